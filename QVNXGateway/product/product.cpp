@@ -1,0 +1,1 @@
+#include "QVNXGateway/product/product.h"
