@@ -1,0 +1,45 @@
+#pragma once
+// The in-memory form of one hive: a tree of keys, each with its values and subkeys in creation order.
+// Names compare without regard to ASCII case and keep the case they were created with. Internal to the
+// registry layer; file_registry.cpp loads and saves it (store_format.cpp) under the hive's file lock.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry/registry.h"
+
+namespace qvnx::registry::detail {
+
+// Longest key name and value name the store accepts (as Windows does).
+inline constexpr size_t kMaxKeyNameLength = 255;
+inline constexpr size_t kMaxValueNameLength = 16383;
+
+struct KeyNode {
+  std::string name;
+  std::vector<std::pair<std::string, RegValue>> values;
+  std::vector<std::unique_ptr<KeyNode>> subkeys;
+
+  KeyNode* FindSubKey(std::string_view key_name) const;
+  // Appends a new subkey (the caller has checked that none of that name exists).
+  KeyNode& AddSubKey(std::string_view key_name);
+  bool RemoveSubKey(std::string_view key_name);
+
+  const RegValue* FindValue(std::string_view value_name) const;
+  // Replaces the data of an existing value in place (its name keeps its case and position) or appends.
+  void SetValue(std::string_view value_name, const RegValue& value);
+  bool RemoveValue(std::string_view value_name);
+};
+
+// Splits "A\B\C" into its names. An empty path is the hive's root (no names); one trailing "\" is
+// allowed. Returns false for a leading "\", an empty name in the middle or a name longer than 255.
+bool SplitKeyPath(std::string_view path, std::vector<std::string>& names);
+
+// Follows `names` from `root`; nullptr when a key on the way is missing.
+KeyNode* FindKey(const KeyNode& root, const std::vector<std::string>& names);
+
+// The path of `names` as stored (each name in the case it was created with); `names` must exist.
+std::string StoredPath(const KeyNode& root, const std::vector<std::string>& names);
+
+}  // namespace qvnx::registry::detail

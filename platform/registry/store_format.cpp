@@ -1,0 +1,218 @@
+#include "platform/registry/store_format.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+#include "platform/base/cp1252.h"
+
+namespace qvnx::registry::detail {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+constexpr const char* kFormatTag = "qvnx-registry 1";
+
+bool IsAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Most names and texts are ASCII: skip the converter for them.
+std::string ToUtf8(std::string_view ansi) { return IsAscii(ansi) ? std::string(ansi) : base::AnsiToUtf8(ansi); }
+std::string ToAnsi(std::string_view utf8) { return IsAscii(utf8) ? std::string(utf8) : base::Utf8ToAnsi(utf8); }
+
+std::string ToHex(std::string_view bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out.push_back(kDigits[c >> 4]);
+    out.push_back(kDigits[c & 15]);
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool FromHex(std::string_view hex, std::string& out) {
+  if (hex.size() % 2 != 0) return false;
+  out.clear();
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    int hi = HexDigit(hex[i]);
+    int lo = HexDigit(hex[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out.push_back(static_cast<char>(hi * 16 + lo));
+  }
+  return true;
+}
+
+struct TypeName {
+  uint32_t type;
+  const char* name;
+};
+constexpr TypeName kTypeNames[] = {{REG_SZ, "REG_SZ"},
+                                   {REG_EXPAND_SZ, "REG_EXPAND_SZ"},
+                                   {REG_BINARY, "REG_BINARY"},
+                                   {REG_DWORD, "REG_DWORD"},
+                                   {REG_MULTI_SZ, "REG_MULTI_SZ"}};
+
+const char* ReadableTypeName(uint32_t type) {
+  for (const auto& t : kTypeNames) {
+    if (t.type == type) return t.name;
+  }
+  return nullptr;
+}
+
+bool TypeFromName(std::string_view name, uint32_t& type) {
+  for (const auto& t : kTypeNames) {
+    if (name == t.name) {
+      type = t.type;
+      return true;
+    }
+  }
+  return false;
+}
+
+// True when the readable form of the value's type reproduces its bytes exactly.
+bool HasReadableForm(const RegValue& v) {
+  switch (v.type) {
+    case REG_SZ:
+    case REG_EXPAND_SZ:
+    case REG_BINARY:
+      return true;
+    case REG_DWORD:
+      return v.data.size() == 4;
+    case REG_MULTI_SZ:
+      return MultiStringValue(SplitMultiString(v.data)).data == v.data;
+    default:
+      return false;
+  }
+}
+
+json ValueToJson(const std::string& name, const RegValue& v) {
+  json j;
+  j["name"] = ToUtf8(name);
+  if (!HasReadableForm(v)) {
+    j["type"] = v.type;
+    j["hex"] = ToHex(v.data);
+    return j;
+  }
+  j["type"] = ReadableTypeName(v.type);
+  switch (v.type) {
+    case REG_DWORD: {
+      uint32_t n = 0;
+      for (int i = 3; i >= 0; --i) n = (n << 8) | static_cast<unsigned char>(v.data[static_cast<size_t>(i)]);
+      j["data"] = n;
+      break;
+    }
+    case REG_MULTI_SZ: {
+      json list = json::array();
+      for (const auto& s : SplitMultiString(v.data)) list.push_back(ToUtf8(s));
+      j["data"] = list;
+      break;
+    }
+    case REG_BINARY:
+      j["data"] = ToHex(v.data);
+      break;
+    default:
+      j["data"] = ToUtf8(v.data);
+  }
+  return j;
+}
+
+json KeyToJson(const KeyNode& key) {
+  json values = json::array();
+  for (const auto& [name, v] : key.values) values.push_back(ValueToJson(name, v));
+  json keys = json::array();
+  for (const auto& child : key.subkeys) keys.push_back(KeyToJson(*child));
+  return json{{"name", ToUtf8(key.name)}, {"values", values}, {"keys", keys}};
+}
+
+bool ValueFromJson(const json& j, std::string& name, RegValue& v) {
+  if (!j.is_object() || !j.contains("name") || !j["name"].is_string() || !j.contains("type")) return false;
+  name = ToAnsi(j["name"].get<std::string>());
+  const json& type = j["type"];
+  if (type.is_number_unsigned()) {
+    v.type = type.get<uint32_t>();
+    return j.contains("hex") && j["hex"].is_string() && FromHex(j["hex"].get<std::string>(), v.data);
+  }
+  if (!type.is_string() || !TypeFromName(type.get<std::string>(), v.type) || !j.contains("data")) return false;
+  const json& data = j["data"];
+  switch (v.type) {
+    case REG_DWORD:
+      if (!data.is_number_unsigned() || data.get<uint64_t>() > 0xFFFFFFFFu) return false;
+      v = DwordValue(data.get<uint32_t>());
+      return true;
+    case REG_MULTI_SZ: {
+      if (!data.is_array()) return false;
+      std::vector<std::string> list;
+      for (const auto& s : data) {
+        if (!s.is_string()) return false;
+        list.push_back(ToAnsi(s.get<std::string>()));
+      }
+      v = MultiStringValue(list);
+      return true;
+    }
+    case REG_BINARY:
+      return data.is_string() && FromHex(data.get<std::string>(), v.data);
+    default:
+      if (!data.is_string()) return false;
+      v.data = ToAnsi(data.get<std::string>());
+      return true;
+  }
+}
+
+bool KeyFromJson(const json& j, KeyNode& key) {
+  if (!j.is_object() || !j.contains("name") || !j["name"].is_string()) return false;
+  key.name = ToAnsi(j["name"].get<std::string>());
+  if (j.contains("values")) {
+    if (!j["values"].is_array()) return false;
+    for (const auto& jv : j["values"]) {
+      std::string name;
+      RegValue v;
+      if (!ValueFromJson(jv, name, v)) return false;
+      key.SetValue(name, v);
+    }
+  }
+  if (j.contains("keys")) {
+    if (!j["keys"].is_array()) return false;
+    for (const auto& jk : j["keys"]) {
+      auto child = std::make_unique<KeyNode>();
+      if (!KeyFromJson(jk, *child)) return false;
+      if (key.FindSubKey(child->name) != nullptr) return false;
+      key.subkeys.push_back(std::move(child));
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string SerializeHive(const KeyNode& root) {
+  json doc{{"format", kFormatTag}, {"root", KeyToJson(root)}};
+  // Every text went through the converter, so the replacement handler never fires; it only keeps a
+  // broken byte from turning into an exception.
+  return doc.dump(1, '\t', false, json::error_handler_t::replace) + "\n";
+}
+
+bool ParseHive(std::string_view text, KeyNode& root) {
+  root = KeyNode{};
+  json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  bool ok = false;
+  try {
+    ok = doc.is_object() && doc.contains("format") && doc["format"] == kFormatTag && doc.contains("root") &&
+         KeyFromJson(doc["root"], root);
+  } catch (const json::exception&) {
+    ok = false;
+  }
+  if (!ok) root = KeyNode{};
+  return ok;
+}
+
+}  // namespace qvnx::registry::detail

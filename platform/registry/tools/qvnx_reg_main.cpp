@@ -1,0 +1,13 @@
+// qvnx-reg: reads and changes the registry under $QVNX_ROOT (see reg_tool.h).
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "platform/registry/tools/reg_tool.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::istream* in = ::isatty(STDIN_FILENO) ? &std::cin : nullptr;
+  return qvnx::registry::RunRegTool(args, std::cout, std::cerr, in);
+}
