@@ -6,6 +6,8 @@
 // where the type is "Error", "Warning", "Information", "Audit Success" or "Audit Failure", the event id is
 // the low 16 bits of the message id, and the text is the message-table text with its insertion strings
 // put in (CR and LF written as blanks, so one event stays one line).
+// The file and syslog receive UTF-8 (converted from the programs' Windows-1252), the file's lines end
+// in CR LF. QVNX_SYSLOG=off in the environment leaves syslog out; the file is always written.
 //
 // Message tables are compiled into the programs and registered at start with RegisterMessageTable.
 // Event sources are registered in the registry under
