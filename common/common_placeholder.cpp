@@ -1,1 +1,0 @@
-// Keeps the library non-empty while topics are added.
