@@ -61,9 +61,12 @@ bool ReadField(binary::ByteReader& in, const FieldMember& member, Entry& entry) 
   return std::visit(
       [&](auto field) {
         using T = std::remove_reference_t<decltype(entry.*field)>;
-        if constexpr (std::is_same_v<T, int16_t>) return in.ReadI16(entry.*field);
-        else if constexpr (std::is_same_v<T, int32_t>) return in.ReadI32(entry.*field);
-        else return ReadText(in, entry.*field);
+        if constexpr (std::is_same_v<T, int16_t>)
+          return in.ReadI16(entry.*field);
+        else if constexpr (std::is_same_v<T, int32_t>)
+          return in.ReadI32(entry.*field);
+        else
+          return ReadText(in, entry.*field);
       },
       member);
 }
@@ -72,9 +75,12 @@ void WriteField(binary::ByteWriter& out, const FieldMember& member, const Entry&
   std::visit(
       [&](auto field) {
         using T = std::remove_cvref_t<decltype(entry.*field)>;
-        if constexpr (std::is_same_v<T, int16_t>) out.PutI16(entry.*field);
-        else if constexpr (std::is_same_v<T, int32_t>) out.PutI32(entry.*field);
-        else WriteText(out, entry.*field);
+        if constexpr (std::is_same_v<T, int16_t>)
+          out.PutI16(entry.*field);
+        else if constexpr (std::is_same_v<T, int32_t>)
+          out.PutI32(entry.*field);
+        else
+          WriteText(out, entry.*field);
       },
       member);
 }

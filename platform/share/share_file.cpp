@@ -20,11 +20,14 @@ namespace {
 constexpr int kOpenAttempts = 64;
 constexpr mode_t kNewFileMode = 0660;
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // Whether `path` still names the file open as `fd`.
 bool StillNames(const std::filesystem::path& path, int fd) {
-  struct stat by_name {}, by_fd {};
+  struct stat by_name {
+  }, by_fd{};
   return ::lstat(path.c_str(), &by_name) == 0 && ::fstat(fd, &by_fd) == 0 && SameFile(by_name, by_fd);
 }
 

@@ -80,7 +80,12 @@ uint32_t Win32FromErrno(int err, bool writing) {
       return ERROR_FILE_NOT_FOUND;
     case ENOTDIR:
       return ERROR_PATH_NOT_FOUND;
-    case EACCES: case EPERM: case ELOOP: case EISDIR: case EROFS: case ETXTBSY:
+    case EACCES:
+    case EPERM:
+    case ELOOP:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY:
       return ERROR_ACCESS_DENIED;
     case EWOULDBLOCK:
       return ERROR_SHARING_VIOLATION;

@@ -24,9 +24,9 @@
 namespace qvnx::share {
 
 // Network error codes of the share calls.
-constexpr uint32_t NERR_UnknownDevDir = 2116;     // the directory to share does not exist
-constexpr uint32_t NERR_DuplicateShare = 2118;    // a share of that name exists already
-constexpr uint32_t NERR_NetNameNotFound = 2310;   // the server has no share of that name
+constexpr uint32_t NERR_UnknownDevDir = 2116;    // the directory to share does not exist
+constexpr uint32_t NERR_DuplicateShare = 2118;   // a share of that name exists already
+constexpr uint32_t NERR_NetNameNotFound = 2310;  // the server has no share of that name
 
 inline constexpr std::string_view kSharesKey = "SOFTWARE\\Quorvane\\Shares";
 inline constexpr std::string_view kMountsKey = "SOFTWARE\\Quorvane\\Shares\\Mounts";
@@ -38,8 +38,7 @@ std::string LocalServerName();
 // The directory of \\server\share\ (not necessarily canonical). Results: ERROR_SUCCESS;
 // ERROR_BAD_NETPATH when the server name is not a host name or the server root does not exist;
 // ERROR_BAD_NET_NAME when the share name is not a plain name or the share does not exist.
-uint32_t ResolveShareDirectory(std::string_view server, std::string_view share,
-                               std::filesystem::path& out);
+uint32_t ResolveShareDirectory(std::string_view server, std::string_view share, std::filesystem::path& out);
 
 // Offers `directory` as the share `share` of this machine: creates the server root when missing and
 // links <server root>/<share> to the directory. Results: ERROR_SUCCESS; NERR_DuplicateShare when a

@@ -19,16 +19,11 @@ bool IsValidLabel(std::string_view label) {
 }
 
 bool IsNameByte(char c, bool allow_wildcards) {
+  constexpr std::string_view kRefused = "/\\:\"<>|";
+  constexpr std::string_view kWildcards = "*?";
   unsigned char u = static_cast<unsigned char>(c);
-  if (u < 0x20 || u == 0x7F) return false;
-  switch (c) {
-    case '/': case '\\': case ':': case '"': case '<': case '>': case '|':
-      return false;
-    case '*': case '?':
-      return allow_wildcards;
-    default:
-      return true;
-  }
+  if (u < 0x20 || u == 0x7F || kRefused.find(c) != std::string_view::npos) return false;
+  return allow_wildcards || kWildcards.find(c) == std::string_view::npos;
 }
 
 bool IsName(std::string_view name, bool allow_wildcards) {

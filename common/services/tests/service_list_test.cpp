@@ -21,11 +21,19 @@ std::string Fixture(const char* name) {
   return LoadHexFixture(fs::path(QVNX_SOURCE_ROOT) / "common/services/tests/data" / name);
 }
 
-ServiceProviderEntry Entry(int16_t id, int16_t maxLength, int32_t maxPages, std::string name, std::string comm,
-                           std::string dial, std::string pin, std::string access, std::string type,
-                           std::string password, std::string separator) {
-  return ServiceProviderEntry{id, maxLength, maxPages, std::move(name), std::move(comm), std::move(dial),
-                              std::move(pin), std::move(access), std::move(type), std::move(password),
+ServiceProviderEntry Entry(int16_t id, int16_t maxLength, int32_t maxPages, std::string name,
+                           std::string comm, std::string dial, std::string pin, std::string access,
+                           std::string type, std::string password, std::string separator) {
+  return ServiceProviderEntry{id,
+                              maxLength,
+                              maxPages,
+                              std::move(name),
+                              std::move(comm),
+                              std::move(dial),
+                              std::move(pin),
+                              std::move(access),
+                              std::move(type),
+                              std::move(password),
                               std::move(separator)};
 }
 
@@ -165,7 +173,8 @@ TEST_F(ServiceListTest, WritesOnlyWhatReadsBackAndKeepsTheOldFileOnFailure) {
 
   {
     qvnx::share::ShareFile reader;
-    ASSERT_EQ(reader.Open(R"(\\srv1\QuorvaneEX\Services.dat)", qvnx::share::ShareMode::kDenyWrite), ERROR_SUCCESS);
+    ASSERT_EQ(reader.Open(R"(\\srv1\QuorvaneEX\Services.dat)", qvnx::share::ShareMode::kDenyWrite),
+              ERROR_SUCCESS);
     EXPECT_EQ(list_.WriteServiceFile(), ERROR_SHARING_VIOLATION);
     EXPECT_EQ(FileBytes(), "old bytes");
   }
@@ -176,7 +185,8 @@ TEST_F(ServiceListTest, WritesOnlyWhatReadsBackAndKeepsTheOldFileOnFailure) {
   again.SetServer("srv1");
   {
     qvnx::share::ShareFile writer;
-    ASSERT_EQ(writer.Open(R"(\\srv1\QuorvaneEX\Services.dat)", qvnx::share::ShareMode::kExclusive), ERROR_SUCCESS);
+    ASSERT_EQ(writer.Open(R"(\\srv1\QuorvaneEX\Services.dat)", qvnx::share::ShareMode::kExclusive),
+              ERROR_SUCCESS);
     EXPECT_EQ(again.ReadServiceFile(), ERROR_SHARING_VIOLATION);
     EXPECT_TRUE(again.IsEmpty());
   }
