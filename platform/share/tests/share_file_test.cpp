@@ -8,6 +8,7 @@
 
 #include "platform/base/files.h"
 #include "platform/base/win32_error.h"
+#include "platform/registry/registry.h"
 #include "platform/share/share_path.h"
 #include "platform/share/shares.h"
 #include "tests/support/temp_root.h"
@@ -199,6 +200,30 @@ TEST(Shares, AddShareOffersADirectoryUnderTheLocalServer) {
   std::string text;
   ASSERT_TRUE(base::ReadWholeFile(program / "Modems.dat", text));
   EXPECT_EQ(text, "Generic,AT\r\n");
+}
+
+TEST(Shares, ConfiguredMountsAndLocalNameComeFromTheRegistry) {
+  testing::TempRoot root;
+  fs::path mount = root.path() / "mnt" / "pdc1";
+  fs::create_directories(mount / "QuorvaneEX");
+  ASSERT_TRUE(base::WriteFileAtomic(mount / "QuorvaneEX" / "Services.dat", "mounted"));
+  registry::RegKey mounts, shares;
+  ASSERT_EQ(mounts.Create(registry::Hive::kLocalMachine, kMountsKey), ERROR_SUCCESS);
+  ASSERT_EQ(mounts.SetString("PDC1", mount.string()), ERROR_SUCCESS);
+  ASSERT_EQ(mounts.SetString("gone", (root.path() / "missing").string()), ERROR_SUCCESS);
+  ASSERT_EQ(shares.Create(registry::Hive::kLocalMachine, kSharesKey), ERROR_SUCCESS);
+  ASSERT_EQ(shares.SetString(kLocalServerValue, "connector1"), ERROR_SUCCESS);
+
+  std::string got;
+  EXPECT_EQ(ReadShareFile(R"(\\pdc1\QuorvaneEX\SERVICES.DAT)", got), ERROR_SUCCESS);
+  EXPECT_EQ(got, "mounted");
+  EXPECT_EQ(ReadShareFile(R"(\\gone\QuorvaneEX\Services.dat)", got), ERROR_BAD_NETPATH)
+      << "a configured mount that is missing is not replaced by the default root";
+
+  EXPECT_EQ(LocalServerName(), "connector1");
+  ASSERT_EQ(AddShare("QuorvaneEX", mount), ERROR_SUCCESS);
+  EXPECT_TRUE(fs::is_symlink(root.path() / "shares" / "connector1" / "QuorvaneEX"));
+  EXPECT_EQ(ReadShareFile(R"(\\CONNECTOR1\QuorvaneEX\QuorvaneEX\Services.dat)", got), ERROR_SUCCESS);
 }
 
 }  // namespace
