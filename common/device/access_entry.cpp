@@ -1,0 +1,170 @@
+#include "common/device/access_entry.h"
+
+#include "common/device/device_values.h"
+#include "common/device/token.h"
+#include "platform/base/strings.h"
+
+namespace device {
+
+namespace {
+
+// Text before the first "," of `rest` and whether there was one; `rest` keeps what follows it.
+bool TakeBeforeComma(std::string_view& rest, std::string_view& field) {
+  size_t comma = rest.find(',');
+  if (comma == std::string_view::npos) return false;
+  field = rest.substr(0, comma);
+  rest.remove_prefix(comma + 1);
+  return true;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+  size_t pos = 0;
+  while ((pos = text.find(from, pos)) != std::string::npos) {
+    text.replace(pos, from.size(), to);
+    pos += to.size();
+  }
+}
+
+}  // namespace
+
+void ParseCommSettings(std::string_view text, CommSettings& comm) {
+  std::string_view rest = text;
+  std::string_view field;
+  if (!TakeBeforeComma(rest, field)) {
+    comm.Baud = ReadDecimal(text);
+    return;
+  }
+  comm.Baud = ReadDecimal(field);
+  if (!TakeBeforeComma(rest, field)) return;
+  comm.DataBits = ReadDecimal(field);
+  if (!TakeBeforeComma(rest, field)) return;
+  if (field == "E") comm.Parity = 2;
+  else if (field == "O") comm.Parity = 1;
+  else if (field == "N") comm.Parity = 0;
+  else if (field == "M") comm.Parity = 3;
+  std::string_view stop = rest.substr(0, rest.find(','));
+  if (stop == "1") comm.StopBits = 0;
+  else if (stop == "2") comm.StopBits = 2;
+}
+
+bool ParseTapEntry(std::string_view entry, TapEntryFields& out, int32_t& max_page_length) {
+  int32_t pos = 0;
+  std::string token;
+  GetNextToken(entry, ":", pos, token);
+  if (!qvnx::base::EqualsNoCase(token, "TAP")) return false;
+  GetNextToken(entry, ":", pos, out.PhoneNumber);
+  GetNextToken(entry, ":", pos, out.PortSettings);
+  GetNextToken(entry, ":", pos, out.Password);
+  GetNextToken(entry, ":", pos, out.MessagesPerCall);
+  GetNextToken(entry, ":", pos, token);
+  if (!token.empty()) max_page_length = ReadDecimal(token);
+  return true;
+}
+
+bool ParseDtmfEntry(std::string_view entry, DtmfEntryFields& out) {
+  if (entry.size() < 5 || entry.substr(0, 5) != "DTMF:") return false;
+  std::string_view rest = entry.substr(5);
+  std::string* ordered[] = {&out.PhoneNumber, &out.PauseAfterDial, &out.PauseAfterPin};
+  for (std::string* field : ordered) {
+    size_t colon = rest.find(':');
+    if (colon == std::string_view::npos) return true;
+    field->assign(rest.substr(0, colon));
+    rest.remove_prefix(colon + 1);
+  }
+  out.Separator.assign(rest);
+  return true;
+}
+
+std::string ApplyDialRule(std::string_view number, std::string_view dialing_prefix, std::string_view area_code,
+                          bool digits_only) {
+  std::string n;
+  if (digits_only) {
+    for (char c : number)
+      if (IsDigit(c) || c == ',') n.push_back(c);
+  } else {
+    n.assign(number);
+  }
+  if (n.size() == 10 && std::string_view(n).substr(0, 3) == area_code) {
+    n.erase(0, 3);
+  } else if (n.size() == 11 && n[0] == '1' && std::string_view(n).substr(1, 3) == area_code) {
+    n.erase(0, 4);
+  }
+  return std::string(dialing_prefix) + n;
+}
+
+bool IsDirectLine(std::string_view number) { return number.substr(0, 3) == "COM"; }
+
+std::vector<std::string> SplitAccessList(std::string_view list) {
+  std::string copy(list);
+  for (char& c : copy)
+    if (c == '|') c = ':';
+  std::vector<std::string> entries;
+  for (std::string& piece : qvnx::base::Split(copy, ';'))
+    if (!piece.empty()) entries.push_back(std::move(piece));
+  return entries;
+}
+
+std::string JoinAccessList(const std::vector<std::string>& entries) {
+  std::string out;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i) out += ';';
+    out += entries[i];
+  }
+  return out;
+}
+
+int SecretFieldOf(std::string_view entry) {
+  std::string_view word = entry.substr(0, entry.find(':'));
+  if (word.size() == entry.size()) return 0;  // no protocol word: a bare entry
+  struct Row {
+    const char* word;
+    int field;
+  };
+  static constexpr Row kRows[] = {{"TAP", 3}, {"SNPP", 6}, {"WCTP", 6}, {"SMPP", 4}};
+  for (const Row& row : kRows)
+    if (qvnx::base::EqualsNoCase(word, row.word)) return row.field;
+  return 0;
+}
+
+std::string MaskAccessEntry(std::string_view entry) {
+  int secret = SecretFieldOf(entry);
+  if (secret == 0) return std::string(entry);
+  std::vector<std::string> fields = qvnx::base::Split(entry, ':');
+  if (static_cast<size_t>(secret) < fields.size()) fields[static_cast<size_t>(secret)].clear();
+  std::string out;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i) out += ':';
+    out += fields[i];
+  }
+  return out;
+}
+
+std::string MaskAccessList(std::string_view list) {
+  std::string copy(list);
+  for (char& c : copy)
+    if (c == '|') c = ':';
+  std::string out;
+  std::vector<std::string> pieces = qvnx::base::Split(copy, ';');
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (i) out += ';';
+    out += MaskAccessEntry(pieces[i]);
+  }
+  return out;
+}
+
+std::string EncodeWctpPath(std::string_view path) {
+  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  std::string out(path);
+  ReplaceAll(out, "/", "(47)");
+  return out;
+}
+
+std::string DecodeWctpPath(std::string_view field) {
+  std::string out(field);
+  ReplaceAll(out, "(47)", "/");
+  return out;
+}
+
+}  // namespace device

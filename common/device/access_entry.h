@@ -1,0 +1,101 @@
+#pragma once
+// Codecs of the access texts of a device: CommSettings, the "TAP:" and "DTMF:" entries, the dial rule,
+// the AccessList, and the masked form of entries for traces, logs and work files.
+//
+// AccessEntry: a protocol word and ":"-separated fields, no escape for ":" inside a field:
+//   "TAP:"  number : port settings (CommSettings) : password : messages per call : maximum page length
+//   "DTMF:" number : pause after dialling : pause after PIN : separator (the rest)
+//   "SNPP:" host : port : TLS : pages per connection : user : password : maximum page length
+//   "WCTP:" host : port : path : TLS : sender id : security code : maximum page length
+//   "SMPP:" host[~prefix] : port : system id : password : system type : source address : maximum length
+//   "SMTP:" address template : maximum characters per page
+//   anything else: a bare number (or "COM..." for a direct serial line) of an older device address.
+// AccessList: entries joined by ";"; "|" stands for ":" in older lists.
+//
+// Plain functions on values; nothing is thrown; safe on any thread.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace device {
+
+// Serial settings of a modem call, as Win32 codes: parity 0 none, 1 odd, 2 even, 3 mark; stop bits
+// 0 one, 2 two. The defaults are those of a new call: 300 baud, 7 data bits, even parity, one stop bit.
+struct CommSettings {
+  int32_t Baud = 300;
+  int32_t DataBits = 7;
+  int32_t Parity = 2;
+  int32_t StopBits = 0;
+};
+
+// Reads "baud[,data bits[,parity[,stop bits]]]" (e.g. "2400,8,N,1") into `comm`, setting only what the
+// text gives. A text without "," is a baud rate alone, so "" sets the baud rate to 0. Parity other than
+// exactly "E", "O", "N", "M" and stop bits other than exactly "1", "2" leave the current value.
+void ParseCommSettings(std::string_view text, CommSettings& comm);
+
+// The fields of a "TAP:" entry, as texts.
+struct TapEntryFields {
+  std::string PhoneNumber;
+  std::string PortSettings;
+  std::string Password;
+  std::string MessagesPerCall;
+};
+
+// Reads a "TAP:" entry with GetNextToken at ":". Returns false and writes nothing unless the first
+// field equals "TAP" without regard to case. Otherwise writes the four texts (missing ones empty) and,
+// only when the sixth field is not empty, sets `max_page_length` to its decimal value.
+bool ParseTapEntry(std::string_view entry, TapEntryFields& out, int32_t& max_page_length);
+
+// The fields of a "DTMF:" entry, as texts.
+struct DtmfEntryFields {
+  std::string PhoneNumber;
+  std::string PauseAfterDial;
+  std::string PauseAfterPin;
+  std::string Separator;
+};
+
+// Reads a "DTMF:" entry. Does nothing (false) unless the entry has at least 5 characters and begins
+// "DTMF:" (case-sensitive). The number and the two pauses each end at the next ":"; the separator is
+// the rest. When a ":" is missing reading stops and the outputs not reached keep their values, so a
+// caller can preset its defaults.
+bool ParseDtmfEntry(std::string_view entry, DtmfEntryFields& out);
+
+// The dial rule for a number and the connector's DialingPrefix and AreaCode:
+// 1. with `digits_only`, keep only the digits and "," of the number;
+// 2. a number of exactly 10 characters whose first three equal AreaCode loses them; one of exactly 11
+//    characters that begins "1" followed by AreaCode loses those four;
+// 3. DialingPrefix goes in front.
+std::string ApplyDialRule(std::string_view number, std::string_view dialing_prefix, std::string_view area_code,
+                          bool digits_only);
+
+// Whether a number part names a direct serial line ("COM..."), which the dial rule never touches.
+bool IsDirectLine(std::string_view number);
+
+// The entries of an AccessList in order: every "|" read as ":", split at ";", empty pieces skipped.
+std::vector<std::string> SplitAccessList(std::string_view list);
+
+// The entries joined by ";" (no trailing ";").
+std::string JoinAccessList(const std::vector<std::string>& entries);
+
+// Index (1-based, after the protocol word) of the field that holds a secret in an entry of this
+// protocol: TAP 3 (password), SNPP 6 (login password), WCTP 6 (security code), SMPP 4 (password);
+// 0 for DTMF, SMTP and bare entries. The protocol word is compared without regard to case.
+int SecretFieldOf(std::string_view entry);
+
+// The entry with its password / security-code field written empty; every other byte unchanged.
+// Every writer of a trace, event, log or work file line that shows an entry uses this.
+std::string MaskAccessEntry(std::string_view entry);
+
+// Each entry of a list masked; "|" is read as ":" first (so older lists cannot leak), empty pieces and
+// the ";" between entries are kept as they were.
+std::string MaskAccessList(std::string_view list);
+
+// A WCTP path as stored in a "WCTP:" entry: without its leading "/", and every further "/" written
+// "(47)", so the entry can live inside device addresses and records ("/"-separated). The WCTP engine
+// sends "/" + DecodeWctpPath(field).
+std::string EncodeWctpPath(std::string_view path);
+std::string DecodeWctpPath(std::string_view field);
+
+}  // namespace device

@@ -1,0 +1,152 @@
+#include "common/device/device_address.h"
+
+#include "common/device/pin_list.h"
+#include "platform/base/strings.h"
+
+namespace device {
+
+namespace {
+
+// Walks the "/"-separated fields of an address body.
+class FieldReader {
+ public:
+  explicit FieldReader(std::string_view text) : rest_(text) {}
+
+  // Fields 1 to 4: the text before the next "/"; false (nothing taken) when there is none.
+  bool Required(std::string& field) {
+    size_t slash = rest_.find('/');
+    if (slash == std::string_view::npos) return false;
+    field.assign(rest_.substr(0, slash));
+    rest_.remove_prefix(slash + 1);
+    return true;
+  }
+
+  // From field 5 on: the text before the next "/", or the rest of the text (then reading stops).
+  // False once reading has stopped.
+  bool Optional(std::string& field) {
+    if (done_) return false;
+    size_t slash = rest_.find('/');
+    if (slash == std::string_view::npos) {
+      field.assign(rest_);
+      done_ = true;
+    } else {
+      field.assign(rest_.substr(0, slash));
+      rest_.remove_prefix(slash + 1);
+    }
+    return true;
+  }
+
+  // The last field: always the whole rest.
+  bool Last(std::string& field) {
+    if (done_) return false;
+    field.assign(rest_);
+    done_ = true;
+    return true;
+  }
+
+ private:
+  std::string_view rest_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+int ParseAlphaAddress(std::string_view text, DeviceCallFields& call, DevicePageFields& page,
+                      const PinScrambleTable& table, const DeviceTrace& trace) {
+  call.Alphanumeric = 1;
+  call.MaxPagesPerCall = 0;
+  page.Features = 0;
+  FieldReader reader(text);
+  std::string field;
+  if (!reader.Required(call.AccessList)) return 0;
+  size_t semicolon = call.AccessList.find(';');
+  if (semicolon == std::string::npos) {
+    call.Address = call.AccessList;
+  } else {
+    call.Address = call.AccessList.substr(0, semicolon);
+    call.AddressRest = call.AccessList.substr(semicolon + 1);
+    if (trace) trace("SNPP Parsed");
+  }
+  if (!reader.Required(page.PinList)) return 0;
+  UnscramblePin(page.PinList, table);
+  if (!reader.Required(field)) return 0;
+  ParseCommSettings(field, call);
+  if (!reader.Required(call.Password)) return 0;
+  if (reader.Optional(field)) call.MaxPageLength = ReadDecimal(field);
+  if (reader.Optional(field)) page.Features = ReadDecimal(field);
+  if (reader.Optional(field)) call.MaxPagesPerCall = ReadDecimal(field);
+  if (reader.Optional(field)) page.WeekdayHours = ParseHourMask(field);
+  if (reader.Last(field)) page.WeekendHours = ParseHourMask(field);
+  return 1;
+}
+
+int ParseNumericAddress(std::string_view text, DeviceCallFields& call, DevicePageFields& page,
+                        const PinScrambleTable& table) {
+  call.Alphanumeric = 0;
+  call.MaxPageLength = 20;
+  page.Features = 0;
+  FieldReader reader(text);
+  std::string field;
+  if (!reader.Required(call.AccessList)) return 0;
+  call.Address = call.AccessList;
+  if (!reader.Required(page.PinList)) return 0;
+  UnscramblePin(page.PinList, table);
+  if (!reader.Required(field)) return 0;
+  call.DtmfPauseAfterDial = ReadDecimal(field);
+  if (!reader.Required(field)) return 0;
+  call.DtmfPauseAfterPin = ReadDecimal(field);
+  if (reader.Optional(field)) call.DtmfSeparator = field;
+  if (reader.Optional(field)) page.Features = ReadDecimal(field);
+  if (reader.Optional(field)) page.WeekdayHours = ParseHourMask(field);
+  if (reader.Last(field)) page.WeekendHours = ParseHourMask(field);
+  return 1;
+}
+
+AddressStatus ParseDeviceAddress(std::string_view address, DeviceCallFields& call, DevicePageFields& page,
+                                 const PinScrambleTable& table, const DeviceTrace& trace) {
+  std::string_view kind = address.substr(0, 2);
+  std::string_view body = address.size() > 2 ? address.substr(2) : std::string_view();
+  page.TwoWay = kind == "T/" ? 1 : 0;
+  int valid;
+  if (kind == "A/" || kind == "T/") {
+    valid = ParseAlphaAddress(body, call, page, table, trace);
+  } else if (kind == "N/") {
+    valid = ParseNumericAddress(body, call, page, table);
+  } else {
+    page.Features = 0;
+    return AddressStatus::kUnknownKind;
+  }
+  return valid ? AddressStatus::kValid : AddressStatus::kMissingField;
+}
+
+std::string BuildDeviceAddress(const DeviceAddressParts& parts) {
+  std::string out;
+  if (parts.Alphanumeric) {
+    out = parts.TwoWay ? "T/" : "A/";
+    out += parts.AccessList + "/" + parts.Pins + "///" + parts.MaxPageLength + "/" + parts.Features + "/" +
+           parts.MaxPages + "/";
+  } else {
+    out = "N/" + parts.AccessList + "/" + parts.Pins + "////" + parts.Features + "/";
+  }
+  out += FormatHourMask(parts.WeekdayHours) + "/" + FormatHourMask(parts.WeekendHours);
+  return out;
+}
+
+std::string MaskDeviceAddress(std::string_view address) {
+  std::string_view kind = address.substr(0, 2);
+  bool alpha = kind == "A/" || kind == "T/";
+  bool known = alpha || kind == "N/";
+  std::vector<std::string> pieces = qvnx::base::Split(known ? address.substr(2) : address, '/');
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (!known || i == 0) pieces[i] = MaskAccessList(pieces[i]);
+    else if (alpha && i == 3) pieces[i].clear();
+  }
+  std::string out = known ? std::string(kind) : std::string();
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (i) out += '/';
+    out += pieces[i];
+  }
+  return out;
+}
+
+}  // namespace device

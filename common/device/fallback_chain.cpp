@@ -1,0 +1,72 @@
+#include "common/device/fallback_chain.h"
+
+#include <string>
+
+#include "common/device/access_entry.h"
+#include "common/device/device_values.h"
+
+namespace device {
+
+namespace {
+
+bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// Narrows `current` to `limit`: 0 means "not set" and takes the limit as it is.
+void Narrow(int32_t& current, int32_t limit) {
+  if (current == 0 || limit < current) current = limit;
+}
+
+std::string DialPrefixed(std::string_view prefix, std::string_view r, std::string_view dialing_prefix,
+                         std::string_view area_code) {
+  if (IsDirectLine(r)) return std::string(prefix) + std::string(r);
+  return std::string(prefix) + ApplyDialRule(r, dialing_prefix, area_code, false);
+}
+
+void NarrowByTapEntry(DeviceCallFields& call, const std::string& entry) {
+  TapEntryFields tap;
+  int32_t max_length = -1;
+  if (!ParseTapEntry(entry, tap, max_length)) return;
+  if (max_length != -1) Narrow(call.PageLength, max_length);
+  else if (call.MaxPageLength < call.PageLength) call.PageLength = call.MaxPageLength;
+  int32_t per_call = ReadDecimal(tap.MessagesPerCall);
+  if (per_call != 0) Narrow(call.MaxPagesPerCall, per_call);
+}
+
+std::string TapForm(std::string_view number, const DeviceCallFields& call) {
+  return "TAP:" + std::string(number) + ":" + std::to_string(call.Baud) + ":" + call.Password + ":" +
+         std::to_string(call.MaxPagesPerCall);
+}
+
+}  // namespace
+
+void NormaliseAccessEntry(DeviceCallFields& call, std::string_view entry, std::string_view dialing_prefix,
+                          std::string_view area_code) {
+  std::string normalised;
+  if (StartsWith(entry, "TAP:")) {
+    normalised = DialPrefixed("TAP:", entry.substr(4), dialing_prefix, area_code);
+    NarrowByTapEntry(call, normalised);
+  } else if (StartsWith(entry, "DTMF:")) {
+    normalised = DialPrefixed("DTMF:", entry.substr(5), dialing_prefix, area_code);
+  } else if (StartsWith(entry, "SNPP:") || StartsWith(entry, "SMPP:") || StartsWith(entry, "SMTP:") ||
+             StartsWith(entry, "WCTP:")) {
+    normalised.assign(entry);
+  } else if (IsDirectLine(entry)) {
+    normalised = TapForm(entry, call);
+  } else {
+    std::string number = ApplyDialRule(entry, dialing_prefix, area_code, true);
+    if (call.Alphanumeric) {
+      normalised = TapForm(number, call);
+    } else {
+      normalised = "DTMF:" + number + ":" + std::to_string(call.DtmfPauseAfterDial) + ":" +
+                   std::to_string(call.DtmfPauseAfterPin) + ":" + call.DtmfSeparator;
+    }
+  }
+  call.Chain.push_back(std::move(normalised));
+}
+
+void BuildFallbackChain(DeviceCallFields& call, std::string_view dialing_prefix, std::string_view area_code) {
+  for (const std::string& entry : SplitAccessList(call.AccessList))
+    NormaliseAccessEntry(call, entry, dialing_prefix, area_code);
+}
+
+}  // namespace device

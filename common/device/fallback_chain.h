@@ -1,0 +1,31 @@
+#pragma once
+// The fallback chain of a call: the device's AccessList turned into normalised access entries, tried in
+// order. Plain functions on the call values; safe on any thread for distinct calls.
+
+#include <string_view>
+
+#include "common/device/device_address.h"
+
+namespace device {
+
+// Normalises one access entry with the connector's DialingPrefix and AreaCode, appends it to
+// call.Chain and narrows the call's page length and pages per call:
+// 1. "TAP:" + r: unless r begins "COM", the dial rule (without the digit filter) is applied to the whole
+//    of r. The result is read as a TAP entry: a maximum page length in it sets call.PageLength (the
+//    smaller of the two unless PageLength is 0); without one, call.MaxPageLength replaces a larger
+//    PageLength; a messages-per-call value other than 0 narrows call.MaxPagesPerCall the same way.
+// 2. "DTMF:" + r: the same dial rule, no TAP reading.
+// 3. "SNPP:", "SMPP:", "SMTP:", "WCTP:": unchanged.
+// 4. anything else is a bare entry of an older address: "COM..." becomes
+//    "TAP:<entry>:<Baud>:<Password>:<MaxPagesPerCall>"; a number gets the whole dial rule (digits and ","
+//    only) and becomes that TAP form on an alphanumeric call, or
+//    "DTMF:<number>:<DtmfPauseAfterDial>:<DtmfPauseAfterPin>:<DtmfSeparator>" on a numeric one.
+// Prefixes compare case-sensitively.
+void NormaliseAccessEntry(DeviceCallFields& call, std::string_view entry, std::string_view dialing_prefix,
+                          std::string_view area_code);
+
+// Fills call.Chain from call.AccessList: "|" read as ":", split at ";", empty pieces skipped, each piece
+// normalised in order.
+void BuildFallbackChain(DeviceCallFields& call, std::string_view dialing_prefix, std::string_view area_code);
+
+}  // namespace device

@@ -1,0 +1,36 @@
+// The registry side of the PIN scrambling table (kept apart so that the codecs link without the
+// registry layer, e.g. in the fuzz targets).
+
+#include "common/device/pin_list.h"
+#include "common/device/pin_scramble_table.h"
+#include "platform/base/win32_error.h"
+#include "platform/registry/registry.h"
+
+namespace device {
+
+PinTableSource LoadPinScrambleTable(PinScrambleTable& out) {
+  out = CompiledPinScrambleTable();
+  qvnx::registry::RegKey key;
+  uint32_t rc = key.Open(qvnx::registry::Hive::kLocalMachine, kPinScrambleKey);
+  std::string text;
+  if (rc == ERROR_SUCCESS) rc = key.QueryString(kPinScrambleValue, text);
+  if (rc == ERROR_FILE_NOT_FOUND) return PinTableSource::kCompiled;
+  // A value of another type, or a store that cannot be read, is a setting we cannot honour.
+  if (rc != ERROR_SUCCESS) return PinTableSource::kBadSetting;
+  return ParsePinScrambleTable(text, out) ? PinTableSource::kSetting : PinTableSource::kBadSetting;
+}
+
+const PinScrambleTable& CurrentPinScrambleTable() {
+  static const PinScrambleTable table = [] {
+    PinScrambleTable t;
+    LoadPinScrambleTable(t);
+    return t;
+  }();
+  return table;
+}
+
+void ScramblePins(std::string& text) { ScramblePins(text, CurrentPinScrambleTable()); }
+
+void UnscramblePin(std::string& text) { UnscramblePin(text, CurrentPinScrambleTable()); }
+
+}  // namespace device

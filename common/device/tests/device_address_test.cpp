@@ -1,0 +1,166 @@
+#include "common/device/device_address.h"
+
+#include <gtest/gtest.h>
+
+#include "common/device/pin_list.h"
+#include "platform/base/strings.h"
+
+namespace device {
+namespace {
+
+using qvnx::base::Format;
+
+// One line with every value the parsers set, so a table row states the whole outcome.
+std::string Summary(const DeviceCallFields& c, const DevicePageFields& p) {
+  return Format("alpha=%d addr=%s rest=%s pins=%s comm=%d,%d,%d,%d pw=%s mpl=%d feat=%d ppc=%d "
+                "hours=%x/%x dtmf=%d,%d,%s 2way=%d",
+                c.Alphanumeric, c.Address.c_str(), c.AddressRest.c_str(), p.PinList.c_str(), c.Baud, c.DataBits,
+                c.Parity, c.StopBits, c.Password.c_str(), c.MaxPageLength, p.Features, c.MaxPagesPerCall,
+                p.WeekdayHours, p.WeekendHours, c.DtmfPauseAfterDial, c.DtmfPauseAfterPin, c.DtmfSeparator.c_str(),
+                p.TwoWay);
+}
+
+TEST(ParseDeviceAddress, FieldsAndValidity) {
+  struct Case {
+    const char* address;
+    AddressStatus status;
+    const char* want;
+  } cases[] = {
+      // Fewer than four "/" after the prefix: invalid (fields read so far stay).
+      {"A/x/y/z", AddressStatus::kMissingField,
+       "alpha=1 addr=x rest= pins=y comm=300,7,2,0 pw= mpl=0 feat=0 ppc=0 hours=ffffff/ffffff dtmf=0,0, 2way=0"},
+      {"A/x/y/z/", AddressStatus::kMissingField,
+       "alpha=1 addr=x rest= pins=y comm=0,7,2,0 pw= mpl=0 feat=0 ppc=0 hours=ffffff/ffffff dtmf=0,0, 2way=0"},
+      {"A/x/y/z//", AddressStatus::kValid,
+       "alpha=1 addr=x rest= pins=y comm=0,7,2,0 pw= mpl=0 feat=0 ppc=0 hours=ffffff/ffffff dtmf=0,0, 2way=0"},
+      {"A/TAP:5551234////80", AddressStatus::kValid,
+       "alpha=1 addr=TAP:5551234 rest= pins= comm=0,7,2,0 pw= mpl=80 feat=0 ppc=0 hours=ffffff/ffffff dtmf=0,0, "
+       "2way=0"},
+      {"A/a/b/2400,8,N,1/pw/160/14/3/ff00/ffffff/extra", AddressStatus::kValid,
+       "alpha=1 addr=a rest= pins=b comm=2400,8,0,0 pw=pw mpl=160 feat=14 ppc=3 hours=ff00/ffffff dtmf=0,0, "
+       "2way=0"},
+      {"T/SNPP:h:444;TAP:555;SMTP:x/1~2/300/n/80/1", AddressStatus::kValid,
+       "alpha=1 addr=SNPP:h:444 rest=TAP:555;SMTP:x pins=1~2 comm=300,7,2,0 pw=n mpl=80 feat=1 ppc=0 "
+       "hours=ffffff/ffffff dtmf=0,0, 2way=1"},
+      // Non-numeric numbers read as 0, masks too.
+      {"A/a/b/c/d/xx/yy/zz/qq/rr", AddressStatus::kValid,
+       "alpha=1 addr=a rest= pins=b comm=0,7,2,0 pw=d mpl=0 feat=0 ppc=0 hours=0/0 dtmf=0,0, 2way=0"},
+      {"A/a/b(126)c/c/d/0x50/ 7/-1/0XFF/ F", AddressStatus::kValid,
+       "alpha=1 addr=a rest= pins=b~c comm=0,7,2,0 pw=d mpl=0 feat=7 ppc=-1 hours=ff/f dtmf=0,0, 2way=0"},
+      {"N/5551234/////1/ff00/ffffff", AddressStatus::kValid,
+       "alpha=0 addr=5551234 rest= pins= comm=300,7,2,0 pw= mpl=20 feat=1 ppc=0 hours=ff00/ffffff dtmf=0,0, "
+       "2way=0"},
+      {"N/5551234/99/8/2/#*/1/ff/ff/more", AddressStatus::kValid,
+       "alpha=0 addr=5551234 rest= pins=99 comm=300,7,2,0 pw= mpl=20 feat=1 ppc=0 hours=ff/ff dtmf=8,2,#* "
+       "2way=0"},
+      {"N/5551234/99/8/2", AddressStatus::kMissingField,
+       "alpha=0 addr=5551234 rest= pins=99 comm=300,7,2,0 pw= mpl=20 feat=0 ppc=0 hours=ffffff/ffffff dtmf=8,0, "
+       "2way=0"},
+      {"N/a;b/p/x/y/", AddressStatus::kValid,
+       "alpha=0 addr=a;b rest= pins=p comm=300,7,2,0 pw= mpl=20 feat=0 ppc=0 hours=ffffff/ffffff dtmf=0,0, 2way=0"},
+      {"X/a/b/c/d/e", AddressStatus::kUnknownKind,
+       "alpha=1 addr= rest= pins= comm=300,7,2,0 pw= mpl=0 feat=0 ppc=0 hours=ffffff/ffffff dtmf=0,0, 2way=0"},
+      {"a/a/b/c/d/e", AddressStatus::kUnknownKind,
+       "alpha=1 addr= rest= pins= comm=300,7,2,0 pw= mpl=0 feat=0 ppc=0 hours=ffffff/ffffff dtmf=0,0, 2way=0"},
+      {"", AddressStatus::kUnknownKind,
+       "alpha=1 addr= rest= pins= comm=300,7,2,0 pw= mpl=0 feat=0 ppc=0 hours=ffffff/ffffff dtmf=0,0, 2way=0"},
+      {"T/", AddressStatus::kMissingField,
+       "alpha=1 addr= rest= pins= comm=300,7,2,0 pw= mpl=0 feat=0 ppc=0 hours=ffffff/ffffff dtmf=0,0, 2way=1"},
+  };
+  for (const Case& c : cases) {
+    DeviceCallFields call;
+    DevicePageFields page;
+    page.Features = 99;  // the parsers start features at 0
+    AddressStatus got = ParseDeviceAddress(c.address, call, page, CompiledPinScrambleTable());
+    EXPECT_EQ(got, c.status) << c.address;
+    EXPECT_EQ(Summary(call, page), c.want) << c.address;
+  }
+}
+
+TEST(ParseDeviceAddress, FieldNineIsTheWholeRestAndNumbersStayIn32Bits) {
+  DeviceCallFields call;
+  DevicePageFields page;
+  ASSERT_EQ(ParseAlphaAddress("a/b/c/d/99999999999/-99999999999/1/fffffffff/ffffff/extra", call, page,
+                              CompiledPinScrambleTable()),
+            1);
+  EXPECT_EQ(call.MaxPageLength, INT32_MAX);
+  EXPECT_EQ(page.Features, INT32_MIN);
+  EXPECT_EQ(page.WeekdayHours, 0xFFFFFFFFu);
+  EXPECT_EQ(page.WeekendHours, 0xffffffu);
+}
+
+TEST(ParseDeviceAddress, UnscramblesPinsAndTracesMultiEntryLists) {
+  std::string scrambled = "1234~5678M";
+  ScramblePins(scrambled, CompiledPinScrambleTable());
+  std::vector<std::string> traces;
+  DeviceCallFields call;
+  DevicePageFields page;
+  ASSERT_EQ(ParseDeviceAddress("A/SNPP:h;SMTP:x/" + scrambled + "////", call, page, CompiledPinScrambleTable(),
+                               [&](const std::string& t) { traces.push_back(t); }),
+            AddressStatus::kValid);
+  EXPECT_EQ(page.PinList, "1234~5678M");
+  EXPECT_EQ(traces, std::vector<std::string>{"SNPP Parsed"});
+  traces.clear();
+  ASSERT_EQ(ParseDeviceAddress("A/SNPP:h/1////", call, page, CompiledPinScrambleTable(),
+                               [&](const std::string& t) { traces.push_back(t); }),
+            AddressStatus::kValid);
+  EXPECT_TRUE(traces.empty());
+}
+
+TEST(ParseDeviceAddress, LongTextsAreTakenWhole) {
+  std::string list(200000, '7');
+  DeviceCallFields call;
+  DevicePageFields page;
+  ASSERT_EQ(ParseDeviceAddress("N/" + list + "/" + list + "////1", call, page, CompiledPinScrambleTable()),
+            AddressStatus::kValid);
+  EXPECT_EQ(call.Address, list);
+  EXPECT_EQ(page.PinList, list);
+  EXPECT_EQ(call.DtmfSeparator, "");
+  EXPECT_EQ(page.Features, 1);
+}
+
+TEST(BuildDeviceAddress, WritesBothFormsAndReadsBack) {
+  DeviceAddressParts alpha;
+  alpha.TwoWay = true;
+  alpha.AccessList = "SNPP:h:444:0:0:u:p:160;SMTP:%p@x:160";
+  alpha.Pins = "1~2";
+  alpha.MaxPageLength = "160";
+  alpha.Features = "15";
+  alpha.MaxPages = "3";
+  alpha.WeekdayHours = 0xff00;
+  alpha.WeekendHours = 0;
+  EXPECT_EQ(BuildDeviceAddress(alpha), "T/SNPP:h:444:0:0:u:p:160;SMTP:%p@x:160/1~2///160/15/3/ff00/0");
+
+  DeviceAddressParts numeric;
+  numeric.Alphanumeric = false;
+  numeric.AccessList = "DTMF:5551234:8:2:*";
+  numeric.Pins = "42";
+  numeric.Features = "1";
+  EXPECT_EQ(BuildDeviceAddress(numeric), "N/DTMF:5551234:8:2:*/42////1/ffffff/ffffff");
+
+  DeviceCallFields call;
+  DevicePageFields page;
+  ASSERT_EQ(ParseDeviceAddress(BuildDeviceAddress(alpha), call, page, CompiledPinScrambleTable()),
+            AddressStatus::kValid);
+  EXPECT_EQ(Summary(call, page),
+            "alpha=1 addr=SNPP:h:444:0:0:u:p:160 rest=SMTP:%p@x:160 pins=1~2 comm=0,7,2,0 pw= mpl=160 feat=15 ppc=3 "
+            "hours=ff00/0 dtmf=0,0, 2way=1");
+}
+
+TEST(MaskDeviceAddress, HidesPasswordsOfEntriesAndAddress) {
+  struct Case {
+    const char* address;
+    const char* want;
+  } cases[] = {
+      {"A/TAP:555:300:tpw:0;SNPP:h:444:0:0:u:spw:80/12/300/apw/80/0/0/ffffff/ffffff",
+       "A/TAP:555:300::0;SNPP:h:444:0:0:u::80/12/300//80/0/0/ffffff/ffffff"},
+      {"T/WCTP:h:80:p:0:me:code:1/9/x/secret", "T/WCTP:h:80:p:0:me::1/9/x/"},
+      {"N/TAP|555|300|pw/1////0/ff/ff", "N/TAP:555:300:/1////0/ff/ff"},
+      {"X/TAP:555:300:pw", "X/TAP:555:300:"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MaskDeviceAddress(c.address), c.want) << c.address;
+}
+
+}  // namespace
+}  // namespace device
