@@ -12,7 +12,8 @@ void GetNextToken(std::string_view text, std::string_view separators, int32_t& p
   size_t end = text.find_first_of(separators, start);
   if (end == std::string_view::npos) {
     token.assign(text.substr(start));
-    position = static_cast<int32_t>(text.size() + 1 > INT32_MAX ? INT32_MAX : text.size() + 1);
+    // At the end (a caller's substr(position) stays valid); the next call gives -1.
+    position = text.size() < INT32_MAX ? static_cast<int32_t>(text.size()) : INT32_MAX;
     return;
   }
   token.assign(text.substr(start, end - start));

@@ -12,7 +12,7 @@ namespace device {
 // - position below 0 or not below the text's length: position = -1, token = "".
 // - a separator at the position: token = "", position + 1 (consecutive separators give empty tokens).
 // - otherwise the token runs to the next separator or the end, and position moves just past that
-//   separator (past the end when there was none, so the next call gives -1 and "").
+//   separator (to the end of the text when there was none, so the next call gives -1 and "").
 void GetNextToken(std::string_view text, std::string_view separators, int32_t& position, std::string& token);
 
 }  // namespace device
