@@ -6,8 +6,10 @@
 #include <filesystem>
 
 #include "QVNXGateway/events/event_writers.h"
-#include "QVNXGateway/log/entry_mask.h"
+#include "QVNXGateway/log/address_mask.h"
 #include "QVNXGateway/log/log_text.h"
+#include "common/device/access_entry.h"
+#include "common/device/device_address.h"
 #include "platform/base/files.h"
 #include "platform/base/strings.h"
 #include "platform/sync/clock.h"
@@ -63,14 +65,14 @@ std::string MessageLog::GetLogFileName(time_t now, const Recipient* recipient) c
 // the ": " or "-" only follows a count.
 std::string MessageLog::ResultLine(const std::string& stamp, const Message& message, const Recipient& r) const {
   std::string line = stamp + ResultWord(r.Status);
-  line += Quoted(logtext::MaskEntryForLog(r.AccessEntry)) + "," + Quoted(message.From);
+  line += Quoted(device::MaskAccessEntry(r.AccessEntry)) + "," + Quoted(message.From);
   bool alpha = IsAlphaDevice(r.DeviceAddress);
   std::string count = r.PageCount == -1 ? std::string() : qvnx::base::Format("%i", r.PageCount);
   const char* separator = alpha ? ": " : "-";
   const std::string& text = alpha ? message.Text : message.NumericText;
   bool full = m_settings.Format == 0;
   if (m_settings.Style != 0) {
-    line += "," + Quoted(logtext::MaskDeviceAddressForLog(r.DeviceAddress)) + "," +
+    line += "," + Quoted(device::MaskDeviceAddress(r.DeviceAddress)) + "," +
             Quoted(logtext::MaskAddressText(r.DirectoryName));
     if (full) line += "," + Quoted(count + (count.empty() ? "" : separator) + text);
   } else {

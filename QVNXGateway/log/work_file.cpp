@@ -10,9 +10,10 @@
 #include <string>
 
 #include "QVNXGateway/events/event_writers.h"
-#include "QVNXGateway/log/entry_mask.h"
+#include "QVNXGateway/log/address_mask.h"
 #include "QVNXGateway/log/log_text.h"
 #include "QVNXGateway/log/message_log.h"
+#include "common/device/access_entry.h"
 #include "platform/base/files.h"
 #include "platform/base/strings.h"
 #include "platform/sync/clock.h"
@@ -134,7 +135,7 @@ bool MessageLog::AppendResultBlock(uint32_t message_id, std::string_view protoco
   std::string stamp = logtext::WorkFileStamp(now);
   std::string block;
   AddLine(block, "submit_path = ",
-          std::string(protocol) + " " + logtext::CleanWorkValue(logtext::MaskEntryForLog(submit_path)));
+          std::string(protocol) + " " + logtext::CleanWorkValue(device::MaskAccessEntry(submit_path)));
   AddLine(block, "return_code_ts = ", stamp);
   AddLine(block, "return_code = ", result);
   if (sent_ts) AddLine(block, "sent_ts = ", stamp);
