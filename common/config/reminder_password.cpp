@@ -1,0 +1,206 @@
+#include "common/config/reminder_password.h"
+
+#include <fcntl.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <memory>
+
+#include "platform/base/root.h"
+#include "platform/base/win32_error.h"
+
+namespace config {
+
+namespace {
+
+constexpr size_t kKeySize = 32;
+constexpr size_t kNonceSize = 12;
+constexpr size_t kTagSize = 16;
+// Binds a value to its use, so a ciphertext made for another purpose under the same key is refused.
+constexpr std::string_view kAssociatedData = "ConnectorConfig RemindersPassword";
+
+const HRESULT kInvalidData = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+const HRESULT kNoKey = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+
+// Key bytes that are wiped when they go out of scope.
+struct Key {
+  std::array<unsigned char, kKeySize> bytes{};
+  ~Key() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+};
+
+struct CipherCtxFree {
+  void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
+
+HRESULT FromErrno(int err) {
+  if (err == ENOENT || err == ENOTDIR) return kNoKey;
+  if (err == EACCES || err == EPERM || err == ELOOP) return E_ACCESSDENIED;
+  return E_FAIL;
+}
+
+bool ReadExactly(int fd, unsigned char* out, size_t size) {
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::read(fd, out + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool WriteExactly(int fd, const unsigned char* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+HRESULT LoadKey(Key& key) {
+  int fd = ::open(ReminderKeyPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return FromErrno(errno);
+  struct stat st = {};
+  HRESULT hr = S_OK;
+  if (::fstat(fd, &st) != 0) hr = E_FAIL;
+  else if (!S_ISREG(st.st_mode) || st.st_size != static_cast<off_t>(kKeySize)) hr = kInvalidData;
+  else if ((st.st_mode & 077) != 0) hr = E_ACCESSDENIED;
+  else if (!ReadExactly(fd, key.bytes.data(), kKeySize)) hr = E_FAIL;
+  ::close(fd);
+  return hr;
+}
+
+// Writes a fresh key to a private temp file and links it into place; when another process linked its
+// key first, that one stands.
+HRESULT CreateKey() {
+  std::filesystem::path dir = qvnx::base::RootSubdirectory("keys", true);
+  std::string tmpl = (dir / "reminders.key.XXXXXX").string();
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) return E_ACCESSDENIED;
+  Key key;
+  bool ok = RAND_bytes(key.bytes.data(), kKeySize) == 1 && ::fchmod(fd, 0600) == 0 &&
+            WriteExactly(fd, key.bytes.data(), kKeySize) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (ok && ::link(tmpl.c_str(), ReminderKeyPath().c_str()) != 0 && errno != EEXIST) ok = false;
+  ::unlink(tmpl.c_str());
+  return ok ? S_OK : E_ACCESSDENIED;
+}
+
+std::string Base64Encode(const std::string& bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
+  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+bool Base64Decode(std::string_view text, std::string& bytes) {
+  if (text.empty() || text.size() % 4 != 0) return false;
+  bytes.assign(3 * (text.size() / 4), '\0');
+  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
+                          reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  if (n < 0) return false;
+  size_t pad = text.ends_with("==") ? 2 : text.ends_with("=") ? 1 : 0;
+  bytes.resize(static_cast<size_t>(n) - pad);
+  return true;
+}
+
+bool Encrypt(const Key& key, std::string_view plain, std::string& sealed) {
+  std::array<unsigned char, kNonceSize> nonce{};
+  if (RAND_bytes(nonce.data(), kNonceSize) != 1) return false;
+  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  sealed.assign(kNonceSize + plain.size() + kTagSize, '\0');
+  auto* out = reinterpret_cast<unsigned char*>(sealed.data());
+  std::copy(nonce.begin(), nonce.end(), out);
+  int n = 0, fin = 0;
+  bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), nonce.data()) == 1 &&
+            EVP_EncryptUpdate(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(kAssociatedData.data()),
+                              static_cast<int>(kAssociatedData.size())) == 1 &&
+            EVP_EncryptUpdate(ctx.get(), out + kNonceSize, &n, reinterpret_cast<const unsigned char*>(plain.data()),
+                              static_cast<int>(plain.size())) == 1 &&
+            EVP_EncryptFinal_ex(ctx.get(), out + kNonceSize + n, &fin) == 1 &&
+            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, out + kNonceSize + plain.size()) == 1;
+  if (!ok) {
+    OPENSSL_cleanse(sealed.data(), sealed.size());
+    sealed.clear();
+  }
+  return ok;
+}
+
+bool Decrypt(const Key& key, const std::string& sealed, std::string& plain) {
+  if (sealed.size() < kNonceSize + kTagSize) return false;
+  size_t size = sealed.size() - kNonceSize - kTagSize;
+  const auto* in = reinterpret_cast<const unsigned char*>(sealed.data());
+  std::array<unsigned char, kTagSize> tag{};
+  std::copy(in + kNonceSize + size, in + sealed.size(), tag.begin());
+  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  plain.assign(size, '\0');
+  auto* out = reinterpret_cast<unsigned char*>(plain.data());
+  int n = 0, fin = 0;
+  bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), in) == 1 &&
+            EVP_DecryptUpdate(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(kAssociatedData.data()),
+                              static_cast<int>(kAssociatedData.size())) == 1 &&
+            EVP_DecryptUpdate(ctx.get(), out, &n, in + kNonceSize, static_cast<int>(size)) == 1 &&
+            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1 &&
+            EVP_DecryptFinal_ex(ctx.get(), out + n, &fin) == 1;
+  if (!ok) {
+    OPENSSL_cleanse(plain.data(), plain.size());
+    plain.clear();
+  }
+  return ok;
+}
+
+HRESULT LoadOrCreateKey(Key& key) {
+  HRESULT hr = LoadKey(key);
+  if (hr != kNoKey) return hr;
+  hr = CreateKey();
+  return SUCCEEDED(hr) ? LoadKey(key) : hr;
+}
+
+}  // namespace
+
+bool IsProtectedPassword(std::string_view stored) { return stored.starts_with(kProtectedPasswordMarker); }
+
+std::filesystem::path ReminderKeyPath() { return qvnx::base::RootDirectory() / "keys" / "reminders.key"; }
+
+HRESULT EnsureReminderKey() {
+  Key key;
+  return LoadOrCreateKey(key);
+}
+
+HRESULT ProtectReminderPassword(std::string_view plain, std::string& stored) {
+  stored.clear();
+  if (plain.empty()) return S_OK;
+  Key key;
+  HRESULT hr = LoadOrCreateKey(key);
+  if (FAILED(hr)) return hr;
+  std::string sealed;
+  if (!Encrypt(key, plain, sealed)) return E_FAIL;
+  stored = std::string(kProtectedPasswordMarker) + Base64Encode(sealed);
+  return S_OK;
+}
+
+HRESULT UnprotectReminderPassword(std::string_view stored, std::string& plain) {
+  plain.clear();
+  if (!IsProtectedPassword(stored)) {
+    plain.assign(stored);
+    return S_OK;
+  }
+  std::string sealed;
+  if (!Base64Decode(stored.substr(kProtectedPasswordMarker.size()), sealed)) return kInvalidData;
+  Key key;
+  HRESULT hr = LoadKey(key);
+  if (FAILED(hr)) return hr;
+  return Decrypt(key, sealed, plain) ? S_OK : kInvalidData;
+}
+
+}  // namespace config
