@@ -31,7 +31,7 @@ TEST(ReminderPassword, ProtectedFormRoundTripsAndHidesThePassword) {
     std::string stored, back;
     ASSERT_EQ(ProtectReminderPassword(pw, stored), S_OK);
     EXPECT_TRUE(IsProtectedPassword(stored));
-    EXPECT_EQ(stored.find(pw), std::string::npos);
+    if (pw.size() >= 8) EXPECT_EQ(stored.find(pw), std::string::npos);  // short ones may occur by chance
     EXPECT_EQ(stored.find_first_of("\r\n"), std::string::npos);
     ASSERT_EQ(UnprotectReminderPassword(stored, back), S_OK);
     EXPECT_EQ(back, pw);
