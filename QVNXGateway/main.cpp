@@ -1,9 +1,8 @@
-#include <cstdio>
+// The connector program: everything happens in the service shell.
 
-int main(int argc, char** argv) {
-  (void)argc;
-  std::printf("usage: %s [RegServer|UnregServer|RegEXService|UnregEXService|RegSVService|UnregSVService]\n"
-              "       %s NOTSERV <service name> [arguments]\n",
-              argv[0], argv[0]);
-  return 0;
-}
+#include <string>
+#include <vector>
+
+#include "QVNXGateway/service/service_shell.h"
+
+int main(int argc, char** argv) { return WinMain(std::vector<std::string>(argv + 1, argv + argc)); }

@@ -15,6 +15,7 @@
 
 #include "platform/base/strings.h"
 #include "platform/base/win32_error.h"
+#include "platform/service/service_control.h"
 #include "platform/service/signal_relay.h"
 
 namespace qvnx::service {
@@ -110,7 +111,11 @@ void ConsoleRelayLoop() {
 }  // namespace
 
 uint32_t RunServiceDispatcher(const ServiceMainFunction& service_main, const std::vector<std::string>& args) {
-  if (args.empty() || !IsValidServiceName(args[0])) return ERROR_FAILED_SERVICE_CONTROLLER_CONNECT;
+  ServiceConfig config;
+  // Only a service of the database is run, as only the control manager starts service programs.
+  if (args.empty() || QueryServiceConfig(args[0], config) != ERROR_SUCCESS) {
+    return ERROR_FAILED_SERVICE_CONTROLLER_CONNECT;
+  }
   StatusRecord rec;
   if (ReadStatusRecord(args[0], rec) && rec.pid != ::getpid() &&
       rec.status.current_state != SERVICE_STOPPED && ProcessIsAlive(rec.pid, rec.start_time)) {

@@ -45,8 +45,8 @@ constexpr uint32_t ERROR_FAILED_SERVICE_CONTROLLER_CONNECT = 1063;
 
 // Runs `service_main(args)` on a new thread and delivers controls until it returns. args[0] is the
 // service name (the first argument the control manager gives a service program, see StartService).
-// Returns ERROR_SUCCESS when the entry ran; ERROR_FAILED_SERVICE_CONTROLLER_CONNECT when there is no
-// valid service name or the signals cannot be caught; ERROR_SERVICE_ALREADY_RUNNING when another live
+// Returns ERROR_SUCCESS when the entry ran; ERROR_FAILED_SERVICE_CONTROLLER_CONNECT when args[0] names
+// no service of the service database (service_control.h) or the signals cannot be caught; ERROR_SERVICE_ALREADY_RUNNING when another live
 // process holds the service's status record in a state other than stopped.
 uint32_t RunServiceDispatcher(const ServiceMainFunction& service_main, const std::vector<std::string>& args);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/win32_error.h"
+#include "platform/service/service_control.h"
 #include "tests/support/temp_root.h"
 
 namespace qvnx::service {
@@ -99,12 +100,16 @@ TEST(ServiceHost, ReportsNeedARegisteredHandlerAndAWritableRecord) {
   ResetServiceHostForTest();
 }
 
-TEST(ServiceHost, DispatcherRefusesAMissingServiceName) {
+TEST(ServiceHost, DispatcherRunsOnlyAnInstalledServiceNotRunningElsewhere) {
   testing::TempRoot root;
   bool ran = false;
   auto entry = [&](const std::vector<std::string>&) { ran = true; };
   EXPECT_EQ(RunServiceDispatcher(entry, {}), ERROR_FAILED_SERVICE_CONTROLLER_CONNECT);
   EXPECT_EQ(RunServiceDispatcher(entry, {"../x"}), ERROR_FAILED_SERVICE_CONTROLLER_CONNECT);
+  EXPECT_EQ(RunServiceDispatcher(entry, {"Busy"}), ERROR_FAILED_SERVICE_CONTROLLER_CONNECT) << "not installed";
+  ServiceConfig config;
+  config.binary_path = QuoteProgramPath("/bin/true");
+  ASSERT_EQ(CreateService("Busy", config), ERROR_SUCCESS);
   StatusRecord other{"Busy", static_cast<int32_t>(::getppid()), ProcessStartTime(::getppid()), 1,
                      {16, SERVICE_RUNNING, 3, 0, 0, 0, 0}};
   ASSERT_TRUE(WriteStatusRecord(other));

@@ -1,0 +1,104 @@
+#include "QVNXGateway/service/server_registration.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "QVNXGateway/com/class_registration.h"
+#include "QVNXGateway/service/type_library_registration.h"
+#include "platform/base/root.h"
+#include "platform/base/win32_error.h"
+#include "platform/eventlog/eventlog.h"
+#include "platform/service/service_control.h"
+#include "platform/service/service_host.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ClassEntry {
+  const CLSID* clsid;
+  const char* version_independent_progid;
+  const char* progid;
+};
+
+// In the order of registration and removal.
+constexpr ClassEntry kClasses[] = {
+    {&CLSID_CQVNXStatus, "Component.CQVNXStatus", "Component.CQVNXStatus.1"},
+    {&CLSID_CQVNXClient, "Component.CQVNXClient", "Component.CQVNXClient.1"},
+    {&CLSID_CQVNXMessaging, "Component.CQVNXMessaging", "Component.CQVNXMessaging.1"},
+    {&CLSID_CQVNXAdmin, "Component.CQVNXAdmin", "Component.CQVNXAdmin.1"},
+};
+constexpr const char* kClassDescription = "QuorvaneEX Gateway Class";
+
+}  // namespace
+
+HRESULT RegisterServer(const std::string& service_name) {
+  std::string program = qvnx::service::ProgramFilePath();
+  HRESULT hr = RegisterTypeLibrary(program);
+  if (FAILED(hr)) return hr;
+  for (const ClassEntry& c : kClasses) {
+    hr = RegisterLocalServerClass(program, service_name, *c.clsid, kClassDescription, c.version_independent_progid,
+                                  c.progid);
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+HRESULT UnregisterServer() {
+  HRESULT hr = UnregisterTypeLibrary();
+  if (FAILED(hr)) return hr;
+  for (const ClassEntry& c : kClasses) {
+    hr = UnregisterLocalServerClass(*c.clsid, c.version_independent_progid, c.progid);
+    if (FAILED(hr) && c.clsid == &CLSID_CQVNXStatus) return hr;
+  }
+  return S_OK;
+}
+
+std::string PlacedProgramPath() {
+  fs::path running = qvnx::service::ProgramFilePath();
+  return (qvnx::base::ProgramDirectory() / running.filename()).string();
+}
+
+bool PlaceProgram(std::string& placed_path) {
+  std::error_code ec;
+  std::string running = qvnx::service::ProgramFilePath();
+  if (running.empty()) return false;
+  placed_path = PlacedProgramPath();
+  if (fs::equivalent(placed_path, running, ec)) return true;
+  // A fresh link renamed over the old name: the program path never points nowhere.
+  fs::path temp = placed_path + ".new" + std::to_string(::getpid());
+  fs::remove(temp, ec);
+  fs::create_symlink(running, temp, ec);
+  if (ec) return false;
+  fs::rename(temp, placed_path, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+int InstallServiceEntry(const std::string& name, const std::vector<std::string>& dependencies,
+                        const std::string& description) {
+  std::string program;
+  if (!PlaceProgram(program)) return 1;
+  qvnx::service::ServiceConfig config;
+  config.display_name = name;
+  config.start_type = qvnx::service::SERVICE_AUTO_START;
+  config.error_control = qvnx::service::SERVICE_ERROR_NORMAL;
+  config.binary_path = qvnx::service::QuoteProgramPath(program);
+  config.service_start_name = "LocalSystem";
+  config.dependencies = dependencies;
+  if (qvnx::service::CreateService(name, config) != ERROR_SUCCESS) return 1;
+  qvnx::service::ChangeServiceDescription(name, description);
+  qvnx::eventlog::RegisterEventSource(name, program, 7);
+  return 0;
+}
+
+int RemoveServiceEntry(const std::string& name) {
+  if (qvnx::service::DeleteService(name) != ERROR_SUCCESS) return 1;
+  qvnx::eventlog::RemoveEventSource(name);
+  return 0;
+}

@@ -1,0 +1,133 @@
+// The service entry and the control handlers.
+
+#include "QVNXGateway/service/gateway_hooks.h"
+#include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/service/service_shell.h"
+#include "platform/base/strings.h"
+
+using namespace qvnx::service;
+
+namespace {
+
+uint32_t CurrentState() {
+  std::lock_guard<std::mutex> g(Shell().mu);
+  return Shell().status.current_state;
+}
+
+void ServiceStop() {
+  ReportServiceStatus(SERVICE_STOP_PENDING, 0, 0, ++Shell().stop_check_point, kServiceWaitHint);
+  SignalServiceStop();
+}
+
+void ServicePause() {
+  if (CurrentState() != SERVICE_RUNNING) return;
+  ReportServiceStatus(SERVICE_PAUSED, 0, 0, ++Shell().pause_check_point, kServiceWaitHint);
+  Shell().continue_event.Reset();
+  Shell().pause_event.Set();
+}
+
+void ServiceContinue() {
+  if (CurrentState() != SERVICE_PAUSED) return;
+  ReportServiceStatus(SERVICE_RUNNING, 0, 0, ++Shell().continue_check_point, kServiceWaitHint);
+  Shell().pause_event.Reset();
+  Shell().continue_event.Set();
+}
+
+// Steps 3 to 8 of the entry; false when the service could not be brought to "running".
+bool StartService(std::unique_ptr<qvnx::sync::Thread>& service_thread) {
+  ShellState& s = Shell();
+  if (!ReportServiceStatus(SERVICE_START_PENDING, 0, 0, ++s.start_check_point, kServiceWaitHint)) return false;
+  CreateServiceEvents();
+  if (!ReportServiceStatus(SERVICE_START_PENDING, 0, 0, ++s.start_check_point, kServiceWaitHint)) return false;
+  service_thread = StartShellThread(ShellThread::kServiceThread, ServiceThread);
+  if (!service_thread) return false;
+  if (!ReportServiceStatus(SERVICE_RUNNING, 0, 0, 0, 0)) return false;
+
+  HRESULT hr = GetGatewayHooks().register_class_objects();
+  if (FAILED(hr)) {
+    // A server whose interfaces nobody can reach cannot take messages: stop rather than run idle.
+    ShellTrace(qvnx::base::Format("ServiceMain class objects not registered %x", static_cast<uint32_t>(hr)));
+    SetServiceExitCode(kExitInternalError, 0);
+    SignalServiceStop();
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ServiceNameFromPath(const std::string& path) {
+  size_t cut = path.find_last_of(":\\/");
+  std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  name = name.substr(0, name.find('.'));
+  return name.substr(0, 255);
+}
+
+void ServiceMain(const std::vector<std::string>& args) {
+  ShellState& s = Shell();
+  std::string name = ServiceNameFromPath(args.empty() ? std::string() : args[0]);
+  {
+    std::lock_guard<std::mutex> g(s.mu);
+    s.service_name = name;
+    s.service_args = args;
+    s.status_handle = 0;
+  }
+  bool registered = true;
+  if (IsServiceMode()) {
+    StatusHandle handle = RegisterServiceCtrlHandler(name, ServiceControlHandler);
+    std::lock_guard<std::mutex> g(s.mu);
+    s.status_handle = handle;
+    registered = handle != 0;
+  }
+
+  bool dcom = false;
+  if (registered && args.size() >= 2) {
+    ShellTrace("ServiceMain Args");
+    ShellTrace(args[1]);
+    dcom = qvnx::base::EqualsNoCase(args[1], "-DCOM");
+  }
+
+  std::unique_ptr<qvnx::sync::Thread> service_thread;
+  if (registered && !dcom) {
+    if (StartService(service_thread)) {
+      service_thread->Join();
+      GetGatewayHooks().revoke_class_objects();
+    } else if (s.exit_code.load() == 0) {
+      // Never reached "running": say so with the start-up failure code rather than a clean 0.
+      SetServiceExitCode(kExitStartupFailed, 0);
+    }
+    if (service_thread) service_thread->Join();
+  }
+
+  service_thread.reset();
+  CloseServiceEvents();
+  PumpMessages(kFinalPumpMs);
+  bool have_handle;
+  {
+    std::lock_guard<std::mutex> g(s.mu);
+    have_handle = s.status_handle != 0;
+  }
+  if (have_handle) ReportServiceStatus(SERVICE_STOPPED, s.exit_code.load(), s.specific_exit_code.load(), 0, 0);
+}
+
+void ServiceControlHandler(uint32_t control) {
+  switch (control) {
+    case SERVICE_CONTROL_STOP:
+      ServiceStop();
+      return;
+    case SERVICE_CONTROL_PAUSE:
+      ServicePause();
+      break;
+    case SERVICE_CONTROL_CONTINUE:
+      ServiceContinue();
+      break;
+    default:
+      break;
+  }
+  ReportServiceStatus(CurrentState(), 0, 0, 0, 0);
+}
+
+bool ConsoleControlHandler(uint32_t console_event) {
+  if (console_event != CTRL_C_EVENT && console_event != CTRL_BREAK_EVENT) return false;
+  SignalServiceStop();
+  return true;
+}

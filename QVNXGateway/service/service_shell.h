@@ -1,0 +1,93 @@
+#pragma once
+// The shell of the connector program: the entry point with its verbs, the service entry, the control
+// handlers, the service thread with its event loop, the stop watcher and the main worker. Shared state
+// of these files lives in ShellState; other Parts use service_process.h.
+//
+// Threads: the control handler runs on the dispatcher thread (service mode) or the console relay thread
+// (console mode); ServiceMain on its own thread (service mode) or the program's main thread (console
+// mode); the service thread runs the event loop; the stop watcher and the main worker are started by the
+// service thread. They share the events, the status record and the exit codes.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "QVNXGateway/service/message_loop.h"
+#include "platform/service/service_host.h"
+#include "platform/sync/event.h"
+#include "platform/sync/thread.h"
+
+inline constexpr uint32_t kServiceWaitHint = 30000;
+inline constexpr uint32_t kMainDoneWaitMs = kServiceWaitHint / 2;
+inline constexpr uint32_t kMainWorkerWaitMs = 120000;
+inline constexpr uint32_t kFinalPumpMs = 8000;
+inline constexpr uint32_t kStartDelayMs = 15000;
+inline constexpr const char* kServiceWindowTitle = "Quorvane/ex Text Messaging Gateway";
+
+struct ShellState {
+  std::atomic<int> service_mode{1};
+  std::mutex mu;  // guards the texts, the status record and the thread handles below
+  std::string service_name;
+  std::vector<std::string> service_args;
+  std::string command_line;
+  qvnx::service::ServiceStatus status;
+  qvnx::service::StatusHandle status_handle = 0;
+  std::unique_ptr<qvnx::sync::Thread> main_worker;
+
+  // Created once, never freed: "closing" them only makes them unreachable, so a thread that outlives the
+  // stop can still touch them safely.
+  qvnx::sync::Event stop_event{qvnx::sync::ResetMode::kManual};
+  qvnx::sync::Event pause_event{qvnx::sync::ResetMode::kManual};
+  qvnx::sync::Event continue_event{qvnx::sync::ResetMode::kManual};
+  qvnx::sync::Event main_done_event{qvnx::sync::ResetMode::kManual};
+  std::atomic<bool> events_exist{false};
+
+  std::atomic<uint32_t> start_check_point{0};
+  std::atomic<uint32_t> pause_check_point{0};
+  std::atomic<uint32_t> continue_check_point{0};
+  std::atomic<uint32_t> stop_check_point{0};
+  std::atomic<uint32_t> exit_code{0};
+  std::atomic<uint32_t> specific_exit_code{0};
+  std::atomic<MessageLoop*> window{nullptr};
+};
+
+ShellState& Shell();
+
+// Creates (resets) and closes the four events.
+void CreateServiceEvents();
+void CloseServiceEvents();
+
+// The program entry: `args` are the arguments after the program name. Returns the program's exit code.
+int WinMain(const std::vector<std::string>& args);
+
+// The verb of a first argument: leading "-" and "/" skipped, cut at the next "-" or "/"; empty when the
+// argument holds no text.
+std::string VerbOfArgument(const std::string& argument);
+// The start delay: 15000 ms, or QVNX_START_DELAY_MS when it is set to a number.
+uint32_t StartDelayMs();
+
+// The service name from a path or name: after the last ":" or "\" (or "/"), cut at the first ".", at
+// most 255 characters.
+std::string ServiceNameFromPath(const std::string& path);
+
+void ServiceMain(const std::vector<std::string>& args);
+void ServiceControlHandler(uint32_t control);
+bool ConsoleControlHandler(uint32_t console_event);
+
+void ServiceThread();
+void StopWatcherThread();
+void MainWorkerThread();
+intptr_t ServiceWindowProc(MessageLoop& window, uint32_t message);
+void WaitForMainDone();
+
+// Trace of the service shell (category 512).
+void ShellTrace(const std::string& text);
+
+// Tests only: the shell's threads by role, to make one of them fail to start, and a reset of all state.
+enum class ShellThread { kServiceThread, kStopWatcher, kMainWorker };
+void FailShellThreadStartForTest(ShellThread which);
+void ResetServiceShellForTest();
+std::unique_ptr<qvnx::sync::Thread> StartShellThread(ShellThread which, std::function<void()> fn);

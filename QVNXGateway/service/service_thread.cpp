@@ -1,0 +1,138 @@
+// The service thread with its event loop, the stop watcher and the main worker.
+
+#include "QVNXGateway/service/gateway_hooks.h"
+#include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/service/service_shell.h"
+#include "platform/base/strings.h"
+#include "platform/service/fault_guard.h"
+
+using namespace qvnx::service;
+
+namespace {
+
+std::atomic<int> g_fail_start{-1};
+
+// Runs one guarded step of the main worker; returns its fault code (0: none).
+uint32_t GuardedStep(const char* what, const std::function<void()>& step) {
+  uint32_t fault = RunGuarded(step);
+  if (fault != 0) ShellTrace(qvnx::base::Format("MainWorkerThread %s fault %x", what, fault));
+  return fault;
+}
+
+}  // namespace
+
+void FailShellThreadStartForTest(ShellThread which) { g_fail_start.store(static_cast<int>(which)); }
+
+std::unique_ptr<qvnx::sync::Thread> StartShellThread(ShellThread which, std::function<void()> fn) {
+  int expected = static_cast<int>(which);
+  if (g_fail_start.compare_exchange_strong(expected, -1)) return nullptr;
+  return qvnx::sync::Thread::Start(std::move(fn));
+}
+
+void ServiceThread() {
+  ShellState& s = Shell();
+  MessageLoop window(kServiceWindowTitle, ServiceWindowProc);
+  s.window.store(&window);
+
+  std::unique_ptr<qvnx::sync::Thread> stop_watcher;
+  if (FAILED(GetGatewayHooks().service_startup())) {
+    SignalServiceStop();
+    SetServiceExitCode(kExitStartupFailed, 0);
+  } else if (!(stop_watcher = StartShellThread(ShellThread::kStopWatcher, StopWatcherThread))) {
+    SignalServiceStop();
+    GetGatewayHooks().gateway_shutdown();
+    SetServiceExitCode(kExitStartupFailed, 0);
+  } else {
+    std::unique_ptr<qvnx::sync::Thread> worker = StartShellThread(ShellThread::kMainWorker, MainWorkerThread);
+    if (!worker) {
+      // Nobody would ever set main done, and the window's stop would wait for it without end.
+      SignalServiceStop();
+      SetServiceExitCode(kExitStartupFailed, 0);
+      SetMainDoneEvent();
+    }
+    {
+      std::lock_guard<std::mutex> g(s.mu);
+      s.main_worker = std::move(worker);
+    }
+    window.Run();
+  }
+  if (stop_watcher) stop_watcher->Join();
+  s.window.store(nullptr);
+}
+
+void StopWatcherThread() {
+  ShellState& s = Shell();
+  MessageLoop* window = s.window.load();
+  if (window == nullptr) return;
+  s.stop_event.Wait(qvnx::sync::kInfinite);
+  window->Post(WM_DESTROY);
+}
+
+void MainWorkerThread() {
+  if (GuardedStep("GWMain", [] { GetGatewayHooks().gw_main(); }) != 0) {
+    SetServiceExitCode(kExitInternalError, 0);
+    SignalServiceStop();
+  }
+  GuardedStep("WaitForNewMailThreads", [] { GetGatewayHooks().wait_for_new_mail_threads(); });
+  GuardedStep("SetMainDoneEvent", [] { SetMainDoneEvent(); });
+}
+
+void WaitForMainDone() {
+  ShellState& s = Shell();
+  for (;;) {
+    if (IsServiceMode()) ReportServiceStatus(SERVICE_STOP_PENDING, 0, 0, ++s.stop_check_point, kServiceWaitHint);
+    if (!s.events_exist.load() || s.main_done_event.Wait(kMainDoneWaitMs)) return;
+  }
+}
+
+intptr_t ServiceWindowProc(MessageLoop& window, uint32_t message) {
+  switch (message) {
+    case WM_DESTROY: {
+      WaitForMainDone();
+      std::unique_ptr<qvnx::sync::Thread> worker;
+      {
+        std::lock_guard<std::mutex> g(Shell().mu);
+        worker = std::move(Shell().main_worker);
+      }
+      if (worker && !worker->Wait(kMainWorkerWaitMs)) {
+        // Still running after the time-out: let it go (destroying the handle would wait for it).
+        ShellTrace("ServiceWindowProc main worker did not end");
+        (void)worker.release();
+      }
+      worker.reset();
+      GetGatewayHooks().gateway_shutdown();
+      window.PostQuit();
+      return 0;
+    }
+    case WM_QUERYOPEN:
+      return 0;  // refused: the window stays minimized
+    case WM_CLOSE:
+      SignalServiceStop();
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void ResetServiceShellForTest() {
+  ShellState& s = Shell();
+  {
+    std::lock_guard<std::mutex> g(s.mu);
+    s.service_name.clear();
+    s.service_args.clear();
+    s.command_line.clear();
+    s.status = ServiceStatus{};
+    s.status_handle = 0;
+    s.main_worker.reset();
+  }
+  s.service_mode.store(1);
+  s.events_exist.store(false);
+  s.start_check_point.store(0);
+  s.pause_check_point.store(0);
+  s.continue_check_point.store(0);
+  s.stop_check_point.store(0);
+  s.exit_code.store(0);
+  s.specific_exit_code.store(0);
+  g_fail_start.store(-1);
+  ResetServiceHostForTest();
+}

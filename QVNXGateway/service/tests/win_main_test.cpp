@@ -1,0 +1,156 @@
+#include <cstdlib>
+#include <filesystem>
+
+#include "QVNXGateway/com/class_registration.h"
+#include "QVNXGateway/service/server_registration.h"
+#include "QVNXGateway/service/tests/shell_fixture.h"
+#include "platform/base/win32_error.h"
+#include "platform/eventlog/eventlog.h"
+#include "platform/registry/registry.h"
+#include "platform/service/service_control.h"
+
+namespace {
+
+using qvnx::registry::Hive;
+using qvnx::registry::RegKey;
+
+TEST(WinMainArguments, VerbsAndStartDelay) {
+  struct Case {
+    const char* argument;
+    const char* verb;
+  } cases[] = {{"RegServer", "RegServer"}, {"-regserver", "regserver"}, {"/REGSERVER", "REGSERVER"},
+               {"--/RegServer-x", "RegServer"}, {"Reg/Server", "Reg"}, {"-", ""}, {"", ""}};
+  for (const Case& c : cases) EXPECT_EQ(VerbOfArgument(c.argument), c.verb) << c.argument;
+
+  struct Delay {
+    const char* env;  // nullptr: unset
+    uint32_t want;
+  } delays[] = {{nullptr, 15000}, {"0", 0}, {"250", 250}, {"", 15000}, {"soon", 15000}};
+  for (const Delay& d : delays) {
+    if (d.env) ::setenv("QVNX_START_DELAY_MS", d.env, 1);
+    else ::unsetenv("QVNX_START_DELAY_MS");
+    EXPECT_EQ(StartDelayMs(), d.want) << (d.env ? d.env : "(unset)");
+  }
+  ::unsetenv("QVNX_START_DELAY_MS");
+}
+
+std::string ServiceValue(const std::string& service, const char* name) {
+  RegKey key;
+  std::string v;
+  if (key.Open(Hive::kLocalMachine, "SYSTEM\\CurrentControlSet\\Services\\" + service) != ERROR_SUCCESS ||
+      key.QueryString(name, v) != ERROR_SUCCESS) {
+    return "<missing>";
+  }
+  return v;
+}
+
+bool KeyExists(Hive hive, const std::string& path) {
+  RegKey key;
+  return key.Open(hive, path) == ERROR_SUCCESS;
+}
+
+std::string ClassValue(const std::string& path, const char* name) {
+  RegKey key;
+  std::string v;
+  if (key.Open(Hive::kClassesRoot, path) != ERROR_SUCCESS || key.QueryString(name, v) != ERROR_SUCCESS) {
+    return "<missing>";
+  }
+  return v;
+}
+
+TEST_F(ShellTest, RegistrationVerbsInstallAndRemove) {
+  int standalone_defaults = 0;
+  GatewayHooks hooks;
+  hooks.write_standalone_defaults = [&] {
+    ++standalone_defaults;
+    return S_OK;
+  };
+  SetGatewayHooks(hooks);
+  const std::string placed = PlacedProgramPath();
+  const std::string status_class = "CLSID\\" + CLSIDToString(CLSID_CQVNXStatus);
+  const std::string status_app = "AppID\\" + CLSIDToString(CLSID_CQVNXStatus);
+  const std::string libid = "TypeLib\\" + CLSIDToString(LIBID_QVNXGatewayLib);
+
+  // Each step runs one verb; the checks after it describe the machine afterwards.
+  ASSERT_EQ(WinMain({"-RegEXService"}), 0);
+  EXPECT_EQ(ServiceValue("QuorvaneEX", "ImagePath"), "\"" + placed + "\"");
+  EXPECT_EQ(ServiceValue("QuorvaneEX", "Description"), "Text Messaging connector for Microsoft Exchange Server");
+  EXPECT_EQ(ServiceValue("QuorvaneEX", "DisplayName"), "QuorvaneEX");
+  EXPECT_EQ(ServiceValue("QuorvaneEX", "ObjectName"), "LocalSystem");
+  qvnx::service::ServiceConfig config;
+  ASSERT_EQ(qvnx::service::QueryServiceConfig("QuorvaneEX", config), ERROR_SUCCESS);
+  EXPECT_EQ(config.dependencies, (std::vector<std::string>{"msexchangesa", "msexchangeis", "msexchangemta"}));
+  EXPECT_EQ(config.start_type, qvnx::service::SERVICE_AUTO_START);
+  EXPECT_TRUE(std::filesystem::equivalent(placed, qvnx::service::ProgramFilePath())) << "program placed";
+  EXPECT_EQ(std::filesystem::path(placed).parent_path(), root_.path() / "program");
+  RegKey source;
+  std::string message_file;
+  uint32_t types = 0;
+  ASSERT_EQ(source.Open(Hive::kLocalMachine, qvnx::eventlog::EventSourceKeyPath("QuorvaneEX")), ERROR_SUCCESS);
+  source.QueryString("EventMessageFile", message_file);
+  source.QueryDword("TypesSupported", types);
+  EXPECT_EQ(message_file, placed);
+  EXPECT_EQ(types, 7u);
+  std::string dir;
+  EXPECT_EQ(GetInstallDirectory("QuorvaneEX", dir), S_OK);
+  EXPECT_EQ(dir, (root_.path() / "program").string() + "/");
+
+  EXPECT_EQ(WinMain({"RegEXService"}), 1) << "the service exists already";
+  EXPECT_EQ(WinMain({"/UnregServer"}), 1) << "nothing registered yet";
+
+  ASSERT_EQ(WinMain({"/regsvservice"}), 0);
+  EXPECT_EQ(standalone_defaults, 1);
+  EXPECT_EQ(ServiceValue("QuorvaneSV", "Description"), "Text Messaging Server");
+  ASSERT_EQ(qvnx::service::QueryServiceConfig("QuorvaneSV", config), ERROR_SUCCESS);
+  EXPECT_TRUE(config.dependencies.empty());
+  EXPECT_TRUE(KeyExists(Hive::kLocalMachine, qvnx::eventlog::EventSourceKeyPath("QuorvaneSV")));
+  EXPECT_EQ(ClassValue(status_app, "LocalService"), "QuorvaneSV");
+  EXPECT_EQ(ClassValue(status_class + "\\LocalServer32", ""), qvnx::service::ProgramFilePath());
+  for (const char* progid : {"Component.CQVNXStatus.1", "Component.CQVNXClient.1", "Component.CQVNXMessaging.1",
+                             "Component.CQVNXAdmin.1"}) {
+    EXPECT_EQ(ClassValue(progid, ""), "QuorvaneEX Gateway Class") << progid;
+  }
+  EXPECT_EQ(ClassValue(libid + "\\1.0", ""), "QVNXGateway 1.0 Type Library");
+  EXPECT_EQ(ClassValue("Interface\\" + CLSIDToString(IID_IMessaging) + "\\TypeLib", ""),
+            CLSIDToString(LIBID_QVNXGatewayLib));
+  EXPECT_EQ(WinMain({"RegSVService"}), 0) << "again: still 0";
+
+  ASSERT_EQ(WinMain({"RegServer"}), 0);
+  EXPECT_EQ(ClassValue(status_app, "LocalService"), "QuorvaneEX");
+
+  ASSERT_EQ(WinMain({"UnregEXService"}), 0);
+  EXPECT_FALSE(KeyExists(Hive::kLocalMachine, "SYSTEM\\CurrentControlSet\\Services\\QuorvaneEX"));
+  EXPECT_FALSE(KeyExists(Hive::kLocalMachine, qvnx::eventlog::EventSourceKeyPath("QuorvaneEX")));
+  EXPECT_TRUE(KeyExists(Hive::kClassesRoot, status_class)) << "the classes stay";
+  EXPECT_EQ(WinMain({"UnregEXService"}), 1) << "nothing left to remove";
+
+  ASSERT_EQ(WinMain({"UnregSVService"}), 0);
+  EXPECT_FALSE(KeyExists(Hive::kLocalMachine, "SYSTEM\\CurrentControlSet\\Services\\QuorvaneSV"));
+  EXPECT_FALSE(KeyExists(Hive::kLocalMachine, qvnx::eventlog::EventSourceKeyPath("QuorvaneSV")));
+  for (const std::string& key : {status_class, status_app, std::string("Component.CQVNXAdmin"), libid,
+                                 "Interface\\" + CLSIDToString(IID_IClient)}) {
+    EXPECT_FALSE(KeyExists(Hive::kClassesRoot, key)) << key;
+  }
+  EXPECT_EQ(WinMain({"UnregSVService"}), 0) << "always 0";
+}
+
+TEST_F(ShellTest, NotservWithoutANameRunsNothing) {
+  ::setenv("QVNX_START_DELAY_MS", "0", 1);
+  SetGatewayHooks(Recording());
+  EXPECT_EQ(WinMain({"notserv"}), 0);
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_EQ(IsServiceMode(), 0);
+  ::unsetenv("QVNX_START_DELAY_MS");
+}
+
+TEST_F(ShellTest, ServiceModeOutsideTheServiceDatabaseEndsAtOnce) {
+  // "-NOTSERV" is no console mode: the program is a service, but none that the database knows.
+  ::setenv("QVNX_START_DELAY_MS", "0", 1);
+  SetGatewayHooks(Recording());
+  EXPECT_EQ(WinMain({"-NOTSERV", "QuorvaneSV"}), 0);
+  EXPECT_EQ(IsServiceMode(), 1);
+  EXPECT_TRUE(Calls().empty());
+  ::unsetenv("QVNX_START_DELAY_MS");
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#include "QVNXGateway/service/type_library_registration.h"
+
+#include <filesystem>
+
+#include "QVNXGateway/com/class_registration.h"
+#include "platform/base/win32_error.h"
+
+using qvnx::registry::Hive;
+using qvnx::registry::RegKey;
+
+namespace {
+
+struct InterfaceEntry {
+  const IID* iid;
+  const char* name;
+};
+
+constexpr InterfaceEntry kInterfaces[] = {{&IID_IQVNXAdmin, "IQVNXAdmin"},
+                                          {&IID_ICallList, "ICallList"},
+                                          {&IID_IMessaging, "IMessaging"},
+                                          {&IID_IClient, "IClient"}};
+
+std::string LibraryKey() { return "TypeLib\\" + CLSIDToString(LIBID_QVNXGatewayLib); }
+
+uint32_t SetDefault(const std::string& path, const std::string& value) {
+  RegKey key;
+  uint32_t rc = key.Create(Hive::kClassesRoot, path);
+  return rc != ERROR_SUCCESS ? rc : key.SetString("", value);
+}
+
+}  // namespace
+
+HRESULT RegisterTypeLibrary(const std::string& program_path) {
+  const std::string version = LibraryKey() + "\\1.0";
+  const std::string libid = CLSIDToString(LIBID_QVNXGatewayLib);
+  std::string help_dir = std::filesystem::path(program_path).parent_path().string();
+  uint32_t rc = SetDefault(version, "QVNXGateway 1.0 Type Library");
+  if (rc == ERROR_SUCCESS) rc = SetDefault(version + "\\0\\win32", program_path);
+  if (rc == ERROR_SUCCESS) rc = SetDefault(version + "\\FLAGS", "0");
+  if (rc == ERROR_SUCCESS) rc = SetDefault(version + "\\HELPDIR", help_dir);
+  for (const InterfaceEntry& i : kInterfaces) {
+    if (rc != ERROR_SUCCESS) break;
+    const std::string key = "Interface\\" + CLSIDToString(*i.iid);
+    rc = SetDefault(key, i.name);
+    if (rc == ERROR_SUCCESS) rc = SetDefault(key + "\\TypeLib", libid);
+    RegKey tl;
+    if (rc == ERROR_SUCCESS && (rc = tl.Open(Hive::kClassesRoot, key + "\\TypeLib")) == ERROR_SUCCESS) {
+      rc = tl.SetString("Version", "1.0");
+    }
+  }
+  return HRESULT_FROM_WIN32(rc);
+}
+
+HRESULT UnregisterTypeLibrary() {
+  RegKey version;
+  if (version.Open(Hive::kClassesRoot, LibraryKey() + "\\1.0") != ERROR_SUCCESS) return TYPE_E_REGISTRYACCESS;
+  for (const InterfaceEntry& i : kInterfaces) DeleteKeyTree(Hive::kClassesRoot, "Interface\\" + CLSIDToString(*i.iid));
+  uint32_t rc = DeleteKeyTree(Hive::kClassesRoot, LibraryKey() + "\\1.0");
+  if (rc != ERROR_SUCCESS) return TYPE_E_REGISTRYACCESS;
+  RegKey library;
+  std::vector<std::string> left;
+  if (library.Open(Hive::kClassesRoot, LibraryKey()) == ERROR_SUCCESS && library.EnumSubKeys(left) == ERROR_SUCCESS &&
+      left.empty()) {
+    qvnx::registry::DeleteKey(Hive::kClassesRoot, LibraryKey());
+  }
+  return S_OK;
+}

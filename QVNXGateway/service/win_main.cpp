@@ -1,0 +1,115 @@
+// The program entry: registration verbs, the start delay, and the choice between service and console mode.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "QVNXGateway/events/event_writers.h"
+#include "QVNXGateway/product/product.h"
+#include "QVNXGateway/service/gateway_hooks.h"
+#include "QVNXGateway/service/server_registration.h"
+#include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/service/service_shell.h"
+#include "platform/base/strings.h"
+#include "platform/sync/clock.h"
+
+using qvnx::base::EqualsNoCase;
+
+namespace {
+
+// The process exit status of an HRESULT: 0 for success, else 1 (the full code goes to stderr, since a
+// process exit status keeps only 8 bits).
+int ExitStatusOf(const char* verb, HRESULT hr) {
+  if (SUCCEEDED(hr)) return 0;
+  std::fprintf(stderr, "%s failed: %x\n", verb, static_cast<uint32_t>(hr));
+  return 1;
+}
+
+int RegServer() {
+  HRESULT hr = RegisterServer(product::kExchangeServiceName);
+  if (FAILED(hr)) std::fprintf(stderr, "Registration Failed\n%x\n", static_cast<uint32_t>(hr));
+  return FAILED(hr) ? 1 : 0;
+}
+
+int RegSVService() {
+  HRESULT hr = RegisterServer(product::kStandaloneServiceName);
+  if (FAILED(hr)) std::fprintf(stderr, "Registration Failed\n%x\n", static_cast<uint32_t>(hr));
+  InstallServiceEntry(product::kStandaloneServiceName, {}, "Text Messaging Server");
+  GetGatewayHooks().write_standalone_defaults();
+  return 0;
+}
+
+int UnregSVService() {
+  RemoveServiceEntry(product::kStandaloneServiceName);
+  UnregisterServer();
+  return 0;
+}
+
+struct Verb {
+  const char* name;
+  int (*run)();
+};
+
+const Verb kVerbs[] = {
+    {"RegServer", RegServer},
+    {"UnregServer", [] { return ExitStatusOf("UnregServer", UnregisterServer()); }},
+    {"RegEXService",
+     [] {
+       return InstallServiceEntry(product::kExchangeServiceName, {"msexchangesa", "msexchangeis", "msexchangemta"},
+                                  "Text Messaging connector for Microsoft Exchange Server");
+     }},
+    {"UnregEXService", [] { return RemoveServiceEntry(product::kExchangeServiceName); }},
+    {"RegSVService", RegSVService},
+    {"UnregSVService", UnregSVService},
+};
+
+}  // namespace
+
+void ShellTrace(const std::string& text) { TraceEvent(kTraceService, text); }
+
+std::string VerbOfArgument(const std::string& argument) {
+  size_t begin = argument.find_first_not_of("-/");
+  if (begin == std::string::npos) return std::string();
+  size_t end = argument.find_first_of("-/", begin);
+  return argument.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+uint32_t StartDelayMs() {
+  const char* text = std::getenv("QVNX_START_DELAY_MS");
+  if (text == nullptr || *text == '\0') return kStartDelayMs;
+  size_t used = 0;
+  uint32_t ms = qvnx::base::StrToUL32(text, 10, &used);
+  return used == 0 ? kStartDelayMs : ms;
+}
+
+int WinMain(const std::vector<std::string>& args) {
+  ReadDebugMask();
+  ShellTrace("In WinMain");
+
+  if (!args.empty()) {
+    std::string verb = VerbOfArgument(args[0]);
+    for (const Verb& v : kVerbs) {
+      if (!verb.empty() && EqualsNoCase(verb, v.name)) return v.run();
+    }
+  }
+
+  qvnx::sync::SleepMs(StartDelayMs());
+
+  ShellState& s = Shell();
+  bool console = !args.empty() && EqualsNoCase(args[0], "NOTSERV");
+  {
+    std::lock_guard<std::mutex> g(s.mu);
+    s.command_line.clear();
+    for (const std::string& a : args) s.command_line += (s.command_line.empty() ? "" : " ") + a;
+  }
+  s.service_mode.store(console ? 0 : 1);
+
+  if (console) {
+    qvnx::service::SetConsoleCtrlHandler(ConsoleControlHandler);
+    if (args.size() >= 2) ServiceMain(std::vector<std::string>(args.begin() + 1, args.end()));
+  } else if (qvnx::service::RunServiceDispatcher(ServiceMain, args) != 0) {
+    SignalServiceStop();
+  }
+
+  ShellTrace("WinMain Ending");
+  return 0;
+}
