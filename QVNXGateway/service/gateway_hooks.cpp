@@ -1,5 +1,6 @@
 #include "QVNXGateway/service/gateway_hooks.h"
 
+#include "QVNXGateway/config/registry_readers.h"
 #include "QVNXGateway/service/service_process.h"
 
 namespace {
@@ -15,7 +16,7 @@ GatewayHooks Defaults() {
   h.wait_for_new_mail_threads = [] { return S_OK; };
   h.register_class_objects = [] { return S_OK; };
   h.revoke_class_objects = [] {};
-  h.write_standalone_defaults = [] { return S_OK; };
+  h.write_standalone_defaults = [] { return WriteStandaloneDefaults(); };
   return h;
 }
 

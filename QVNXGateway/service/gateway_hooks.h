@@ -4,9 +4,9 @@
 // "RegSVService" verb. The shell calls them through this table; main.cpp installs the real functions
 // before WinMain, tests install their own.
 //
-// Every member may be left empty: it then keeps its default, which succeeds (and, for the main worker's
-// body, waits for the stop event). The table is read by the shell's threads; set it only before WinMain
-// or ServiceMain runs.
+// Every member may be left empty: it then keeps its default, which succeeds (for the main worker's body:
+// waits for the stop event; for the standalone defaults: WriteStandaloneDefaults itself). The table is
+// read by the shell's threads; set it only before WinMain or ServiceMain runs.
 
 #include <functional>
 

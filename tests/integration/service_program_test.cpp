@@ -81,6 +81,7 @@ TEST(ServiceProgram, RegistrationVerbsAndTheirExitCodes) {
     }
     if (s.args[0] == "/regsvservice") {
       EXPECT_TRUE(KeyExists(Hive::kLocalMachine, sv_key));
+      EXPECT_TRUE(KeyExists(Hive::kLocalMachine, sv_key + "\\Configuration\\Logging")) << "standalone defaults";
       EXPECT_TRUE(KeyExists(Hive::kClassesRoot, status_class));
     }
     if (s.args[0] == "UnregSVService") {
