@@ -34,7 +34,7 @@ void ServiceContinue() {
 }
 
 // Steps 3 to 8 of the entry; false when the service could not be brought to "running".
-bool StartService(std::unique_ptr<qvnx::sync::Thread>& service_thread) {
+bool BringServiceUp(std::unique_ptr<qvnx::sync::Thread>& service_thread) {
   ShellState& s = Shell();
   if (!ReportServiceStatus(SERVICE_START_PENDING, 0, 0, ++s.start_check_point, kServiceWaitHint)) return false;
   CreateServiceEvents();
@@ -88,7 +88,7 @@ void ServiceMain(const std::vector<std::string>& args) {
 
   std::unique_ptr<qvnx::sync::Thread> service_thread;
   if (registered && !dcom) {
-    if (StartService(service_thread)) {
+    if (BringServiceUp(service_thread)) {
       service_thread->Join();
       GetGatewayHooks().revoke_class_objects();
     } else if (s.exit_code.load() == 0) {
