@@ -1,0 +1,50 @@
+#pragma once
+// The generic directory object over a backend session (see bound_object.cpp).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/directory/backend.h"
+#include "platform/directory/dn.h"
+
+namespace qvnx::directory {
+
+class BoundObject : public DirectoryObject {
+ public:
+  // `dn` canonical ("" for the root entry); `server` as named in the path ("" = configured).
+  BoundObject(std::shared_ptr<Session> session, std::string server, std::string dn);
+
+  const std::string& path() const override { return path_; }
+  const std::string& dn() const override { return dn_; }
+
+  HRESULT GetInfo() override;
+  HRESULT GetInfoEx(const std::vector<std::string>& names) override;
+  HRESULT Get(std::string_view name, Value& out) override;
+  HRESULT GetEx(std::string_view name, std::vector<Value>& out) override;
+  HRESULT Put(std::string_view name, const Value& value) override;
+  HRESULT PutEx(PropertyOp op, std::string_view name, const std::vector<Value>& values) override;
+  HRESULT SetInfo() override;
+
+  HRESULT GetObjectInformation(ObjectInfo& out) override;
+  HRESULT GetObjectAttributes(const std::vector<std::string>& names, std::vector<Attribute>& out) override;
+  HRESULT SetObjectAttributes(const std::vector<AttributeChange>& changes) override;
+  HRESULT CreateDSObject(std::string_view rdn, const std::vector<Attribute>& attributes,
+                         std::unique_ptr<DirectoryObject>* created) override;
+  HRESULT DeleteDSObject(std::string_view rdn) override;
+
+ private:
+  HRESULT EnsureLoaded();
+  bool Touched(std::string_view name) const;
+  HRESULT ChildDn(std::string_view rdn_text, std::string& out, Rdn* parsed = nullptr) const;
+
+  std::shared_ptr<Session> session_;
+  std::string server_;
+  std::string dn_;
+  std::string path_;
+  std::vector<Attribute> cache_;
+  std::vector<AttributeChange> pending_;
+  bool loaded_ = false;
+};
+
+}  // namespace qvnx::directory

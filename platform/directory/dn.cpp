@@ -1,0 +1,216 @@
+#include "platform/directory/dn.h"
+
+#include <cctype>
+
+#include "platform/base/strings.h"
+#include "platform/directory/directory.h"
+#include "platform/directory/directory_errors.h"
+
+namespace qvnx::directory {
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool IsBlank(char c) { return c == ' '; }
+
+// Reads one attribute value starting at `pos`, up to an unescaped "," ";" "+" or the end.
+bool ParseValue(std::string_view text, size_t& pos, std::string& value) {
+  value.clear();
+  while (pos < text.size() && IsBlank(text[pos])) ++pos;
+  if (pos < text.size() && text[pos] == '"') {
+    ++pos;
+    bool closed = false;
+    while (pos < text.size()) {
+      char c = text[pos++];
+      if (c == '"') {
+        closed = true;
+        break;
+      }
+      if (c == '\\') {
+        if (pos >= text.size()) return false;
+        c = text[pos++];
+      }
+      value += c;
+    }
+    if (!closed) return false;
+    while (pos < text.size() && IsBlank(text[pos])) ++pos;
+    return pos == text.size() || text[pos] == ',' || text[pos] == ';' || text[pos] == '+';
+  }
+  size_t keep = 0;  // length of `value` up to its last escaped or non-blank character
+  while (pos < text.size()) {
+    char c = text[pos];
+    if (c == ',' || c == ';' || c == '+') break;
+    ++pos;
+    if (c == '\\') {
+      if (pos >= text.size()) return false;
+      int hi = HexDigit(text[pos]);
+      int lo = pos + 1 < text.size() ? HexDigit(text[pos + 1]) : -1;
+      if (hi >= 0 && lo >= 0) {
+        value += static_cast<char>(hi * 16 + lo);
+        pos += 2;
+      } else {
+        value += text[pos++];
+      }
+      keep = value.size();
+      continue;
+    }
+    value += c;
+    if (!IsBlank(c)) keep = value.size();
+  }
+  value.resize(keep);
+  return true;
+}
+
+bool ParseType(std::string_view text, size_t& pos, std::string& type) {
+  while (pos < text.size() && IsBlank(text[pos])) ++pos;
+  size_t start = pos;
+  while (pos < text.size() && text[pos] != '=' && text[pos] != ',' && text[pos] != '+') ++pos;
+  if (pos >= text.size() || text[pos] != '=') return false;
+  std::string_view raw = base::Trim(text.substr(start, pos - start));
+  if (raw.empty()) return false;
+  for (char c : raw) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') return false;
+  }
+  type.assign(raw);
+  ++pos;  // '='
+  return true;
+}
+
+bool IsShortType(std::string_view type) {
+  static const char* const kShort[] = {"cn", "ou", "dc", "o", "l", "st", "c", "street", "uid"};
+  for (const char* s : kShort) {
+    if (base::EqualsNoCase(type, s)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string EscapeDnValue(std::string_view value) {
+  std::string out;
+  out.reserve(value.size() + 8);
+  for (size_t i = 0; i < value.size(); ++i) {
+    char c = value[i];
+    bool special = c == ',' || c == '+' || c == '"' || c == '\\' || c == '<' || c == '>' || c == ';' ||
+                   c == '=';
+    bool edge = (i == 0 && (c == '#' || c == ' ')) || (i + 1 == value.size() && c == ' ');
+    if (c == '\0') {
+      out += "\\00";
+    } else if (special || edge) {
+      out += '\\';
+      out += c;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool ParseDn(std::string_view text, Dn& out) {
+  out.clear();
+  if (base::Trim(text).empty()) return true;
+  size_t pos = 0;
+  Rdn rdn;
+  while (true) {
+    Ava ava;
+    if (!ParseType(text, pos, ava.type) || !ParseValue(text, pos, ava.value)) return false;
+    rdn.push_back(std::move(ava));
+    if (pos >= text.size()) break;
+    char sep = text[pos++];
+    if (sep != '+') {
+      out.push_back(std::move(rdn));
+      rdn.clear();
+    }
+  }
+  out.push_back(std::move(rdn));
+  return true;
+}
+
+std::string FormatRdn(const Rdn& rdn) {
+  std::string out;
+  for (size_t i = 0; i < rdn.size(); ++i) {
+    if (i > 0) out += '+';
+    out += IsShortType(rdn[i].type) ? base::ToUpper(rdn[i].type) : rdn[i].type;
+    out += '=';
+    out += EscapeDnValue(rdn[i].value);
+  }
+  return out;
+}
+
+std::string FormatDn(const Dn& dn) {
+  std::string out;
+  for (size_t i = 0; i < dn.size(); ++i) {
+    if (i > 0) out += ',';
+    out += FormatRdn(dn[i]);
+  }
+  return out;
+}
+
+bool NormalizeDn(std::string_view text, std::string& out) {
+  Dn dn;
+  if (!ParseDn(text, dn)) return false;
+  out = FormatDn(dn);
+  return true;
+}
+
+std::string DnKey(const Dn& dn) { return base::ToLower(FormatDn(dn)); }
+
+HRESULT ParseAdsPath(std::string_view path, AdsPath& out) {
+  constexpr std::string_view kPrefix = "LDAP://";
+  if (!base::StartsWithNoCase(path, kPrefix)) return E_ADS_BAD_PATHNAME;
+  std::string_view rest = path.substr(kPrefix.size());
+  AdsPath result;
+  size_t slash = rest.find('/');
+  if (slash != std::string_view::npos && rest.substr(0, slash).find('=') == std::string_view::npos) {
+    result.server.assign(rest.substr(0, slash));
+    rest = rest.substr(slash + 1);
+    if (result.server.empty()) return E_ADS_BAD_PATHNAME;
+    for (char c : result.server) {
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != ':' && c != '[' &&
+          c != ']') {
+        return E_ADS_BAD_PATHNAME;
+      }
+    }
+  }
+  if (base::EqualsNoCase(rest, "rootDSE")) {
+    result.root_dse = true;
+  } else {
+    if (rest.empty() || !NormalizeDn(rest, result.dn)) return E_ADS_BAD_PATHNAME;
+  }
+  out = std::move(result);
+  return S_OK;
+}
+
+std::string FormatAdsPath(const std::string& server, const std::string& dn) {
+  std::string out = "LDAP://";
+  if (!server.empty()) out += server + "/";
+  out += dn.empty() ? std::string("rootDSE") : dn;
+  return out;
+}
+
+std::string CanonicalName(const Dn& dn) {
+  std::string domain;
+  size_t first_dc = dn.size();
+  for (size_t i = dn.size(); i-- > 0;) {
+    if (dn[i].size() != 1 || !base::EqualsNoCase(dn[i][0].type, "dc")) break;
+    first_dc = i;
+  }
+  for (size_t i = first_dc; i < dn.size(); ++i) {
+    if (!domain.empty()) domain += '.';
+    domain += dn[i][0].value;
+  }
+  std::string out = domain + "/";
+  for (size_t i = first_dc; i-- > 0;) {
+    out += dn[i].empty() ? std::string() : dn[i][0].value;
+    if (i > 0) out += '/';
+  }
+  return out;
+}
+
+}  // namespace qvnx::directory

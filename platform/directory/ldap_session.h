@@ -1,0 +1,80 @@
+#pragma once
+// One bound libldap connection (internal to the LDAP backend).
+
+#include <ldap.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/directory/backend.h"
+#include "platform/directory/ldap_settings.h"
+
+namespace qvnx::directory {
+
+// The value types of the server's attributes, read once from its subschema entry.
+class LdapSchema {
+ public:
+  // Loads the attribute types through `ld` (the caller holds the session lock). Missing schema
+  // information is no failure: every attribute then reads as a string.
+  void Load(LDAP* ld);
+  ValueType TypeOf(std::string_view attribute) const;
+
+ private:
+  std::map<std::string, ValueType> types_;  // lower-case name -> type
+};
+
+// Encoding of values for the server and decoding by the schema.
+std::string EncodeValue(const Value& v);
+Value DecodeValue(ValueType type, const char* data, size_t size);
+
+class LdapSession : public Session, public std::enable_shared_from_this<LdapSession> {
+ public:
+  // Connects to `uri` and binds as `settings` say.
+  static HRESULT Open(const LdapSettings& settings, const std::string& uri, std::shared_ptr<LdapSession>& out);
+  ~LdapSession() override;
+
+  bool alive() const { return !dead_; }
+
+  HRESULT Read(const std::string& dn, const std::vector<std::string>& names, Entry& out) override;
+  HRESULT Modify(const std::string& dn, const std::vector<AttributeChange>& changes) override;
+  HRESULT Add(const std::string& dn, const std::vector<Attribute>& attributes) override;
+  HRESULT Remove(const std::string& dn) override;
+  HRESULT Search(const std::string& base, SearchScope scope, const FilterNode& filter,
+                 const std::vector<std::string>& names, int32_t page_size,
+                 std::unique_ptr<RowSource>& out) override;
+
+  // For the row source of a search: one page request under the session lock. `cookie` in and out
+  // (empty at the start and when the last page came). `page_size` 0: no paging control.
+  HRESULT SearchPage(const std::string& base, int scope, const std::string& filter,
+                     const std::vector<std::string>& names, int32_t page_size, std::string& cookie,
+                     std::vector<Entry>& entries);
+  // Tells the server that an unfinished paged search is dropped (RFC 2696: size 0 with the cookie).
+  // Leaves the extended error alone.
+  void AbandonPaged(const std::string& base, int scope, const std::string& filter, std::string cookie);
+
+ private:
+  LdapSession(LDAP* ld, const LdapSettings& settings) : ld_(ld), settings_(settings) {}
+
+  // The result of an operation: extended error set or cleared, connection marked dead when lost.
+  HRESULT Finish(int rc);
+  // One search request with or without the paged-results control; returns the LDAP result code
+  // (lock held). `entries` may be null when the rows are not wanted.
+  int RunPage(const std::string& base, int scope, const std::string& filter, const std::vector<std::string>& names,
+              bool paged, int32_t page_size, std::string& cookie, std::vector<Entry>* entries);
+  // Converts one result entry (lock held).
+  Entry ToEntry(LDAPMessage* msg);
+  void EnsureSchema();
+
+  std::mutex mutex_;
+  LDAP* ld_;
+  LdapSettings settings_;
+  LdapSchema schema_;
+  bool schema_loaded_ = false;
+  std::atomic<bool> dead_{false};
+};
+
+}  // namespace qvnx::directory
