@@ -144,9 +144,11 @@ class MemoryStore : public Session {
   void SetRoot(const std::string& default_nc, const std::string& configuration_nc) {
     std::lock_guard<std::mutex> lock(mutex_);
     root_.attributes = {{"objectClass", {Value::String("top")}},
-                        {"defaultNamingContext", {Value::String(default_nc)}},
-                        {"configurationNamingContext", {Value::String(configuration_nc)}},
                         {"supportedControl", {Value::String("1.2.840.113556.1.4.319")}}};
+    if (!default_nc.empty()) root_.attributes.push_back({"defaultNamingContext", {Value::String(default_nc)}});
+    if (!configuration_nc.empty()) {
+      root_.attributes.push_back({"configurationNamingContext", {Value::String(configuration_nc)}});
+    }
   }
 
   void SetReadOnly(bool on) {

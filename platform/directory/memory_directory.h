@@ -30,7 +30,7 @@ class MemoryDirectory : public Provider {
   MemoryDirectory();
   ~MemoryDirectory() override;
 
-  // The naming contexts the root entry publishes.
+  // The naming contexts the root entry publishes (an empty one is left out).
   void SetNamingContexts(const std::string& default_nc, const std::string& configuration_nc);
   // Adds the records of an LDIF text / file in order; false (and `error`) on bad input or a record
   // that cannot be added.
