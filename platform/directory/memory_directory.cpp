@@ -126,7 +126,9 @@ class MemoryStore : public Session {
     if (!domain_root && !entries_.count(DnKey(parent))) return ldap_rc::kNoSuchObject;
     Stored s{Entry{FormatDn(dn), {}}, dn};
     for (const Attribute& a : attributes) {
-      if (!a.values.empty()) s.entry.attributes.push_back(a);
+      if (a.values.empty()) continue;
+      if (!ValidValues(a)) return ldap_rc::kInvalidSyntax;
+      s.entry.attributes.push_back(a);
     }
     if (FindAttribute(s.entry.attributes, "objectClass") == nullptr) return ldap_rc::kObjectClassViolation;
     for (const Ava& ava : dn.front()) {
@@ -221,7 +223,14 @@ class MemoryStore : public Session {
     return out;
   }
 
+  // Text values may not be empty (octet strings may).
+  static bool ValidValues(const Attribute& a) {
+    return std::none_of(a.values.begin(), a.values.end(),
+                        [](const Value& v) { return v.type == ValueType::kString && v.text.empty(); });
+  }
+
   static int Apply(std::vector<Attribute>& attrs, const AttributeChange& c) {
+    if (!ValidValues(Attribute{c.name, c.values})) return ldap_rc::kInvalidSyntax;
     Attribute* a = FindAttribute(attrs, c.name);
     switch (c.op) {
       case PropertyOp::kClear:

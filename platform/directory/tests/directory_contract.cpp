@@ -1,6 +1,7 @@
 #include "platform/directory/tests/directory_contract.h"
 
 #include <set>
+#include <thread>
 
 #include "platform/base/strings.h"
 #include "platform/base/win32_error.h"
@@ -140,6 +141,21 @@ TEST_P(DirectoryContract, ContactLifecycleKeepsOctetsAndTexts) {
   ASSERT_EQ(again->SetInfo(), S_OK);
   auto cleared = Open("LDAP://" + info.object_dn);
   EXPECT_EQ(cleared->Get("extensionAttribute1", v), E_ADS_PROPERTY_NOT_FOUND);
+
+  // Direct writes and reads, without the cache.
+  ASSERT_EQ(cleared->SetObjectAttributes({{"targetAddress", PropertyOp::kUpdate, {Value::String("PAGE:A/x")}},
+                                          {"extensionAttribute1", PropertyOp::kUpdate, {Value::String("1,")}}}),
+            S_OK);
+  std::vector<Attribute> read;
+  ASSERT_EQ(cleared->GetObjectAttributes({"targetAddress", "extensionAttribute1", "homePhone", "canonicalName"}, read),
+            S_OK);
+  ASSERT_EQ(read.size(), 3u) << "an absent attribute is left out";
+  EXPECT_EQ(read[0].values, std::vector<Value>{Value::String("PAGE:A/x")});
+  EXPECT_EQ(read[1].values, std::vector<Value>{Value::String("1,")});
+  EXPECT_EQ(read[2].values, std::vector<Value>{Value::String("quorvane.test/Users/" + name)});
+  EXPECT_EQ(cleared->SetObjectAttributes({{"displayName", PropertyOp::kUpdate, {Value::String("")}}}),
+            MakeHResult(0x8007200B))
+      << "an empty text is no valid value";
 
   ASSERT_EQ(users->DeleteDSObject("CN=" + EscapeDnValue(name)), S_OK);
   std::unique_ptr<DirectoryObject> gone;
@@ -372,6 +388,41 @@ TEST_P(DirectoryContract, MemberOfFollowsGroupMembers) {
   ASSERT_EQ(rows->GetColumn("memberOf", values), S_OK);
   ASSERT_EQ(values.size(), 1u);
   EXPECT_TRUE(base::EqualsNoCase(values.front().text, "CN=Pager Group," + kUsers)) << values.front().text;
+}
+
+// Several threads share the provider's session: each request must get its own answer.
+TEST_P(DirectoryContract, ThreadsShareTheSession) {
+  auto users = Open("LDAP://" + kUsers);
+  ASSERT_TRUE(users);
+  std::vector<std::thread> threads;
+  std::vector<int> failures(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &failures] {
+      for (int i = 0; i < 10; ++i) {
+        std::string name = "T" + std::to_string(t) + "-" + std::to_string(i);
+        std::unique_ptr<DirectoryObject> users;
+        if (OpenObject("LDAP://" + kUsers, users) != S_OK ||
+            users->CreateDSObject("CN=" + name, ContactAttributes(name), nullptr) != S_OK) {
+          ++failures[t];
+          continue;
+        }
+        std::unique_ptr<DirectoryObject> contact;
+        Value v;
+        if (OpenObject("LDAP://CN=" + name + "," + kUsers, contact) != S_OK ||
+            contact->Get("displayName", v) != S_OK || v.text != name) {
+          ++failures[t];
+        }
+        std::unique_ptr<DirectoryObject> missing;
+        if (OpenObject("LDAP://CN=None" + name + "," + kUsers, missing) != MakeHResult(0x80072030)) ++failures[t];
+        uint32_t code = 0;
+        std::string text, provider;
+        if (!GetLastExtendedError(code, text, provider) || code != 8240) ++failures[t];
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(failures, std::vector<int>(4, 0));
+  EXPECT_EQ(Search(kUsers, "(cn=T*)").size(), 40u);
 }
 
 }  // namespace qvnx::directory::testing
