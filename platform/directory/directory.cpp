@@ -28,10 +28,17 @@ HRESULT Bind(std::string_view path, AdsPath& parsed, std::shared_ptr<Session>& s
   ClearExtendedError();
   HRESULT hr = ParseAdsPath(path, parsed);
   if (FAILED(hr)) return hr;
-  hr = CurrentProvider()->Connect(parsed.server, session);
+  std::shared_ptr<Provider> provider = CurrentProvider();
+  hr = provider->Connect(parsed.server, session);
   if (FAILED(hr)) return hr;
   Entry probe;
-  return session->Read(parsed.dn, {"1.1"}, probe);
+  hr = session->Read(parsed.dn, {"1.1"}, probe);
+  // A cached connection the server has closed meanwhile (idle time-out, restart) is replaced once.
+  if (hr == LdapResultToHResult(ldap_rc::kServerDown)) {
+    hr = provider->Connect(parsed.server, session);
+    if (SUCCEEDED(hr)) hr = session->Read(parsed.dn, {"1.1"}, probe);
+  }
+  return hr;
 }
 
 }  // namespace

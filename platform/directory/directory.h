@@ -153,7 +153,8 @@ class DirectorySearch {
 };
 
 // Binds `path`. The object must exist: a missing one gives 0x80072030 (no such object); a path that
-// is not "LDAP://..." gives E_ADS_BAD_PATHNAME.
+// is not "LDAP://..." gives E_ADS_BAD_PATHNAME. A session whose server closed the connection is
+// replaced by a new one here (once), so a bind after a server restart succeeds.
 HRESULT OpenObject(std::string_view path, std::unique_ptr<DirectoryObject>& out);
 HRESULT OpenSearch(std::string_view path, std::unique_ptr<DirectorySearch>& out);
 

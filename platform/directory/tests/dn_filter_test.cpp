@@ -166,7 +166,9 @@ TEST(ResultCodes, MapLdapResultsToWin32Facility) {
   for (const Case& c : cases) {
     HRESULT hr = LdapResultToHResult(c.ldap);
     EXPECT_EQ(static_cast<uint32_t>(hr), c.hr) << c.ldap;
-    if (c.ldap != 0) EXPECT_EQ(HRESULT_FACILITY(hr), FACILITY_WIN32) << c.ldap;
+    if (c.ldap != 0) {
+      EXPECT_EQ(HRESULT_FACILITY(hr), FACILITY_WIN32) << c.ldap;
+    }
   }
   EXPECT_NE(HRESULT_FACILITY(E_ADS_PROPERTY_NOT_FOUND), FACILITY_WIN32);
   EXPECT_TRUE(SUCCEEDED(S_ADS_NOMORE_ROWS));

@@ -94,6 +94,12 @@ TEST_F(LdapDirectoryTest, LostServerIsReportedThenReconnected) {
   std::string error;
   ASSERT_TRUE(slapd().Start(false, &error)) << error;
   EXPECT_EQ(OpenObject("LDAP://rootDSE", again), S_OK) << "a new bind makes a new connection";
+
+  // A restart that no request noticed: the next bind finds the cached connection closed and
+  // replaces it.
+  slapd().Stop();
+  ASSERT_TRUE(slapd().Start(false, &error)) << error;
+  EXPECT_EQ(OpenObject("LDAP://rootDSE", again), S_OK);
 }
 
 }  // namespace qvnx::directory::testing
