@@ -1,7 +1,6 @@
 #include "platform/directory/memory_directory.h"
 
 #include <algorithm>
-#include <atomic>
 #include <ctime>
 #include <random>
 
