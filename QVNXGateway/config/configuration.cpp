@@ -4,6 +4,7 @@
 
 #include "QVNXGateway/config/connector_object.h"
 #include "QVNXGateway/config/registry_readers.h"
+#include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/product/product.h"
 #include "common/config/connector_config_table.h"
 #include "common/config/reminder_password.h"
@@ -35,7 +36,10 @@ void LoadConfiguration(bool exchange_mode) {
     config::EnsureReminderKey();
     std::string text;
     ReadConnectorConfiguration(service, text, settings.AddressType);
-    if (!text.empty()) config::ParseConnectorConfig(text, program_directory, settings);
+    if (!text.empty() && config::ParseConnectorConfig(text, program_directory, settings).password_unreadable) {
+      TraceEvent(kTraceReminders,
+                 "LoadConfiguration: the reminder password cannot be decrypted with this server's key");
+    }
     WipeSecret(text);  // an older writer's text holds the password in plain
   } else {
     ReadRegistryConfiguration(service, program_directory, settings);

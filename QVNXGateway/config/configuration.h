@@ -31,7 +31,9 @@ const GatewayConfiguration& Configuration();
 // Sets every setting to its default (the directories: the program directory), then reads the sources
 // of the mode: in Exchange mode the ConnectorConfig text and the address type of the connector object,
 // in standalone mode the Configuration keys of "QuorvaneSV"; in both modes the Preferences of the mode's
-// service key. Settings that cannot be read keep their defaults; nothing is reported. In Exchange mode it
+// service key. Settings that cannot be read keep their defaults; nothing is reported, except a reminders
+// trace (category 8192, without the value) when a protected reminder password cannot be decrypted with
+// this server's key. In Exchange mode it
 // also makes sure the key of the protected reminder password exists, so that it belongs to the service's
 // account when the service is the first to need it.
 void LoadConfiguration(bool exchange_mode);

@@ -11,10 +11,23 @@
 
 #include "platform/base/hresult.h"
 
+namespace qvnx::directory {
+class DirectoryObject;
+struct Value;
+}  // namespace qvnx::directory
+
 // Reads the ConnectorConfig text (empty when there is none) and, as a side effect, the address type of
 // the service's connector object. Returns the directory's result; the text stays empty and the address
 // type unchanged when the naming context, the object or its attributes cannot be read.
 HRESULT ReadConnectorConfiguration(std::string_view service_name, std::string& text, std::string& address_type);
+
+// The bytes of an octet-string value as text, one character per byte; empty for any other value.
+void OctetsToText(const qvnx::directory::Value& value, std::string& text);
+
+// The address type of a bound connector object: "PAGE", replaced by the type of its routingList values
+// (AddressTypeFromRoutingList; values that are not strings are passed over); "PAGE" when routingList
+// cannot be read.
+void ReadAddressType(qvnx::directory::DirectoryObject& object, std::string& address_type);
 
 // The address type of routingList values, in the attribute's order: "PAGE" unless a value holds a type.
 // A value of at least 7 characters loses a leading "Local:"; then the text before its first ":" is the

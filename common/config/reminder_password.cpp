@@ -95,10 +95,12 @@ HRESULT CreateKey() {
   return ok ? S_OK : E_ACCESSDENIED;
 }
 
+const unsigned char* Bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+unsigned char* Bytes(std::string& s) { return reinterpret_cast<unsigned char*>(s.data()); }
+
 std::string Base64Encode(const std::string& bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  int n = EVP_EncodeBlock(Bytes(out), Bytes(bytes), static_cast<int>(bytes.size()));
   out.resize(static_cast<size_t>(n));
   return out;
 }
@@ -106,52 +108,50 @@ std::string Base64Encode(const std::string& bytes) {
 bool Base64Decode(std::string_view text, std::string& bytes) {
   if (text.empty() || text.size() % 4 != 0) return false;
   bytes.assign(3 * (text.size() / 4), '\0');
-  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                          reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  int n = EVP_DecodeBlock(Bytes(bytes), Bytes(text), static_cast<int>(text.size()));
   if (n < 0) return false;
   size_t pad = text.ends_with("==") ? 2 : text.ends_with("=") ? 1 : 0;
   bytes.resize(static_cast<size_t>(n) - pad);
   return true;
 }
 
+// sealed = nonce || ciphertext || tag
 bool Encrypt(const Key& key, std::string_view plain, std::string& sealed) {
-  std::array<unsigned char, kNonceSize> nonce{};
-  if (RAND_bytes(nonce.data(), kNonceSize) != 1) return false;
-  CipherCtx ctx(EVP_CIPHER_CTX_new());
   sealed.assign(kNonceSize + plain.size() + kTagSize, '\0');
-  auto* out = reinterpret_cast<unsigned char*>(sealed.data());
-  std::copy(nonce.begin(), nonce.end(), out);
-  int n = 0, fin = 0;
-  bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), nonce.data()) == 1 &&
-            EVP_EncryptUpdate(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(kAssociatedData.data()),
-                              static_cast<int>(kAssociatedData.size())) == 1 &&
-            EVP_EncryptUpdate(ctx.get(), out + kNonceSize, &n, reinterpret_cast<const unsigned char*>(plain.data()),
-                              static_cast<int>(plain.size())) == 1 &&
-            EVP_EncryptFinal_ex(ctx.get(), out + kNonceSize + n, &fin) == 1 &&
-            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, out + kNonceSize + plain.size()) == 1;
-  if (!ok) {
-    OPENSSL_cleanse(sealed.data(), sealed.size());
-    sealed.clear();
-  }
+  unsigned char* nonce = Bytes(sealed);
+  unsigned char* body = nonce + kNonceSize;
+  unsigned char* tag = body + plain.size();
+  const int size = static_cast<int>(plain.size());
+  const int aad_size = static_cast<int>(kAssociatedData.size());
+  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  int n = 0;
+  bool ok = ctx && RAND_bytes(nonce, kNonceSize) == 1 &&
+            EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), nonce) == 1 &&
+            EVP_EncryptUpdate(ctx.get(), nullptr, &n, Bytes(kAssociatedData), aad_size) == 1 &&
+            EVP_EncryptUpdate(ctx.get(), body, &n, Bytes(plain), size) == 1 &&
+            EVP_EncryptFinal_ex(ctx.get(), body + n, &n) == 1 &&
+            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag) == 1;
+  if (!ok) sealed.clear();
   return ok;
 }
 
-bool Decrypt(const Key& key, const std::string& sealed, std::string& plain) {
+bool Decrypt(const Key& key, std::string_view sealed, std::string& plain) {
   if (sealed.size() < kNonceSize + kTagSize) return false;
-  size_t size = sealed.size() - kNonceSize - kTagSize;
-  const auto* in = reinterpret_cast<const unsigned char*>(sealed.data());
+  const unsigned char* nonce = Bytes(sealed);
+  const unsigned char* body = nonce + kNonceSize;
+  const size_t size = sealed.size() - kNonceSize - kTagSize;
   std::array<unsigned char, kTagSize> tag{};
-  std::copy(in + kNonceSize + size, in + sealed.size(), tag.begin());
-  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  std::copy(body + size, body + size + kTagSize, tag.begin());
+  const int aad_size = static_cast<int>(kAssociatedData.size());
   plain.assign(size, '\0');
-  auto* out = reinterpret_cast<unsigned char*>(plain.data());
-  int n = 0, fin = 0;
-  bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), in) == 1 &&
-            EVP_DecryptUpdate(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char*>(kAssociatedData.data()),
-                              static_cast<int>(kAssociatedData.size())) == 1 &&
-            EVP_DecryptUpdate(ctx.get(), out, &n, in + kNonceSize, static_cast<int>(size)) == 1 &&
+  unsigned char* out = Bytes(plain);
+  CipherCtx ctx(EVP_CIPHER_CTX_new());
+  int n = 0;
+  bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes.data(), nonce) == 1 &&
+            EVP_DecryptUpdate(ctx.get(), nullptr, &n, Bytes(kAssociatedData), aad_size) == 1 &&
+            EVP_DecryptUpdate(ctx.get(), out, &n, body, static_cast<int>(size)) == 1 &&
             EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1 &&
-            EVP_DecryptFinal_ex(ctx.get(), out + n, &fin) == 1;
+            EVP_DecryptFinal_ex(ctx.get(), out + n, &n) == 1;
   if (!ok) {
     OPENSSL_cleanse(plain.data(), plain.size());
     plain.clear();

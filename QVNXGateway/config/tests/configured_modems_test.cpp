@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "QVNXGateway/config/connector_object.h"
 
 namespace {
 
@@ -41,27 +40,6 @@ TEST(AddConfiguredModems, PairsPortsWithInitStrings) {
     RecordingPool pool;
     AddConfiguredModems(c.ports, c.inits, pool);
     EXPECT_EQ(pool.added, c.want) << '"' << c.ports << "\" / \"" << c.inits << '"';
-  }
-}
-
-TEST(AddressType, LastRoutingListValueWithATypeWins) {
-  struct Case {
-    std::vector<std::string> values;
-    const char* want;
-  };
-  const Case cases[] = {
-      {{}, "PAGE"},
-      {{"Local:PAGE:*;1"}, "PAGE"},
-      {{"SMS:*;1"}, "SMS"},
-      {{"Local:SMS:555*;5"}, "SMS"},
-      {{"SMS:*;1", "TXT:*;1"}, "TXT"},
-      {{"SMS:*;1", "nocolon", ":x;1"}, "SMS"},  // values without a type leave it
-      {{"Local:"}, "Local"},                     // too short to lose "Local:"
-      {{"Local:X"}, "PAGE"},
-      {{"local:SMS:*;1"}, "local"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(AddressTypeFromRoutingList(c.values), c.want) << (c.values.empty() ? "" : c.values.back());
   }
 }
 

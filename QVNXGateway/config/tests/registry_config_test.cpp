@@ -175,7 +175,8 @@ TEST(StandaloneConfiguration, WrittenDefaultsReadBackAsTheDefaults) {
     EXPECT_EQ(got.type, w.value.type) << w.name;
     EXPECT_EQ(got.data, w.value.data) << w.name;
   }
-  for (const char* subkey : {"Parameters", "Configuration\\General", "Configuration\\Modems", "Configuration\\Logging"}) {
+  for (const char* subkey :
+       {"Parameters", "Configuration\\General", "Configuration\\Modems", "Configuration\\Logging"}) {
     RegKey key;
     ASSERT_EQ(key.Open(Hive::kLocalMachine, ServiceKeyPath("QuorvaneSV", subkey)), ERROR_SUCCESS);
     std::vector<std::pair<std::string, RegValue>> values;

@@ -31,7 +31,9 @@ TEST(ReminderPassword, ProtectedFormRoundTripsAndHidesThePassword) {
     std::string stored, back;
     ASSERT_EQ(ProtectReminderPassword(pw, stored), S_OK);
     EXPECT_TRUE(IsProtectedPassword(stored));
-    if (pw.size() >= 8) EXPECT_EQ(stored.find(pw), std::string::npos);  // short ones may occur by chance
+    if (pw.size() >= 8) {  // a short one may occur in the text by chance
+      EXPECT_EQ(stored.find(pw), std::string::npos);
+    }
     EXPECT_EQ(stored.find_first_of("\r\n"), std::string::npos);
     ASSERT_EQ(UnprotectReminderPassword(stored, back), S_OK);
     EXPECT_EQ(back, pw);
@@ -159,7 +161,10 @@ TEST(ReminderPassword, WritersRacingForTheFirstKeyAgreeOnOne) {
     EXPECT_EQ(back, "secret");
   }
   size_t entries = 0;
-  for (auto it = fs::directory_iterator(ReminderKeyPath().parent_path()); it != fs::directory_iterator(); ++it) ++entries;
+  for (const auto& entry : fs::directory_iterator(ReminderKeyPath().parent_path())) {
+    (void)entry;
+    ++entries;
+  }
   EXPECT_EQ(entries, 1u);  // no temp files left behind
 }
 
