@@ -1,0 +1,94 @@
+#pragma once
+// CModemList: the connector service's modem pool, the serial ports over which TAP and DTMF calls are
+// made. Filled at connector logon from the configured port and init-string lists (AddConfiguredModems
+// calls AddModem); the dispatcher asks it whether a call's port exists and borrows an opened,
+// initialised port for each TAP or DTMF call; the call thread gives it back with ClosePort.
+//
+// Calls: a call names its port through its number (`ModemCall::Address`): a telephone number (any free
+// modem serves it) or a port name beginning "COM" for a direct line (only that port serves it).
+//
+// Failures are reported as error events 1002-1009 (modem_events.h, port name first) and traced with
+// category kTraceModemPool. Waits (the 2 s DTR drop, the 5 s reply waits and pauses) go through the
+// platform/sync clock.
+//
+// Locking: the pool has no lock of its own. AddModem runs at logon before the dispatcher starts;
+// PortExists and OpenAModemPort run on the dispatcher inside its pass (under the dispatch lock),
+// ClosePort on a call thread under the same lock. AnyPortOpen may run without the lock beside a
+// ClosePort. OpenAModemPort may take minutes (3 tries of 4 init attempts), and the pass waits for it.
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "QVNXGateway/config/configured_modems.h"
+#include "QVNXGateway/modem/modem_entry.h"
+
+// What the pool reads of a call (CallRecord.Address, Baud, DataBits, Parity, StopBits; the comm
+// settings' defaults). The dispatcher stores OpenAModemPort's result in CallRecord.Taken.
+struct ModemCall {
+  std::string Address;   // telephone number, or "COMn" for a direct line
+  int32_t Baud = 300;
+  int32_t DataBits = 7;
+  int32_t Parity = 2;    // 0 none, 1 odd, 2 even, 3 mark
+  int32_t StopBits = 0;  // 0 one, 2 two
+};
+
+class CModemList : public ModemPoolSink {
+ public:
+  CModemList() = default;
+  // Frees the entries. Ports are not closed first: the service stops only after AnyPortOpen gave 0
+  // (an entry still open is closed as it is freed).
+  ~CModemList() override;
+  CModemList(const CModemList&) = delete;
+  CModemList& operator=(const CModemList&) = delete;
+
+  // Appends an entry: port name + ":", the init string, closed, not failed, no worker thread.
+  void AddModem(const std::string& port_name, const std::string& init_string) override;
+
+  // 1 when the call may be given a port: no call, a telephone number, or a "COM" number whose port
+  // (number + ":") is in the pool, open or not; 0 for a call without number or a "COM" port not in
+  // the pool.
+  int PortExists(const ModemCall* call) const;
+
+  // Finds a free entry for the call, opens and initialises its port, and returns it (lent to the call
+  // until ClosePort), or nullptr. Entries that fail are marked failed and the next free one is tried.
+  // `all_failed` (may be null) is set to 1 when no port can serve the call now: for a telephone number
+  // when every entry has failed or is a direct line (an empty pool too), 0 otherwise; for a "COM"
+  // number when nothing was lent. It is not written for a call without number or a lent "COM" port.
+  ModemEntry* OpenAModemPort(const ModemCall* call, int* all_failed);
+
+  // Closes the entry's port if it is open; nothing for nullptr.
+  void ClosePort(ModemEntry* entry);
+
+  // 1 while any entry's port is open.
+  int AnyPortOpen() const;
+
+  // The entries in list order (owned by the pool; stable addresses).
+  const std::vector<std::unique_ptr<ModemEntry>>& Entries() const { return entries_; }
+
+  // The init string as sent after "AT" for a call at `baud`: see init_string.cpp.
+  static std::string AdjustInitString(std::string init, int32_t baud);
+
+  // Reads the port a byte at a time until the received text holds one of `expected` (the 1-based index
+  // of the last one in the list that occurs) or `timeout_ms` passed on the sync clock (0).
+  static int WaitForReply(qvnx::serial::SerialPort& port, uint32_t timeout_ms,
+                          std::initializer_list<std::string_view> expected);
+
+ private:
+  ModemEntry* FindFreeModem(const ModemCall& call);
+  // 0 or the event id of the last try (only 1005 and 1006 are tried again, up to 3 tries).
+  uint32_t OpenPortWithRetries(ModemEntry& entry, const ModemCall& call);
+  uint32_t OpenPort(ModemEntry& entry, const ModemCall& call, bool last_try);
+  void ResetFailedFlags();
+  int AllModemsFailed() const;
+  static void ReportEvent(uint32_t message_id, const std::string& first, const char* second = nullptr);
+  static void Trace(std::string_view text);
+
+  std::vector<std::unique_ptr<ModemEntry>> entries_;
+};
+
+// True when `number` names a direct line: a port name beginning "COM" (case-sensitive).
+bool IsDirectNumber(std::string_view number);

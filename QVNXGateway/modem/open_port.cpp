@@ -1,0 +1,147 @@
+// Opening a pool port for a call: line settings, the DTR pulse and the modem's init string
+// (modem_list.h).
+#include <string>
+
+#include "QVNXGateway/modem/modem_events.h"
+#include "QVNXGateway/modem/modem_list.h"
+#include "platform/base/strings.h"
+#include "platform/base/win32_error.h"
+#include "platform/sync/clock.h"
+
+using qvnx::serial::LineSettings;
+using qvnx::serial::SerialPort;
+
+namespace {
+
+constexpr int kTries = 3;
+constexpr uint32_t kRetryPauseMs = 5000;
+constexpr int kInitAttempts = 4;
+constexpr uint32_t kDtrDropMs = 2000;
+constexpr uint32_t kReplyWaitMs = 5000;
+constexpr uint32_t kWriteTimeoutMs = 5000;
+
+// The speeds the port runs at; any other call speed runs the port at 300 baud.
+uint32_t PortSpeed(int32_t baud) {
+  switch (baud) {
+    case 1200: case 2400: case 9600: case 14400: case 19200: case 28800:
+      return static_cast<uint32_t>(baud);
+    default:
+      return 300;
+  }
+}
+
+// Drops DTR for two seconds (a modem set to hang up on DTR drops any call and listens for commands).
+void PulseDtr(SerialPort& port) {
+  port.SetDtr(false);
+  qvnx::sync::SleepMs(kDtrDropMs);
+  port.SetDtr(true);
+  port.ClearErrors(nullptr);
+}
+
+uint32_t OpenFailureEvent(uint32_t error) {
+  switch (error) {
+    case qvnx::serial::kErrorPortInUse: return kEventModemPortInUse;
+    case qvnx::serial::kErrorDeviceNotExist: return kEventModemNoPort;
+    default: return kEventModemOpenFailed;
+  }
+}
+
+}  // namespace
+
+uint32_t CModemList::OpenPortWithRetries(ModemEntry& entry, const ModemCall& call) {
+  uint32_t rc = 0;
+  for (int attempt = 1; attempt <= kTries; ++attempt) {
+    if (attempt > 1) qvnx::sync::SleepMs(kRetryPauseMs);
+    rc = OpenPort(entry, call, attempt == kTries);
+    if (rc != ModemEventId(kEventModemNoResponse) && rc != ModemEventId(kEventModemInitError)) break;
+  }
+  return rc;
+}
+
+uint32_t CModemList::OpenPort(ModemEntry& entry, const ModemCall& call, bool last_try) {
+  const std::string init = AdjustInitString(entry.InitString, call.Baud);
+  Trace(qvnx::base::Format("Tying to open port with parameters %i,%i,%i,%i", call.Baud, call.DataBits,
+                           call.Parity, call.StopBits));
+  const bool direct = IsDirectNumber(call.Address);
+  const std::string port_name = direct ? call.Address : entry.PortName;
+  std::string device = port_name;
+  if (device.ends_with(':')) device.pop_back();
+
+  std::unique_ptr<SerialPort> port;
+  if (uint32_t error = SerialPort::Open(device, port); error != ERROR_SUCCESS) {
+    const uint32_t event = OpenFailureEvent(error);
+    const std::string code = qvnx::base::Format("%lu", static_cast<unsigned long>(error));
+    ReportEvent(event, port_name, event == kEventModemOpenFailed ? code.c_str() : nullptr);
+    return ModemEventId(event);
+  }
+
+  LineSettings settings;
+  if (port->GetState(settings) != ERROR_SUCCESS) {
+    ReportEvent(kEventModemGetState, port_name);
+    return ModemEventId(kEventModemGetState);
+  }
+  settings.baud = PortSpeed(call.Baud);
+  settings.data_bits = call.DataBits;
+  settings.parity = static_cast<qvnx::serial::Parity>(call.Parity);
+  settings.stop_bits = static_cast<qvnx::serial::StopBits>(call.StopBits);
+  port->ClearBreak();
+  port->Purge(true, true);
+  if (port->SetState(settings) != ERROR_SUCCESS) {
+    ReportEvent(kEventModemSetState, port_name);
+    return ModemEventId(kEventModemSetState);
+  }
+  // Reads never wait (they return what is buffered); a write gives up after 5 s.
+  port->SetWriteTimeout(kWriteTimeoutMs);
+  PulseDtr(*port);
+
+  int reply = 0;
+  if (!direct && !entry.IsDirect()) {
+    for (int attempt = 1; attempt <= kInitAttempts && reply != 1; ++attempt) {
+      if (attempt > 1) {
+        port->ClearBreak();
+        port->Purge(true, true);
+        PulseDtr(*port);
+      }
+      Trace(qvnx::base::Format("Sending init string \"AT%s\" to modem on %s", init.c_str(), port_name.c_str()));
+      port->ClearErrors(nullptr);
+      port->Purge(true, false);
+      uint32_t written = 0;
+      port->Write("AT" + init + "\r", written);
+      port->ClearErrors(nullptr);
+      reply = WaitForReply(*port, kReplyWaitMs, {"OK\r\n", "ERROR\r\n"});
+    }
+    if (reply != 1) {
+      const uint32_t event = reply == 2 ? kEventModemInitError : kEventModemNoResponse;
+      if (last_try) ReportEvent(event, port_name);
+      return ModemEventId(event);
+    }
+  }
+  entry.Port = std::move(port);
+  entry.IsOpen.store(true);
+  return 0;
+}
+
+int CModemList::WaitForReply(SerialPort& port, uint32_t timeout_ms, std::initializer_list<std::string_view> expected) {
+  const uint32_t start = qvnx::sync::TickCount();
+  std::string received;
+  for (;;) {
+    qvnx::serial::QueueStatus queue;
+    port.ClearErrors(&queue);
+    char byte = 0;
+    uint32_t got = 0;
+    if (queue.in_queue > 0) port.Read(&byte, 1, got);
+    if (got == 1) {
+      received += byte;
+      int index = 0;
+      int i = 0;
+      for (std::string_view e : expected) {
+        ++i;
+        if (received.find(e) != std::string::npos) index = i;
+      }
+      if (index != 0) return index;
+    }
+    // The tick difference is right across the counter's wrap.
+    if (qvnx::sync::TickCount() - start >= timeout_ms) return 0;
+    if (got == 0) qvnx::sync::SleepMs(10);  // nothing yet: give the line a moment
+  }
+}
