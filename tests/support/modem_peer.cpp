@@ -85,6 +85,10 @@ void ModemPeer::SetScript(ModemScript script) {
   impl_->machine.SetScript(std::move(script));
 }
 
+void ModemPeer::HangUp() {
+  impl_->Apply([](PeerMachine& m) { m.LineClosed(); return std::string(); });
+}
+
 ModemPeerLog ModemPeer::Log() const {
   std::lock_guard<std::mutex> g(impl_->mu);
   return impl_->machine.Log();

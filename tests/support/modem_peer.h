@@ -14,7 +14,10 @@
 //     "+++" outside a block goes to online command state ("OK\r\n"); there "ATH" hangs up and "ATO"
 //     goes back online.
 //   - Hang-up: "+++" then "ATH", DTR dropped (the slave sets speed 0) or the slave closed; the peer is
-//     back in command state.
+//     back in command state. "+++"/"ATH" travel in the data and are always seen. A DTR drop or a close
+//     is seen by polling the pseudo-terminal, which latches neither: a very short drop (a fast test
+//     clock) on a very busy machine can pass unseen. Tests that must start a call from command state
+//     whatever came before call HangUp().
 // Answers go out at once. Every command, dial, login, block and page is logged before it is answered,
 // so a caller that got an answer sees the log entry.
 //
@@ -114,6 +117,8 @@ class ModemPeer {
   const std::string& SlavePath() const;
   // Replaces the script; what is left of the old one is dropped.
   void SetScript(ModemScript script);
+  // Ends any call at once, as if the line had dropped: the modem is back in command state.
+  void HangUp();
   ModemPeerLog Log() const;
   // Waits up to `real_ms` milliseconds of real time until `ready` holds for the log; returns ready().
   bool WaitFor(const std::function<bool(const ModemPeerLog&)>& ready, int real_ms) const;

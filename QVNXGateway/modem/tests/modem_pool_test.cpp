@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/eventlog/eventlog.h"
 #include "platform/registry/registry.h"
 #include "platform/serial/port_names.h"
+#include "platform/serial/sys_calls.h"
 #include "platform/sync/clock.h"
 #include "tests/support/modem_peer.h"
 #include "tests/support/temp_root.h"
@@ -72,6 +74,31 @@ class ModemPool : public ::testing::Test {
   qvnx::eventlog::MemoryEventSink sink_;
 };
 
+// Counts what the pool does to its lines, passing every call on: DTR drops (every modem-line clear it
+// makes is one) and AT commands written. The peer sees these only in real time: a drop on a
+// pseudo-terminal shows only while it lasts, and an unanswered command can be purged before the peer
+// reads it, both of which a busy machine can hide from the peer.
+class LineCounter : public qvnx::serial::SysCalls {
+ public:
+  LineCounter() { qvnx::serial::SetSysCallsForTest(this); }
+  ~LineCounter() override { qvnx::serial::SetSysCallsForTest(nullptr); }
+  int Ioctl(int fd, unsigned long request, void* arg) override {
+    if (request == qvnx::serial::kIoctlModemBitsClear) ++drops;
+    return SysCalls::Ioctl(fd, request, arg);
+  }
+  ssize_t Write(int fd, const void* data, size_t size) override {
+    if (std::string_view(static_cast<const char*>(data), size).starts_with("AT")) ++commands;
+    return SysCalls::Write(fd, data, size);
+  }
+  std::atomic<int> drops{0};
+  std::atomic<int> commands{0};
+};
+
+// Real peers answer in real time: tests that wait for answers run the clock 10 times faster (a 5 s
+// answer wait is 0.5 s), tests that wait only for silence 100 times.
+constexpr double kAnswerClock = 10;
+constexpr double kSilenceClock = 100;
+
 ModemCall Call(const std::string& number, int32_t baud = 2400) {
   ModemCall c;
   c.Address = number;
@@ -124,12 +151,13 @@ TEST_F(ModemPool, NothingToLend) {
 // The port runs at the call's speed where the port takes it (else 300), the init string carries the
 // call's speed, DTR is pulsed once, and the port stays open until it is given back.
 TEST_F(ModemPool, InitialisesAModemAtTheCallsSpeed) {
-  qvnx::sync::ScaledClock clock(20);
+  qvnx::sync::ScaledClock clock(kAnswerClock);
   qvnx::sync::ScopedClock use(&clock);
   ModemPeer peer;
   MapPort("COM1", peer.SlavePath());
   CModemList pool;
   pool.AddModem("COM1", "AT&F&N1");
+  LineCounter line;
 
   const struct {
     int32_t baud;
@@ -152,15 +180,15 @@ TEST_F(ModemPool, InitialisesAModemAtTheCallsSpeed) {
     EXPECT_EQ(all_failed, 0);
     EXPECT_EQ(pool.AnyPortOpen(), 1);
     ASSERT_TRUE(lent->Port);
-    qvnx::serial::LineSettings line;
-    ASSERT_EQ(lent->Port->GetState(line), ERROR_SUCCESS);
-    EXPECT_EQ(line.baud, c.port_speed) << c.baud;
-    EXPECT_EQ(line.stop_bits, qvnx::serial::StopBits::kTwo) << c.baud;
+    qvnx::serial::LineSettings settings;
+    ASSERT_EQ(lent->Port->GetState(settings), ERROR_SUCCESS);
+    EXPECT_EQ(settings.baud, c.port_speed) << c.baud;
+    EXPECT_EQ(settings.stop_bits, qvnx::serial::StopBits::kTwo) << c.baud;
     const ModemPeerLog log = peer.Log();
     ASSERT_FALSE(log.commands.empty());
     EXPECT_EQ(log.commands.back(), c.command);
     EXPECT_EQ(log.commands.size(), static_cast<size_t>(opens)) << "one init attempt";
-    EXPECT_EQ(log.dtr_drops, opens) << "one DTR pulse per open";
+    EXPECT_EQ(line.drops, opens) << "one DTR pulse per open";
 
     pool.ClosePort(lent);
     EXPECT_EQ(pool.AnyPortOpen(), 0);
@@ -178,7 +206,7 @@ TEST_F(ModemPool, InitialisesAModemAtTheCallsSpeed) {
 
 // A modem that answers ERROR: four attempts per try, three tries, one event, then the next modem.
 TEST_F(ModemPool, ErrorEveryTimeFailsOverToTheNextModem) {
-  qvnx::sync::ScaledClock clock(20);
+  qvnx::sync::ScaledClock clock(kAnswerClock);
   qvnx::sync::ScopedClock use(&clock);
   ModemScript refusing;
   refusing.default_reply = "ERROR\r\n";
@@ -189,6 +217,7 @@ TEST_F(ModemPool, ErrorEveryTimeFailsOverToTheNextModem) {
   CModemList pool;
   pool.AddModem("COM1", "ATX9");
   pool.AddModem("COM2", "ATZ");
+  LineCounter line;
 
   const ModemCall call = Call("5551234");
   int all_failed = 7;
@@ -199,7 +228,7 @@ TEST_F(ModemPool, ErrorEveryTimeFailsOverToTheNextModem) {
   EXPECT_FALSE(pool.Entries()[0]->Port);
   const ModemPeerLog log = bad.Log();
   EXPECT_EQ(log.commands, std::vector<std::string>(12, "ATX9"));
-  EXPECT_EQ(log.dtr_drops, 12);
+  EXPECT_EQ(line.drops, 12 + 1) << "one per init attempt on COM1, one for COM2";
   EXPECT_EQ(PoolEvents(), (std::vector<Event>{{1006, {"COM1:"}}}));
   EXPECT_EQ(good.Log().commands, (std::vector<std::string>{"ATZ"}));
   pool.ClosePort(lent);
@@ -208,8 +237,6 @@ TEST_F(ModemPool, ErrorEveryTimeFailsOverToTheNextModem) {
 // No answer at all: event 1005 on the last try; with every modem failed (direct lines do not count)
 // the call learns that no port can serve it.
 TEST_F(ModemPool, SilentModemFailsTheCall) {
-  qvnx::sync::ScaledClock clock(100);
-  qvnx::sync::ScopedClock use(&clock);
   ModemScript silent;
   silent.default_reply = "";
   ModemPeer peer(silent);
@@ -220,14 +247,22 @@ TEST_F(ModemPool, SilentModemFailsTheCall) {
 
   const ModemCall call = Call("5551234");
   int all_failed = 7;
-  EXPECT_EQ(pool.OpenAModemPort(&call, &all_failed), nullptr);
+  {
+    qvnx::sync::ScaledClock clock(kSilenceClock);
+    qvnx::sync::ScopedClock use(&clock);
+    LineCounter line;
+    EXPECT_EQ(pool.OpenAModemPort(&call, &all_failed), nullptr);
+    EXPECT_EQ(line.commands, 12) << "4 init attempts on each of 3 tries";
+    EXPECT_EQ(line.drops, 12);
+  }
   EXPECT_EQ(all_failed, 1);
-  EXPECT_EQ(peer.Log().commands.size(), 12u);
   EXPECT_EQ(PoolEvents(), (std::vector<Event>{{1005, {"COM1:"}}}));
   EXPECT_EQ(pool.AnyPortOpen(), 0);
 
   // Failed flags last for one OpenAModemPort only: the next one tries the modem again.
   peer.SetScript({});
+  qvnx::sync::ScaledClock clock(kAnswerClock);
+  qvnx::sync::ScopedClock use(&clock);
   EXPECT_EQ(pool.OpenAModemPort(&call, &all_failed), pool.Entries()[1].get());
   EXPECT_EQ(all_failed, 0);
   pool.ClosePort(pool.Entries()[1].get());
@@ -235,28 +270,30 @@ TEST_F(ModemPool, SilentModemFailsTheCall) {
 
 // A try that fails is repeated without an event; the second try succeeds.
 TEST_F(ModemPool, SecondTrySucceedsQuietly) {
-  qvnx::sync::ScaledClock clock(20);
+  qvnx::sync::ScaledClock clock(kAnswerClock);
   qvnx::sync::ScopedClock use(&clock);
   ModemScript script;
-  script.command_replies = {"ERROR\r\n", "", "ERROR\r\n", "ERROR\r\n", "OK\r\nERROR\r\n"};
+  script.command_replies = {"ERROR\r\n", "ERROR\r\n", "ERROR\r\n", "ERROR\r\n", "OK\r\nERROR\r\n"};
   ModemPeer peer(script);
   MapPort("COM1", peer.SlavePath());
   CModemList pool;
   pool.AddModem("COM1", "ATZ");
+  LineCounter line;
 
   const ModemCall call = Call("5551234");
   int all_failed = 7;
   ModemEntry* lent = pool.OpenAModemPort(&call, &all_failed);
   ASSERT_EQ(lent, pool.Entries()[0].get());
   EXPECT_EQ(peer.Log().commands.size(), 5u);
-  EXPECT_EQ(peer.Log().dtr_drops, 5);
+  EXPECT_EQ(line.commands, 5);
+  EXPECT_EQ(line.drops, 5);
   EXPECT_TRUE(PoolEvents().empty());
   pool.ClosePort(lent);
 }
 
 // Ports that cannot be opened or set: one event each, the next entry is tried, no retries.
 TEST_F(ModemPool, OpenFailuresAreReportedAndSkipped) {
-  qvnx::sync::ScaledClock clock(20);
+  qvnx::sync::ScaledClock clock(kAnswerClock);
   qvnx::sync::ScopedClock use(&clock);
   ModemPeer held_peer;
   ModemPeer set_peer;
@@ -298,7 +335,7 @@ TEST_F(ModemPool, OpenFailuresAreReportedAndSkipped) {
 // Direct lines: a "COM" number takes exactly that port, with no modem command; "DIRECT" entries serve
 // only such numbers; a busy port is not lent twice, and busy modems are not failed ones.
 TEST_F(ModemPool, DirectLines) {
-  qvnx::sync::ScaledClock clock(20);
+  qvnx::sync::ScaledClock clock(kAnswerClock);
   qvnx::sync::ScopedClock use(&clock);
   ModemPeer modem1;
   ModemPeer direct2;
@@ -314,12 +351,13 @@ TEST_F(ModemPool, DirectLines) {
   ModemEntry* e2 = pool.Entries()[1].get();
   ModemEntry* e3 = pool.Entries()[2].get();
   int all_failed = 7;
+  LineCounter line;
 
   const ModemCall to_com2 = Call("COM2");
   ASSERT_EQ(pool.OpenAModemPort(&to_com2, &all_failed), e2);
   EXPECT_EQ(all_failed, 7) << "not written for a lent direct port";
-  EXPECT_TRUE(direct2.Log().commands.empty());
-  EXPECT_EQ(direct2.Log().dtr_drops, 1);
+  EXPECT_EQ(line.commands, 0) << "nothing is sent on a direct line";
+  EXPECT_EQ(line.drops, 1) << "DTR is pulsed on a direct line too";
 
   EXPECT_EQ(pool.OpenAModemPort(&to_com2, &all_failed), nullptr) << "COM2 is busy";
   EXPECT_EQ(all_failed, 1);
@@ -327,7 +365,7 @@ TEST_F(ModemPool, DirectLines) {
 
   const ModemCall to_com3 = Call("COM3");
   ASSERT_EQ(pool.OpenAModemPort(&to_com3, &all_failed), e3);
-  EXPECT_TRUE(modem3.Log().commands.empty()) << "a COM number is a direct line whatever the init string";
+  EXPECT_EQ(line.commands, 0) << "a COM number is a direct line whatever the init string";
   EXPECT_TRUE(Traced("Selected free port COM3:"));
 
   const ModemCall phone = Call("5551234");

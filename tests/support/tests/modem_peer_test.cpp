@@ -215,6 +215,12 @@ TEST(ModemPeer, DtrDropAndCloseHangUp) {
   Line again(peer);
   EXPECT_EQ(again.Say("AT\r", "\r\n"), "OK\r\n");
   EXPECT_FALSE(peer.Log().online);
+
+  // Asked by the test: the call ends at once.
+  ASSERT_EQ(again.Say("ATDT1\r", "\r\n"), "CONNECT 2400\r\n");
+  peer.HangUp();
+  EXPECT_FALSE(peer.Log().online);
+  EXPECT_EQ(again.Say("AT\r", "\r\n"), "OK\r\n");
 }
 
 }  // namespace
