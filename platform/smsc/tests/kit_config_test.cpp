@@ -1,0 +1,117 @@
+#include "platform/smsc/kit_config.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/base/files.h"
+#include "platform/base/root.h"
+#include "platform/smsc/smsc.h"
+#include "tests/support/temp_root.h"
+
+namespace qvnx::smsc {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(KitConfigTest, ReadsSettingsAndSchemes) {
+  const std::string text =
+      "# kit settings\r\n"
+      "Connect_Timeout_Ms = 2500\r\n"
+      "response_timeout_ms=40000   # inline comment\r\n"
+      "\r\n"
+      "pdu_log = logs/pdu.log\r\n"
+      "[scheme Scheme1]\r\n"
+      "attempts = 3\r\n"
+      "interval_ms = 0\r\n"
+      "[ SCHEME  Backup ]\n"
+      "attempts = 2\n";
+  KitConfig c;
+  std::string error;
+  ASSERT_TRUE(ParseKitConfig(text, "/opt/prog", &c, &error)) << error;
+  EXPECT_EQ(c.connect_timeout_ms, 2500u);
+  EXPECT_EQ(c.response_timeout_ms, 40000u);
+  EXPECT_EQ(c.send_timeout_ms, 10000u);
+  EXPECT_EQ(c.max_pdu_length, 65536u);
+  EXPECT_EQ(c.pdu_log, fs::path("/opt/prog/logs/pdu.log"));
+  ASSERT_NE(c.FindScheme("scheme1"), nullptr);
+  EXPECT_EQ(c.FindScheme("Scheme1")->attempts, 3u);
+  EXPECT_EQ(c.FindScheme("Scheme1")->interval_ms, 0u);
+  ASSERT_NE(c.FindScheme("backup"), nullptr);
+  EXPECT_EQ(c.FindScheme("Backup")->attempts, 2u);
+  EXPECT_EQ(c.FindScheme("Backup")->interval_ms, 5000u);
+  EXPECT_EQ(c.FindScheme("Scheme2"), nullptr);
+}
+
+TEST(KitConfigTest, EmptyTextGivesDefaultsWithScheme1) {
+  KitConfig c;
+  std::string error;
+  ASSERT_TRUE(ParseKitConfig("", "/x", &c, &error));
+  EXPECT_EQ(c.connect_timeout_ms, 10000u);
+  EXPECT_EQ(c.response_timeout_ms, 30000u);
+  EXPECT_TRUE(c.pdu_log.empty());
+  ASSERT_NE(c.FindScheme("Scheme1"), nullptr);
+  EXPECT_EQ(c.FindScheme("Scheme1")->attempts, 1u);
+}
+
+TEST(KitConfigTest, RefusesBadLinesNamingTheLine) {
+  struct Case {
+    const char* label;
+    const char* text;
+    const char* want;  // part of the error
+  } cases[] = {
+      {"unknown setting", "retries = 3\n", "line 1: unknown setting 'retries'"},
+      {"not a number", "\nconnect_timeout_ms = 10s\n", "line 2: connect_timeout_ms needs a whole number"},
+      {"zero time-out", "send_timeout_ms = 0\n", "line 1: send_timeout_ms needs a whole number from 1"},
+      {"huge number", "response_timeout_ms = 99999999999\n", "line 1:"},
+      {"negative", "max_pdu_length = -5\n", "line 1:"},
+      {"scheme setting outside a scheme", "attempts = 2\n", "attempts belongs in a [scheme NAME] section"},
+      {"global setting inside a scheme", "[scheme A]\nconnect_timeout_ms = 5\n",
+       "line 2: connect_timeout_ms belongs before"},
+      {"scheme twice", "[scheme A]\n[scheme a]\n", "line 2: scheme a defined twice"},
+      {"other section", "[general]\n", "line 1: unknown section [general]"},
+      {"scheme without name", "[scheme ]\n", "line 1:"},
+      {"no equals sign", "pdu_log\n", "line 1: expected 'name = value'"},
+      {"open section", "[scheme A\n", "line 1: section line without ']'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    KitConfig config;
+    std::string error;
+    EXPECT_FALSE(ParseKitConfig(c.text, "/x", &config, &error));
+    EXPECT_NE(error.find(c.want), std::string::npos) << error;
+  }
+}
+
+TEST(KitConfigTest, InitReadsTheFileInTheProgramDirectory) {
+  qvnx::testing::TempRoot root;
+  const fs::path program = base::ProgramDirectory();
+  uint32_t rc = 0;
+
+  // No file: every default, and the kit starts.
+  ASSERT_TRUE(sx_init("", nullptr, &rc)) << SxResultText(rc);
+  ASSERT_TRUE(sx_release(&rc));
+
+  ASSERT_TRUE(base::WriteFileAtomic(program / "SMPP.cfg", "connect_timeout_ms = 100\nbogus = 1\n"));
+  EXPECT_FALSE(sx_init("SMPP.cfg", nullptr, &rc));
+  EXPECT_EQ(rc, kSxErrConfig);
+  EXPECT_EQ(SxLastConfigError(), "SMPP.cfg line 2: unknown setting 'bogus'");
+
+  // A directory where the file should be is reported, not taken for a missing file.
+  fs::remove(program / "SMPP.cfg");
+  fs::create_directory(program / "SMPP.cfg");
+  EXPECT_FALSE(sx_init((program / "SMPP.cfg").c_str(), nullptr, &rc));
+  EXPECT_EQ(rc, kSxErrConfig);
+  EXPECT_NE(SxLastConfigError().find("cannot be read"), std::string::npos);
+  fs::remove(program / "SMPP.cfg");
+
+  ASSERT_TRUE(base::WriteFileAtomic(program / "SMPP.cfg", "[scheme Scheme1]\nattempts = 2\n"));
+  ASSERT_TRUE(sx_init("SMPP.cfg", nullptr, &rc)) << SxLastConfigError();
+  EXPECT_TRUE(SxLastConfigError().empty());
+  EXPECT_FALSE(sx_init("SMPP.cfg", nullptr, &rc));
+  EXPECT_EQ(rc, kSxErrAlreadyInitialized);
+  EXPECT_TRUE(sx_release(&rc));
+  EXPECT_FALSE(sx_release(&rc));
+  EXPECT_EQ(rc, kSxErrNotInitialized);
+}
+
+}  // namespace
+}  // namespace qvnx::smsc
