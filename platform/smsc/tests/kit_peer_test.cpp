@@ -264,7 +264,6 @@ TEST_F(KitPeerTest, EnquireLinkAndOtherRequestsAreAnsweredFromTheCallback) {
   ASSERT_TRUE(resp);
   EXPECT_EQ(resp->value("seq", 0u), sim_seq);
   EXPECT_EQ(resp->value("status", -1), 0);
-  EXPECT_EQ(answer_rc.load(), kSxSuccess);
 
   uint32_t seq = 0;
   ASSERT_TRUE(testing::SendPlain(tx, kEnquireLink, &seq));
@@ -275,6 +274,8 @@ TEST_F(KitPeerTest, EnquireLinkAndOtherRequestsAreAnsweredFromTheCallback) {
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->sequence, seq);
   EXPECT_EQ(answer->status, 0u);
+  // Callbacks of one connection run one after the other: the hook that answered has returned.
+  EXPECT_EQ(answer_rc.load(), kSxSuccess);
 
   ASSERT_TRUE(Send(session, "unbind", Json::object()));
   sim_seq = SentSeq(session, "unbind");

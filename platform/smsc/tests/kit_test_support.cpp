@@ -111,12 +111,16 @@ int EventRecorder::Callback(SxEvent* event) {
   std::function<void(const SxEvent&, const Seen&)> hook;
   {
     std::lock_guard<std::mutex> l(self->mu_);
+    hook = self->hook_;
+  }
+  // The hook runs first, so a test that has taken an event knows its hook has returned.
+  if (hook) hook(*event, seen);
+  {
+    std::lock_guard<std::mutex> l(self->mu_);
     seen.order = self->all_.size();
     self->all_.push_back(seen);
     self->open_.push_back(seen);
-    hook = self->hook_;
   }
-  if (hook) hook(*event, seen);
   self->cv_.notify_all();
   return 1;
 }

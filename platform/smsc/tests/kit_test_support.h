@@ -34,7 +34,7 @@ class EventRecorder {
   // The callback to give the kit.
   static int Callback(SxEvent* event);
 
-  // Runs on the kit's thread for every event, after it was recorded (may call the kit).
+  // Runs on the kit's thread for every event, before it is recorded (may call the kit).
   void SetHook(std::function<void(const SxEvent&, const Seen&)> hook);
 
   // Waits up to `timeout_ms` for a recorded event that `match` accepts (not taken before) and takes it.
