@@ -1,0 +1,116 @@
+#include "platform/mapi/folder_files.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <system_error>
+
+#include "platform/base/files.h"
+#include "platform/base/root.h"
+#include "platform/base/strings.h"
+#include "platform/mapi/file_lock.h"
+
+namespace qvnx::mapi {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSuffix = ".msg";
+
+}  // namespace
+
+const std::vector<std::string_view>& FolderKeys() {
+  static const std::vector<std::string_view> keys = {kMtsInFolder, kMtsOutFolder, kSubmittedFolder};
+  return keys;
+}
+
+std::string_view FindFolderKey(std::string_view name) {
+  for (std::string_view k : FolderKeys())
+    if (base::EqualsNoCase(k, name)) return k;
+  return {};
+}
+
+bool IsValidMessageId(std::string_view id) {
+  return id.size() == 32 &&
+         std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+FolderFiles::FolderFiles(std::string_view key) : key_(key) {}
+
+fs::path FolderFiles::Directory() const {
+  return base::RootSubdirectory("mapi/store/" + base::ToLower(key_), true);
+}
+
+fs::path FolderFiles::PathOf(std::string_view id) const {
+  return Directory() / (std::string(id) + std::string(kSuffix));
+}
+
+std::string FolderFiles::NewMessageId() {
+  static std::atomic<uint32_t> counter{0};
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::system_clock::now().time_since_epoch())
+                .count();
+  return base::Format("%016llx%08x%08x", static_cast<unsigned long long>(ns), static_cast<unsigned>(::getpid()),
+                      counter.fetch_add(1) + 1);
+}
+
+HRESULT FolderFiles::List(std::vector<std::string>& ids) const {
+  ids.clear();
+  std::error_code ec;
+  for (fs::directory_iterator it(Directory(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.size() <= kSuffix.size() || name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+      continue;
+    name.resize(name.size() - kSuffix.size());
+    if (IsValidMessageId(name)) ids.push_back(std::move(name));
+  }
+  if (ec) return E_FAIL;
+  std::sort(ids.begin(), ids.end());
+  return S_OK;
+}
+
+bool FolderFiles::Exists(std::string_view id) const {
+  std::error_code ec;
+  return IsValidMessageId(id) && fs::exists(PathOf(id), ec);
+}
+
+HRESULT FolderFiles::Load(std::string_view id, MessageData& out) const {
+  if (!IsValidMessageId(id)) return MAPI_E_NOT_FOUND;
+  std::string text;
+  if (!base::ReadWholeFile(PathOf(id), text)) return errno == ENOENT ? MAPI_E_NOT_FOUND : MAPI_E_CORRUPT_DATA;
+  return DecodeMessage(text, out) ? S_OK : MAPI_E_CORRUPT_DATA;
+}
+
+HRESULT FolderFiles::Save(std::string_view id, const MessageData& m, bool must_exist) {
+  if (!IsValidMessageId(id)) return MAPI_E_INVALID_PARAMETER;
+  std::string text = EncodeMessage(m);
+  FileLock lock(Directory() / ".lock");
+  if (!lock.held()) return E_FAIL;
+  if (must_exist && !Exists(id)) return MAPI_E_NOT_FOUND;
+  return base::WriteFileAtomic(PathOf(id), text, 0600) ? S_OK : E_FAIL;
+}
+
+HRESULT FolderFiles::Delete(std::string_view id) {
+  if (!IsValidMessageId(id)) return MAPI_E_NOT_FOUND;
+  FileLock lock(Directory() / ".lock");
+  if (!lock.held()) return E_FAIL;
+  if (::unlink(PathOf(id).c_str()) == 0) return S_OK;
+  return errno == ENOENT ? MAPI_E_NOT_FOUND : E_FAIL;
+}
+
+HRESULT FolderFiles::DeleteAll() {
+  FileLock lock(Directory() / ".lock");
+  if (!lock.held()) return E_FAIL;
+  std::vector<std::string> ids;
+  HRESULT hr = List(ids);
+  if (FAILED(hr)) return hr;
+  for (const std::string& id : ids)
+    if (::unlink(PathOf(id).c_str()) != 0 && errno != ENOENT) hr = E_FAIL;
+  return hr;
+}
+
+}  // namespace qvnx::mapi

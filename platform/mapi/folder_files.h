@@ -1,0 +1,65 @@
+#pragma once
+// The files behind the gateway store: one directory per folder under $QVNX_ROOT/mapi/store/ ("mts-in",
+// "mts-out", "submitted"), one file "<id>.msg" per message (message_data.h gives its form).
+//
+// Every write replaces the file atomically (temp file + rename), so a reader never sees half a
+// message. Saving an existing message, deleting and emptying take an exclusive flock on the folder's
+// ".lock" file, so a message deleted by one thread or process is never brought back by another's save.
+// Reads take no lock. Each call opens its own descriptors: safe from any thread and beside other
+// processes (the qvnx-mta tool).
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/mapi/mapi_types.h"
+#include "platform/mapi/message_data.h"
+
+namespace qvnx::mapi {
+
+// Folder keys, as they appear in entry identifiers.
+inline constexpr std::string_view kMtsInFolder = "MTS-IN";
+inline constexpr std::string_view kMtsOutFolder = "MTS-OUT";
+// Where submitted messages go (the transfer agent's side of MTS-IN).
+inline constexpr std::string_view kSubmittedFolder = "SUBMITTED";
+
+// The three keys, in that order.
+const std::vector<std::string_view>& FolderKeys();
+// The key named by `name` (any case), or empty.
+std::string_view FindFolderKey(std::string_view name);
+
+// A message id is 32 lower-case hexadecimal digits; anything else never names a file.
+bool IsValidMessageId(std::string_view id);
+
+class FolderFiles {
+ public:
+  // `key` must be one of FolderKeys().
+  explicit FolderFiles(std::string_view key);
+
+  const std::string& key() const { return key_; }
+  // The directory (created when missing, mode 0700).
+  std::filesystem::path Directory() const;
+
+  // A new id, unique across threads and processes; ids sort in creation order.
+  static std::string NewMessageId();
+
+  // Ids of the folder's messages in creation order. E_FAIL when the directory cannot be read.
+  HRESULT List(std::vector<std::string>& ids) const;
+  bool Exists(std::string_view id) const;
+  // MAPI_E_NOT_FOUND when there is no such message, MAPI_E_CORRUPT_DATA when its file is unreadable.
+  HRESULT Load(std::string_view id, MessageData& out) const;
+  // Writes the message. With `must_exist`, MAPI_E_NOT_FOUND when it has been deleted meanwhile.
+  // E_FAIL when the file cannot be written (the old content stays).
+  HRESULT Save(std::string_view id, const MessageData& m, bool must_exist);
+  // MAPI_E_NOT_FOUND when the message was not there.
+  HRESULT Delete(std::string_view id);
+  // Deletes every message; E_FAIL when one could not be removed.
+  HRESULT DeleteAll();
+
+ private:
+  std::filesystem::path PathOf(std::string_view id) const;
+  std::string key_;
+};
+
+}  // namespace qvnx::mapi
