@@ -1,8 +1,144 @@
 #include "platform/mapi/directory_address_source.h"
 
+#include "platform/base/strings.h"
+#include "platform/directory/directory.h"
+#include "platform/directory/filter.h"
+#include "platform/mapi/mapi_types.h"
+
 namespace qvnx::mapi {
 
-// GAP: the directory layer has not landed yet; until it does there is no directory-backed source.
-std::shared_ptr<AddressSource> MakeDirectoryAddressSource() { return nullptr; }
+namespace {
+
+namespace dir = qvnx::directory;
+
+const std::vector<std::string>& Attributes() {
+  static const std::vector<std::string> names = {"displayName", "legacyExchangeDN", "mailNickname",
+                                                 "mail",        "proxyAddresses",   "objectClass"};
+  return names;
+}
+
+HRESULT MapFailure(HRESULT hr) {
+  if (HRESULT_FACILITY(hr) == FACILITY_WIN32 &&
+      (HRESULT_CODE(hr) == dir::ERROR_DS_SERVER_DOWN || HRESULT_CODE(hr) == dir::ERROR_CONNECTION_REFUSED ||
+       HRESULT_CODE(hr) == dir::ERROR_DS_UNAVAILABLE || HRESULT_CODE(hr) == dir::ERROR_DS_BUSY))
+    return MAPI_E_END_OF_SESSION;
+  return E_FAIL;
+}
+
+std::string FirstText(dir::SearchResult& row, std::string_view name) {
+  std::vector<dir::Value> values;
+  if (FAILED(row.GetColumn(name, values)) || values.empty()) return {};
+  return values[0].text;
+}
+
+AbEntry ReadRow(dir::SearchResult& row) {
+  AbEntry e;
+  e.display_name = FirstText(row, "displayName");
+  e.legacy_dn = FirstText(row, "legacyExchangeDN");
+  e.alias = FirstText(row, "mailNickname");
+  e.smtp_address = FirstText(row, "mail");
+  std::vector<dir::Value> values;
+  if (SUCCEEDED(row.GetColumn("proxyAddresses", values)))
+    for (const dir::Value& v : values) e.proxy_addresses.push_back(v.text);
+  if (SUCCEEDED(row.GetColumn("objectClass", values))) {
+    for (const dir::Value& v : values) {
+      if (base::EqualsNoCase(v.text, "group")) e.kind = AbEntryKind::kGroup;
+      else if (base::EqualsNoCase(v.text, "contact")) e.kind = AbEntryKind::kContact;
+    }
+  }
+  return e;
+}
+
+// Filters that find every object with the proxy "type:address" whatever the server's case rules for
+// proxyAddresses: the value as given, upper- and lower-cased, the type in either case before the
+// address as given, and, when the value holds a run of four or more characters without letters (a
+// device address's digits), every value containing that run. Candidates are compared again here.
+std::vector<std::string> ProxyCandidates(std::string_view type, std::string_view address) {
+  std::string proxy = std::string(type) + ":" + std::string(address);
+  std::vector<std::string> out;
+  for (const std::string& v : {proxy, base::ToUpper(proxy), base::ToLower(proxy),
+                               base::ToUpper(type) + ":" + std::string(address),
+                               base::ToLower(type) + ":" + std::string(address)})
+    out.push_back(dir::EqualityFilter("proxyAddresses", v));
+  std::string best, run;
+  for (char c : proxy + "a") {
+    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80;
+    if (!letter) {
+      run.push_back(c);
+      continue;
+    }
+    if (run.size() > best.size()) best = run;
+    run.clear();
+  }
+  if (best.size() >= 4) out.push_back("(proxyAddresses=*" + dir::EscapeFilterValue(best) + "*)");
+  return out;
+}
+
+class DirectoryAddressSource final : public AddressSource {
+ public:
+  HRESULT FindByName(std::string_view name, bool exact, std::vector<AbEntry>& out) override {
+    if (name.empty()) {
+      out.clear();
+      return S_OK;
+    }
+    std::string filter = exact ? dir::EqualityFilter("displayName", name) : dir::AnrFilter(name);
+    HRESULT hr = Search(filter, out);
+    if (SUCCEEDED(hr) && exact) Keep(out, [&](const AbEntry& e) { return MatchesName(e, name, true); });
+    return hr;
+  }
+
+  HRESULT FindByProxy(std::string_view type, std::string_view address, std::vector<AbEntry>& out) override {
+    std::vector<std::string> alternatives = ProxyCandidates(type, address);
+    if (base::EqualsNoCase(type, "EX")) alternatives.push_back(dir::EqualityFilter("legacyExchangeDN", address));
+    if (base::EqualsNoCase(type, "SMTP")) alternatives.push_back(dir::EqualityFilter("mail", address));
+    std::string filter = "(|";
+    for (const std::string& a : alternatives) filter += a;
+    filter += ")";
+    HRESULT hr = Search(filter, out);
+    if (SUCCEEDED(hr)) Keep(out, [&](const AbEntry& e) { return MatchesProxy(e, type, address); });
+    return hr;
+  }
+
+  HRESULT FindByLegacyDn(std::string_view dn, std::vector<AbEntry>& out) override {
+    HRESULT hr = Search(dir::EqualityFilter("legacyExchangeDN", dn), out);
+    if (SUCCEEDED(hr)) Keep(out, [&](const AbEntry& e) { return base::EqualsNoCase(e.legacy_dn, dn); });
+    return hr;
+  }
+
+ private:
+  template <typename Pred>
+  static void Keep(std::vector<AbEntry>& entries, Pred keep) {
+    std::vector<AbEntry> kept;
+    for (AbEntry& e : entries)
+      if (keep(e)) kept.push_back(std::move(e));
+    entries = std::move(kept);
+  }
+
+  // Mail-enabled objects under the default naming context that match `filter`.
+  static HRESULT Search(const std::string& filter, std::vector<AbEntry>& out) {
+    out.clear();
+    std::unique_ptr<dir::DirectoryObject> root;
+    HRESULT hr = dir::OpenObject("LDAP://rootDSE", root);
+    dir::Value naming_context;
+    if (SUCCEEDED(hr)) hr = root->Get("defaultNamingContext", naming_context);
+    std::unique_ptr<dir::DirectorySearch> search;
+    if (SUCCEEDED(hr)) hr = dir::OpenSearch("LDAP://" + naming_context.text, search);
+    if (FAILED(hr)) return MapFailure(hr);
+    search->SetSearchPreferences({dir::SearchScope::kSubtree, 200});
+    std::unique_ptr<dir::SearchResult> rows;
+    hr = search->ExecuteSearch(dir::AndFilter({"(legacyExchangeDN=*)", filter}), Attributes(), rows);
+    if (FAILED(hr)) return MapFailure(hr);
+    while ((hr = rows->GetNextRow()) == S_OK) out.push_back(ReadRow(*rows));
+    if (FAILED(hr)) {
+      out.clear();
+      return MapFailure(hr);
+    }
+    return S_OK;
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<AddressSource> MakeDirectoryAddressSource() { return std::make_shared<DirectoryAddressSource>(); }
 
 }  // namespace qvnx::mapi

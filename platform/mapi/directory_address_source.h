@@ -1,5 +1,17 @@
 #pragma once
-// The address book's entries read from the directory layer (platform/directory).
+// The address book's entries read from the directory layer (platform/directory): mail-enabled
+// objects (those with a legacyExchangeDN) under the default naming context of the root entry.
+//
+//   by name:        exact: (displayName=name), then compared without case here;
+//                   otherwise the directory's ambiguous-name match (anr=name)
+//   by proxy:       proxyAddresses "TYPE:address" compared without case (the server's matching of
+//                   proxyAddresses may be case-exact, so candidates come from case variants and a
+//                   letter-free part of the value, and are compared here); "EX" compares
+//                   legacyExchangeDN; "SMTP" also the mail attribute
+//   by legacy DN:   (legacyExchangeDN=dn)
+// Kinds: objectClass group -> kGroup, contact -> kContact, else kUser.
+// Failures: a lost or refused connection gives MAPI_E_END_OF_SESSION (the next call binds again);
+// others E_FAIL.
 
 #include <memory>
 
@@ -7,8 +19,7 @@
 
 namespace qvnx::mapi {
 
-// The source sessions use unless UseAddressSource installed another. nullptr when the directory
-// cannot be reached at all (the address book then cannot be opened).
+// The source sessions use unless UseAddressSource installed another.
 std::shared_ptr<AddressSource> MakeDirectoryAddressSource();
 
 }  // namespace qvnx::mapi
