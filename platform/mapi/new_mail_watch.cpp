@@ -49,7 +49,8 @@ HRESULT NewMailWatch::Start(std::string_view folder_key, std::shared_ptr<AdviseS
   w->inotify_fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   w->stop_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (w->inotify_fd_ < 0 || w->stop_fd_ < 0) return E_FAIL;
-  // Watch first, then list: a message saved in between is known, never missed and never doubled.
+  // Watch first, then list: a message saved in between counts as already there (the caller reads
+  // the folder after advising) and is never reported twice.
   if (::inotify_add_watch(w->inotify_fd_, w->folder_.Directory().c_str(),
                           IN_MOVED_TO | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_DELETE) < 0)
     return E_FAIL;

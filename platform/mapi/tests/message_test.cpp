@@ -228,7 +228,9 @@ TEST_F(MessageTest, SubmitGoesToTheSpoolHonouringDeleteAfterSubmit) {
     ASSERT_EQ(mts_in_->CreateMessage(0, m), S_OK);
     ASSERT_EQ(m->SetProps(c.props), S_OK);
     ASSERT_EQ(m->SetProps({PropValue::String(PR_SUBJECT, c.label)}), S_OK);
-    if (c.saved_first) ASSERT_EQ(m->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+    if (c.saved_first) {
+      ASSERT_EQ(m->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+    }
     ASSERT_EQ(m->SubmitMessage(FORCE_SUBMIT), S_OK) << c.label;
     StoreObjectId sid;
     ASSERT_TRUE(ParseStoreEntryId(m->entry_id(), sid));
