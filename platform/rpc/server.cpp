@@ -1,0 +1,354 @@
+// The server's listeners, connection threads and life (the request loop is server_session.cpp).
+
+#include "platform/rpc/server.h"
+
+#include <errno.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <list>
+#include <mutex>
+
+#include "platform/base/root.h"
+#include "platform/base/strings.h"
+#include "platform/base/win32_error.h"
+#include "platform/rpc/endpoints.h"
+#include "platform/rpc/frame.h"
+#include "platform/rpc/messages.h"
+#include "platform/rpc/rpc_errors.h"
+#include "platform/rpc/server_session.h"
+#include "platform/sync/thread.h"
+
+namespace qvnx::rpc {
+namespace {
+
+HRESULT ErrnoResult(int err) {
+  return err == EACCES || err == EPERM ? E_ACCESSDENIED : HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
+}
+
+// A greeting that never blocks the acceptor: the socket is fresh and the frame small.
+void SendGreetingNow(int fd, HRESULT hr) {
+  std::string body = EncodeGreeting(hr);
+  std::string frame = FrameHeader(static_cast<uint32_t>(body.size())) + body;
+  ssize_t ignored = ::send(fd, frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  (void)ignored;
+}
+
+}  // namespace
+
+// One accepted connection. Its socket is closed only under `mu`, and Stop shuts it down only under
+// `mu`, so a shutdown never reaches a reused descriptor.
+struct Connection {
+  std::mutex mu;
+  int fd = -1;                       // owned here until a channel takes it
+  std::unique_ptr<Channel> channel;  // owns the socket once set
+  bool tls = false;
+  std::unique_ptr<sync::Thread> thread;
+  std::atomic<bool> done{false};
+
+  void Shutdown() {
+    std::lock_guard<std::mutex> g(mu);
+    if (channel) {
+      channel->Shutdown();
+    } else if (fd >= 0) {
+      ::shutdown(fd, SHUT_RDWR);
+    }
+  }
+  void Close() {
+    std::lock_guard<std::mutex> g(mu);
+    channel.reset();
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+struct Server::Impl {
+  ClassTable classes;
+  ServerOptions options;
+  std::filesystem::path socket_path;
+  ino_t socket_inode = 0;
+  int unix_fd = -1;
+  int tcp_fd = -1;
+  uint16_t tcp_port = 0;
+  int wake_fd = -1;
+  std::unique_ptr<TlsContext> tls;
+  std::unique_ptr<sync::Thread> acceptor;
+  std::atomic<bool> stopping{false};
+  std::mutex mu;  // guards connections
+  std::list<std::unique_ptr<Connection>> connections;
+
+  HRESULT OpenUnixListener();
+  HRESULT OpenTcpListener();
+  void CloseListeners();
+  // Listeners, the wake-up descriptor and the TLS context, once no connection is left.
+  void Release();
+  void AcceptLoop();
+  void Accept(int listener, bool tls);
+  void Serve(Connection& c);
+  void Reap(bool all);
+  void Wake() {
+    uint64_t one = 1;
+    ssize_t ignored = ::write(wake_fd, &one, sizeof one);
+    (void)ignored;
+  }
+};
+
+HRESULT Server::Impl::OpenUnixListener() {
+  const std::string path = socket_path.string();
+  sockaddr_un addr{};
+  if (path.size() >= sizeof addr.sun_path) return E_INVALIDARG;
+  base::RootSubdirectory("run");
+  int probe = ConnectUnix(socket_path);
+  if (probe >= 0) {
+    ::close(probe);
+    return HRESULT_FROM_WIN32(ERROR_SERVICE_ALREADY_RUNNING);
+  }
+  ::unlink(path.c_str());  // a socket left by a server that ended without Stop
+  unix_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (unix_fd < 0) return ErrnoResult(errno);
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  if (::bind(unix_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return ErrnoResult(errno);
+  // Callers are checked one by one (PeerAllowed); the mode and group keep everyone else from even
+  // connecting. The group may not be settable by a non-root server: the peer check still holds.
+  ::chmod(path.c_str(), 0660);
+  if (options.access.group_found && ::chown(path.c_str(), static_cast<uid_t>(-1), options.access.group) != 0) {
+    errno = 0;
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) socket_inode = st.st_ino;
+  if (::listen(unix_fd, 64) != 0) return ErrnoResult(errno);
+  return S_OK;
+}
+
+HRESULT Server::Impl::OpenTcpListener() {
+  const RemoteListenerOptions& r = options.remote;
+  TlsFiles files = r.tls;
+  HRESULT hr = TlsContext::ForServer(files, tls);
+  if (FAILED(hr)) return hr;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE;
+  addrinfo* list = nullptr;
+  std::string port = std::to_string(r.port);
+  if (::getaddrinfo(r.address.empty() ? nullptr : r.address.c_str(), port.c_str(), &hints, &list) != 0 ||
+      list == nullptr) {
+    return E_INVALIDARG;
+  }
+  // The first address of the name (for an empty address: the wildcard the system prefers).
+  addrinfo* a = list;
+  tcp_fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+  int err = tcp_fd < 0 ? errno : 0;
+  if (tcp_fd >= 0) {
+    int on = 1;
+    ::setsockopt(tcp_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(tcp_fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(tcp_fd, 64) != 0) err = errno;
+  }
+  ::freeaddrinfo(list);
+  if (err != 0) return ErrnoResult(err);
+  sockaddr_storage bound{};
+  socklen_t len = sizeof bound;
+  ::getsockname(tcp_fd, reinterpret_cast<sockaddr*>(&bound), &len);
+  tcp_port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                               : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+  return S_OK;
+}
+
+void Server::Impl::CloseListeners() {
+  if (unix_fd >= 0) {
+    ::close(unix_fd);
+    unix_fd = -1;
+    // Only our own socket file: another server may have taken the name meanwhile.
+    struct stat st {};
+    if (socket_inode != 0 && ::stat(socket_path.c_str(), &st) == 0 && st.st_ino == socket_inode) {
+      ::unlink(socket_path.c_str());
+    }
+    socket_inode = 0;
+  }
+  if (tcp_fd >= 0) {
+    ::close(tcp_fd);
+    tcp_fd = -1;
+  }
+}
+
+void Server::Impl::Release() {
+  CloseListeners();
+  if (wake_fd >= 0) {
+    ::close(wake_fd);
+    wake_fd = -1;
+  }
+  tls.reset();
+}
+
+void Server::Impl::AcceptLoop() {
+  while (!stopping.load()) {
+    pollfd fds[3];
+    nfds_t n = 0;
+    fds[n++] = {wake_fd, POLLIN, 0};
+    fds[n++] = {unix_fd, POLLIN, 0};
+    if (tcp_fd >= 0) fds[n++] = {tcp_fd, POLLIN, 0};
+    if (::poll(fds, n, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[0].revents != 0) {
+      uint64_t count;
+      ssize_t ignored = ::read(wake_fd, &count, sizeof count);
+      (void)ignored;
+      Reap(false);
+    }
+    if (stopping.load()) break;
+    if (fds[1].revents != 0) Accept(unix_fd, false);
+    if (n == 3 && fds[2].revents != 0) Accept(tcp_fd, true);
+  }
+}
+
+void Server::Impl::Accept(int listener, bool over_tls) {
+  int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd < 0) return;
+  if (!over_tls) {
+    PeerCredentials peer;
+    if (!ReadPeerCredentials(fd, peer) || !PeerAllowed(peer, options.access)) {
+      SendGreetingNow(fd, E_ACCESSDENIED);
+      ::close(fd);
+      return;
+    }
+  }
+  std::lock_guard<std::mutex> g(mu);
+  // Counted per listener, so that remote callers still in their handshake never crowd out local ones.
+  size_t live = 0;
+  for (const auto& c : connections) live += !c->done.load() && c->tls == over_tls ? 1 : 0;
+  if (live >= options.max_connections) {
+    if (!over_tls) SendGreetingNow(fd, kHrServerTooBusy);
+    ::close(fd);
+    return;
+  }
+  auto conn = std::make_unique<Connection>();
+  conn->fd = fd;
+  conn->tls = over_tls;
+  Connection* raw = conn.get();
+  raw->thread = sync::Thread::Start([this, raw] { Serve(*raw); });
+  if (!raw->thread) {
+    conn->Close();
+    return;
+  }
+  connections.push_back(std::move(conn));
+}
+
+void Server::Impl::Serve(Connection& c) {
+  Channel* channel = nullptr;
+  if (c.tls) {
+    SetSocketTimeouts(c.fd, options.handshake_timeout_ms);
+    std::unique_ptr<Channel> secured = tls->Accept(c.fd);
+    if (secured) {
+      SetSocketTimeouts(secured->fd(), 0);
+      std::lock_guard<std::mutex> g(c.mu);
+      c.fd = -1;
+      c.channel = std::move(secured);
+      channel = c.channel.get();
+    }
+  } else {
+    std::lock_guard<std::mutex> g(c.mu);
+    c.channel = MakeSocketChannel(c.fd);
+    c.fd = -1;
+    channel = c.channel.get();
+  }
+  if (channel != nullptr && !stopping.load() && WriteFrame(*channel, EncodeGreeting(S_OK))) {
+    ServerSession session(*channel, classes, options.max_frame_bytes, options.max_objects_per_connection);
+    session.Serve();
+  }
+  // The peer sees the end now; the socket itself is closed when the connection is reaped.
+  c.Shutdown();
+  c.done.store(true);
+  Wake();
+}
+
+void Server::Impl::Reap(bool all) {
+  std::list<std::unique_ptr<Connection>> finished;
+  {
+    std::lock_guard<std::mutex> g(mu);
+    for (auto it = connections.begin(); it != connections.end();) {
+      if (all || (*it)->done.load()) {
+        finished.push_back(std::move(*it));
+        it = connections.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& c : finished) {
+    c->thread->Join();
+    c->Close();
+  }
+}
+
+HRESULT ServerOptionsFromSettings(const std::string& service_name, ServerOptions& options) {
+  ServerSettings s = ReadServerSettings();
+  options = ServerOptions();
+  options.service_name = service_name;
+  options.access = MakeAccessPolicy(s.access_group);
+  if (s.remote_listen.empty()) return S_OK;
+  options.remote_enabled = true;
+  if (!ParseHostPort(s.remote_listen, 0, options.remote.address, options.remote.port)) return E_INVALIDARG;
+  options.remote.tls = TlsFiles{s.certificate_file, s.key_file, s.client_ca_file};
+  return S_OK;
+}
+
+Server::Server() : impl_(std::make_unique<Impl>()) {}
+
+Server::~Server() { Stop(); }
+
+void Server::RegisterClassObject(std::string_view clsid, ClassObject class_object) {
+  impl_->classes[base::ToUpper(clsid)] = std::move(class_object);
+}
+
+HRESULT Server::Start(const ServerOptions& options) {
+  Impl& s = *impl_;
+  if (s.acceptor) return E_UNEXPECTED;
+  if (!IsValidServiceName(options.service_name)) return E_INVALIDARG;
+  s.options = options;
+  if (s.options.max_frame_bytes == 0) s.options.max_frame_bytes = kDefaultMaxFrameBytes;
+  s.socket_path = ServiceSocketPath(options.service_name);
+  s.stopping.store(false);
+  s.wake_fd = ::eventfd(0, EFD_CLOEXEC);
+  HRESULT hr = s.wake_fd < 0 ? E_OUTOFMEMORY : s.OpenUnixListener();
+  if (SUCCEEDED(hr) && options.remote_enabled) hr = s.OpenTcpListener();
+  if (SUCCEEDED(hr)) {
+    s.acceptor = sync::Thread::Start([&s] { s.AcceptLoop(); });
+    if (!s.acceptor) hr = E_OUTOFMEMORY;
+  }
+  if (FAILED(hr)) s.Release();
+  return hr;
+}
+
+void Server::Stop() {
+  Impl& s = *impl_;
+  if (!s.acceptor) return;
+  s.stopping.store(true);
+  s.Wake();
+  s.acceptor->Join();
+  s.acceptor.reset();
+  // No new connections from here on (callers still queued are refused by the closed listeners); end
+  // the open ones and wait for their calls in progress and their objects.
+  s.CloseListeners();
+  {
+    std::lock_guard<std::mutex> g(s.mu);
+    for (auto& c : s.connections) c->Shutdown();
+  }
+  s.Reap(true);
+  s.Release();
+}
+
+std::filesystem::path Server::socket_path() const { return impl_->socket_path; }
+
+uint16_t Server::remote_port() const { return impl_->tcp_port; }
+
+}  // namespace qvnx::rpc

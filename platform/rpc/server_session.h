@@ -1,0 +1,42 @@
+#pragma once
+// One greeted connection of the server: reads requests one at a time and answers them, holding the
+// connection's objects under its own handles. Internal to the server (server.cpp).
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/rpc/channel.h"
+#include "platform/rpc/messages.h"
+#include "platform/rpc/server.h"
+
+namespace qvnx::rpc {
+
+// Upper-case "{...}" class id -> class object.
+using ClassTable = std::map<std::string, ClassObject>;
+
+class ServerSession {
+ public:
+  ServerSession(Channel& channel, const ClassTable& classes, size_t max_frame_bytes, size_t max_objects);
+  ~ServerSession();
+
+  // Serves until the peer closes the connection, a frame is empty, oversized or malformed, or the
+  // stream fails; then releases every object of the connection.
+  void Serve();
+
+  // The answer to one well-formed request (public for the layer's tests).
+  Response Handle(const Request& request);
+
+ private:
+  HRESULT Create(const Request& request, uint32_t& handle);
+
+  Channel& channel_;
+  const ClassTable& classes_;
+  const size_t max_frame_bytes_;
+  const size_t max_objects_;
+  std::map<uint32_t, std::unique_ptr<ServerObject>> objects_;
+  uint32_t next_handle_ = 1;
+};
+
+}  // namespace qvnx::rpc

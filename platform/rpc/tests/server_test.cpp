@@ -1,0 +1,312 @@
+// The server and the client library over the local socket: objects made, called and released; what a
+// broken connection takes with it; calls served at once; the stop; the class lookup by registration.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "platform/base/win32_error.h"
+#include "platform/registry/registry.h"
+#include "platform/rpc/client.h"
+#include "platform/rpc/endpoints.h"
+#include "platform/rpc/rpc_errors.h"
+#include "platform/rpc/tests/rpc_fixture.h"
+
+namespace qvnx::rpc {
+namespace {
+
+using testing::kTestClass;
+using testing::kTestIid;
+using testing::kTestService;
+using testing::RawClient;
+using testing::TestServer;
+using testing::WaitForLive;
+
+const Destination kLocal{kTestService, ""};
+constexpr HRESULT kNotYet = MakeHResult(0x8000000A);  // E_PENDING: the call has not returned
+
+TEST(RpcServer, ObjectsAreMadeCalledAndReleased) {
+  qvnx::testing::TempRoot root;
+  TestServer t;
+  ASSERT_EQ(t.started(), S_OK);
+
+  struct stat st {};
+  ASSERT_EQ(::stat(t.server().socket_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0660u);
+  EXPECT_EQ(t.server().socket_path(), root.path() / "run" / "RpcTest.sock");
+
+  std::unique_ptr<RemoteObject> object;
+  ASSERT_EQ(CreateInstance(kTestClass, kTestIid, kLocal, object), S_OK);
+  EXPECT_EQ(t.state().live.load(), 1);
+  Values out;
+  Values in{std::string("text \xe9"), int32_t{-5}, std::string()};
+  EXPECT_EQ(object->Invoke("Echo", in, out), S_OK);
+  EXPECT_EQ(out, in);
+  EXPECT_EQ(object->Invoke("Fail", {}, out), E_FAIL);
+  EXPECT_TRUE(out.empty()) << "a failed call sends no results";
+  EXPECT_EQ(object->Invoke("Throw", {}, out), E_UNEXPECTED);
+  EXPECT_EQ(object->Invoke("Echo", {int32_t{1}}, out), S_OK) << "the object survives a throwing call";
+  object.reset();
+  EXPECT_TRUE(WaitForLive(t.state(), 0)) << "release destroys the object";
+}
+
+TEST(RpcServer, CreationFailuresAndUnknownHandles) {
+  qvnx::testing::TempRoot root;
+  TestServer t;
+  ASSERT_EQ(t.started(), S_OK);
+  std::unique_ptr<RemoteObject> object;
+  EXPECT_EQ(CreateInstance("{00000000-0000-0000-0000-000000000000}", kTestIid, kLocal, object), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(CreateInstance(kTestClass, "{00000000-0000-0000-C000-000000000046}", kLocal, object), E_NOINTERFACE);
+  std::string lower = kTestClass;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(CreateInstance(lower, kTestIid, kLocal, object), S_OK) << "class ids compare without case";
+  EXPECT_EQ(CreateInstance(kTestClass, kTestIid, Destination{"NoSuchService", ""}, object), CO_E_SERVER_EXEC_FAILURE);
+  EXPECT_EQ(CreateInstance(kTestClass, kTestIid, Destination{"../escape", ""}, object), E_INVALIDARG);
+
+  RawClient raw(t.server().socket_path());
+  ASSERT_EQ(raw.greeting(), S_OK);
+  for (const char* body : {R"({"op":"call","handle":99,"method":"Echo","in":[]})", R"({"op":"release","handle":99})"}) {
+    Response r;
+    ASSERT_TRUE(DecodeResponse(raw.Call(body), r)) << body;
+    EXPECT_EQ(r.hr, RPC_E_DISCONNECTED) << body;
+  }
+  // A handle of one connection means nothing on another.
+  Response created;
+  ASSERT_TRUE(DecodeResponse(raw.Call(R"({"op":"create","clsid":")" + kTestClass + R"(","iid":")" + kTestIid + "\"}"),
+                             created));
+  ASSERT_EQ(created.hr, S_OK);
+  RawClient other(t.server().socket_path());
+  Response r;
+  ASSERT_TRUE(DecodeResponse(other.Call(R"({"op":"call","handle":)" + std::to_string(created.handle) +
+                                        R"(,"method":"Echo","in":[]})"),
+                             r));
+  EXPECT_EQ(r.hr, RPC_E_DISCONNECTED);
+}
+
+TEST(RpcServer, ObjectsOfAConnectionAreReleasedWhenItCloses) {
+  qvnx::testing::TempRoot root;
+  TestServer t;
+  ASSERT_EQ(t.started(), S_OK);
+  {
+    RawClient raw(t.server().socket_path());
+    ASSERT_EQ(raw.greeting(), S_OK);
+    const std::string create = R"({"op":"create","clsid":")" + kTestClass + R"(","iid":")" + kTestIid + "\"}";
+    for (int i = 0; i < 3; ++i) {
+      Response r;
+      ASSERT_TRUE(DecodeResponse(raw.Call(create), r));
+      ASSERT_EQ(r.hr, S_OK);
+    }
+    EXPECT_EQ(t.state().live.load(), 3);
+  }  // the client goes away without releasing anything
+  EXPECT_TRUE(WaitForLive(t.state(), 0));
+}
+
+std::string Frame(const std::string& body) { return FrameHeader(static_cast<uint32_t>(body.size())) + body; }
+
+TEST(RpcServer, ABadFrameClosesThatConnectionOnly) {
+  qvnx::testing::TempRoot root;
+  ServerOptions options = TestServer::DefaultOptions();
+  options.max_frame_bytes = 4096;
+  TestServer t(options);
+  ASSERT_EQ(t.started(), S_OK);
+  std::unique_ptr<RemoteObject> good;
+  ASSERT_EQ(CreateInstance(kTestClass, kTestIid, kLocal, good), S_OK);
+
+  const std::string create = R"({"op":"create","clsid":")" + kTestClass + R"(","iid":")" + kTestIid + "\"}";
+  struct Case {
+    const char* label;
+    std::string bytes;
+  } cases[] = {
+      {"oversized length", FrameHeader(4097)},
+      {"oversized length with a body", FrameHeader(100000) + std::string(100000, '{')},
+      {"zero length", FrameHeader(0)},
+      {"not JSON", Frame("not json")},
+      {"JSON of the wrong shape", Frame("[]")},
+      {"unknown op", Frame(R"({"op":"reboot"})")},
+      {"a value of no Automation type", Frame(R"({"op":"call","handle":1,"method":"Echo","in":[{}]})")},
+  };
+  for (const Case& c : cases) {
+    RawClient bad(t.server().socket_path());
+    ASSERT_EQ(bad.greeting(), S_OK) << c.label;
+    Response r;
+    ASSERT_TRUE(DecodeResponse(bad.Call(create), r)) << c.label;
+    ASSERT_EQ(r.hr, S_OK);
+    EXPECT_EQ(t.state().live.load(), 2) << c.label;
+    bad.SendBytes(c.bytes);
+    EXPECT_TRUE(bad.ClosedByServer()) << c.label;
+    EXPECT_TRUE(WaitForLive(t.state(), 1)) << c.label << ": the bad connection's object is released";
+    Values out;
+    EXPECT_EQ(good->Invoke("Echo", {int32_t{1}}, out), S_OK) << c.label << ": the other connection goes on";
+  }
+}
+
+TEST(RpcServer, FrameLimitOnBothSides) {
+  qvnx::testing::TempRoot root;
+  ServerOptions options = TestServer::DefaultOptions();
+  options.max_frame_bytes = 512;
+  TestServer t(options);
+  ASSERT_EQ(t.started(), S_OK);
+  std::shared_ptr<Connection> connection;
+  ASSERT_EQ(Connection::Open(kLocal, kTestClass, connection, 512), S_OK);
+  uint32_t handle = 0;
+  ASSERT_EQ(connection->CreateObject(kTestClass, kTestIid, handle), S_OK);
+  Values out;
+  EXPECT_EQ(connection->Invoke(handle, "Echo", {std::string(600, 'a')}, out), kHrClientCantMarshal)
+      << "the client does not send what the server would refuse";
+  EXPECT_EQ(connection->Invoke(handle, "Big", {int32_t{600}}, out), kHrServerCantMarshal)
+      << "a result above the limit is answered with an error, not sent";
+  EXPECT_EQ(connection->Invoke(handle, "Big", {int32_t{100}}, out), S_OK) << "the connection is still in step";
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(std::get<std::string>(out[0]).size(), 100u);
+}
+
+TEST(RpcServer, CallsOfDifferentConnectionsRunAtOnce) {
+  qvnx::testing::TempRoot root;
+  TestServer t;
+  ASSERT_EQ(t.started(), S_OK);
+  std::unique_ptr<RemoteObject> slow;
+  std::unique_ptr<RemoteObject> quick;
+  ASSERT_EQ(CreateInstance(kTestClass, kTestIid, kLocal, slow), S_OK);
+  ASSERT_EQ(CreateInstance(kTestClass, kTestIid, kLocal, quick), S_OK);
+  std::atomic<HRESULT> slow_result{kNotYet};
+  std::thread caller([&] {
+    Values out;
+    slow_result = slow->Invoke("Block", {}, out);
+  });
+  ASSERT_TRUE(t.state().entered.Wait(10000));
+  // The first call is held inside the server; others are still answered.
+  for (int i = 0; i < 5; ++i) {
+    Values out;
+    EXPECT_EQ(quick->Invoke("Echo", {int32_t{i}}, out), S_OK);
+    EXPECT_EQ(out, (Values{int32_t{i}}));
+  }
+  EXPECT_EQ(slow_result.load(), kNotYet);
+  t.state().release.Set();
+  caller.join();
+  EXPECT_EQ(slow_result.load(), S_OK);
+}
+
+TEST(RpcServer, StopWaitsForCallsInProgressAndReleasesEverything) {
+  qvnx::testing::TempRoot root;
+  TestServer t;
+  ASSERT_EQ(t.started(), S_OK);
+  std::unique_ptr<RemoteObject> busy;
+  std::unique_ptr<RemoteObject> idle;
+  ASSERT_EQ(CreateInstance(kTestClass, kTestIid, kLocal, busy), S_OK);
+  ASSERT_EQ(CreateInstance(kTestClass, kTestIid, kLocal, idle), S_OK);
+  std::thread caller([&] {
+    Values out;
+    busy->Invoke("Block", {}, out);
+  });
+  ASSERT_TRUE(t.state().entered.Wait(10000));
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    t.server().Stop();
+    stopped = true;
+  });
+  // The stop ends the idle connection at once, but cannot end while the call runs; once the call
+  // returns, everything goes.
+  ASSERT_TRUE(WaitForLive(t.state(), 1));
+  EXPECT_FALSE(stopped.load());
+  t.state().release.Set();
+  stopper.join();
+  caller.join();
+  EXPECT_EQ(t.state().live.load(), 0);
+  EXPECT_FALSE(std::filesystem::exists(t.server().socket_path())) << "the socket file is removed";
+  Values out;
+  EXPECT_EQ(idle->Invoke("Echo", {}, out), RPC_E_DISCONNECTED);
+  EXPECT_EQ(idle->Invoke("Echo", {}, out), RPC_E_DISCONNECTED) << "a lost connection stays lost";
+  std::unique_ptr<RemoteObject> late;
+  EXPECT_EQ(CreateInstance(kTestClass, kTestIid, kLocal, late), CO_E_SERVER_EXEC_FAILURE);
+}
+
+TEST(RpcServer, OneServerPerServiceAndStaleSocketsReplaced) {
+  qvnx::testing::TempRoot root;
+  TestServer first;
+  ASSERT_EQ(first.started(), S_OK);
+  TestServer second;
+  EXPECT_EQ(second.started(), HRESULT_FROM_WIN32(ERROR_SERVICE_ALREADY_RUNNING));
+  std::unique_ptr<RemoteObject> object;
+  EXPECT_EQ(CreateInstance(kTestClass, kTestIid, kLocal, object), S_OK) << "the first server still answers";
+  object.reset();
+  first.server().Stop();
+
+  // A socket file left behind by a server that died is taken over.
+  {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string path = ServiceSocketPath(kTestService).string();
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+  }
+  TestServer third;
+  EXPECT_EQ(third.started(), S_OK);
+  EXPECT_EQ(CreateInstance(kTestClass, kTestIid, kLocal, object), S_OK);
+
+  ServerOptions bad = TestServer::DefaultOptions();
+  for (const char* name : {"", "../x", "a/b", ".hidden"}) {
+    bad.service_name = name;
+    Server s;
+    EXPECT_EQ(s.Start(bad), E_INVALIDARG) << name;
+  }
+}
+
+TEST(RpcClient, TheClassRegistrationNamesTheService) {
+  qvnx::testing::TempRoot root;
+  TestServer t;
+  ASSERT_EQ(t.started(), S_OK);
+  std::unique_ptr<RemoteObject> object;
+  const Destination by_class{"", ""};
+  EXPECT_EQ(CreateInstance(kTestClass, kTestIid, by_class, object), REGDB_E_CLASSNOTREG);
+
+  const std::string appid = "{0A1B2C3D-1111-4000-8000-0000000000AA}";
+  registry::RegKey cls;
+  ASSERT_EQ(cls.Create(registry::Hive::kClassesRoot, "CLSID\\" + kTestClass), ERROR_SUCCESS);
+  ASSERT_EQ(cls.SetString("AppID", appid), ERROR_SUCCESS);
+  EXPECT_EQ(CreateInstance(kTestClass, kTestIid, by_class, object), REGDB_E_CLASSNOTREG) << "AppID key missing";
+  registry::RegKey app;
+  ASSERT_EQ(app.Create(registry::Hive::kClassesRoot, "AppID\\" + appid), ERROR_SUCCESS);
+  ASSERT_EQ(app.SetString("LocalService", kTestService), ERROR_SUCCESS);
+  std::string service;
+  EXPECT_EQ(FindClassService(kTestClass, service), S_OK);
+  EXPECT_EQ(service, kTestService);
+  EXPECT_EQ(CreateInstance(kTestClass, kTestIid, by_class, object), S_OK);
+}
+
+}  // namespace
+}  // namespace qvnx::rpc
+
+namespace qvnx::rpc {
+namespace {
+
+TEST(RpcServer, CallersBeyondTheConnectionLimitAreToldSo) {
+  qvnx::testing::TempRoot root;
+  ServerOptions options = TestServer::DefaultOptions();
+  options.max_connections = 1;
+  TestServer t(options);
+  ASSERT_EQ(t.started(), S_OK);
+  std::unique_ptr<RemoteObject> object;
+  {
+    RawClient first(t.server().socket_path());
+    ASSERT_EQ(first.greeting(), S_OK);
+    EXPECT_EQ(CreateInstance(kTestClass, kTestIid, kLocal, object), kHrServerTooBusy);
+  }
+  // Once the first caller has gone, the next is served.
+  bool served = false;
+  for (int i = 0; i < 500 && !served; ++i) {
+    served = CreateInstance(kTestClass, kTestIid, kLocal, object) == S_OK;
+    if (!served) ::usleep(10000);
+  }
+  EXPECT_TRUE(served);
+}
+
+}  // namespace
+}  // namespace qvnx::rpc
