@@ -1,0 +1,126 @@
+#include "QVNXGateway/com/class_objects.h"
+
+#include <memory>
+#include <mutex>
+
+#include "QVNXGateway/com/class_factories.h"
+#include "QVNXGateway/com/class_registration.h"
+#include "QVNXGateway/events/event_writers.h"
+#include "QVNXGateway/service/service_process.h"
+#include "common/rpc/interface_stubs.h"
+#include "platform/base/strings.h"
+
+using qvnx::rpc::ServerObject;
+using qvnx::rpc::Values;
+
+namespace {
+
+// An object as the RPC server holds it: the interface pointer QueryInterface handed out (one
+// reference, given back when the connection releases it) and the interface's stub.
+template <class Interface>
+class ServedObject final : public ServerObject {
+ public:
+  using Stub = HRESULT (*)(Interface&, std::string_view, const Values&, Values&);
+  ServedObject(ComInterface<Interface>* object, Stub stub) : object_(object), stub_(stub) {}
+  ~ServedObject() override { object_->Release(); }
+  HRESULT Invoke(const std::string& method, const Values& in, Values& out) override {
+    return stub_(*object_, method, in, out);
+  }
+
+ private:
+  ComInterface<Interface>* object_;
+  Stub stub_;
+};
+
+// The RPC layer's class object for `factory`, whose objects serve `Interface` under `own_iid`. A caller
+// that asks for IUnknown gets the class's interface (the only one it can call).
+template <class Interface>
+qvnx::rpc::ClassObject ServeFactory(IClassFactory* factory, const IID& own_iid,
+                                    typename ServedObject<Interface>::Stub stub) {
+  return [factory, own_iid, stub](const std::string& iid_text, std::unique_ptr<ServerObject>& out) -> HRESULT {
+    IID iid{};
+    if (!StringToGUID(iid_text, iid)) return E_NOINTERFACE;
+    if (iid == IID_IUnknown) iid = own_iid;
+    void* object = nullptr;
+    HRESULT hr = factory->CreateInstance(nullptr, iid, &object);
+    if (FAILED(hr)) return hr;
+    if (!(iid == own_iid)) {
+      static_cast<IUnknown*>(object)->Release();
+      return E_NOINTERFACE;
+    }
+    out = std::make_unique<ServedObject<Interface>>(static_cast<ComInterface<Interface>*>(object), stub);
+    return S_OK;
+  };
+}
+
+struct LocalServer {
+  std::mutex mu;
+  std::unique_ptr<qvnx::rpc::Server> server;
+  IClassFactory* status = nullptr;
+  IClassFactory* messaging = nullptr;
+  IClassFactory* admin = nullptr;
+  IClassFactory* client = nullptr;
+};
+
+LocalServer& Local() {
+  static LocalServer local;
+  return local;
+}
+
+void ReleaseFactories(LocalServer& l) {
+  for (IClassFactory** f : {&l.client, &l.admin, &l.messaging, &l.status}) {
+    if (*f != nullptr) (*f)->Release();
+    *f = nullptr;
+  }
+}
+
+}  // namespace
+
+HRESULT RegisterClassObjects(const qvnx::rpc::ServerOptions& options) {
+  LocalServer& l = Local();
+  std::lock_guard<std::mutex> g(l.mu);
+  if (l.server) return E_UNEXPECTED;
+  l.status = new CFactory();
+  l.messaging = new CFactoryMessaging();
+  l.admin = new CFactoryAdmin();
+  l.client = new CFactoryClient();
+  l.server = std::make_unique<qvnx::rpc::Server>();
+  l.server->RegisterClassObject(CLSIDToString(CLSID_CQVNXStatus),
+                                ServeFactory<ICallList>(l.status, IID_ICallList, InvokeCallList));
+  l.server->RegisterClassObject(CLSIDToString(CLSID_CQVNXMessaging),
+                                ServeFactory<IMessaging>(l.messaging, IID_IMessaging, InvokeMessaging));
+  l.server->RegisterClassObject(CLSIDToString(CLSID_CQVNXAdmin),
+                                ServeFactory<IQVNXAdmin>(l.admin, IID_IQVNXAdmin, InvokeAdmin));
+  l.server->RegisterClassObject(CLSIDToString(CLSID_CQVNXClient),
+                                ServeFactory<IClient>(l.client, IID_IClient, InvokeClient));
+  HRESULT hr = l.server->Start(options);
+  if (FAILED(hr)) {
+    TraceEvent(kTraceService, qvnx::base::Format("Class objects: listener not opened %x", static_cast<uint32_t>(hr)));
+    l.server.reset();
+    ReleaseFactories(l);
+  }
+  return hr;
+}
+
+HRESULT RegisterClassObjects() {
+  qvnx::rpc::ServerOptions options;
+  HRESULT hr = qvnx::rpc::ServerOptionsFromSettings(GetServiceName(), options);
+  if (FAILED(hr)) {
+    TraceEvent(kTraceService, "Class objects: RemoteListen setting cannot be read");
+    return hr;
+  }
+  if (!options.access.group_found) {
+    TraceEvent(kTraceService, "Class objects: access group " + qvnx::rpc::ReadServerSettings().access_group +
+                                  " not found; only root and the service account are served");
+  }
+  return RegisterClassObjects(options);
+}
+
+void RevokeClassObjects() {
+  LocalServer& l = Local();
+  std::lock_guard<std::mutex> g(l.mu);
+  if (!l.server) return;
+  l.server->Stop();
+  l.server.reset();
+  ReleaseFactories(l);
+}

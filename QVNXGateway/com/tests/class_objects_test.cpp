@@ -1,0 +1,112 @@
+// The class objects as the service registers them: the four classes served over the local socket and
+// called through the typed proxies, with the message flow a fake; revoking ends every connection.
+
+#include <gtest/gtest.h>
+
+#include "QVNXGateway/com/class_objects.h"
+#include "QVNXGateway/com/class_registration.h"
+#include "QVNXGateway/com/com_object.h"
+#include "QVNXGateway/com/tests/fake_flow.h"
+#include "common/rpc/interface_proxies.h"
+#include "common/rpc/interface_table.h"
+#include "platform/base/win32_error.h"
+#include "platform/rpc/client.h"
+#include "tests/support/temp_root.h"
+
+namespace {
+
+const qvnx::rpc::Destination kService{"QvnxGwTest", ""};
+
+qvnx::rpc::ServerOptions Options() {
+  qvnx::rpc::ServerOptions options;
+  options.service_name = kService.service;
+  options.access = qvnx::rpc::MakeAccessPolicy("");
+  return options;
+}
+
+TEST(ClassObjects, TheSharedHeaderNamesTheClassesTheServiceRegisters) {
+  const std::pair<const CLSID*, const IID*> ids[] = {{&CLSID_CQVNXAdmin, &IID_IQVNXAdmin},
+                                                     {&CLSID_CQVNXStatus, &IID_ICallList},
+                                                     {&CLSID_CQVNXMessaging, &IID_IMessaging},
+                                                     {&CLSID_CQVNXClient, &IID_IClient}};
+  ASSERT_EQ(QvnxInterfaces().size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(CLSIDToString(*ids[i].first), QvnxInterfaces()[i].clsid) << QvnxInterfaces()[i].name;
+    EXPECT_EQ(CLSIDToString(*ids[i].second), QvnxInterfaces()[i].iid) << QvnxInterfaces()[i].name;
+  }
+  EXPECT_EQ(CLSIDToString(LIBID_QVNXGatewayLib), kLibidQVNXGatewayLib);
+  GUID parsed{};
+  ASSERT_TRUE(StringToGUID("{3640a8c5-0512-11d5-99f8-0000d1109681}", parsed));
+  EXPECT_TRUE(parsed == IID_ICallList);
+  for (const char* bad : {"", "3640A8C5-0512-11D5-99F8-0000D1109681", "{3640A8C5-0512-11D5-99F8-0000D110968G}",
+                          "{3640A8C5-0512-11D5-99F80000-D1109681}", "{3640A8C5-0512-11D5-99F8-0000D1109681"}) {
+    EXPECT_FALSE(StringToGUID(bad, parsed)) << bad;
+  }
+}
+
+TEST(ClassObjects, TheFourClassesAreServedUntilRevoked) {
+  qvnx::testing::TempRoot root;
+  FakeFlow flow;
+  flow.rows = {ComCallRow{"SMPP:smsc:2775:sys:secret:VMA:1234", "", 1, 1}};
+  ASSERT_EQ(RegisterClassObjects(Options()), S_OK);
+  EXPECT_EQ(RegisterClassObjects(Options()), E_UNEXPECTED) << "registered once";
+
+  std::unique_ptr<CallListProxy> queue;
+  std::unique_ptr<MessagingProxy> messaging;
+  std::unique_ptr<ClientProxy> client;
+  std::unique_ptr<AdminProxy> admin;
+  ASSERT_EQ(CallListProxy::Create(kService, queue), S_OK);
+  ASSERT_EQ(MessagingProxy::Create(kService, messaging), S_OK);
+  ASSERT_EQ(ClientProxy::Create(kService, client), S_OK);
+  ASSERT_EQ(AdminProxy::Create(kService, admin), S_OK);
+
+  ASSERT_EQ(queue->Snapshot(), S_OK);
+  int32_t count = 0;
+  ASSERT_EQ(queue->GetCount(&count), S_OK);
+  ASSERT_EQ(count, 1);
+  std::string address;
+  std::string port = "x";
+  int32_t pages = 0;
+  int32_t type = 0;
+  ASSERT_EQ(queue->GetCall(0, &address, &port, &pages, &type), S_OK);
+  EXPECT_EQ(address, "SMPP:smsc:2775:sys::VMA:1234") << "the password never leaves the service";
+  EXPECT_EQ(port, "");
+  EXPECT_EQ(queue->GetCall(1, &address, &port, &pages, &type), kGetCallNoSuchRow);
+
+  std::string ids;
+  EXPECT_EQ(messaging->SendSNPP("me", "you", "10.0.0.5", "444", 80, "123", "caf\xe9", &ids), S_OK);
+  EXPECT_EQ(ids, "41;42");
+  ASSERT_EQ(flow.Submissions().size(), 1u);
+  EXPECT_EQ(flow.Submissions()[0].address, "A/SNPP:10.0.0.5:444/123///80/0/0/ffffff/ffffff");
+  EXPECT_EQ(flow.Submissions()[0].message, "caf\xe9");
+  EXPECT_EQ(messaging->SendSNPP("me", "you", "10.0.0.5:1", "444", 80, "123", "m", &ids), E_INVALIDARG);
+  EXPECT_EQ(client->SendMessage("me", "you", "A/TAP:555/1///80/0/0/ffffff/ffffff", "m", &ids), S_OK);
+  EXPECT_EQ(client->LogGroupSend("me", "Sales", "m"), S_OK);
+  EXPECT_EQ(admin->RemindersRefreshPersonList(), S_OK);
+  EXPECT_EQ(flow.reminder_scans.load(), 1);
+
+  // A caller that asks for IUnknown gets the class's own interface.
+  std::unique_ptr<qvnx::rpc::RemoteObject> unknown;
+  ASSERT_EQ(qvnx::rpc::CreateInstance(kClsidCQVNXStatus, "{00000000-0000-0000-C000-000000000046}", kService, unknown),
+            S_OK);
+  qvnx::rpc::Values out;
+  EXPECT_EQ(unknown->Invoke("GetCount", {}, out), S_OK);
+  EXPECT_EQ(qvnx::rpc::CreateInstance(kClsidCQVNXStatus, kIidIClient, kService, unknown), E_NOINTERFACE);
+
+  RevokeClassObjects();
+  EXPECT_EQ(queue->Snapshot(), RPC_E_DISCONNECTED);
+  EXPECT_EQ(admin->ConfigurationRefresh(), RPC_E_DISCONNECTED);
+  EXPECT_EQ(CallListProxy::Create(kService, queue), CO_E_SERVER_EXEC_FAILURE);
+  RevokeClassObjects();  // twice is harmless
+}
+
+TEST(ClassObjects, AListenerThatCannotOpenLeavesNothingRegistered) {
+  qvnx::testing::TempRoot root;
+  qvnx::rpc::ServerOptions bad = Options();
+  bad.service_name = "no/such";
+  EXPECT_EQ(RegisterClassObjects(bad), E_INVALIDARG);
+  EXPECT_EQ(RegisterClassObjects(Options()), S_OK) << "a failed registration left nothing behind";
+  RevokeClassObjects();
+}
+
+}  // namespace
