@@ -79,7 +79,6 @@ class AdminProxy final : public IQVNXAdmin {
 
 // The generic form qvnx-rpc uses: one method of an interface called on `object` by name, with the
 // in-values checked against the table before anything is sent and the out-values checked after.
-struct InterfaceInfo;
 struct MethodInfo;
 HRESULT CallByTable(qvnx::rpc::RemoteObject& object, const MethodInfo& method, const qvnx::rpc::Values& in,
                     qvnx::rpc::Values& out);

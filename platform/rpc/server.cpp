@@ -117,10 +117,12 @@ HRESULT Server::Impl::OpenUnixListener() {
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   if (::bind(unix_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return ErrnoResult(errno);
   // Callers are checked one by one (PeerAllowed); the mode and group keep everyone else from even
-  // connecting. The group may not be settable by a non-root server: the peer check still holds.
+  // connecting. A server that is not root may not be able to hand the socket to the group: the peer
+  // check holds all the same.
   ::chmod(path.c_str(), 0660);
-  if (options.access.group_found && ::chown(path.c_str(), static_cast<uid_t>(-1), options.access.group) != 0) {
-    errno = 0;
+  if (options.access.group_found) {
+    int ignored = ::chown(path.c_str(), static_cast<uid_t>(-1), options.access.group);
+    (void)ignored;
   }
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) socket_inode = st.st_ino;
