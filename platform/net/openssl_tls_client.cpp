@@ -1,0 +1,296 @@
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <string>
+
+#include "platform/net/net_errors.h"
+#include "platform/net/openssl_session.h"
+#include "platform/net/socket_calls.h"
+#include "platform/net/tcp_socket.h"
+#include "platform/net/tls_client.h"
+#include "platform/net/tls_settings.h"
+
+namespace qvnx::net {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+constexpr size_t kMaxRecordPlaintext = 16384;
+
+// --- socket BIO ---
+
+int BioWrite(BIO* bio, const char* data, int size) {
+  auto* state = static_cast<SocketBioState*>(BIO_get_data(bio));
+  BIO_clear_retry_flags(bio);
+  ssize_t n = Sys().Send(state->fd, data, static_cast<size_t>(size));
+  if (n >= 0) return static_cast<int>(n);
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+    BIO_set_retry_write(bio);
+  } else {
+    state->last_errno = errno;
+  }
+  return -1;
+}
+
+int BioRead(BIO* bio, char* buffer, int size) {
+  auto* state = static_cast<SocketBioState*>(BIO_get_data(bio));
+  BIO_clear_retry_flags(bio);
+  ssize_t n = Sys().Recv(state->fd, buffer, static_cast<size_t>(size));
+  if (n > 0) return static_cast<int>(n);
+  if (n == 0) {
+    state->end_of_stream = true;
+    return 0;
+  }
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+    BIO_set_retry_read(bio);
+  } else {
+    state->last_errno = errno;
+  }
+  return -1;
+}
+
+long BioCtrl(BIO* bio, int command, long, void*) {
+  auto* state = static_cast<SocketBioState*>(BIO_get_data(bio));
+  switch (command) {
+    case BIO_CTRL_FLUSH:
+      return 1;
+    case BIO_CTRL_EOF:
+      return state && state->end_of_stream ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
+int BioCreate(BIO* bio) {
+  BIO_set_init(bio, 1);
+  return 1;
+}
+
+BIO_METHOD* SocketBioMethod() {
+  static BIO_METHOD* method = [] {
+    BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "qvnx socket");
+    BIO_meth_set_write(m, BioWrite);
+    BIO_meth_set_read(m, BioRead);
+    BIO_meth_set_ctrl(m, BioCtrl);
+    BIO_meth_set_create(m, BioCreate);
+    return m;
+  }();
+  return method;
+}
+
+// --- waits ---
+
+int Remaining(uint32_t timeout_ms, SteadyClock::time_point start) {
+  if (timeout_ms == kWaitForever) return -1;
+  auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count();
+  return spent >= timeout_ms ? 0 : static_cast<int>(timeout_ms - spent);
+}
+
+// Waits for the socket as the library asked (`ssl_error` WANT_READ or WANT_WRITE).
+uint32_t WaitFor(int fd, int ssl_error, uint32_t timeout_ms, SteadyClock::time_point start) {
+  const short events = ssl_error == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN;
+  for (;;) {
+    int left = Remaining(timeout_ms, start);
+    if (left == 0) return WSAETIMEDOUT;
+    pollfd p{fd, events, 0};
+    int r = Sys().Poll(&p, 1, left);
+    if (r > 0) return 0;
+    if (r == 0) return WSAETIMEDOUT;
+    if (errno != EINTR) return WsaErrorFromErrno(errno);
+  }
+}
+
+int ClientCertificateCallback(SSL* ssl, X509**, EVP_PKEY**) {
+  auto* impl = static_cast<TlsClient::Impl*>(SSL_get_app_data(ssl));
+  impl->client_certificate_asked = true;
+  return 0;  // no certificate: the handshake goes on without one
+}
+
+bool IsAlgorithmMismatch(unsigned long err) {
+  switch (ERR_GET_REASON(err)) {
+    case SSL_R_NO_PROTOCOLS_AVAILABLE:
+    case SSL_R_UNSUPPORTED_PROTOCOL:
+    case SSL_R_NO_SHARED_CIPHER:
+    case SSL_R_NO_CIPHERS_AVAILABLE:
+    case SSL_R_TLSV1_ALERT_PROTOCOL_VERSION:
+    case SSL_R_SSLV3_ALERT_HANDSHAKE_FAILURE:
+    case SSL_R_WRONG_VERSION_NUMBER:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+BIO* NewSocketBio(SocketBioState* state) {
+  BIO* bio = BIO_new(SocketBioMethod());
+  if (bio) BIO_set_data(bio, state);
+  return bio;
+}
+
+TlsClient::Impl::~Impl() { Reset(); }
+
+void TlsClient::Impl::Reset() {
+  if (ssl) SSL_free(ssl);
+  if (ctx) SSL_CTX_free(ctx);
+  ssl = nullptr;
+  ctx = nullptr;
+  bio_state = SocketBioState{};
+  established = false;
+  client_certificate_asked = false;
+  trust_loaded = false;
+}
+
+TlsClient::TlsClient() : impl_(std::make_unique<Impl>()) {}
+TlsClient::~TlsClient() = default;
+
+bool TlsClient::IsEstablished() const { return impl_->established; }
+
+uint32_t TlsClient::Handshake(int fd, std::string_view server_name, const TlsOptions& options) {
+  impl_->Reset();
+  ERR_clear_error();
+  impl_->ctx = SSL_CTX_new(TLS_client_method());
+  if (!impl_->ctx) return SEC_E_INTERNAL_ERROR;
+  SSL_CTX_set_verify(impl_->ctx, SSL_VERIFY_NONE, nullptr);  // judged afterwards, step by step
+  SSL_CTX_set_client_cert_cb(impl_->ctx, ClientCertificateCallback);
+  if (options.min_version) SSL_CTX_set_min_proto_version(impl_->ctx, options.min_version);
+  if (options.max_version) SSL_CTX_set_max_proto_version(impl_->ctx, options.max_version);
+  impl_->trust_loaded = AddTrustToContext(impl_->ctx);
+
+  impl_->ssl = SSL_new(impl_->ctx);
+  if (!impl_->ssl) return SEC_E_INTERNAL_ERROR;
+  SSL_set_app_data(impl_->ssl, impl_.get());
+  impl_->bio_state.fd = fd;
+  BIO* bio = NewSocketBio(&impl_->bio_state);
+  if (!bio) return SEC_E_INTERNAL_ERROR;
+  SSL_set_bio(impl_->ssl, bio, bio);
+  const std::string name(server_name);
+  if (!name.empty() && !IsAddressLiteral(name) && IsValidHostName(name)) {
+    SSL_set_tlsext_host_name(impl_->ssl, name.c_str());
+  }
+
+  const auto start = SteadyClock::now();
+  for (;;) {
+    ERR_clear_error();
+    int r = SSL_connect(impl_->ssl);
+    if (r == 1) break;
+    int e = SSL_get_error(impl_->ssl, r);
+    if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
+      if (uint32_t err = WaitFor(fd, e, options.handshake_timeout_ms, start)) return err;
+      continue;
+    }
+    unsigned long lib_error = ERR_peek_error();
+    if (impl_->client_certificate_asked) return SEC_I_INCOMPLETE_CREDENTIALS;
+    if (impl_->bio_state.last_errno) return WsaErrorFromErrno(impl_->bio_state.last_errno);
+    if (impl_->bio_state.end_of_stream) return kErrorClosedInHandshake;
+    if (e == SSL_ERROR_SSL && IsAlgorithmMismatch(lib_error)) return SEC_E_ALGORITHM_MISMATCH;
+    return SEC_E_ILLEGAL_MESSAGE;
+  }
+  // The server asked for a certificate and got none: it will refuse us (or may let us on without
+  // one, which a client set up without credentials does not rely on).
+  if (impl_->client_certificate_asked) return SEC_I_INCOMPLETE_CREDENTIALS;
+  impl_->established = true;
+  return 0;
+}
+
+int TlsClient::Write(const void* data, size_t size, uint32_t timeout_ms, uint32_t* error) {
+  *error = 0;
+  if (!impl_->established) {
+    *error = WSAENOTCONN;
+    return -1;
+  }
+  const auto start = SteadyClock::now();
+  const char* p = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const int chunk = static_cast<int>(std::min(size - done, kMaxRecordPlaintext));
+    ERR_clear_error();
+    int r = SSL_write(impl_->ssl, p + done, chunk);
+    if (r > 0) {
+      done += static_cast<size_t>(r);
+      continue;
+    }
+    int e = SSL_get_error(impl_->ssl, r);
+    if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
+      if ((*error = WaitFor(impl_->bio_state.fd, e, timeout_ms, start)) != 0) return -1;
+      continue;
+    }
+    *error = impl_->bio_state.last_errno ? WsaErrorFromErrno(impl_->bio_state.last_errno) : WSAECONNRESET;
+    return -1;
+  }
+  return static_cast<int>(size);
+}
+
+ReadStatus TlsClient::ReadAvailable(void* buffer, size_t size, size_t* count, uint32_t* error) {
+  *count = 0;
+  *error = 0;
+  if (!impl_->established) {
+    *error = WSAENOTCONN;
+    return ReadStatus::kError;
+  }
+  ERR_clear_error();
+  size_t got = 0;
+  int r = SSL_read_ex(impl_->ssl, buffer, size, &got);
+  if (r == 1) {
+    *count = got;
+    return ReadStatus::kData;
+  }
+  switch (SSL_get_error(impl_->ssl, r)) {
+    case SSL_ERROR_WANT_READ:
+    case SSL_ERROR_WANT_WRITE:
+      return ReadStatus::kWouldBlock;
+    case SSL_ERROR_ZERO_RETURN:
+      return ReadStatus::kClosedNotify;
+    default:
+      if (impl_->bio_state.last_errno) {
+        *error = WsaErrorFromErrno(impl_->bio_state.last_errno);
+        return ReadStatus::kError;
+      }
+      if (impl_->bio_state.end_of_stream) return ReadStatus::kEndOfStream;
+      *error = SEC_E_ILLEGAL_MESSAGE;
+      return ReadStatus::kError;
+  }
+}
+
+ReadStatus TlsClient::Read(void* buffer, size_t size, uint32_t timeout_ms, size_t* count, uint32_t* error) {
+  const auto start = SteadyClock::now();
+  for (;;) {
+    ReadStatus status = ReadAvailable(buffer, size, count, error);
+    if (status != ReadStatus::kWouldBlock) return status;
+    if ((*error = WaitFor(impl_->bio_state.fd, SSL_ERROR_WANT_READ, timeout_ms, start)) != 0) {
+      return ReadStatus::kError;
+    }
+  }
+}
+
+size_t TlsClient::BufferedPlaintext() const {
+  return impl_->established ? static_cast<size_t>(SSL_pending(impl_->ssl)) : 0;
+}
+
+bool TlsClient::HasBufferedData() const { return impl_->established && SSL_has_pending(impl_->ssl) == 1; }
+
+uint32_t TlsClient::WaitReadable(uint32_t timeout_ms) const {
+  return WaitFor(impl_->bio_state.fd, SSL_ERROR_WANT_READ, timeout_ms, SteadyClock::now());
+}
+
+void TlsClient::Shutdown(uint32_t timeout_ms) {
+  if (impl_->ssl && impl_->established) {
+    const auto start = SteadyClock::now();
+    for (int tries = 0; tries < 4; ++tries) {
+      ERR_clear_error();
+      int r = SSL_shutdown(impl_->ssl);
+      if (r >= 0) break;  // our close_notify is out; the peer's answer is not awaited
+      int e = SSL_get_error(impl_->ssl, r);
+      if (e != SSL_ERROR_WANT_WRITE || WaitFor(impl_->bio_state.fd, e, timeout_ms, start) != 0) break;
+    }
+  }
+  ERR_clear_error();
+  impl_->Reset();
+}
+
+}  // namespace qvnx::net

@@ -1,0 +1,180 @@
+#include "platform/net/tcp_socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+
+#include "platform/net/net_errors.h"
+#include "platform/net/socket_calls.h"
+
+namespace qvnx::net {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Milliseconds left until `deadline` for poll(): -1 waits forever.
+int PollTimeout(uint32_t timeout_ms, SteadyClock::time_point start) {
+  if (timeout_ms == kWaitForever) return -1;
+  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start).count();
+  return spent >= timeout_ms ? 0 : static_cast<int>(timeout_ms - spent);
+}
+
+}  // namespace
+
+TcpSocket::~TcpSocket() { Close(); }
+
+uint32_t TcpSocket::Create() {
+  Close();
+  int fd = Sys().Socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+  if (fd < 0) return WsaErrorFromErrno(errno);
+  fd_ = fd;
+  return 0;
+}
+
+uint32_t TcpSocket::Connect(const sockaddr_in& address, uint32_t timeout_ms) {
+  if (fd_ < 0) return WSAENOTSOCK;
+  if (Sys().Connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) return 0;
+  if (errno != EINPROGRESS && errno != EINTR) return WsaErrorFromErrno(errno);
+  if (uint32_t err = WaitWritable(timeout_ms)) return err;
+  int so_error = 0;
+  if (Sys().GetSocketError(fd_, &so_error) != 0) return WsaErrorFromErrno(errno);
+  return so_error == 0 ? 0 : WsaErrorFromErrno(so_error);
+}
+
+int TcpSocket::Send(const void* data, size_t size, uint32_t timeout_ms, uint32_t* error) {
+  *error = 0;
+  if (fd_ < 0) {
+    *error = WSAENOTSOCK;
+    return -1;
+  }
+  const auto start = SteadyClock::now();
+  const char* p = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = Sys().Send(fd_, p + done, size - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+      *error = WsaErrorFromErrno(errno);
+      return -1;
+    }
+    if (uint32_t err = Wait(POLLOUT, static_cast<uint32_t>(PollTimeout(timeout_ms, start)))) {
+      *error = err;
+      return -1;
+    }
+  }
+  return static_cast<int>(size);
+}
+
+int TcpSocket::Receive(void* buffer, size_t size, uint32_t timeout_ms, uint32_t* error) {
+  *error = 0;
+  if (fd_ < 0) {
+    *error = WSAENOTSOCK;
+    return -1;
+  }
+  const auto start = SteadyClock::now();
+  for (;;) {
+    ssize_t n = Sys().Recv(fd_, buffer, size);
+    if (n >= 0) return static_cast<int>(n);
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      *error = WsaErrorFromErrno(errno);
+      return -1;
+    }
+    int left = PollTimeout(timeout_ms, start);
+    if (left == 0) {
+      *error = WSAETIMEDOUT;
+      return -1;
+    }
+    if (uint32_t err = Wait(POLLIN, left < 0 ? kWaitForever : static_cast<uint32_t>(left))) {
+      *error = err;
+      return -1;
+    }
+  }
+}
+
+uint32_t TcpSocket::PendingBytes(uint32_t* count) const {
+  *count = 0;
+  if (fd_ < 0) return WSAENOTSOCK;
+  int n = 0;
+  if (Sys().BytesReadable(fd_, &n) != 0) return WsaErrorFromErrno(errno);
+  *count = n > 0 ? static_cast<uint32_t>(n) : 0;
+  return 0;
+}
+
+uint32_t TcpSocket::WaitReadable(uint32_t timeout_ms) const { return Wait(POLLIN, timeout_ms); }
+uint32_t TcpSocket::WaitWritable(uint32_t timeout_ms) const { return Wait(POLLOUT, timeout_ms); }
+
+uint32_t TcpSocket::Wait(short events, uint32_t timeout_ms) const {
+  if (fd_ < 0) return WSAENOTSOCK;
+  const auto start = SteadyClock::now();
+  for (;;) {
+    pollfd p{fd_, events, 0};
+    int r = Sys().Poll(&p, 1, PollTimeout(timeout_ms, start));
+    if (r > 0) return 0;  // ready, or an error/hang-up the next call reports
+    if (r == 0) return WSAETIMEDOUT;
+    if (errno != EINTR) return WsaErrorFromErrno(errno);
+  }
+}
+
+void TcpSocket::Close() {
+  if (fd_ >= 0) Sys().Close(fd_);
+  fd_ = -1;
+}
+
+bool IsAddressLiteral(std::string_view name) {
+  std::string text(name);
+  in_addr a4;
+  in6_addr a6;
+  return inet_pton(AF_INET, text.c_str(), &a4) == 1 || inet_pton(AF_INET6, text.c_str(), &a6) == 1;
+}
+
+bool IsValidHostName(std::string_view name) {
+  if (name.empty() || name.size() > 253) return false;
+  if (IsAddressLiteral(name)) return true;
+  size_t label = 0;
+  char prev = '.';
+  for (char c : name) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (c == '.') {
+      if (label == 0 || prev == '-') return false;
+      label = 0;
+    } else if (alnum || c == '-') {
+      if (c == '-' && label == 0) return false;
+      if (++label > 63) return false;
+    } else {
+      return false;
+    }
+    prev = c;
+  }
+  return prev != '-';
+}
+
+uint32_t ResolveIPv4(std::string_view host, uint16_t port, sockaddr_in& out) {
+  out = sockaddr_in{};
+  out.sin_family = AF_INET;
+  out.sin_port = htons(port);
+  if (!IsValidHostName(host)) return WSAHOST_NOT_FOUND;
+  const std::string name(host);
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(name.c_str(), nullptr, &hints, &found) == 0 && found) {
+    out.sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+    freeaddrinfo(found);
+    return 0;
+  }
+  if (inet_pton(AF_INET, name.c_str(), &out.sin_addr) == 1) return 0;
+  return WSAHOST_NOT_FOUND;
+}
+
+}  // namespace qvnx::net
