@@ -166,6 +166,9 @@ ChainStatus ChainStatusFromLibraryCode(long code) {
     case X509_V_ERR_INVALID_CA:
     case X509_V_ERR_PATH_LENGTH_EXCEEDED:
       return ChainStatus::kInvalidCa;
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+      return ChainStatus::kNameMismatch;
     default:
       return ChainStatus::kOther;
   }
@@ -187,6 +190,8 @@ uint32_t TrustErrorCode(ChainStatus status) {
       return CERT_E_WRONG_USAGE;
     case ChainStatus::kInvalidCa:
       return TRUST_E_BASIC_CONSTRAINTS;
+    case ChainStatus::kNameMismatch:
+      return CERT_E_CN_NO_MATCH;
     case ChainStatus::kOther:
       break;
   }

@@ -39,6 +39,7 @@ enum class ChainStatus {
   kBadSignature,
   kWrongUsage,      // not for server authentication
   kInvalidCa,       // an issuer that may not issue (basic constraints, path length)
+  kNameMismatch,    // only from a verification that also checked the host name (as libcurl's does)
   kOther,
 };
 
@@ -110,7 +111,7 @@ class TlsClient {
 ChainStatus ChainStatusFromLibraryCode(long code);
 // The certificate trust code a chain status stands for (0 for kTrusted): CERT_E_CHAINING,
 // CERT_E_UNTRUSTEDROOT, CERT_E_EXPIRED, TRUST_E_CERT_SIGNATURE, CERT_E_WRONG_USAGE,
-// TRUST_E_BASIC_CONSTRAINTS or TRUST_E_FAIL.
+// TRUST_E_BASIC_CONSTRAINTS, CERT_E_CN_NO_MATCH or TRUST_E_FAIL.
 uint32_t TrustErrorCode(ChainStatus status);
 
 }  // namespace qvnx::net

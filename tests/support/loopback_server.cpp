@@ -129,6 +129,12 @@ bool PeerConnection::Write(std::string_view data) {
   return true;
 }
 
+bool PeerConnection::WaitForClient(uint32_t timeout_ms) {
+  if (impl_->fd < 0) return true;
+  if (!impl_->pending.empty() || (impl_->ssl && SSL_pending(impl_->ssl) > 0)) return true;
+  return WaitReadable(impl_->fd, timeout_ms);
+}
+
 void PeerConnection::Close() {
   if (impl_->ssl) {
     SSL_shutdown(impl_->ssl);
