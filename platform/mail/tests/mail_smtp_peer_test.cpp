@@ -134,7 +134,9 @@ TEST_F(MailSmtpTest, UsesStartTlsAsConfigured) {
     EXPECT_EQ(m.Send(), c.want) << c.label << ": " << m.LastErrorText();
     const auto got = c.server->Received();
     ASSERT_EQ(got.size(), before + (c.want == 0 ? 1 : 0)) << c.label;
-    if (c.want == 0) EXPECT_EQ(got.back().tls, c.tls) << c.label;
+    if (c.want == 0) {
+      EXPECT_EQ(got.back().tls, c.tls) << c.label;
+    }
   }
 }
 

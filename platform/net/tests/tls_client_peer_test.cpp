@@ -89,7 +89,9 @@ TEST_F(TlsClientTest, JudgesEachCertificateFactOnItsOwn) {
     ASSERT_TRUE(tls.HasPeerCertificate()) << c.label;
     time_t not_after = 0;
     EXPECT_EQ(tls.CheckLeafValidity(time(nullptr), &not_after), c.validity) << c.label;
-    if (c.validity == LeafValidity::kExpired) EXPECT_EQ(not_after, 1577923200) << "2020-01-02 00:00:00 UTC";
+    if (c.validity == LeafValidity::kExpired) {
+      EXPECT_EQ(not_after, 1577923200) << "2020-01-02 00:00:00 UTC";
+    }
     int code = 0;
     EXPECT_EQ(tls.VerifyChain(&code), c.chain) << c.label << ": library code " << code;
     EXPECT_EQ(tls.MatchesHost("localhost"), c.host_matches) << c.label;
