@@ -3,9 +3,9 @@
 //
 // The classes (CQVNXStatus, CQVNXMessaging, CQVNXClient, CQVNXAdmin) reach the message list, the call
 // list, the CallThread, the message log and the reminder manager only through ComMessageFlow. The
-// message flow (QVNXGateway/flow) implements it and the connector logon installs it with
-// SetComMessageFlow once those objects exist, and removes it with ClearComMessageFlow before it destroys
-// them. Until then, and after, the classes answer without touching anything: Snapshot gives an empty
+// implementation over the service's objects is ComFlowAdapter (com_flow_adapter.h); the connector logon
+// installs it with SetComMessageFlow once those objects exist, and removes it with ClearComMessageFlow
+// before it destroys them. Until then, and after, the classes answer without touching anything: Snapshot gives an empty
 // snapshot, the Send methods and LogGroupSend return kHrServiceNotReady, RemindersRefreshPersonList does
 // nothing.
 //
@@ -52,9 +52,10 @@ class ComMessageFlow {
                                 std::string& id_list) = 0;
 
   // Copies every call of the call list, in list order, holding the dispatch lock only for the copy.
-  // False (and no rows) when the CallThread does not exist. A call whose row could not be copied is
-  // std::nullopt (GetCall answers 14 for it).
-  virtual bool SnapshotCalls(std::vector<std::optional<ComCallRow>>& rows) = 0;
+  // S_OK; S_FALSE (and no rows) when the CallThread does not exist; a failure when the list could not be
+  // read (its busy flag timed out). A call whose row could not be copied is std::nullopt (GetCall
+  // answers 14 for it).
+  virtual HRESULT SnapshotCalls(std::vector<std::optional<ComCallRow>>& rows) = 0;
 
   // MessageLog::LogGroupSend: false when nothing was written.
   virtual bool LogGroupSend(const std::string& from_name, const std::string& group_name,

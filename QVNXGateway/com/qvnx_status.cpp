@@ -7,7 +7,10 @@ HRESULT CQVNXStatus::Snapshot() {
   std::vector<std::optional<ComCallRow>> calls;
   {
     ComFlowUse use;
-    if (use.flow() != nullptr && !use.flow()->SnapshotCalls(calls)) calls.clear();
+    HRESULT hr = use.flow() != nullptr ? use.flow()->SnapshotCalls(calls) : S_FALSE;
+    // A queue that could not be read is no empty queue: the caller hears of it, the last snapshot stays.
+    if (FAILED(hr)) return hr;
+    if (hr != S_OK) calls.clear();
   }
   std::vector<std::unique_ptr<StatusRow>> rows;
   rows.reserve(calls.size());

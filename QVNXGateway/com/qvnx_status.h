@@ -24,8 +24,8 @@ class CQVNXStatus final : public ComObject<ICallList, IID_ICallList> {
  public:
   CQVNXStatus() = default;
 
-  // Frees the previous snapshot and copies the call list (empty when the message flow does not exist).
-  // S_OK.
+  // Replaces the snapshot with a copy of the call list (empty when the message flow does not exist).
+  // S_OK; the flow's failure when the list could not be read (the previous snapshot then stays).
   HRESULT Snapshot() override;
   // The number of rows of the last snapshot. E_POINTER for a null count.
   HRESULT GetCount(int32_t* count) override;

@@ -219,6 +219,13 @@ TEST(Status, SnapshotRowsWithoutSecretsAndTheAnswersWithoutARow) {
   ASSERT_EQ(s->GetCount(&count), S_OK);
   EXPECT_EQ(count, 0) << "no CallThread: empty snapshot";
   EXPECT_EQ(s->GetCount(nullptr), E_POINTER);
+
+  flow.have_call_thread = true;
+  ASSERT_EQ(s->Snapshot(), S_OK);
+  flow.snapshot_result = MakeHResult(0x8001010A);
+  EXPECT_EQ(s->Snapshot(), MakeHResult(0x8001010A)) << "a queue that could not be read is not reported empty";
+  ASSERT_EQ(s->GetCount(&count), S_OK);
+  EXPECT_EQ(count, 1) << "the last snapshot stays";
 }
 
 TEST(Factories, CreateInstanceAndReferenceCounts) {

@@ -31,11 +31,12 @@ class FakeFlow final : public ComMessageFlow {
     id_list = ids;
     return submit_result;
   }
-  bool SnapshotCalls(std::vector<std::optional<ComCallRow>>& out) override {
+  HRESULT SnapshotCalls(std::vector<std::optional<ComCallRow>>& out) override {
     std::lock_guard<std::mutex> g(mu);
-    if (!have_call_thread) return false;
+    if (FAILED(snapshot_result)) return snapshot_result;
+    if (!have_call_thread) return S_FALSE;
     out = rows;
-    return true;
+    return S_OK;
   }
   bool LogGroupSend(const std::string& from_name, const std::string& group_name,
                     const std::string& message) override {
@@ -60,6 +61,7 @@ class FakeFlow final : public ComMessageFlow {
   bool have_call_thread = true;
   std::string ids = "41;42";
   HRESULT submit_result = S_OK;
+  HRESULT snapshot_result = S_OK;
   bool group_log_ok = true;
   std::atomic<int> reminder_scans{0};
   // With `block` set, SubmitMessage signals `entered` and waits for `release`.
