@@ -1,0 +1,134 @@
+#include "QVNXGateway/engine/engine_factory.h"
+
+#include <array>
+#include <mutex>
+
+// The engine classes, each when its folder has it (see engine_factory.h).
+#if __has_include("QVNXGateway/snpp/page_engine_snpp.h")
+#include "QVNXGateway/snpp/page_engine_snpp.h"
+#define QVNX_HAVE_SNPP_ENGINE 1
+#endif
+#if __has_include("QVNXGateway/wctp/page_engine_wctp.h")
+#include "QVNXGateway/wctp/page_engine_wctp.h"
+#define QVNX_HAVE_WCTP_ENGINE 1
+#endif
+#if __has_include("QVNXGateway/smtp/page_engine_smtp.h")
+#include "QVNXGateway/smtp/page_engine_smtp.h"
+#define QVNX_HAVE_SMTP_ENGINE 1
+#endif
+#if __has_include("QVNXGateway/smpp/page_engine_smpp.h")
+#include "QVNXGateway/smpp/page_engine_smpp.h"
+#define QVNX_HAVE_SMPP_ENGINE 1
+#endif
+#if __has_include("QVNXGateway/tap/page_engine_tap.h")
+#include "QVNXGateway/tap/page_engine_tap.h"
+#define QVNX_HAVE_TAP_ENGINE 1
+#endif
+
+namespace {
+
+std::mutex g_mutex;
+std::array<EngineMaker, 4> g_makers;  // guarded by g_mutex
+ModemEngineMaker g_modemMaker;         // guarded by g_mutex
+qvnx::smsc::SxCallback g_callback = nullptr;
+
+[[maybe_unused]] int IgnoreKitEvent(qvnx::smsc::SxEvent*) { return 1; }
+
+template <typename Engine>
+std::unique_ptr<PageEngine> Build(const std::string& entry, int32_t retries, MessageLog* log) {
+  return std::make_unique<Engine>(entry, retries, log);
+}
+
+std::unique_ptr<PageEngine> BuildBuiltIn(EngineProtocol protocol, const std::string& entry, int32_t retries,
+                                         MessageLog* log) {
+  (void)entry;
+  (void)retries;
+  (void)log;
+  switch (protocol) {
+#ifdef QVNX_HAVE_SNPP_ENGINE
+    case EngineProtocol::kSnpp: return Build<CPageEngineSNPP>(entry, retries, log);
+#endif
+#ifdef QVNX_HAVE_WCTP_ENGINE
+    case EngineProtocol::kWctp: return Build<CPageEngineWCTP>(entry, retries, log);
+#endif
+#ifdef QVNX_HAVE_SMTP_ENGINE
+    case EngineProtocol::kSmtp: return Build<CPageEngineSMTP>(entry, retries, log);
+#endif
+#ifdef QVNX_HAVE_SMPP_ENGINE
+    case EngineProtocol::kSmpp: return Build<CPageEngineSMPP>(entry, retries, log);
+#endif
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+bool EngineProtocolOf(std::string_view entry, EngineProtocol& protocol) {
+  static constexpr std::pair<std::string_view, EngineProtocol> kPrefixes[] = {
+      {"SNPP:", EngineProtocol::kSnpp},
+      {"WCTP:", EngineProtocol::kWctp},
+      {"SMTP:", EngineProtocol::kSmtp},
+      {"SMPP:", EngineProtocol::kSmpp},
+  };
+  for (const auto& [prefix, p] : kPrefixes) {
+    if (entry.substr(0, prefix.size()) == prefix) {
+      protocol = p;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::unique_ptr<PageEngine> MakePageEngine(EngineProtocol protocol, const std::string& entry, int32_t retries,
+                                           MessageLog* log) {
+  EngineMaker maker;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    maker = g_makers[static_cast<size_t>(protocol)];
+  }
+  if (maker) return maker(entry, retries, log);
+  return BuildBuiltIn(protocol, entry, retries, log);
+}
+
+std::unique_ptr<ModemPageEngine> MakeModemEngine(const ModemEngineArgs& args) {
+  ModemEngineMaker maker;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    maker = g_modemMaker;
+  }
+  if (maker) return maker(args);
+#ifdef QVNX_HAVE_TAP_ENGINE
+  return std::make_unique<CPageEngineTAP>(args.PortName, args.DirectLine, args.Port, args.Number, args.Password,
+                                          args.DtmfPauseAfterDial, args.DtmfPauseAfterPin, args.DtmfSeparator,
+                                          args.Retries, args.Log);
+#else
+  return nullptr;
+#endif
+}
+
+qvnx::smsc::SxCallback SmppKitCallback() {
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_callback != nullptr) return g_callback;
+  }
+#ifdef QVNX_HAVE_SMPP_ENGINE
+  return &CPageEngineSMPP::Callback;
+#else
+  return &IgnoreKitEvent;
+#endif
+}
+
+void SetEngineMaker(EngineProtocol protocol, EngineMaker maker) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_makers[static_cast<size_t>(protocol)] = std::move(maker);
+}
+
+void SetModemEngineMaker(ModemEngineMaker maker) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_modemMaker = std::move(maker);
+}
+
+void SetSmppKitCallback(qvnx::smsc::SxCallback callback) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_callback = callback;
+}
