@@ -1,0 +1,189 @@
+#pragma once
+// CallThread: the service's one call dispatcher. It is the call list (CallList, which it extends) plus
+// the machinery that works the list off: a dispatch thread that runs one pass a second under the
+// process-wide dispatch lock (dispatch_pass.cpp), the call workers that deliver one call each through
+// the engine of its current access entry (call_workers.cpp), the claim-check threads that ask providers
+// about two-way pages (claim_threads.cpp), and the daily device export. It also owns the SMSC kit (up
+// from construction to destruction) and keeps the SMPP engines, one per SMPP access entry.
+//
+// Life: the connector logon constructs it (the dispatch thread starts at once and skips what is not set
+// yet); the main worker hands it its collaborators and settings with the setters, in any order, while the
+// dispatch thread runs; destroying it stops the dispatch thread (which first waits for open modem ports
+// and the daily export), waits for every worker and claim-check thread, destroys the SMPP engines and
+// releases the kit. Collaborators must outlive it.
+//
+// Locks: the dispatch lock (not owned) comes first, then the busy flags of the call list, the message
+// list, the claim-check list and the message log. Each pass holds it; each worker holds it only for its
+// completion step. A taken call (CallRecord.Taken) belongs to its worker.
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "QVNXGateway/engine/engine_factory.h"
+#include "QVNXGateway/engine/page_engine.h"
+#include "QVNXGateway/flow/call_list.h"
+#include "platform/sync/critical_section.h"
+#include "platform/sync/thread.h"
+
+class CModemList;
+class ClaimCheckList;
+class MessageList;
+class MessageLog;
+class MessageStatistics;
+struct ClaimCheck;
+struct ClaimProvider;
+struct ModemEntry;
+
+// Receipt and reply mails into Exchange (SubmitMailToExchange of the gateway link): from name (the
+// recipient's display name), from address (its device address), to address (the sender), subject, body.
+using MailSubmitter = std::function<void(const std::string& fromName, const std::string& fromAddress,
+                                         const std::string& toAddress, const std::string& subject,
+                                         const std::string& body)>;
+
+// One SMPP engine of the dispatcher's list. The slot is added (busy, without engine) by the pass that
+// starts the first call for its entry, so a second worker never builds a second engine; that worker
+// builds the engine and stores it under the dispatch lock.
+struct SmppEngineSlot {
+  std::string AccessEntry;             // compared byte for byte
+  std::unique_ptr<PageEngine> Engine;  // none until the first worker built it
+  std::atomic<int32_t> Busy{0};        // a worker uses the engine (set in the pass, cleared by the worker)
+};
+
+class CallThread : public CallList {
+ public:
+  static constexpr int32_t kDefaultRetryCount = 5;
+
+  struct Options {
+    std::filesystem::path IdFile;  // MessageID.dat; empty: the program directory's
+    std::string KitConfigFile;     // empty: the program directory's "SMPP.cfg"
+    bool StartDispatcher = true;   // tests drive the passes themselves with false
+  };
+
+  // Initialises the SMSC kit (event 4003 when it cannot), then starts the dispatch thread.
+  // `statistics` and `dispatchLock` are not owned; `statistics` may be null.
+  CallThread(MessageStatistics* statistics, qvnx::sync::CriticalSection& dispatchLock);
+  CallThread(MessageStatistics* statistics, qvnx::sync::CriticalSection& dispatchLock, Options options);
+  ~CallThread() override;
+
+  // ---- settings and collaborators (not owned; any thread, any time) ----
+  void SetMessageLog(MessageLog* log);
+  void SetMessageList(MessageList* messages) { m_messages.store(messages); }
+  void SetModemList(CModemList* modems) { m_modems.store(modems); }
+  void SetClaimCheckList(ClaimCheckList* claims) { m_claims.store(claims); }
+  void SetRetryCounter(int32_t retries) { m_retryCount.store(retries); }
+  void SetMaxPages(int32_t maxPages);
+  void SetHeartbeatMinutes(uint32_t minutes) { m_heartbeatMinutes.store(minutes); }
+  // The next daily export: the time of day of `t` (local time) today, or tomorrow when that has passed;
+  // 0 leaves the export as it is.
+  void SetDailyExportTime(time_t t);
+  // The daily device export (AutoExportDevices); none: the due export only passes.
+  void SetDailyExport(std::function<void()> exportDevices);
+  // Receipt and reply mails of the claim-check threads; none: they are traced only.
+  void SetMailSubmitter(MailSubmitter submit);
+
+  // ---- the dispatch thread ----
+  // Starts the dispatch thread when it does not run.
+  void Start();
+  // Ends the dispatch thread after its current pass and waits until it has ended.
+  void StopDispatcher();
+  bool IsDispatcherRunning() const { return m_dispatchRunning.load(); }
+
+  // The SMPP engine slot of that entry text, or nullptr. Dispatch lock held by the caller.
+  SmppEngineSlot* FindSMPPEngine(const std::string& accessEntry);
+  // Destroys every SMPP engine (their link threads and connections end with them).
+  void DeleteAllSMPPConnections();
+
+  // The PIN of protocol field `n` (1 TAP/DTMF, 2 SNPP, 3 WCTP, 4 SMPP, 5 SMTP) of a PinList.
+  static std::string PickPin(const std::string& pinList, int n);
+
+  // ---- observation and test drive ----
+  // One pass (steps 1-13): takes the dispatch lock.
+  void DispatchPass();
+  // The heartbeat step (outside the lock).
+  void HeartbeatStep();
+  // Running call workers, claim-check threads and the daily export.
+  int32_t WorkerCount() const { return m_workerCount.load(); }
+  time_t NextDailyExport() const { return m_nextDailyExport.load(); }
+  bool KitUp() const { return m_kitUp; }
+  int32_t RetryCount() const { return m_retryCount.load(); }
+  int32_t MaxPagesSetting() const { return m_maxPages.load(); }
+  // Joins every worker thread that has ended; with `all`, waits for the running ones too.
+  void ReapThreads(bool all);
+
+ private:
+  // dispatch_pass.cpp
+  void DispatchThread();
+  void StartDailyExportIfDue(time_t now);
+  void DailyExportThread();
+  void StartSocketCall(CallRecord* call, EngineProtocol protocol);
+  void StartSmppCall();
+  void FailOverSmppCallsWithoutKit();
+  enum class ModemOutcome { kStarted, kRefused, kMoved, kEnded };
+  void StartModemCall();
+  // Starts the call on a lent port, or says why not: refused (no port now: it stays), moved to its
+  // next entry, or ended (its port can never exist; the call is deleted).
+  ModemOutcome TryModemCall(CallRecord& call);
+  void StartClaimThread(ClaimProvider* provider, EngineProtocol protocol);
+  void BusyStart(time_t now);
+  void CountIdleIfEmpty(time_t now);
+  // Starts `body` as a counted worker; false (count unchanged) when no thread could be started.
+  bool StartWorker(std::function<void()> body, qvnx::sync::Thread** started = nullptr);
+
+  // call_workers.cpp
+  void SocketCallThread(CallRecord* call, EngineProtocol protocol, SmppEngineSlot* slot);
+  void TAPCallThread(CallRecord* call);
+  PageEngine* SmppEngineFor(SmppEngineSlot& slot, const std::string& entry);
+  // Pages with a recipient whose status is not 0 back to -2 and the call onto its next entry.
+  static void MoveToNextEntry(CallRecord& call);
+  // Every page with a recipient still at -2 becomes -1 (nothing can send it any more).
+  static void FailPendingPages(CallRecord& call);
+  // Completes the call's messages that are finished and deletes the call. Dispatch lock held.
+  void CompleteAndDeleteCall(CallRecord* call);
+
+  // claim_threads.cpp
+  void ClaimThread(ClaimProvider* provider, EngineProtocol protocol,
+                   std::vector<std::shared_ptr<ClaimCheck>> claims);
+  void SubmitMail(const std::string& fromName, const std::string& fromAddress, const std::string& toAddress,
+                  const std::string& subject, const std::string& body);
+
+  void InitKit(const std::string& configFile);
+
+  qvnx::sync::CriticalSection& m_dispatchLock;
+  std::unique_ptr<qvnx::sync::Thread> m_dispatchThread;
+  std::atomic<bool> m_dispatchRunning{false};
+  std::unique_ptr<qvnx::sync::Thread> m_dailyThread;
+  std::atomic<bool> m_dailyRunning{false};
+  std::atomic<int32_t> m_stop{0};
+  std::atomic<int32_t> m_retryCount{kDefaultRetryCount};
+  std::atomic<int32_t> m_maxPages{kDefaultMaxPages};
+  std::atomic<MessageList*> m_messages{nullptr};
+  std::atomic<ClaimCheckList*> m_claims{nullptr};
+  std::atomic<CModemList*> m_modems{nullptr};
+  MessageStatistics* m_statistics;
+  std::atomic<MessageLog*> m_log{nullptr};
+  std::atomic<uint32_t> m_heartbeatMinutes{0};
+  std::atomic<time_t> m_nextDailyExport{0};
+  std::atomic<int32_t> m_workerCount{0};
+  bool m_kitUp = false;
+  std::vector<std::unique_ptr<SmppEngineSlot>> m_smppEngines;  // guarded by the dispatch lock
+
+  std::mutex m_seamMutex;
+  std::function<void()> m_dailyExport;  // guarded by m_seamMutex
+  MailSubmitter m_mailSubmitter;        // guarded by m_seamMutex
+
+  std::mutex m_threadsMutex;
+  std::vector<std::unique_ptr<qvnx::sync::Thread>> m_threads;  // workers, guarded by m_threadsMutex
+
+  // State of the dispatch thread (its passes only).
+  time_t m_heartbeatBase = 0;
+  bool m_idle = true;
+  time_t m_idleStart = 0;
+  time_t m_busyStart = 0;
+};

@@ -1,0 +1,275 @@
+// The call workers: each delivers one call through the engine of its current access entry, then decides
+// under the dispatch lock whether the call goes on with its next entry or is completed and deleted.
+
+#include <string>
+#include <vector>
+
+#include "QVNXGateway/dispatch/call_thread.h"
+#include "QVNXGateway/events/event_writers.h"
+#include "QVNXGateway/flow/message_list.h"
+#include "QVNXGateway/modem/modem_list.h"
+#include "common/device/access_entry.h"
+#include "common/device/pin_list.h"
+
+namespace {
+
+void TraceWorker(const std::string& text) { TraceEvent(kTraceDispatcher, text); }
+
+struct ProtocolInfo {
+  const char* name;
+  int pinField;
+};
+
+ProtocolInfo InfoOf(EngineProtocol protocol) {
+  switch (protocol) {
+    case EngineProtocol::kSnpp: return {"SNPP", device::kPinSnpp};
+    case EngineProtocol::kWctp: return {"WCTP", device::kPinWctp};
+    case EngineProtocol::kSmpp: return {"SMPP", device::kPinSmpp};
+    case EngineProtocol::kSmtp: return {"SMTP", device::kPinSmtp};
+  }
+  return {"", device::kPinTapDtmf};
+}
+
+bool FallbackLeft(const CallRecord& call) {
+  return call.ChainIndex >= 0 && static_cast<size_t>(call.ChainIndex) + 1 < call.Chain.size();
+}
+
+bool HasStatus(const PageRecord& page, int32_t status) {
+  return page.Recipient != nullptr && page.Status != nullptr && page.Status->load() == status;
+}
+
+// The call's pending pages with their PINs, and the distinct messages they belong to.
+struct PendingPages {
+  std::vector<std::pair<PageRecord*, PageArgs>> pages;
+  std::vector<MessageRecord*> messages;
+};
+
+PendingPages CollectPending(CallRecord& call, int pinField, const std::string& accessField, int32_t pageLength,
+                            int32_t maxPages) {
+  PendingPages out;
+  for (auto& owned : call.Pages) {
+    PageRecord& page = *owned;
+    if (!HasStatus(page, kPagePending)) continue;
+    page.Recipient->AccessEntry = accessField;
+    if (page.Message != nullptr &&
+        std::find(out.messages.begin(), out.messages.end(), page.Message) == out.messages.end()) {
+      out.messages.push_back(page.Message);
+    }
+    PageArgs a;
+    a.MessageId = page.MessageId;
+    a.Pin = CallThread::PickPin(page.PinList, pinField);
+    a.Text = page.Text;
+    a.Status = page.Status;
+    a.MaxPageLength = pageLength;
+    a.Features = page.Features;
+    a.Counter = page.Counter;
+    a.MaxPages = maxPages;
+    a.PageNumber = page.PageCount;
+    a.TwoWay = page.TwoWay;
+    a.From = page.From;
+    a.SenderAddress = page.SenderAddress;
+    a.SentTo = page.SentTo;
+    a.Address = page.Address;
+    a.ReplyChoices = page.Message != nullptr ? &page.Message->ReplyChoices : nullptr;
+    a.ReportRequested = page.ReportRequested;
+    out.pages.emplace_back(&page, std::move(a));
+  }
+  return out;
+}
+
+void AddWorker(const std::vector<MessageRecord*>& messages, int delta) {
+  for (MessageRecord* m : messages) m->WorkerCount.fetch_add(delta);
+}
+
+// The pages queued for an entry whose engine does not exist: nothing can send them there.
+void FailWithoutEngine(const PendingPages& pending, const std::string& entry) {
+  ReportErrorEvent(kEventText, ("No delivery engine for " + device::MaskAccessEntry(entry) + ".").c_str());
+  for (const auto& [page, args] : pending.pages) page->Status->store(kPageFailed);
+}
+
+}  // namespace
+
+void CallThread::MoveToNextEntry(CallRecord& call) {
+  for (auto& page : call.Pages) {
+    if (page->Recipient == nullptr || page->Status == nullptr) continue;
+    if (page->Status->load() != kPageSent) page->Status->store(kPagePending);
+  }
+  call.ChainIndex += 1;
+}
+
+void CallThread::FailPendingPages(CallRecord& call) {
+  for (auto& page : call.Pages) {
+    if (HasStatus(*page, kPagePending)) page->Status->store(kPageFailed);
+  }
+}
+
+void CallThread::CompleteAndDeleteCall(CallRecord* call) {
+  if (MessageList* messages = m_messages.load()) {
+    std::vector<MessageRecord*> complete;
+    for (auto& page : call->Pages) {
+      MessageRecord* m = page->Message;
+      if (page->Recipient == nullptr || m == nullptr) continue;
+      if (std::find(complete.begin(), complete.end(), m) != complete.end()) continue;
+      if (messages->CheckMessageCompletion(m)) complete.push_back(m);
+    }
+    for (MessageRecord* m : complete) messages->DeleteMessage(m);
+  }
+  call->Taken.store(0);
+  DeleteCall(call);
+}
+
+PageEngine* CallThread::SmppEngineFor(SmppEngineSlot& slot, const std::string& entry) {
+  {
+    qvnx::sync::CriticalSectionLock lock(m_dispatchLock);
+    if (slot.Engine) return slot.Engine.get();
+  }
+  // Built outside the lock (the engine waits for its first connection); stored under it.
+  std::unique_ptr<PageEngine> built = MakePageEngine(EngineProtocol::kSmpp, entry, m_retryCount.load(), m_log.load());
+  qvnx::sync::CriticalSectionLock lock(m_dispatchLock);
+  slot.Engine = std::move(built);
+  return slot.Engine.get();
+}
+
+void CallThread::SocketCallThread(CallRecord* call, EngineProtocol protocol, SmppEngineSlot* slot) {
+  const ProtocolInfo info = InfoOf(protocol);
+  const std::string entry = call->CurrentEntry();
+  const std::string shown = device::MaskAccessEntry(entry);
+  TraceWorker(std::string("Processing ") + info.name + " call to " + shown + ".");
+
+  std::unique_ptr<PageEngine> owned;
+  PageEngine* engine = nullptr;
+  if (slot != nullptr) {
+    engine = SmppEngineFor(*slot, entry);
+  } else {
+    owned = MakePageEngine(protocol, entry, m_retryCount.load(), m_log.load());
+    engine = owned.get();
+  }
+
+  PendingPages pending = CollectPending(*call, info.pinField, entry, call->MaxPageLength, m_maxPages.load());
+  if (engine == nullptr) {
+    FailWithoutEngine(pending, entry);
+  } else {
+    for (const auto& [page, args] : pending.pages) {
+      if (call->Alphanumeric) {
+        engine->QueueAlphaPage(args);
+      } else {
+        engine->QueueNumericPage(args);
+      }
+    }
+  }
+  AddWorker(pending.messages, 1);
+
+  const bool fallbackLeft = FallbackLeft(*call);
+  const int ok = engine != nullptr ? engine->SendAlpha(fallbackLeft ? 1 : 0) : 1;
+  owned.reset();
+
+  {
+    qvnx::sync::CriticalSectionLock lock(m_dispatchLock);
+    AddWorker(pending.messages, -1);
+    if (fallbackLeft && ok == 0) {
+      // The provider could not be reached: the pages wait, untouched, for the next entry.
+      call->ChainIndex += 1;
+      call->Taken.store(0);
+    } else {
+      bool requeued = false;
+      if (fallbackLeft) {
+        TraceWorker("have a fallback");
+        for (auto& page : call->Pages) {
+          if (page->Recipient == nullptr || page->Status == nullptr || page->Status->load() == kPageSent) continue;
+          TraceWorker("found an incomplete page");
+          page->Status->store(kPagePending);
+          requeued = true;
+        }
+        call->ChainIndex += 1;
+      } else {
+        FailPendingPages(*call);  // an engine that left a page unsent on the last entry
+      }
+      TraceWorker("Done with call to " + shown + ".");
+      if (requeued) {
+        call->Taken.store(0);
+      } else {
+        CompleteAndDeleteCall(call);
+      }
+    }
+  }
+  if (slot != nullptr) slot->Busy.store(0);
+}
+
+void CallThread::TAPCallThread(CallRecord* call) {
+  const std::string entry = call->CurrentEntry();
+  TraceWorker("Processing call to " + device::MaskAccessEntry(entry) + ".");
+  std::string number = entry;
+  bool dtmf = false;
+  bool tap = false;
+  if (number.rfind("TAP:", 0) == 0) {
+    number.erase(0, 4);
+    tap = true;
+  }
+  if (number.rfind("DTMF:", 0) == 0) {
+    number.erase(0, 5);
+    dtmf = true;
+    tap = false;
+  }
+  if (size_t colon = number.find(':'); colon != std::string::npos) number.resize(colon);
+  ModemEntry* port = call->LentModem();
+
+  ModemEngineArgs args;
+  args.PortName = port->PortName;
+  args.DirectLine = ((number.size() > 3 && number.rfind("COM", 0) == 0) || port->IsDirect()) ? 1 : 0;
+  args.Port = port->Port.get();
+  args.Number = number;
+  args.Password = call->Password;
+  args.DtmfPauseAfterDial = call->DtmfPauseAfterDial;
+  args.DtmfPauseAfterPin = call->DtmfPauseAfterPin;
+  args.DtmfSeparator = call->DtmfSeparator;
+  args.Retries = m_retryCount.load();
+  args.Log = m_log.load();
+  std::unique_ptr<ModemPageEngine> engine = MakeModemEngine(args);
+
+  PendingPages pending = CollectPending(*call, device::kPinTapDtmf, port->PortName, call->PageLength, m_maxPages.load());
+  size_t queued = 0;
+  if (engine == nullptr) {
+    FailWithoutEngine(pending, entry);
+  } else {
+    for (const auto& [page, pageArgs] : pending.pages) {
+      if (dtmf) {
+        engine->SendNumericPage(pageArgs);
+      } else if (tap) {
+        engine->QueueAlphaPage(pageArgs);
+        ++queued;
+      }
+    }
+  }
+  AddWorker(pending.messages, 1);
+  char handle[48];
+  std::snprintf(handle, sizeof(handle), "Initiating call on %lu", static_cast<unsigned long>(port->Handle()));
+  TraceWorker(handle);
+  if (tap && queued > 0) engine->SendAlpha();
+  engine.reset();
+  std::snprintf(handle, sizeof(handle), "Ending call on %lu", static_cast<unsigned long>(port->Handle()));
+  TraceWorker(handle);
+
+  qvnx::sync::CriticalSectionLock lock(m_dispatchLock);
+  AddWorker(pending.messages, -1);
+  bool requeued = false;
+  if (FallbackLeft(*call)) {
+    for (auto& page : call->Pages) {
+      if (page->Recipient == nullptr || page->Status == nullptr || page->Status->load() == kPageSent) continue;
+      page->Status->store(kPagePending);
+      requeued = true;
+    }
+    call->ChainIndex += 1;
+  } else {
+    // On the last entry a delayed page is held with its message (and counted against the hold limit)
+    // instead of being redialled at once; anything the engine left unsent has failed.
+    FailPendingPages(*call);
+  }
+  if (CModemList* modems = m_modems.load()) modems->ClosePort(port);
+  port->WorkerThread = nullptr;
+  TraceWorker("Done with call to " + number + ".");
+  if (requeued) {
+    call->Taken.store(0);
+  } else {
+    CompleteAndDeleteCall(call);
+  }
+}

@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "QVNXGateway/dispatch/tests/dispatch_fixture.h"
+#include "QVNXGateway/events/event_writers.h"
+#include "QVNXGateway/flow/claim_check_list.h"
+#include "platform/sync/thread.h"
+
+namespace {
+
+constexpr const char* kSnpp1 = "SNPP:s1:444";
+constexpr const char* kSnpp2 = "SNPP:s2:444";
+constexpr const char* kWctp1 = "WCTP:w1:80";
+constexpr const char* kWctp2 = "WCTP:w2:80";
+constexpr const char* kSmtp1 = "SMTP:p@m1";
+constexpr const char* kSmtp2 = "SMTP:p@m2";
+constexpr const char* kSmpp1 = "SMPP:x1:2775";
+
+EntryScript Held() {
+  EntryScript s;
+  s.held = true;
+  return s;
+}
+
+EntryScript Pages(int32_t status, int reachable = 1) {
+  EntryScript s;
+  s.pageStatus = status;
+  s.reachable = reachable;
+  return s;
+}
+
+int TakenCalls(const std::vector<CallView>& queue) {
+  int n = 0;
+  for (const auto& c : queue) n += c.taken ? 1 : 0;
+  return n;
+}
+
+using Dispatcher = DispatchTest;
+
+TEST_F(Dispatcher, StartsAtMostOneNewCallPerProtocolInAPass) {
+  Make();
+  for (const char* entry : {kSnpp1, kSnpp2, kWctp1, kWctp2, kSmtp1, kSmtp2, kSmpp1}) engines_.Set(entry, Held());
+  for (const char* entry : {kSnpp1, kSnpp2, kWctp1, kWctp2, kSmtp1, kSmtp2, kSmpp1}) {
+    Submit(Alpha(entry), std::string("to ") + entry);
+  }
+  ASSERT_EQ(Queue().size(), 7u);
+
+  Pass();
+  auto queue = Queue();
+  ASSERT_EQ(queue.size(), 7u);
+  EXPECT_EQ(TakenCalls(queue), 4);
+  for (size_t i = 0; i < queue.size(); ++i) {
+    // The first call of each protocol is taken: SNPP 0, WCTP 2, SMTP 4, SMPP 6.
+    EXPECT_EQ(queue[i].taken, i % 2 == 0) << queue[i].entry;
+  }
+
+  // A second call for the busy SMPP entry waits while the others start.
+  Submit(Alpha(kSmpp1), "second smpp");
+  Pass();
+  queue = Queue();
+  ASSERT_EQ(queue.size(), 8u);
+  EXPECT_EQ(TakenCalls(queue), 7);
+  EXPECT_FALSE(queue[7].taken);
+  Pass();
+  EXPECT_FALSE(Queue()[7].taken);
+
+  engines_.OpenAll();
+  WaitForWorkers();
+  EXPECT_EQ(Queue().size(), 1u);
+  Pass();
+  WaitForWorkers();
+  EXPECT_TRUE(Queue().empty());
+  for (const char* entry : {kSnpp1, kWctp2, kSmtp1, kSmpp1}) EXPECT_EQ(Finished(std::string("to ") + entry), 1) << entry;
+  EXPECT_EQ(Finished("second smpp"), 1);
+  // One SMPP engine served both calls and outlives them.
+  auto built = engines_.Built();
+  EXPECT_EQ(std::count(built.begin(), built.end(), kSmpp1), 1);
+  EXPECT_EQ(engines_.Alive(), 1);
+  EXPECT_EQ(stats_.GetCounters().Successes, 8);
+}
+
+TEST_F(Dispatcher, FailedPagesMoveToTheNextEntryAndTheMessageCompletesOnce) {
+  Make();
+  const std::string chain = std::string(kSnpp1) + ";" + kWctp1;
+  struct Case {
+    const char* label;
+    EntryScript first;
+    std::vector<int32_t> statusesAfterFirst;
+  };
+  const Case cases[] = {
+      {"page failed", Pages(kPageFailed), {kPagePending}},
+      {"page failed with an event id", Pages(0xC0000BBA), {kPagePending}},
+      {"provider unreachable", Pages(kPageFailed, 0), {kPagePending}},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string("msg ") + c.label;
+    engines_.Set(kSnpp1, c.first);
+    engines_.Set(kWctp1, Pages(kPageSent));
+    Submit(Alpha(chain, "11~22~33"), text);
+    Pass();
+    WaitForWorkers();
+    auto queue = Queue();
+    ASSERT_EQ(queue.size(), 1u) << c.label;
+    EXPECT_EQ(queue[0].index, 1) << c.label;
+    EXPECT_FALSE(queue[0].taken) << c.label;
+    EXPECT_EQ(queue[0].statuses, c.statusesAfterFirst) << c.label;
+    EXPECT_EQ(Finished(text), 0) << c.label;
+
+    Pass();
+    WaitForWorkers();
+    EXPECT_TRUE(Queue().empty()) << c.label;
+    EXPECT_EQ(Finished(text), 1) << c.label;
+  }
+  // Each entry got the PIN of its protocol.
+  auto queued = engines_.Queued();
+  ASSERT_GE(queued.size(), 2u);
+  EXPECT_EQ(queued[0].substr(0, queued[0].rfind('|')), std::string(kSnpp1) + "|22");
+  EXPECT_EQ(queued[1].substr(0, queued[1].rfind('|')), std::string(kWctp1) + "|33");
+  EXPECT_EQ(stats_.GetCounters().Successes, 3);
+  EXPECT_EQ(stats_.GetCounters().Failures, 0);
+}
+
+TEST_F(Dispatcher, LastEntryFailureCompletesTheMessageAsFailed) {
+  Make();
+  for (int reachable : {1, 0}) {
+    const std::string text = "last " + std::to_string(reachable);
+    engines_.Set(kSnpp1, Pages(kPageFailed, reachable));
+    Submit(Alpha(kSnpp1), text);
+    Pass();
+    WaitForWorkers();
+    EXPECT_TRUE(Queue().empty()) << reachable;
+    EXPECT_EQ(Finished(text), 1) << reachable;
+  }
+  EXPECT_EQ(stats_.GetCounters().Failures, 2);
+}
+
+TEST_F(Dispatcher, AnEngineThatDoesNotExistFailsItsEntry) {
+  Make();
+  SetEngineMaker(EngineProtocol::kSmtp, [](const std::string&, int32_t, MessageLog*) { return nullptr; });
+  Submit(Alpha(std::string(kSmtp1) + ";" + kSnpp1), "no engine");
+  Pass();
+  WaitForWorkers();
+  auto queue = Queue();
+  ASSERT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue[0].entry, kSnpp1);
+  EXPECT_EQ(queue[0].statuses, std::vector<int32_t>{kPagePending});
+  Pass();
+  WaitForWorkers();
+  EXPECT_EQ(Finished("no engine"), 1);
+}
+
+TEST_F(Dispatcher, SmppCallsFailOverWhenTheKitCannotStart) {
+  const auto config = root_.path() / "bad.cfg";
+  std::ofstream(config) << "this line is not a setting\n";
+  Make(config.string());
+  EXPECT_FALSE(calls_->KitUp());
+  EXPECT_EQ(events_.WithId(4003).size(), 1u);
+  Submit(Alpha(std::string(kSmpp1) + ";" + kSmtp1), "fails over");
+  Submit(Alpha(kSmpp1, "9"), "nowhere to go");
+  Pass();
+  WaitForWorkers();
+  EXPECT_EQ(Finished("nowhere to go"), 1);
+  EXPECT_EQ(Finished("fails over"), 1);
+  EXPECT_TRUE(Queue().empty());
+  auto built = engines_.Built();
+  EXPECT_EQ(std::count(built.begin(), built.end(), kSmpp1), 0);
+  EXPECT_EQ(stats_.GetCounters().Failures, 1);
+}
+
+TEST_F(Dispatcher, AWorkerThatCannotStartLeavesItsCallForTheNextPass) {
+  Make();
+  Submit(Alpha(kSnpp1), "retry start");
+  Submit(Alpha(kSmpp1), "retry smpp");
+  qvnx::sync::FailThreadStartsForTest(2);
+  Pass();
+  auto queue = Queue();
+  ASSERT_EQ(queue.size(), 2u);
+  EXPECT_EQ(TakenCalls(queue), 0);
+  EXPECT_EQ(calls_->WorkerCount(), 0);
+  Pass();
+  WaitForWorkers();
+  EXPECT_TRUE(Queue().empty());
+  EXPECT_EQ(Finished("retry start"), 1);
+  EXPECT_EQ(Finished("retry smpp"), 1);
+}
+
+TEST_F(Dispatcher, BusyAndIdleSecondsAndTheCounterWriteBack) {
+  Make();
+  clock_.AdvanceMs(10000);  // idle since the dispatcher was built
+  Submit(Alpha(kSnpp1), "busy");
+  engines_.Set(kSnpp1, Held());
+  Pass();
+  EXPECT_EQ(stats_.GetCounters().IdleSeconds, 10);
+  clock_.AdvanceMs(7000);
+  engines_.OpenAll();
+  WaitForWorkers();
+  Pass();
+  EXPECT_EQ(stats_.GetCounters().BusySeconds, 7);
+  Pass();  // a pass that finds the queue empty again adds nothing more
+  EXPECT_EQ(stats_.GetCounters().BusySeconds, 7);
+  EXPECT_EQ(stats_.GetCounters().IdleSeconds, 10);
+}
+
+TEST_F(Dispatcher, HeartbeatFollowsTheInterval) {
+  Make();
+  calls_->SetHeartbeatMinutes(5);
+  std::vector<size_t> counts;
+  for (int minute = 1; minute <= 10; ++minute) {
+    clock_.AdvanceMs(60 * 1000);
+    calls_->HeartbeatStep();
+    counts.push_back(events_.WithId(1037).size());
+  }
+  EXPECT_EQ(counts, (std::vector<size_t>{0, 0, 0, 0, 1, 1, 1, 1, 1, 2}));
+  auto beats = events_.WithId(1037);
+  ASSERT_FALSE(beats.empty());
+  EXPECT_EQ(beats[0].type, qvnx::eventlog::kInformation);
+  EXPECT_EQ(beats[0].strings, std::vector<std::string>{"Quorvane/ex"});
+
+  calls_->SetHeartbeatMinutes(0);
+  clock_.AdvanceMs(30 * 60 * 1000);
+  calls_->HeartbeatStep();
+  EXPECT_EQ(events_.WithId(1037).size(), 2u);  // interval 0: none
+}
+
+TEST_F(Dispatcher, NoPasswordOrSecurityCodeReachesATrace) {
+  SetDebugMask(0xFFFFFFFF);
+  Make();
+  const std::string snpp = "SNPP:s1:444:0:0:user:SECRETPW:160";
+  const std::string wctp = "WCTP:w1:80:path:0:sender:SECRETCODE:160";
+  engines_.Set(snpp, Pages(kPageFailed));
+  Submit(Alpha(snpp + ";" + wctp), "secret");
+  for (int i = 0; i < 2; ++i) {
+    Pass();
+    WaitForWorkers();
+  }
+  EXPECT_EQ(Finished("secret"), 1);
+  bool sawCall = false;
+  for (const auto& r : events_.Records()) {
+    for (const auto& s : r.strings) {
+      EXPECT_EQ(s.find("SECRET"), std::string::npos) << s;
+      sawCall = sawCall || s.find("Processing SNPP call to SNPP:s1:444:0:0:user::160.") != std::string::npos;
+    }
+  }
+  EXPECT_TRUE(sawCall);
+}
+
+TEST_F(Dispatcher, DailyExportTimeAndAMissedExportRunsOnce) {
+  setenv("TZ", "EST5", 1);
+  tzset();
+  Make();
+  auto local = [](int day, int hour, int minute) {
+    struct tm t {};
+    t.tm_year = 2024 - 1900;
+    t.tm_mon = 2;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_isdst = -1;
+    return mktime(&t);
+  };
+  const time_t twoAm = local(1, 2, 0);  // any date: only its time of day counts
+  clock_.SetNow(local(5, 1, 59));
+  calls_->SetDailyExportTime(twoAm);
+  EXPECT_EQ(calls_->NextDailyExport(), local(5, 2, 0));
+  clock_.SetNow(local(5, 2, 1));
+  calls_->SetDailyExportTime(twoAm);
+  EXPECT_EQ(calls_->NextDailyExport(), local(6, 2, 0));
+  calls_->SetDailyExportTime(0);
+  EXPECT_EQ(calls_->NextDailyExport(), local(6, 2, 0));
+
+  std::atomic<int> exports{0};
+  calls_->SetDailyExport([&] { ++exports; });
+  clock_.SetNow(local(9, 5, 0));  // three exports missed
+  Pass();
+  WaitForWorkers();
+  Pass();
+  WaitForWorkers();
+  EXPECT_EQ(exports.load(), 1);
+  EXPECT_EQ(calls_->NextDailyExport(), local(10, 2, 0));
+  unsetenv("TZ");
+  tzset();
+}
+
+TEST_F(Dispatcher, ClaimChecksMailOneReceiptAndTheReply) {
+  Make();
+  ClaimCheckList claims;
+  calls_->SetClaimCheckList(&claims);
+  struct Mail {
+    std::string from, fromAddress, to, subject, body;
+  };
+  std::mutex mailMutex;
+  std::vector<Mail> mails;
+  calls_->SetMailSubmitter([&](const std::string& a, const std::string& b, const std::string& c,
+                               const std::string& d, const std::string& e) {
+    std::lock_guard<std::mutex> l(mailMutex);
+    mails.push_back({a, b, c, d, e});
+  });
+  claims.AddClaim("c1", "1234", kSnpp1, "ann@example.com", "Bob", "A/SNPP:s1:444/1234", 1);
+  EntryScript delivered;
+  delivered.delivered = 1;
+  engines_.Set(kSnpp1, delivered);
+  for (int visit = 0; visit < 2; ++visit) {
+    clock_.AdvanceMs(61000);
+    Pass();
+    WaitForWorkers();
+  }
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(mails[0].subject, "Text Message Delivery Receipt");
+  EXPECT_EQ(mails[0].body, "Your message has been received by Bob.");
+  EXPECT_EQ(mails[0].from, "Bob");
+  EXPECT_EQ(mails[0].fromAddress, "A/SNPP:s1:444/1234");
+  EXPECT_EQ(mails[0].to, "ann@example.com");
+
+  delivered.replied = 1;
+  delivered.replyText = "On my way";
+  engines_.Set(kSnpp1, delivered);
+  clock_.AdvanceMs(61000);
+  Pass();
+  WaitForWorkers();
+  ASSERT_EQ(mails.size(), 2u);
+  EXPECT_EQ(mails[1].subject, "Reply from Text Message Device");
+  EXPECT_EQ(mails[1].body, "On my way");
+  EXPECT_EQ(claims.FindClaim(kSnpp1, "c1")->Done.load(), 1);
+  clock_.AdvanceMs(61000);
+  Pass();  // the purge removes the answered claim and its provider
+  WaitForWorkers();
+  EXPECT_EQ(claims.GetProviderCount(), 0u);
+  EXPECT_EQ(mails.size(), 2u);
+  calls_->SetClaimCheckList(nullptr);
+}
+
+TEST_F(Dispatcher, StopWhileCallsAreInFlightJoinsEveryWorker) {
+  qvnx::sync::ScaledClock fast(50);
+  qvnx::sync::ScopedClock useFast(&fast);
+  for (const char* entry : {kSnpp1, kWctp1, kSmtp1, kSmpp1}) engines_.Set(entry, Held());
+  Make({}, true);
+  for (const char* entry : {kSnpp1, kWctp1, kSmtp1, kSmpp1}) Submit(Alpha(entry), std::string("stop ") + entry);
+  for (int i = 0; i < 2000 && engines_.Sending() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(engines_.Sending(), 4);
+  std::thread opener([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    engines_.OpenAll();
+  });
+  calls_.reset();
+  opener.join();
+  EXPECT_EQ(engines_.Alive(), 0);  // the kept SMPP engine went with the dispatcher
+  for (const char* entry : {kSnpp1, kWctp1, kSmtp1, kSmpp1}) EXPECT_EQ(Finished(std::string("stop ") + entry), 1);
+}
+
+}  // namespace

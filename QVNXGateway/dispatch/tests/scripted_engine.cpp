@@ -1,0 +1,145 @@
+#include "QVNXGateway/dispatch/tests/scripted_engine.h"
+
+#include "QVNXGateway/engine/engine_factory.h"
+
+namespace {
+
+class ScriptedPageEngine : public PageEngine {
+ public:
+  ScriptedPageEngine(ScriptedEngines& owner, std::string entry) : m_owner(owner), m_entry(std::move(entry)) {
+    m_owner.m_alive.fetch_add(1);
+    m_owner.Record(m_owner.built, m_entry);
+  }
+  ~ScriptedPageEngine() override { m_owner.m_alive.fetch_sub(1); }
+
+  void QueueNumericPage(const PageArgs& page) override { Queue(page); }
+  void QueueAlphaPage(const PageArgs& page) override { Queue(page); }
+  int SendAlpha(int fallbackLeft) override {
+    m_owner.m_sending.fetch_add(1);
+    m_owner.WaitOpen(m_entry);
+    m_owner.m_sending.fetch_sub(1);
+    EntryScript s = m_owner.ScriptFor(m_entry);
+    for (PageStatusCell* status : m_pages) {
+      if (!s.reachable) {
+        if (!fallbackLeft) status->store(kPageFailed);
+      } else {
+        status->store(s.pageStatus);
+      }
+    }
+    m_pages.clear();
+    return s.reachable;
+  }
+  int OpenConnection() override { return 1; }
+  int QueryClaim(const std::string&, const std::string&, int& delivered, int& replied,
+                 std::string& replyText) override {
+    EntryScript s = m_owner.ScriptFor(m_entry);
+    delivered = s.delivered;
+    replied = s.replied;
+    replyText = s.replyText;
+    return 1;
+  }
+
+ private:
+  void Queue(const PageArgs& page) {
+    m_owner.Record(m_owner.queued, m_entry + "|" + page.Pin + "|" + page.Text);
+    m_pages.push_back(page.Status);
+  }
+  ScriptedEngines& m_owner;
+  std::string m_entry;
+  std::vector<PageStatusCell*> m_pages;
+};
+
+class ScriptedModemEngine : public ModemPageEngine {
+ public:
+  ScriptedModemEngine(ScriptedEngines& owner, std::string port) : m_owner(owner), m_port(std::move(port)) {
+    m_owner.m_alive.fetch_add(1);
+    m_owner.Record(m_owner.built, m_port);
+  }
+  ~ScriptedModemEngine() override { m_owner.m_alive.fetch_sub(1); }
+  void QueueAlphaPage(const PageArgs& page) override {
+    m_owner.Record(m_owner.queued, m_port + "|" + page.Pin + "|" + page.Text);
+    m_pages.push_back(page.Status);
+  }
+  void SendNumericPage(const PageArgs& page) override {
+    m_owner.Record(m_owner.queued, m_port + "|" + page.Pin + "|" + page.Text);
+    page.Status->store(m_owner.ScriptFor(m_port).pageStatus);
+  }
+  void SendAlpha() override {
+    m_owner.m_sending.fetch_add(1);
+    m_owner.WaitOpen(m_port);
+    m_owner.m_sending.fetch_sub(1);
+    const int32_t status = m_owner.ScriptFor(m_port).pageStatus;
+    for (PageStatusCell* s : m_pages) s->store(status);
+  }
+
+ private:
+  ScriptedEngines& m_owner;
+  std::string m_port;
+  std::vector<PageStatusCell*> m_pages;
+};
+
+}  // namespace
+
+ScriptedEngines::ScriptedEngines() {
+  for (EngineProtocol p : {EngineProtocol::kSnpp, EngineProtocol::kWctp, EngineProtocol::kSmtp, EngineProtocol::kSmpp}) {
+    SetEngineMaker(p, [this](const std::string& entry, int32_t, MessageLog*) {
+      return std::make_unique<ScriptedPageEngine>(*this, entry);
+    });
+  }
+  SetModemEngineMaker([this](const ModemEngineArgs& args) {
+    return std::make_unique<ScriptedModemEngine>(*this, args.PortName);
+  });
+}
+
+ScriptedEngines::~ScriptedEngines() {
+  OpenAll();
+  for (EngineProtocol p : {EngineProtocol::kSnpp, EngineProtocol::kWctp, EngineProtocol::kSmtp, EngineProtocol::kSmpp}) {
+    SetEngineMaker(p, nullptr);
+  }
+  SetModemEngineMaker(nullptr);
+}
+
+void ScriptedEngines::Set(const std::string& entry, EntryScript script) {
+  std::lock_guard<std::mutex> lock(mu);
+  scripts[entry] = std::move(script);
+}
+
+void ScriptedEngines::Open(const std::string& entry) {
+  std::lock_guard<std::mutex> lock(mu);
+  open[entry] = true;
+  cv.notify_all();
+}
+
+void ScriptedEngines::OpenAll() {
+  std::lock_guard<std::mutex> lock(mu);
+  allOpen = true;
+  cv.notify_all();
+}
+
+std::vector<std::string> ScriptedEngines::Built() const {
+  std::lock_guard<std::mutex> lock(mu);
+  return built;
+}
+
+std::vector<std::string> ScriptedEngines::Queued() const {
+  std::lock_guard<std::mutex> lock(mu);
+  return queued;
+}
+
+EntryScript ScriptedEngines::ScriptFor(const std::string& entry) {
+  std::lock_guard<std::mutex> lock(mu);
+  auto it = scripts.find(entry);
+  return it != scripts.end() ? it->second : EntryScript{};
+}
+
+void ScriptedEngines::Record(std::vector<std::string>& list, std::string text) {
+  std::lock_guard<std::mutex> lock(mu);
+  list.push_back(std::move(text));
+}
+
+void ScriptedEngines::WaitOpen(const std::string& entry) {
+  std::unique_lock<std::mutex> lock(mu);
+  auto it = scripts.find(entry);
+  if (it == scripts.end() || !it->second.held) return;
+  cv.wait(lock, [&] { return allOpen || open[entry]; });
+}
