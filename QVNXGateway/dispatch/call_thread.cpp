@@ -123,12 +123,16 @@ SmppEngineSlot* CallThread::FindSMPPEngine(const std::string& accessEntry) {
 
 void CallThread::DeleteAllSMPPConnections() {
   TraceDispatcher("CallThread: DeleteAllSMPPConnections");
-  qvnx::sync::CriticalSectionLock lock(m_dispatchLock);
-  for (auto& slot : m_smppEngines) {
+  std::vector<std::unique_ptr<SmppEngineSlot>> engines;
+  {
+    qvnx::sync::CriticalSectionLock lock(m_dispatchLock);
+    engines.swap(m_smppEngines);
+  }
+  // Destroyed outside the lock: an engine's destructor waits for its link thread and kit callbacks.
+  for (auto& slot : engines) {
     TraceDispatcher("CallThread: DeleteAllSMPPConnections: Deleting Connection");
     slot->Engine.reset();
   }
-  m_smppEngines.clear();
 }
 
 std::string CallThread::PickPin(const std::string& pinList, int n) { return device::PickPin(pinList, n); }

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "QVNXGateway/dispatch/tests/dispatch_fixture.h"
+#include "QVNXGateway/modem/modem_list.h"
+#include "platform/base/win32_error.h"
+#include "platform/registry/registry.h"
+#include "platform/serial/port_names.h"
+#include "tests/support/pty_pair.h"
+
+namespace {
+
+// TAP and DTMF calls over the real modem pool: COM1 is a direct line to a pseudo-terminal, COM2 a
+// direct line whose device does not exist (it can never be opened).
+class ModemCalls : public DispatchTest {
+ protected:
+  void SetUp() override {
+    MapPort("COM1", com1_.SlavePath());
+    MapPort("COM2", (root_.path() / "missing-tty").string());
+    pool_.AddModem("COM1", "DIRECT");
+    pool_.AddModem("COM2", "DIRECT");
+    Make();
+    calls_->SetModemList(&pool_);
+  }
+  void TearDown() override {
+    engines_.OpenAll();
+    WaitForWorkers();
+    calls_->SetModemList(nullptr);
+  }
+  void MapPort(const std::string& name, const std::string& device) {
+    qvnx::registry::RegKey key;
+    ASSERT_EQ(key.Create(qvnx::registry::Hive::kLocalMachine, qvnx::serial::kSerialCommKey), ERROR_SUCCESS);
+    ASSERT_EQ(key.SetString(device, name), ERROR_SUCCESS);
+  }
+
+  qvnx::testing::PtyPair com1_;
+  CModemList pool_;
+};
+
+TEST_F(ModemCalls, ACallWaitingForItsPortDoesNotHoldUpTheOthers) {
+  engines_.Set("COM1:", EntryScript{});
+  Submit(Alpha("TAP:COM2"), "waits");
+  Submit(Alpha("TAP:COM1"), "goes");
+  Pass();
+  WaitForWorkers();
+  EXPECT_EQ(Finished("goes"), 1);
+  auto queue = Queue();
+  ASSERT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue[0].entry, "TAP:COM2");
+  EXPECT_FALSE(queue[0].taken);  // set aside for the pass only
+  EXPECT_EQ(queue[0].statuses, std::vector<int32_t>{kPagePending});
+  EXPECT_FALSE(pool_.AnyPortOpen());
+  ASSERT_EQ(engines_.Queued().size(), 1u);
+  EXPECT_EQ(engines_.Queued()[0].substr(0, 10), "COM1:|1234");
+}
+
+TEST_F(ModemCalls, APortOutsideThePoolMovesOnOrFailsWithoutAskingForAPort) {
+  Submit(Alpha("TAP:COM9;SNPP:s1:444"), "moves on");
+  Submit(Alpha("TAP:COM8", "77"), "no port ever");
+  Pass();
+  WaitForWorkers();
+  auto queue = Queue();
+  ASSERT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue[0].entry, "SNPP:s1:444");
+  EXPECT_EQ(queue[0].index, 1);
+  EXPECT_EQ(Finished("no port ever"), 1);
+  auto noPort = events_.WithId(1007);
+  ASSERT_EQ(noPort.size(), 1u);
+  EXPECT_EQ(noPort[0].strings, std::vector<std::string>{"COM8"});
+  EXPECT_TRUE(events_.WithId(1009).empty());  // no port was asked for
+  Pass();
+  WaitForWorkers();
+  EXPECT_EQ(Finished("moves on"), 1);
+  EXPECT_EQ(stats_.GetCounters().Failures, 1);
+  EXPECT_EQ(stats_.GetCounters().Successes, 1);
+}
+
+TEST_F(ModemCalls, ADelayedPageOnTheLastEntryIsHeldNotRedialled) {
+  EntryScript delayed;
+  delayed.pageStatus = kPageDelayed;
+  engines_.Set("COM1:", delayed);
+  Submit(Alpha("TAP:COM1"), "later");
+  Pass();
+  WaitForWorkers();
+  EXPECT_TRUE(Queue().empty());
+  EXPECT_EQ(messages_->GetHeldCount(), 1u);
+  Pass();  // within the hold: no new dial
+  WaitForWorkers();
+  EXPECT_EQ(engines_.Built().size(), 1u);
+
+  engines_.Set("COM1:", EntryScript{});
+  clock_.AdvanceMs(61000);
+  Pass();
+  WaitForWorkers();
+  EXPECT_EQ(messages_->GetHeldCount(), 0u);
+  EXPECT_EQ(engines_.Built().size(), 2u);
+  EXPECT_EQ(stats_.GetCounters().Recipients, 1);  // counted once, when it finally went out
+  EXPECT_EQ(stats_.GetCounters().Successes, 1);
+}
+
+}  // namespace
+
