@@ -144,6 +144,7 @@ void CallThread::SocketCallThread(CallRecord* call, EngineProtocol protocol, Smp
     owned = MakePageEngine(protocol, entry, m_retryCount.load(), m_log.load());
     engine = owned.get();
   }
+  if (engine != nullptr) engine->SetClaimCheckList(m_claims.load());
 
   PendingPages pending = CollectPending(*call, info.pinField, entry, call->MaxPageLength, m_maxPages.load());
   if (engine == nullptr) {

@@ -10,6 +10,7 @@
 // ClearQueue or the destructor frees them. The status, counter and page-number pointers of the pages and
 // the message log are borrowed (see queued_page.h). One thread uses an engine at a time.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -57,6 +58,7 @@ class PageEngineBase : public PageEngine {
   // the others go out with SendPage, and get 0 (counter stepped) or PageNotSent; CloseAfterSend;
   // result 1.
   int SendAlpha(int fallbackLeft) override;
+  void SetClaimCheckList(ClaimCheckList* claims) override { m_claims.store(claims); }
 
   // ---- shared helpers ----
 
@@ -84,6 +86,8 @@ class PageEngineBase : public PageEngine {
   int32_t MaxCharacters() const { return m_maxCharacters; }
   void SetMaxCharacters(int32_t maxCharacters) { m_maxCharacters = maxCharacters; }
   size_t QueueSize() const { return m_queue.size(); }
+  // The claim-check list set by the call thread, or nullptr.
+  ClaimCheckList* ClaimList() const { return m_claims.load(); }
 
  protected:
   // Opens what SendAlpha needs (SNPP and WCTP: OpenConnection); false when it could not.
@@ -113,4 +117,5 @@ class PageEngineBase : public PageEngine {
   int32_t m_maxCharacters = -1;
   uint32_t m_traceCategory;
   bool m_alphaPinDigitsOnly;
+  std::atomic<ClaimCheckList*> m_claims{nullptr};
 };

@@ -20,6 +20,7 @@
 
 #include "QVNXGateway/engine/queued_page.h"
 
+class ClaimCheckList;
 class MessageLog;
 namespace qvnx::serial {
 class SerialPort;
@@ -61,6 +62,11 @@ class PageEngine {
   // connection could be opened and nothing was sent; with fallbackLeft 1 the pages keep their status,
   // with 0 they are -1.
   virtual int SendAlpha(int fallbackLeft) = 0;
+
+  // Where the engine records a claim for each two-way page its provider accepted (SNPP, WCTP, SMPP).
+  // The call thread hands over the service's list right after it built (or took) the engine; none: no
+  // claims are recorded. Not owned; the list outlives the dispatcher and so every engine's sending.
+  virtual void SetClaimCheckList(ClaimCheckList* claims) { (void)claims; }
 
   // Claim checks (SNPP and WCTP; the others keep these defaults). OpenConnection: 1 connected, 0 not
   // (the engine reports why).
