@@ -1,0 +1,37 @@
+#include "QVNXGateway/gateway/gateway_mode.h"
+
+#include <atomic>
+
+#include "QVNXGateway/product/product.h"
+#include "platform/base/strings.h"
+
+namespace {
+
+std::atomic<const GatewayMode*> g_mode{&kExchangeMode};
+
+std::string ServiceSubkey(const char* service, const char* subkey) {
+  return std::string("SYSTEM\\CurrentControlSet\\Services\\") + service + "\\" + subkey;
+}
+
+}  // namespace
+
+const GatewayMode kExchangeMode{product::kExchangeServiceName, product::kExchangeDisplayName, "QVNX", true};
+const GatewayMode kStandaloneMode{product::kStandaloneServiceName, product::kStandaloneDisplayName, "QVSV", false};
+
+std::string GatewayMode::ParametersKey() const { return ServiceSubkey(ServiceName, "Parameters"); }
+std::string GatewayMode::PreferencesKey() const { return ServiceSubkey(ServiceName, "Preferences"); }
+std::string GatewayMode::ConfigurationKey() const { return ServiceSubkey(ServiceName, "Configuration"); }
+
+const GatewayMode& GetGatewayMode() { return *g_mode.load(); }
+
+bool IsExchangeMode() { return GetGatewayMode().ExchangeMode; }
+
+const GatewayMode& GatewayModeForService(std::string_view serviceName) {
+  return qvnx::base::EqualsNoCase(serviceName, product::kStandaloneServiceName) ? kStandaloneMode : kExchangeMode;
+}
+
+const GatewayMode& SelectGatewayMode(std::string_view serviceName) {
+  const GatewayMode& mode = GatewayModeForService(serviceName);
+  g_mode.store(&mode);
+  return mode;
+}

@@ -1,0 +1,143 @@
+#include "QVNXGateway/gateway/gateway_startup.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+#include "QVNXGateway/events/event_writers.h"
+#include "QVNXGateway/gateway/connector_logon.h"
+#include "QVNXGateway/gateway/exchange_link.h"
+#include "QVNXGateway/gateway/gateway_mode.h"
+#include "QVNXGateway/gateway/gateway_objects.h"
+#include "QVNXGateway/gateway/main_worker.h"
+#include "QVNXGateway/product/product.h"
+#include "QVNXGateway/service/service_process.h"
+#include "platform/base/strings.h"
+
+namespace {
+
+void Trace(const std::string& text) { TraceEvent(kTraceService, text); }
+
+std::mutex g_lock;  // guards the texts and the source below
+std::string g_failure;
+std::unique_ptr<GatewayEventSource> g_eventSource;
+
+// Made by HrInternalGatewayLogon; never freed (the gateway link's threads may use them to the end).
+std::atomic<bool> g_newMailMade{false};
+qvnx::sync::Event g_newMailEvent{qvnx::sync::ResetMode::kAuto};
+qvnx::sync::CriticalSection g_newMailListLock;
+
+std::string TakeFailureNote() {
+  std::lock_guard<std::mutex> g(g_lock);
+  std::string why = std::move(g_failure);
+  g_failure.clear();
+  return why;
+}
+
+void ReportStartupFailure(HRESULT hr) {
+  std::string why = TakeFailureNote();
+  std::string text = "The " + GetServiceName() + " service could not start";
+  if (!why.empty()) text += ": " + why;
+  text += qvnx::base::Format(" (error 0x%08x).", static_cast<uint32_t>(hr));
+  ReportErrorEvent(kEventText, text.c_str());
+  if (!IsServiceMode()) std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+}  // namespace
+
+HRESULT FailStartup(HRESULT hr, const std::string& why) {
+  std::lock_guard<std::mutex> g(g_lock);
+  if (g_failure.empty()) g_failure = why;
+  return hr;
+}
+
+HRESULT HrServiceStartup() {
+  Trace("in HrServiceStartup()");
+  TakeFailureNote();
+  HRESULT hr = HrInternalGatewayLogon();
+  if (SUCCEEDED(hr)) {
+    Trace("calling HrGWLogon()");
+    hr = HrGWLogon();
+  }
+  Trace("HrServiceStartup ending with " + qvnx::base::HexLower(static_cast<uint32_t>(hr)));
+  if (FAILED(hr)) {
+    SetServiceExitCode(kExitInternalError, 0);
+    SignalServiceStop();
+    ReportStartupFailure(hr);
+  }
+  return hr;
+}
+
+HRESULT HrInternalGatewayLogon() {
+  Trace("In HrInternalGatewayLogon");
+  Trace("HrInternalGatewayLogon LOC1");
+  Trace("HrInternalGatewayLogon LOC2");
+  const std::string service = GetServiceName();
+  if (service.empty()) return FailStartup(E_FAIL, "the service has no name");
+  Trace("HrInternalGatewayLogon LOC3");
+  Trace("HrInternalGatewayLogon LOC4");
+  if (!g_newMailMade.exchange(true)) g_newMailEvent.Reset();
+  Trace("HrInternalGatewayLogon LOC5");
+  if (!GatewayModeForService(service).ExchangeMode) return S_OK;
+
+  if (!HasExchangeLink()) {
+    return FailStartup(kHrNoExchangeLink,
+                       std::string("Exchange mode needs the Exchange gateway link, which this program does not "
+                                   "have; run the standalone server \"") +
+                           product::kStandaloneServiceName + "\" instead");
+  }
+  HRESULT hr = GetExchangeLink().logon();
+  if (FAILED(hr)) return FailStartup(hr, "the logon to Exchange as a gateway failed");
+  return hr;
+}
+
+HRESULT HrGWLogoff() {
+  Trace("HrGWLogoff");
+  ReportInfoEvent(kEventServiceStopped, GetGatewayMode().DisplayName);
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_eventSource.reset();
+  }
+  if (IsExchangeMode()) {
+    if (const auto& free_id = GetExchangeLink().free_global_domain_id) free_id();
+  }
+  if (TakeObjectsFromMainWorker()) {
+    // The main worker never ran (it could not be started): nobody else will end the dispatcher.
+    if (IsExchangeMode()) {
+      if (const auto& destroy = GetExchangeLink().destroy_reminder_manager) destroy();
+    }
+    DestroyGatewayObjects();
+  }
+  ReleaseDispatchLock();
+  Trace("HrGWLogoff Done");
+  return S_OK;
+}
+
+void GatewayShutdown() { HrGWLogoff(); }
+
+std::unique_ptr<GatewayEventSource> RegisterGatewayEventSource() {
+  return std::make_unique<GatewayEventSource>(GatewayEventSource{GetEventSourceName()});
+}
+
+HRESULT SetGatewayEventSource(std::unique_ptr<GatewayEventSource> source) {
+  std::lock_guard<std::mutex> g(g_lock);
+  if (!source || g_eventSource) return E_FAIL;
+  g_eventSource = std::move(source);
+  return S_OK;
+}
+
+std::string GetGatewayEventSourceName() {
+  std::lock_guard<std::mutex> g(g_lock);
+  return g_eventSource ? g_eventSource->Name : std::string();
+}
+
+qvnx::sync::Event* GetNewMailEvent() { return g_newMailMade.load() ? &g_newMailEvent : nullptr; }
+
+qvnx::sync::CriticalSection* GetNewMailListLock() { return g_newMailMade.load() ? &g_newMailListLock : nullptr; }
+
+void ResetGatewayStartupForTest() {
+  std::lock_guard<std::mutex> g(g_lock);
+  g_failure.clear();
+  g_eventSource.reset();
+  g_newMailMade.store(false);
+}

@@ -1,0 +1,212 @@
+#include "QVNXGateway/gateway/main_worker.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "QVNXGateway/com/com_flow.h"
+#include "QVNXGateway/com/com_flow_adapter.h"
+#include "QVNXGateway/config/configuration.h"
+#include "QVNXGateway/config/configured_modems.h"
+#include "QVNXGateway/dispatch/call_thread.h"
+#include "QVNXGateway/events/event_writers.h"
+#include "QVNXGateway/flow/message_list.h"
+#include "QVNXGateway/gateway/exchange_link.h"
+#include "QVNXGateway/gateway/gateway_mode.h"
+#include "QVNXGateway/gateway/gateway_objects.h"
+#include "QVNXGateway/log/message_log.h"
+#include "QVNXGateway/modem/modem_list.h"
+#include "QVNXGateway/service/service_process.h"
+#include "common/statistics/message_statistics.h"
+#include "platform/base/strings.h"
+
+namespace {
+
+enum class WorkerState { kNotBegun, kRunning, kTornDown, kTakenByLogoff };
+
+std::atomic<WorkerState> g_state{WorkerState::kNotBegun};
+std::mutex g_referenceLock;
+std::shared_ptr<qvnx::sync::CriticalSection> g_workerLockReference;  // guarded by g_referenceLock
+
+void Trace(const std::string& text) { TraceEvent(kTraceService, text); }
+
+// The objects as the logon made them; all present while the worker runs.
+struct Objects {
+  MessageStatistics* statistics = GetMessageStatistics();
+  CallThread* dispatcher = GetCallThread();
+  MessageList* messages = GetMessageList();
+  ClaimCheckList* claims = GetClaimCheckList();
+  MessageLog* log = GetMessageLog();
+  CModemList* modems = GetModemList();
+  ComFlowAdapter* comFlow = GetComFlowAdapter();
+  qvnx::sync::CriticalSection* dispatchLock = GetDispatchLock();
+
+  bool complete() const {
+    return statistics && dispatcher && messages && claims && log && modems && comFlow && dispatchLock;
+  }
+};
+
+void Wire(const Objects& o) {
+  qvnx::sync::CriticalSectionLock pass(*o.dispatchLock);
+  o.messages->SetMessageLog(o.log);
+  o.dispatcher->SetMessageLog(o.log);
+  o.dispatcher->SetMessageList(o.messages);
+  o.dispatcher->SetModemList(o.modems);
+  o.dispatcher->SetClaimCheckList(o.claims);
+  if (IsExchangeMode()) {
+    if (const auto& wire = GetExchangeLink().wire) wire(*o.messages, *o.dispatcher);
+  }
+}
+
+void FillLogSettings(LogSettings& s, const GatewayConfiguration& c) {
+  s.Enable = c.Enable ? 1 : 0;
+  s.Format = c.Format;
+  s.Directory = c.Directory;
+  s.Style = c.Style;
+  s.NewFile = c.NewFile ? 1 : 0;
+  s.Interval = c.Interval;
+  s.LimitNumber = c.LimitNumber ? 1 : 0;
+  s.MaximumNumber = c.MaximumNumber;
+  s.LimitSize = c.LimitSize ? 1 : 0;
+  s.MaximumSize = c.MaximumSize;
+  s.ProgressLogging = c.ProgressLogging ? 1 : 0;
+  s.ProgressLoggingDirectory = c.ProgressLoggingDirectory;
+}
+
+// Steps 4 to 7: the dispatcher's, the modem pool's, the log's and the statistics' settings. Under the
+// dispatch lock, so that no pass sees the modem pool or the settings half filled.
+void HandOverDispatchSettings(const Objects& o, const GatewayConfiguration& c) {
+  qvnx::sync::CriticalSectionLock pass(*o.dispatchLock);
+  o.dispatcher->SetMaxPages(c.MaxTextMessagesPerMessage);
+  o.dispatcher->SetHeartbeatMinutes(static_cast<uint32_t>(c.HeartbeatInterval));
+  o.dispatcher->SetDailyExportTime(c.AutoExportTime);
+  AddConfiguredModems(c.PortList, c.InitStringList, *o.modems);
+  Trace("4");
+  o.dispatcher->SetRetryCounter(qvnx::base::AtoI32(c.RetryCounter));
+  FillLogSettings(o.log->Settings(), c);
+  Trace("4a");
+  o.statistics->SetServer(c.ServerName);
+  o.log->SetWorkFilePrefix(c.ServerName);
+}
+
+// Step 9, and the local server's classes may now submit messages.
+void HandOverMessageSettings(const Objects& o, const GatewayConfiguration& c) {
+  {
+    qvnx::sync::CriticalSectionLock pass(*o.dispatchLock);
+    o.messages->SetFormatOptions(c.MessageFormat, c.SignatureSeparator, c.SendNdrOnFailure ? 1 : 0,
+                                 c.BadTimeAutoResubmit ? 1 : 0);
+    o.messages->SetDialingRules(c.DialingPrefix, c.AreaCode);
+  }
+  o.comFlow->SetDialingRules(c.DialingPrefix, c.AreaCode);
+  SetComMessageFlow(o.comFlow);
+}
+
+// The stop seen: the shutdown flag is set under the dispatch lock, so an intake batch that takes the
+// lock afterwards sees it.
+void MarkShutdown(const Objects& o) {
+  qvnx::sync::CriticalSectionLock pass(*o.dispatchLock);
+  SetGatewayShutdown();
+}
+
+// Step 16: the reminder manager, then the objects in the service's order. The local server's classes
+// let go of the flow first (never while holding the dispatch lock: a call waiting for it would never end).
+void TearDown() {
+  ClearComMessageFlow();
+  if (IsExchangeMode()) {
+    if (const auto& destroy = GetExchangeLink().destroy_reminder_manager) destroy();
+  }
+  DestroyGatewayObjects();
+  g_state.store(WorkerState::kTornDown);
+}
+
+}  // namespace
+
+void GWMain() {
+  WorkerState expected = WorkerState::kNotBegun;
+  if (!g_state.compare_exchange_strong(expected, WorkerState::kRunning)) return;
+  {
+    std::lock_guard<std::mutex> g(g_referenceLock);
+    g_workerLockReference = DispatchLockReference();
+  }
+  Trace("1");
+  const Objects o;
+  if (!o.complete()) {
+    // Only a logon that did not finish leaves this; the service cannot run without its objects.
+    Trace("GWMain: the service's objects do not exist");
+    SetServiceExitCode(kExitInternalError, 0);
+    SignalServiceStop();
+    TearDown();
+    return;
+  }
+  const bool exchange = IsExchangeMode();
+  Wire(o);
+
+  Trace("2");
+  LoadConfiguration(exchange);
+  Trace("3");
+  const GatewayConfiguration& c = Configuration();
+  HandOverDispatchSettings(o, c);
+
+  Trace("4b");
+  if (exchange) {
+    Trace("4ba");
+    if (const auto& start = GetExchangeLink().start_reminders) start(c);
+  }
+  Trace("4c");
+  HandOverMessageSettings(o, c);
+
+  Trace("5");
+  std::string addressType = c.AddressType;
+  bool started = true;
+  if (exchange) {
+    const auto& startIntake = GetExchangeLink().start_intake;
+    HRESULT hr = startIntake ? startIntake(addressType) : S_OK;
+    if (FAILED(hr)) {
+      Trace("GWMain: the new-mail handler did not start: " + qvnx::base::HexLower(static_cast<uint32_t>(hr)));
+      SetServiceExitCode(kExitInternalError, 0);
+      SignalServiceStop();
+      started = false;
+    }
+  }
+  if (started) {
+    Trace("6");
+    ReportInfoEvent(kEventServiceStarted, GetGatewayMode().DisplayName);
+  }
+
+  uint32_t code = 0;
+  WaitForStop(qvnx::sync::kInfinite, &code);
+
+  ReportInfoEvent(kEventServiceStopping, GetGatewayMode().DisplayName);
+  MarkShutdown(o);
+  FreeConfiguration();
+  addressType.clear();
+  Trace("14");
+  TearDown();
+}
+
+HRESULT WaitForNewMailThreads() {
+  HRESULT hr = S_OK;
+  if (IsExchangeMode()) {
+    if (const auto& wait = GetExchangeLink().wait_for_new_mail_threads) hr = wait();
+  }
+  if (g_state.load() == WorkerState::kRunning) {
+    // GWMain left early through a fault: finish its teardown so no dispatcher outlives the service.
+    Trace("WaitForNewMailThreads: finishing the teardown of GWMain");
+    TearDown();
+  }
+  std::lock_guard<std::mutex> g(g_referenceLock);
+  g_workerLockReference.reset();
+  return hr;
+}
+
+bool TakeObjectsFromMainWorker() {
+  WorkerState expected = WorkerState::kNotBegun;
+  return g_state.compare_exchange_strong(expected, WorkerState::kTakenByLogoff);
+}
+
+void ResetMainWorkerForTest() {
+  g_state.store(WorkerState::kNotBegun);
+  std::lock_guard<std::mutex> g(g_referenceLock);
+  g_workerLockReference.reset();
+}

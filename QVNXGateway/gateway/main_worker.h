@@ -1,0 +1,25 @@
+#pragma once
+// The main worker's body, GWMain: wires the service's objects, loads the configuration and hands every
+// setting to its object, starts the intake from Exchange (Exchange mode), installs the local server's
+// message flow, writes the started event (1034), waits for the stop, writes the stopping event (1035),
+// sets the shutdown flag and destroys the objects in the service's order.
+//
+// Runs on the main worker thread (the service shell's gw_main hook), once, after HrGWLogon succeeded;
+// WaitForNewMailThreads (wait_for_new_mail_threads hook) follows on the same thread, also after a fault
+// of GWMain. The worker holds a reference to the dispatch lock from GWMain's start to the end of
+// WaitForNewMailThreads, so the logoff never frees it under a worker that still runs.
+
+#include "platform/base/hresult.h"
+
+void GWMain();
+
+// Exchange mode: the gateway link's wait for the new-mail threads. Then, when GWMain did not finish its
+// teardown (a fault), the teardown is finished here; last, the worker's dispatch lock reference goes.
+HRESULT WaitForNewMailThreads();
+
+// For the logoff: true when GWMain has not begun; GWMain then never runs its body, and the caller owns
+// the objects' teardown. False when the main worker has begun (it tears down, or has torn down, itself).
+bool TakeObjectsFromMainWorker();
+
+// Tests: back to "not begun".
+void ResetMainWorkerForTest();
