@@ -6,6 +6,7 @@
 #include "QVNXGateway/com/class_factories.h"
 #include "QVNXGateway/com/class_registration.h"
 #include "QVNXGateway/events/event_writers.h"
+#include "QVNXGateway/events/message_ids.h"
 #include "QVNXGateway/service/service_process.h"
 #include "common/rpc/interface_stubs.h"
 #include "platform/base/strings.h"
@@ -56,6 +57,9 @@ qvnx::rpc::ClassObject ServeFactory(IClassFactory* factory, const IID& own_iid,
 struct LocalServer {
   std::mutex mu;
   std::unique_ptr<qvnx::rpc::Server> server;
+  qvnx::rpc::ServerOptions options;
+  bool wanted = false;  // the service can take calls: between OpenClassListeners and CloseClassListeners
+  bool open = false;
   IClassFactory* status = nullptr;
   IClassFactory* messaging = nullptr;
   IClassFactory* admin = nullptr;
@@ -72,6 +76,22 @@ void ReleaseFactories(LocalServer& l) {
     if (*f != nullptr) (*f)->Release();
     *f = nullptr;
   }
+}
+
+// Opens the listeners when they are wanted and the classes registered. A failure is said in an error
+// event: the service cannot run without them.
+HRESULT OpenWhenWanted(LocalServer& l) {
+  if (!l.wanted || !l.server || l.open) return S_OK;
+  HRESULT hr = l.server->Start(l.options);
+  if (FAILED(hr)) {
+    std::string text = "The " + l.options.service_name +
+                       " service cannot take calls of its local clients: its listener did not open" +
+                       qvnx::base::Format(" (error 0x%08x).", static_cast<uint32_t>(hr));
+    ReportErrorEvent(kEventText, text.c_str());
+    return hr;
+  }
+  l.open = true;
+  return S_OK;
 }
 
 }  // namespace
@@ -93,13 +113,25 @@ HRESULT RegisterClassObjects(const qvnx::rpc::ServerOptions& options) {
                                 ServeFactory<IQVNXAdmin>(l.admin, IID_IQVNXAdmin, InvokeAdmin));
   l.server->RegisterClassObject(CLSIDToString(CLSID_CQVNXClient),
                                 ServeFactory<IClient>(l.client, IID_IClient, InvokeClient));
-  HRESULT hr = l.server->Start(options);
-  if (FAILED(hr)) {
-    TraceEvent(kTraceService, qvnx::base::Format("Class objects: listener not opened %x", static_cast<uint32_t>(hr)));
-    l.server.reset();
-    ReleaseFactories(l);
-  }
-  return hr;
+  l.options = options;
+  return OpenWhenWanted(l);
+}
+
+HRESULT OpenClassListeners() {
+  LocalServer& l = Local();
+  std::lock_guard<std::mutex> g(l.mu);
+  l.wanted = true;
+  if (!l.server) return S_FALSE;
+  return OpenWhenWanted(l);
+}
+
+void CloseClassListeners() {
+  LocalServer& l = Local();
+  std::lock_guard<std::mutex> g(l.mu);
+  l.wanted = false;
+  if (!l.server || !l.open) return;
+  l.server->Stop();
+  l.open = false;
 }
 
 HRESULT RegisterClassObjects() {
@@ -119,8 +151,10 @@ HRESULT RegisterClassObjects() {
 void RevokeClassObjects() {
   LocalServer& l = Local();
   std::lock_guard<std::mutex> g(l.mu);
+  l.wanted = false;
   if (!l.server) return;
   l.server->Stop();
+  l.open = false;
   l.server.reset();
   ReleaseFactories(l);
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "QVNXGateway/com/class_objects.h"
 #include "QVNXGateway/com/com_flow.h"
 #include "QVNXGateway/com/com_flow_adapter.h"
 #include "QVNXGateway/config/configuration.h"
@@ -109,9 +110,22 @@ void MarkShutdown(const Objects& o) {
   SetGatewayShutdown();
 }
 
-// Step 16: the reminder manager, then the objects in the service's order. The local server's classes
-// let go of the flow first (never while holding the dispatch lock: a call waiting for it would never end).
+// The local server's listeners, opened once the objects exist and the flow is installed, so that no
+// caller ever reaches a class of a half-made service. A failure (said in an event by the local server)
+// stops the service: in standalone mode the classes are the only way messages come in.
+bool OpenLocalServer() {
+  HRESULT hr = OpenClassListeners();
+  if (SUCCEEDED(hr)) return true;
+  SetServiceExitCode(kExitInternalError, 0);
+  SignalServiceStop();
+  return false;
+}
+
+// Step 16: the reminder manager, then the objects in the service's order. First the local server's
+// listeners close (every connection ends, calls in progress are waited for), and the classes let go of
+// the flow; neither while holding the dispatch lock: a call waiting for it would never end.
 void TearDown() {
+  CloseClassListeners();
   ClearComMessageFlow();
   if (IsExchangeMode()) {
     if (const auto& destroy = GetExchangeLink().destroy_reminder_manager) destroy();
@@ -169,6 +183,7 @@ void GWMain() {
       started = false;
     }
   }
+  if (started) started = OpenLocalServer();
   if (started) {
     Trace("6");
     ReportInfoEvent(kEventServiceStarted, GetGatewayMode().DisplayName);
@@ -178,6 +193,7 @@ void GWMain() {
   WaitForStop(qvnx::sync::kInfinite, &code);
 
   ReportInfoEvent(kEventServiceStopping, GetGatewayMode().DisplayName);
+  CloseClassListeners();
   MarkShutdown(o);
   FreeConfiguration();
   addressType.clear();

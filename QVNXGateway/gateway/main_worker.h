@@ -1,8 +1,15 @@
 #pragma once
 // The main worker's body, GWMain: wires the service's objects, loads the configuration and hands every
 // setting to its object, starts the intake from Exchange (Exchange mode), installs the local server's
-// message flow, writes the started event (1034), waits for the stop, writes the stopping event (1035),
-// sets the shutdown flag and destroys the objects in the service's order.
+// message flow and opens its listeners (class_objects.h), writes the started event (1034), waits for the
+// stop, writes the stopping event (1035), closes the listeners (waiting for calls in progress), sets the
+// shutdown flag and destroys the objects in the service's order. A listener that cannot open stops the
+// service (exit code 1359, an error event that says so).
+//
+// Settings reach the objects in one place each: HandOverDispatchSettings (dispatcher, modem pool, log,
+// statistics) and HandOverMessageSettings (message list, local server's flow) in main_worker.cpp; a
+// further hook of an object (daily export, receipt mails) is set there too, so that it is in place
+// before the first message can arrive.
 //
 // Runs on the main worker thread (the service shell's gw_main hook), once, after HrGWLogon succeeded;
 // WaitForNewMailThreads (wait_for_new_mail_threads hook) follows on the same thread, also after a fault

@@ -83,9 +83,12 @@ HRESULT Connection::Open(const Destination& where, std::string_view clsid, std::
   HRESULT greeting = S_OK;
   // A server greets at once; one that does not within the time is not serving.
   SetSocketTimeouts(c->channel_->fd(), kConnectTimeoutMs);
-  if (ReadFrame(*c->channel_, c->max_frame_bytes_, body) != FrameStatus::kOk || !DecodeGreeting(body, greeting)) {
-    // A TLS server that refuses our certificate ends the session right after the handshake.
-    return where.host.empty() ? kHrInvalidData : kHrTlsFailed;
+  FrameStatus status = ReadFrame(*c->channel_, c->max_frame_bytes_, body);
+  if (status != FrameStatus::kOk || !DecodeGreeting(body, greeting)) {
+    // A TLS server that refuses our certificate ends the session right after the handshake. A local
+    // server that ends the connection without a greeting (it is stopping) is not serving.
+    if (!where.host.empty()) return kHrTlsFailed;
+    return status == FrameStatus::kOk ? kHrInvalidData : CO_E_SERVER_EXEC_FAILURE;
   }
   if (FAILED(greeting)) return greeting;
   SetSocketTimeouts(c->channel_->fd(), 0);

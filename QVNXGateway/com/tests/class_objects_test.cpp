@@ -50,6 +50,10 @@ TEST(ClassObjects, TheFourClassesAreServedUntilRevoked) {
   flow.rows = {ComCallRow{"SMPP:smsc:2775:sys:secret:VMA:1234", "", 1, 1}};
   ASSERT_EQ(RegisterClassObjects(Options()), S_OK);
   EXPECT_EQ(RegisterClassObjects(Options()), E_UNEXPECTED) << "registered once";
+  std::unique_ptr<CallListProxy> early;
+  EXPECT_EQ(CallListProxy::Create(kService, early), CO_E_SERVER_EXEC_FAILURE) << "registered, not yet listening";
+  ASSERT_EQ(OpenClassListeners(), S_OK);
+  EXPECT_EQ(OpenClassListeners(), S_OK) << "open already";
 
   std::unique_ptr<CallListProxy> queue;
   std::unique_ptr<MessagingProxy> messaging;
@@ -93,19 +97,41 @@ TEST(ClassObjects, TheFourClassesAreServedUntilRevoked) {
   EXPECT_EQ(unknown->Invoke("GetCount", {}, out), S_OK);
   EXPECT_EQ(qvnx::rpc::CreateInstance(kClsidCQVNXStatus, kIidIClient, kService, unknown), E_NOINTERFACE);
 
-  RevokeClassObjects();
+  CloseClassListeners();
   EXPECT_EQ(queue->Snapshot(), RPC_E_DISCONNECTED);
   EXPECT_EQ(admin->ConfigurationRefresh(), RPC_E_DISCONNECTED);
   EXPECT_EQ(CallListProxy::Create(kService, queue), CO_E_SERVER_EXEC_FAILURE);
+  CloseClassListeners();  // twice is harmless
+  RevokeClassObjects();
   RevokeClassObjects();  // twice is harmless
 }
 
-TEST(ClassObjects, AListenerThatCannotOpenLeavesNothingRegistered) {
+TEST(ClassObjects, ListenersOpenOnceRegisteredAndWanted) {
+  qvnx::testing::TempRoot root;
+  EXPECT_EQ(OpenClassListeners(), S_FALSE) << "nothing registered yet";
+  ASSERT_EQ(RegisterClassObjects(Options()), S_OK);
+  std::unique_ptr<CallListProxy> queue;
+  EXPECT_EQ(CallListProxy::Create(kService, queue), S_OK) << "registering opened what was wanted";
+  CloseClassListeners();
+  EXPECT_EQ(CallListProxy::Create(kService, queue), CO_E_SERVER_EXEC_FAILURE);
+  RevokeClassObjects();
+  ASSERT_EQ(RegisterClassObjects(Options()), S_OK);
+  EXPECT_EQ(CallListProxy::Create(kService, queue), CO_E_SERVER_EXEC_FAILURE) << "not wanted since";
+  RevokeClassObjects();
+}
+
+TEST(ClassObjects, AListenerThatCannotOpenLeavesNothingOpen) {
   qvnx::testing::TempRoot root;
   qvnx::rpc::ServerOptions bad = Options();
   bad.service_name = "no/such";
-  EXPECT_EQ(RegisterClassObjects(bad), E_INVALIDARG);
-  EXPECT_EQ(RegisterClassObjects(Options()), S_OK) << "a failed registration left nothing behind";
+  ASSERT_EQ(RegisterClassObjects(bad), S_OK);
+  EXPECT_EQ(OpenClassListeners(), E_INVALIDARG);
+  RevokeClassObjects();
+  ASSERT_EQ(OpenClassListeners(), S_FALSE);
+  EXPECT_EQ(RegisterClassObjects(bad), E_INVALIDARG) << "registering opens what was wanted, and says when it cannot";
+  RevokeClassObjects();
+  ASSERT_EQ(RegisterClassObjects(Options()), S_OK) << "revoking after a failed open left nothing behind";
+  EXPECT_EQ(OpenClassListeners(), S_OK);
   RevokeClassObjects();
 }
 

@@ -4,19 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
+#include <thread>
 
+#include "QVNXGateway/com/class_objects.h"
 #include "QVNXGateway/com/com_flow.h"
 #include "QVNXGateway/config/registry_readers.h"
 #include "QVNXGateway/dispatch/call_thread.h"
 #include "QVNXGateway/gateway/tests/gateway_run.h"
 #include "QVNXGateway/log/message_log.h"
 #include "QVNXGateway/modem/modem_list.h"
+#include "common/rpc/interface_proxies.h"
 #include "common/statistics/message_statistics.h"
 #include "platform/base/files.h"
+#include "platform/base/strings.h"
 #include "platform/base/win32_error.h"
 #include "platform/registry/registry.h"
+#include "platform/rpc/rpc_errors.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -203,6 +210,66 @@ TEST(ConnectorLogon, DispatchLockLivesAsLongAsTheMainWorker) {
   GWMain();  // returns at once: the logoff took the objects
   EXPECT_EQ(run.Events(1034).size(), 1u) << "only the first run started";
   CloseServiceEvents();
+}
+
+// A client submits messages over and over, from before the start to after the stop. The local server
+// listens only while the service's objects exist and the message flow is installed, so every call that
+// reaches a class is taken; before and after, callers find no server.
+TEST(ConnectorLogon, TheLocalServerListensOnlyWhileTheServiceCanTakeMessages) {
+  qvnx::testing::TempRoot root;
+  SetProgramPath("QuorvaneSV");
+  WriteStandaloneDefaults();
+  GatewayRun run;
+  GatewayHooks hooks;
+  AddGatewayWork(hooks);
+  hooks.register_class_objects = [] {
+    qvnx::rpc::ServerOptions options;
+    options.service_name = "QuorvaneSV";
+    options.access = qvnx::rpc::MakeAccessPolicy("");
+    return RegisterClassObjects(options);
+  };
+  hooks.revoke_class_objects = [] { RevokeClassObjects(); };
+  SetGatewayHooks(hooks);
+
+  std::atomic<bool> done{false};
+  std::mutex mu;
+  std::map<HRESULT, int> results;
+  std::thread caller([&] {
+    const qvnx::rpc::Destination service{"QuorvaneSV", ""};
+    while (!done.load()) {
+      std::unique_ptr<ClientProxy> client;
+      HRESULT hr = ClientProxy::Create(service, client);
+      std::string ids;
+      // An address of no device: the message is taken and finished at once, nothing stays queued.
+      if (hr == S_OK) hr = client->SendMessage("me", "nobody", "not an address", "Hello", &ids);
+      {
+        std::lock_guard<std::mutex> g(mu);
+        ++results[hr];
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  run.Start("QuorvaneSV");
+  ASSERT_TRUE(run.WaitForEvent(1034));
+  auto taken = [&] {
+    std::lock_guard<std::mutex> g(mu);
+    return results[S_OK];
+  };
+  for (int i = 0; i < 2000 && taken() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  run.Stop();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  done.store(true);
+  caller.join();
+
+  EXPECT_EQ(run.ExitCode(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(root.path() / "run" / "QuorvaneSV.sock"));
+  std::string seen;
+  for (const auto& [hr, n] : results) seen += qvnx::base::Format(" %08x x%d", static_cast<uint32_t>(hr), n);
+  EXPECT_GT(results[S_OK], 0) << seen;
+  for (const auto& [hr, n] : results) {
+    EXPECT_TRUE(hr == S_OK || hr == CO_E_SERVER_EXEC_FAILURE || hr == RPC_E_DISCONNECTED)
+        << "a caller reached a service that could not take its message:" << seen;
+  }
 }
 
 }  // namespace

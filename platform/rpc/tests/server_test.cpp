@@ -308,5 +308,41 @@ TEST(RpcServer, CallersBeyondTheConnectionLimitAreToldSo) {
   EXPECT_TRUE(served);
 }
 
+// What the client makes of a local socket whose server answers the connection but does not greet: a
+// server that ends it (it is stopping) is not serving; a greeting that cannot be read is invalid data.
+TEST(RpcClient, AServerThatDoesNotGreetIsNotServing) {
+  qvnx::testing::TempRoot root;
+  const std::filesystem::path path = ServiceSocketPath(kTestService);
+  std::filesystem::create_directories(path.parent_path());
+  struct Case {
+    const char* label;
+    std::string sent;  // before the server closes the connection
+    HRESULT expected;
+  } cases[] = {
+      {"closed at once", "", CO_E_SERVER_EXEC_FAILURE},
+      {"closed inside the greeting", FrameHeader(10) + "{\"ver", CO_E_SERVER_EXEC_FAILURE},
+      {"a greeting that is not one", FrameHeader(2) + "[]", kHrInvalidData},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(path);
+    int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    std::thread server([&] {
+      int fd = ::accept(listener, nullptr, nullptr);
+      if (fd < 0) return;
+      if (!c.sent.empty()) (void)!::write(fd, c.sent.data(), c.sent.size());
+      ::close(fd);
+    });
+    std::unique_ptr<RemoteObject> object;
+    EXPECT_EQ(CreateInstance(kTestClass, kTestIid, kLocal, object), c.expected) << c.label;
+    server.join();
+    ::close(listener);
+  }
+}
+
 }  // namespace
 }  // namespace qvnx::rpc
