@@ -41,12 +41,6 @@ struct ClaimCheck;
 struct ClaimProvider;
 struct ModemEntry;
 
-// Receipt and reply mails into Exchange (SubmitMailToExchange of the gateway link): from name (the
-// recipient's display name), from address (its device address), to address (the sender), subject, body.
-using MailSubmitter = std::function<void(const std::string& fromName, const std::string& fromAddress,
-                                         const std::string& toAddress, const std::string& subject,
-                                         const std::string& body)>;
-
 // One SMPP engine of the dispatcher's list. The slot is added (busy, without engine) by the pass that
 // starts the first call for its entry, so a second worker never builds a second engine; that worker
 // builds the engine and stores it under the dispatch lock.
@@ -85,7 +79,8 @@ class CallThread : public CallList {
   void SetDailyExportTime(time_t t);
   // The daily device export (AutoExportDevices); none: the due export only passes.
   void SetDailyExport(std::function<void()> exportDevices);
-  // Receipt and reply mails of the claim-check threads; none: they are traced only.
+  // Receipt and reply mails (MailSubmitter, page_engine.h) of the claim-check threads and of the engines
+  // that take receipts themselves (SMPP); none: they are traced only.
   void SetMailSubmitter(MailSubmitter submit);
 
   // ---- the dispatch thread ----

@@ -144,7 +144,14 @@ void CallThread::SocketCallThread(CallRecord* call, EngineProtocol protocol, Smp
     owned = MakePageEngine(protocol, entry, m_retryCount.load(), m_log.load());
     engine = owned.get();
   }
-  if (engine != nullptr) engine->SetClaimCheckList(m_claims.load());
+  if (engine != nullptr) {
+    engine->SetClaimCheckList(m_claims.load());
+    // Through SubmitMail, so the mail link set later (or changed) is the one used; the dispatcher
+    // outlives every engine it keeps.
+    engine->SetMailSubmitter([this](const std::string& fromName, const std::string& fromAddress,
+                                    const std::string& toAddress, const std::string& subject,
+                                    const std::string& body) { SubmitMail(fromName, fromAddress, toAddress, subject, body); });
+  }
 
   PendingPages pending = CollectPending(*call, info.pinField, entry, call->MaxPageLength, m_maxPages.load());
   if (engine == nullptr) {

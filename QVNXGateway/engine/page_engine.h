@@ -16,6 +16,7 @@
 // between calls and used by one call worker at a time (the dispatcher's busy flag).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "QVNXGateway/engine/queued_page.h"
@@ -47,6 +48,12 @@ struct PageArgs {
   int32_t ReportRequested = 0;                    // PageRecord.ReportRequested
 };
 
+// Receipt and reply mails into Exchange (SubmitMailToExchange of the gateway link): from name (the
+// recipient's display name), from address (its device address), to address (the sender), subject, body.
+using MailSubmitter = std::function<void(const std::string& fromName, const std::string& fromAddress,
+                                         const std::string& toAddress, const std::string& subject,
+                                         const std::string& body)>;
+
 // The SNPP, WCTP, SMTP and SMPP engines. Built from (access entry text, retries, message log); the
 // constructor opens nothing.
 class PageEngine {
@@ -67,6 +74,10 @@ class PageEngine {
   // The call thread hands over the service's list right after it built (or took) the engine; none: no
   // claims are recorded. Not owned; the list outlives the dispatcher and so every engine's sending.
   virtual void SetClaimCheckList(ClaimCheckList* claims) { (void)claims; }
+  // Where an engine that takes delivery receipts itself (SMPP) sends the receipt mails. The call thread
+  // hands it over together with the claim-check list; it may be called on any thread at any time, and
+  // it stays callable as long as the engine lives. None (empty): receipts are only traced.
+  virtual void SetMailSubmitter(MailSubmitter submit) { (void)submit; }
 
   // Claim checks (SNPP and WCTP; the others keep these defaults). OpenConnection: 1 connected, 0 not
   // (the engine reports why).

@@ -332,6 +332,34 @@ TEST_F(Dispatcher, ClaimChecksMailOneReceiptAndTheReply) {
   calls_->SetClaimCheckList(nullptr);
 }
 
+TEST_F(Dispatcher, TheKeptSmppEngineGetsTheClaimListAndALiveMailLink) {
+  Make();
+  ClaimCheckList claims;
+  calls_->SetClaimCheckList(&claims);
+  EntryScript receipts = Pages(kPageSent);
+  receipts.mailsReceipt = true;
+  engines_.Set(kSmpp1, receipts);
+  std::vector<std::string> subjects;
+  std::mutex mailMutex;
+  // The first call finds no mail link yet; the link set afterwards reaches the engine kept from it.
+  for (int call = 0; call < 2; ++call) {
+    if (call == 1) {
+      calls_->SetMailSubmitter([&](const std::string&, const std::string&, const std::string& to,
+                                   const std::string& subject, const std::string&) {
+        std::lock_guard<std::mutex> l(mailMutex);
+        subjects.push_back(subject + " to " + to);
+      });
+    }
+    Submit(Alpha(kSmpp1), "receipt " + std::to_string(call));
+    Pass();
+    WaitForWorkers();
+  }
+  auto built = engines_.Built();
+  EXPECT_EQ(std::count(built.begin(), built.end(), kSmpp1), 1);
+  EXPECT_EQ(subjects, std::vector<std::string>{"Text Message Delivery Receipt to ann@example.com"});
+  calls_->SetClaimCheckList(nullptr);
+}
+
 TEST_F(Dispatcher, StopWhileCallsAreInFlightJoinsEveryWorker) {
   qvnx::sync::ScaledClock fast(50);
   qvnx::sync::ScopedClock useFast(&fast);

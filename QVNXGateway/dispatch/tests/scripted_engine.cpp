@@ -27,8 +27,14 @@ class ScriptedPageEngine : public PageEngine {
       }
     }
     m_pages.clear();
+    if (s.mailsReceipt && m_claims != nullptr && m_mail) {
+      m_mail("Bob", "A/" + m_entry + "/1234", "ann@example.com", "Text Message Delivery Receipt",
+             "Your message has been received by Bob.");
+    }
     return s.reachable;
   }
+  void SetClaimCheckList(ClaimCheckList* claims) override { m_claims = claims; }
+  void SetMailSubmitter(MailSubmitter submit) override { m_mail = std::move(submit); }
   int OpenConnection() override { return 1; }
   int QueryClaim(const std::string&, const std::string&, int& delivered, int& replied,
                  std::string& replyText) override {
@@ -47,6 +53,8 @@ class ScriptedPageEngine : public PageEngine {
   ScriptedEngines& m_owner;
   std::string m_entry;
   std::vector<PageStatusCell*> m_pages;
+  ClaimCheckList* m_claims = nullptr;
+  MailSubmitter m_mail;
 };
 
 class ScriptedModemEngine : public ModemPageEngine {

@@ -20,6 +20,8 @@ struct EntryScript {
   int delivered = 0;               // claim queries
   int replied = 0;
   std::string replyText;
+  bool mailsReceipt = false;       // SendAlpha mails a receipt through the engine's mail link (as the
+                                   // SMPP engine does), when the engine was given a claim-check list
 };
 
 class ScriptedEngines {

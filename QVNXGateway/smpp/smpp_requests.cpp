@@ -1,0 +1,183 @@
+#include "QVNXGateway/smpp/smpp_requests.h"
+
+#include <functional>
+#include <span>
+
+#include "QVNXGateway/engine/engine_base.h"
+#include "QVNXGateway/events/trace_categories.h"
+#include "platform/base/strings.h"
+
+namespace smpp {
+
+namespace {
+
+using namespace qvnx::smsc;
+
+// ---- the templates: key tables and their defaults ----
+
+constexpr SxKeyDef kEnquireLinkKeys[] = {{"COMMAND_ID", 0, kSxTypeLong}, {"COMMAND_STATUS", 0, kSxTypeLong}};
+constexpr SxDefault kEnquireLinkDefaults[] = {{kEnquireLink, nullptr}, {0, nullptr}};
+
+constexpr SxKeyDef kBindKeys[] = {
+    {"COMMAND_ID", 0, kSxTypeLong},      {"COMMAND_STATUS", 0, kSxTypeLong}, {"SYSTEM_ID", 0, kSxTypeString},
+    {"PASSWORD", 0, kSxTypeString},      {"SYSTEM_TYPE", 0, kSxTypeString},  {"INTERFACE_VERSION", 0, kSxTypeChar},
+    {"ADDR_TON", 0, kSxTypeChar},        {"ADDR_NPI", 0, kSxTypeChar},       {"ADDRESS_RANGE", 0, kSxTypeString},
+};
+// Interface version 0x33, as the SMSCs this engine talks to expect.
+constexpr SxDefault kBindTransmitterDefaults[] = {{kBindTransmitter, nullptr}, {0, nullptr}, {0, ""}, {0, ""},
+                                                  {0, "PC"}, {0x33, nullptr}, {1, nullptr}, {1, nullptr}, {0, ""}};
+constexpr SxDefault kBindReceiverDefaults[] = {{kBindReceiver, nullptr}, {0, nullptr}, {0, ""}, {0, ""},
+                                               {0, "PC"}, {0x33, nullptr}, {1, nullptr}, {1, nullptr}, {0, ""}};
+
+constexpr SxKeyDef kUnbindKeys[] = {{"COMMAND_ID", 0, kSxTypeLong}, {"COMMAND_STATUS", 0, kSxTypeInteger}};
+constexpr SxDefault kUnbindDefaults[] = {{kUnbind, nullptr}, {0, nullptr}};
+
+constexpr SxKeyDef kSubmitKeys[] = {
+    {"COMMAND_ID", 0, kSxTypeLong},               {"COMMAND_STATUS", 0, kSxTypeLong},
+    {"SOURCE_ADDR_TON", 0, kSxTypeChar},          {"SOURCE_ADDR_NPI", 0, kSxTypeChar},
+    {"SOURCE_ADDR", 0, kSxTypeString},            {"DEST_ADDR_TON", 0, kSxTypeChar},
+    {"DEST_ADDR_NPI", 0, kSxTypeChar},            {"DESTINATION_ADDR", 0, kSxTypeString},
+    {"ESM_CLASS", 0, kSxTypeChar},                {"PROTOCOL_ID", 0, kSxTypeChar},
+    {"SCHEDULE_DELIVERY_TIME", 0, kSxTypeString}, {"VALIDITY_PERIOD", 0, kSxTypeString},
+    {"PRIORITY_FLAG", 0, kSxTypeChar},            {"REGISTERED_DELIVERY", 0, kSxTypeChar},
+    {"DATA_CODING", 0, kSxTypeChar},              {"SHORT_MESSAGE", 0, kSxTypeBinary},
+};
+constexpr SxDefault kSubmitDefaults[] = {
+    {kSubmitSm, nullptr}, {0, nullptr}, {0, nullptr}, {1, nullptr}, {0, ""},      {1, nullptr},
+    {1, nullptr},         {0, ""},      {0, nullptr}, {0, nullptr}, {0, ""},      {0, ""},
+    {0, nullptr},         {0, nullptr}, {0, nullptr}, {0, ""},
+};
+
+constexpr SxKeyDef kResponseKeys[] = {{"COMMAND_ID", 0, kSxTypeLong},
+                                      {"COMMAND_STATUS", 0, kSxTypeLong},
+                                      {"SEQUENCE_NUMBER", 0, kSxTypeLong},
+                                      {"MESSAGE_ID", 0, kSxTypeString}};
+constexpr SxDefault kDeliverSmRespDefaults[] = {{kDeliverSm | kResponse, nullptr}, {0, nullptr}, {1, nullptr}, {0, ""}};
+constexpr SxDefault kSubmitSmRespDefaults[] = {{kSubmitSm | kResponse, nullptr}, {0, nullptr}, {1, nullptr}, {0, ""}};
+constexpr SxDefault kEnquireLinkRespDefaults[] = {
+    {kEnquireLink | kResponse, nullptr}, {0, nullptr}, {1, nullptr}, {0, ""}};
+
+static_assert(std::size(kBindKeys) == std::size(kBindTransmitterDefaults));
+static_assert(std::size(kBindKeys) == std::size(kBindReceiverDefaults));
+static_assert(std::size(kSubmitKeys) == std::size(kSubmitDefaults));
+static_assert(std::size(kResponseKeys) == std::size(kDeliverSmRespDefaults));
+
+// Adds the engine's keys on top of a template, each call one key; the first that fails stops the rest.
+class Keys {
+ public:
+  Keys(SxDictio dictio, uint32_t* result) : m_dictio(dictio), m_result(result) {}
+  Keys& Text(const char* key, const std::string& value) {
+    return Add(key, value.c_str(), 0, kSxTypeString);
+  }
+  Keys& Integer(const char* key, int32_t value) { return Add(key, &value, 4, kSxTypeInteger); }
+  Keys& Char(const char* key, int32_t value) {
+    const uint8_t byte = static_cast<uint8_t>(value);
+    return Add(key, &byte, 1, kSxTypeChar);
+  }
+  Keys& Long(const char* key, uint32_t value) { return Add(key, &value, 4, kSxTypeLong); }
+  Keys& Binary(const char* key, const std::string& value) {
+    return Add(key, value.data(), static_cast<uint32_t>(value.size()), kSxTypeBinary);
+  }
+  bool ok() const { return m_ok; }
+
+ private:
+  Keys& Add(const char* key, const void* value, uint32_t length, uint32_t type) {
+    if (m_ok) m_ok = sx_dictio_add(m_dictio, key, value, length, type, m_result);
+    return *this;
+  }
+  SxDictio m_dictio;
+  uint32_t* m_result;
+  bool m_ok = true;
+};
+
+// A fresh dictionary with the template, the keys of `fill`, sent on `handle` and released.
+bool Send(SxHandle handle, std::span<const SxKeyDef> keys, std::span<const SxDefault> defaults,
+          const std::function<void(Keys&)>& fill, uint32_t* result, uint32_t* sequence = nullptr) {
+  uint32_t local = 0;
+  uint32_t* rc = result != nullptr ? result : &local;
+  if (sequence != nullptr) *sequence = 0;
+  const SxDictio dictio = sx_dictio_create();
+  if (dictio == 0) {
+    *rc = kSxErrNoMemory;
+    return false;
+  }
+  bool sent = false;
+  if (sx_dictio_add_list(dictio, keys, defaults, rc)) {
+    Keys added(dictio, rc);
+    if (fill) fill(added);
+    if (added.ok()) sent = sx_send(handle, dictio, rc);
+  }
+  if (sent && sequence != nullptr) sx_dictio_inquire(dictio, "SEQUENCE_NUMBER", kSxTypeLong, sequence, 4, nullptr);
+  sx_dictio_release(dictio);
+  return sent;
+}
+
+bool SendBind(SxHandle handle, std::span<const SxDefault> defaults, const std::string& systemId,
+              const std::string& password, const std::string& systemType, int32_t bindTon, int32_t bindNpi,
+              const std::string& addressRange, uint32_t* result) {
+  return Send(handle, kBindKeys, defaults, [&](Keys& k) {
+    k.Text("SYSTEM_ID", systemId)
+        .Text("PASSWORD", password)
+        .Text("SYSTEM_TYPE", systemType)
+        .Integer("ADDR_TON", bindTon)
+        .Integer("ADDR_NPI", bindNpi)
+        .Text("ADDRESS_RANGE", addressRange);
+  }, result);
+}
+
+bool SendResponse(SxHandle handle, std::span<const SxDefault> defaults, uint32_t sequence, uint32_t* result) {
+  return Send(handle, kResponseKeys, defaults, [&](Keys& k) { k.Long("SEQUENCE_NUMBER", sequence); }, result);
+}
+
+}  // namespace
+
+bool SendBindTransmitter(SxHandle handle, const std::string& systemId, const std::string& password,
+                         const std::string& systemType, int32_t bindTon, int32_t bindNpi,
+                         const std::string& addressRange, uint32_t* result) {
+  return SendBind(handle, kBindTransmitterDefaults, systemId, password, systemType, bindTon, bindNpi, addressRange,
+                  result);
+}
+
+bool SendBindReceiver(SxHandle handle, const std::string& systemId, const std::string& password,
+                      const std::string& systemType, int32_t bindTon, int32_t bindNpi,
+                      const std::string& addressRange, uint32_t* result) {
+  return SendBind(handle, kBindReceiverDefaults, systemId, password, systemType, bindTon, bindNpi, addressRange,
+                  result);
+}
+
+bool SendUnbind(SxHandle handle, uint32_t* result) { return Send(handle, kUnbindKeys, kUnbindDefaults, {}, result); }
+
+bool SendEnquireLink(SxHandle handle, uint32_t* result) {
+  return Send(handle, kEnquireLinkKeys, kEnquireLinkDefaults, {}, result);
+}
+
+bool SendSubmitSM(SxHandle handle, const std::string& destination, const std::string& source,
+                  const std::string& text, bool deliveryReport, const SubmitNumbers& numbers, uint32_t* result,
+                  uint32_t* sequence) {
+  PageEngineBase::Trace(kTraceSmpp, qvnx::base::Format("Source NPI=%i  Dest TON=%i  Dest NPI=%i", numbers.SourceNpi,
+                                                       numbers.DestTon, numbers.DestNpi));
+  return Send(handle, kSubmitKeys, kSubmitDefaults, [&](Keys& k) {
+    k.Text("DESTINATION_ADDR", destination)
+        .Text("SOURCE_ADDR", source)
+        .Char("REGISTERED_DELIVERY", deliveryReport ? 1 : 0)
+        .Char("SOURCE_ADDR_TON", deliveryReport ? 2 : numbers.SourceTon)
+        .Char("SOURCE_ADDR_NPI", numbers.SourceNpi)
+        .Char("DEST_ADDR_TON", numbers.DestTon)
+        .Char("DEST_ADDR_NPI", numbers.DestNpi)
+        .Binary("SHORT_MESSAGE", text);
+  }, result, sequence);
+}
+
+bool SendDeliverSMResp(SxHandle handle, uint32_t sequence, uint32_t* result) {
+  return SendResponse(handle, kDeliverSmRespDefaults, sequence, result);
+}
+
+bool SendSubmitSMResp(SxHandle handle, uint32_t sequence, uint32_t* result) {
+  return SendResponse(handle, kSubmitSmRespDefaults, sequence, result);
+}
+
+bool SendEnquireLinkResp(SxHandle handle, uint32_t sequence, uint32_t* result) {
+  return SendResponse(handle, kEnquireLinkRespDefaults, sequence, result);
+}
+
+}  // namespace smpp
