@@ -137,6 +137,7 @@ TEST(StandaloneService, ServiceLifeUnderQvnxScAndAnExchangeStartThatFails) {
 
   ProgramResult start = RunProgram(kSc, {"start", "QuorvaneSV"});
   ASSERT_EQ(start.exit_code, 0) << start.output;
+  EXPECT_EQ(StateLine(start.output), "STATE : 2 START_PENDING") << start.output;
   ASSERT_TRUE(WaitUntil(30000, [] { return QueryState("QuorvaneSV") == "STATE : 4 RUNNING"; }));
   ASSERT_TRUE(WaitUntil(20000, [&] { return Logged(root, "1034"); })) << ErrorTexts(root);
   ProgramResult stop = RunProgram(kSc, {"stop", "QuorvaneSV"});

@@ -47,7 +47,7 @@ TEST(ClassObjects, TheSharedHeaderNamesTheClassesTheServiceRegisters) {
 TEST(ClassObjects, TheFourClassesAreServedUntilRevoked) {
   qvnx::testing::TempRoot root;
   FakeFlow flow;
-  flow.rows = {ComCallRow{"SMPP:smsc:2775:sys:secret:VMA:1234", "", 1, 1}};
+  flow.rows = {ComCallRow{"SMPP:smsc:2775:sys:secret:VMA:1234", "", 1, 1}, std::nullopt};
   ASSERT_EQ(RegisterClassObjects(Options()), S_OK);
   EXPECT_EQ(RegisterClassObjects(Options()), E_UNEXPECTED) << "registered once";
   std::unique_ptr<CallListProxy> early;
@@ -67,7 +67,7 @@ TEST(ClassObjects, TheFourClassesAreServedUntilRevoked) {
   ASSERT_EQ(queue->Snapshot(), S_OK);
   int32_t count = 0;
   ASSERT_EQ(queue->GetCount(&count), S_OK);
-  ASSERT_EQ(count, 1);
+  ASSERT_EQ(count, 2);
   std::string address;
   std::string port = "x";
   int32_t pages = 0;
@@ -75,7 +75,8 @@ TEST(ClassObjects, TheFourClassesAreServedUntilRevoked) {
   ASSERT_EQ(queue->GetCall(0, &address, &port, &pages, &type), S_OK);
   EXPECT_EQ(address, "SMPP:smsc:2775:sys::VMA:1234") << "the password never leaves the service";
   EXPECT_EQ(port, "");
-  EXPECT_EQ(queue->GetCall(1, &address, &port, &pages, &type), kGetCallNoSuchRow);
+  EXPECT_EQ(queue->GetCall(1, &address, &port, &pages, &type), kGetCallEmptyRow) << "a row that could not be read";
+  EXPECT_EQ(queue->GetCall(2, &address, &port, &pages, &type), kGetCallNoSuchRow);
 
   std::string ids;
   EXPECT_EQ(messaging->SendSNPP("me", "you", "10.0.0.5", "444", 80, "123", "caf\xe9", &ids), S_OK);
