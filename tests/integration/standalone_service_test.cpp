@@ -140,6 +140,8 @@ TEST(StandaloneService, ServiceLifeUnderQvnxScAndAnExchangeStartThatFails) {
   EXPECT_EQ(StateLine(start.output), "STATE : 2 START_PENDING") << start.output;
   ASSERT_TRUE(WaitUntil(30000, [] { return QueryState("QuorvaneSV") == "STATE : 4 RUNNING"; }));
   ASSERT_TRUE(WaitUntil(20000, [&] { return Logged(root, "1034"); })) << ErrorTexts(root);
+  ProgramResult queue = RunProgram(kRpc, {"ICallList", "Snapshot", "GetCount"});
+  EXPECT_EQ(queue.output, "0\n") << "the service's local server answers";
   ProgramResult stop = RunProgram(kSc, {"stop", "QuorvaneSV"});
   EXPECT_EQ(StateLine(stop.output), "STATE : 3 STOP_PENDING") << stop.output;
   ASSERT_TRUE(WaitUntil(60000, [] { return QueryState("QuorvaneSV") == "STATE : 1 STOPPED"; }));
