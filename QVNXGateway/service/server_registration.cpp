@@ -32,6 +32,9 @@ constexpr ClassEntry kClasses[] = {
 };
 constexpr const char* kClassDescription = "QuorvaneEX Gateway Class";
 
+// Installation files shipped beside the program (the build puts them there): the WCTP request templates.
+constexpr const char* kProgramFiles[] = {"WCTPSend.xml", "WCTPQuery.xml"};
+
 }  // namespace
 
 HRESULT RegisterServer(const std::string& service_name) {
@@ -80,10 +83,23 @@ bool PlaceProgram(std::string& placed_path) {
   return true;
 }
 
+void PlaceProgramFiles() {
+  std::error_code ec;
+  fs::path shipped = fs::path(qvnx::service::ProgramFilePath()).parent_path();
+  if (shipped.empty()) return;
+  for (const char* name : kProgramFiles) {
+    fs::path from = shipped / name;
+    fs::path to = qvnx::base::ProgramDirectory() / name;
+    // A file already there may have been edited for the provider: it stays.
+    if (fs::exists(from, ec) && !fs::exists(to, ec)) fs::copy_file(from, to, ec);
+  }
+}
+
 int InstallServiceEntry(const std::string& name, const std::vector<std::string>& dependencies,
                         const std::string& description) {
   std::string program;
   if (!PlaceProgram(program)) return 1;
+  PlaceProgramFiles();
   qvnx::service::ServiceConfig config;
   config.display_name = name;
   config.start_type = qvnx::service::SERVICE_AUTO_START;

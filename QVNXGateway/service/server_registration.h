@@ -14,10 +14,11 @@ HRESULT RegisterServer(const std::string& service_name);
 HRESULT UnregisterServer();
 
 // Places the program in the program directory ($QVNX_ROOT/program/, as a symbolic link to the running
-// program file), creates the service (display name = name, own process, automatic start, normal error
-// control, ImagePath = the placed program in quotes, LocalSystem, `dependencies`), sets its description
-// and registers the event source of that name. 0, or 1 when the program cannot be placed or the service
-// cannot be created (the event source is registered only after the service was created).
+// program file) with copies of the installation files shipped beside it (PlaceProgramFiles), creates
+// the service (display name = name, own process, automatic start, normal error control, ImagePath = the
+// placed program in quotes, LocalSystem, `dependencies`), sets its description and registers the event
+// source of that name. 0, or 1 when the program cannot be placed or the service cannot be created (the
+// event source is registered only after the service was created).
 int InstallServiceEntry(const std::string& name, const std::vector<std::string>& dependencies,
                         const std::string& description);
 // Deletes the service (a running one keeps running) and its event source key. 0, or 1 when the service
@@ -28,3 +29,7 @@ int RemoveServiceEntry(const std::string& name);
 // it cannot be done).
 std::string PlacedProgramPath();
 bool PlaceProgram(std::string& placed_path);
+// Copies the installation files that lie beside the running program (the WCTP templates "WCTPSend.xml"
+// and "WCTPQuery.xml") into the program directory, each only when the directory does not hold one yet.
+// A file that cannot be copied is left out (the engine that reads it reports what it misses).
+void PlaceProgramFiles();
