@@ -1,0 +1,192 @@
+#include "QVNXGateway/smtp/page_engine_smtp.h"
+
+#include <mutex>
+#include <utility>
+
+#include "QVNXGateway/config/configuration.h"
+#include "QVNXGateway/events/trace_categories.h"
+#include "common/device/token.h"
+#include "platform/base/strings.h"
+#include "platform/mail/mail.h"
+
+namespace {
+
+std::mutex g_lookupMutex;
+SmtpAddressLookup g_lookup;  // guarded by g_lookupMutex; empty: none is found
+
+constexpr std::string_view kSmtpSenderPrefix = "[SMTP:";
+
+// "<directory>/QVSMTP.log" when SMTP logging is on, else "".
+std::string LogFilePathFromSettings() {
+  const GatewayConfiguration& settings = Configuration();
+  if (!settings.SMTPLogging) return std::string();
+  std::string path = settings.SMTPLoggingDirectory;
+  if (path.empty() || path.back() != '/') path += '/';
+  return path + kSmtpLogFileName;
+}
+
+}  // namespace
+
+void SetSmtpAddressLookup(SmtpAddressLookup lookup) {
+  std::lock_guard<std::mutex> lock(g_lookupMutex);
+  g_lookup = std::move(lookup);
+}
+
+HRESULT LookupSmtpAddress(const std::string& name, std::string& address) {
+  SmtpAddressLookup lookup;
+  {
+    std::lock_guard<std::mutex> lock(g_lookupMutex);
+    lookup = g_lookup;
+  }
+  return lookup ? lookup(name, address) : S_OK;
+}
+
+CPageEngineSMTP::CPageEngineSMTP(const std::string& entry, int32_t retries, MessageLog* log)
+    : PageEngineBase(entry, retries, log, kTraceSmtp, /*alphaPinDigitsOnly=*/false),
+      m_logFilePath(LogFilePathFromSettings()) {
+  int32_t position = 0;
+  std::string field;
+  device::GetNextToken(entry, ":", position, field);
+  if (!qvnx::base::EqualsNoCase(field, "SMTP")) return;
+  device::GetNextToken(entry, ":", position, m_addressTemplate);
+  device::GetNextToken(entry, ":", position, field);
+  const int32_t maximum = qvnx::base::AtoI32(field);
+  SetMaxCharacters(maximum > 0 ? maximum : -1);
+}
+
+CPageEngineSMTP::~CPageEngineSMTP() = default;
+
+void CPageEngineSMTP::QueueNumeric(int32_t messageId, const std::string& pin, const std::string& text,
+                                   PageStatusCell* status, int32_t features, int32_t* counter, int32_t* pageNumber,
+                                   const std::string& from, const std::string& senderAddress,
+                                   const std::string& sentTo, const std::string& address,
+                                   const ReplyChoiceList* replyChoices, int32_t reportRequested) {
+  QueuedPage like;
+  like.MessageId = messageId;
+  like.Pin = pin;
+  like.Status = status;
+  like.Counter = counter;
+  like.PageNumber = pageNumber;
+  like.From = from;
+  like.SenderAddress = senderAddress;
+  like.SentTo = sentTo;
+  like.Address = address;
+  like.ReplyChoices = replyChoices;
+  like.ReportRequested = reportRequested;
+  QueueNumericLike(std::move(like), text, features);
+}
+
+void CPageEngineSMTP::QueueAlphaWithBreaks(int32_t messageId, const std::string& pin, const std::string& text,
+                                           PageStatusCell* status, int32_t maxPageLength, int32_t features,
+                                           int32_t* counter, int32_t maxPages, int32_t* pageNumber,
+                                           const std::string& from, const std::string& senderAddress,
+                                           const std::string& sentTo, const std::string& address,
+                                           const ReplyChoiceList* replyChoices, int32_t reportRequested) {
+  QueuedPage like;
+  like.MessageId = messageId;
+  like.Pin = pin;
+  like.Status = status;
+  like.Counter = counter;
+  like.PageNumber = pageNumber;
+  like.From = from;
+  like.SenderAddress = senderAddress;
+  like.SentTo = sentTo;
+  like.Address = address;
+  like.ReplyChoices = replyChoices;
+  like.ReportRequested = reportRequested;
+  QueueSplitLike(std::move(like), text, features, maxPageLength, maxPages);
+}
+
+void CPageEngineSMTP::QueueAlpha(int32_t messageId, const std::string& pin, const std::string& text,
+                                 PageStatusCell* status, int32_t flags, int32_t* counter, int32_t* pageNumber,
+                                 const std::string& from, const std::string& senderAddress,
+                                 const std::string& sentTo, const std::string& address,
+                                 const ReplyChoiceList* replyChoices, int32_t reportRequested) {
+  QueuedPage page;
+  page.MessageId = messageId;
+  page.Pin = pin;
+  page.Text = text;
+  page.Status = status;
+  page.Numbered = flags & 1;
+  page.Counter = counter;
+  page.PageNumber = pageNumber;
+  page.From = from;
+  page.SenderAddress = senderAddress;
+  page.SentTo = sentTo;
+  page.Address = address;
+  page.ReplyChoices = replyChoices;
+  page.ReportRequested = reportRequested;
+  PageEngineBase::QueueAlpha(std::move(page));
+}
+
+std::string CPageEngineSMTP::RecipientAddress(const std::string& addressTemplate, const std::string& pin) {
+  if (addressTemplate.find("%p") == std::string::npos) return pin + addressTemplate;
+  std::string out;
+  size_t from = 0;
+  for (size_t at; (at = addressTemplate.find("%p", from)) != std::string::npos; from = at + 2) {
+    out.append(addressTemplate, from, at - from).append(pin);
+  }
+  return out.append(addressTemplate, from, std::string::npos);
+}
+
+std::string CPageEngineSMTP::SenderSmtpAddress(const std::string& senderName, const std::string& senderAddress) {
+  std::string sender;
+  if (senderAddress.compare(0, kSmtpSenderPrefix.size(), kSmtpSenderPrefix) == 0) {
+    sender = senderAddress.substr(kSmtpSenderPrefix.size());
+    while (!sender.empty() && sender.back() == ']') sender.pop_back();
+  } else if (!senderAddress.empty()) {
+    LookupSmtpAddress(senderAddress, sender);
+  } else {
+    sender = senderName;
+  }
+  // A display name (or anything else that is no bare address) would make the relay refuse the page;
+  // the null sender keeps it deliverable.
+  if (!sender.empty() && !qvnx::mail::IsAcceptableAddress(sender)) {
+    Trace(kTraceSmtp, "Sender >" + sender + "< is not a mail address; sending with the null sender.");
+    sender.clear();
+  }
+  return sender;
+}
+
+int CPageEngineSMTP::TrySendPage(const std::string& pin, const std::string& text, const std::string& senderName,
+                                 const std::string& senderAddress) {
+  const std::string recipient = RecipientAddress(m_addressTemplate, pin);
+  TraceSelf("Modifying SMTP address.  Original is >" + m_addressTemplate + "<.  Modified is >" + recipient + "<.");
+  TraceSelf("From: " + senderName + " FromAddress: " + senderAddress);
+  const std::string sender = SenderSmtpAddress(senderName, senderAddress);
+  const int32_t result = SendMail(sender, recipient, text);
+  if (result != 0) {
+    m_lastSendResult = result;
+    SetErrorCode(kEventSmtpSendFailed);
+    return 0;
+  }
+  SetErrorCode(0);
+  return 1;
+}
+
+int32_t CPageEngineSMTP::SendMail(const std::string& sender, const std::string& recipient,
+                                  const std::string& text) {
+  qvnx::mail::MailMessage mail;
+  if (!m_logFilePath.empty()) mail.SetLogFile(m_logFilePath);
+  mail.SetServer("");  // the relay of the mail settings
+  mail.SetFromAddress(sender);
+  mail.SetReplyTo(sender);
+  // A refused recipient is not added; the send then fails for want of one.
+  mail.AddRecipient("", recipient, qvnx::mail::RecipientType::kTo);
+  mail.SetSubject("");
+  mail.SetBody(text);
+  const int32_t result = mail.Send();
+  if (result != 0) TraceSelf("Mail to >" + recipient + "< not sent: " + mail.LastErrorText());
+  return result;
+}
+
+void CPageEngineSMTP::ReportError(const std::string& pin) {
+  if (ErrorCode() == 0) return;
+  const std::string code = qvnx::base::HexLower(static_cast<uint32_t>(m_lastSendResult));
+  ReportEvent(ErrorCode(), pin.c_str(), m_addressTemplate.c_str(), code.c_str());
+}
+
+uint32_t CPageEngineSMTP::SendPage(QueuedPage& page, const std::string& text) {
+  TrySendPage(page.Pin, text, page.From, page.SenderAddress);
+  return ErrorCode();
+}

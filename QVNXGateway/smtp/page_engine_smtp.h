@@ -1,0 +1,90 @@
+#pragma once
+// CPageEngineSMTP: delivers the pages of a call whose current access entry is an "SMTP:" entry. Every
+// page becomes one mail, sent through the relay of platform/mail, to the entry's address template with
+// the device's PIN put in. One attempt per page (the retry count is not used), no work-file lines, no
+// claim checks; a page the relay did not take is failed with event 5000 and the next page is tried.
+//
+// Entry: "SMTP:<address template>[:<maximum characters per page>]", read with GetNextToken at ":".
+// The template's "%p" (every one) becomes the PIN; a template without "%p" follows the PIN.
+//
+// Ownership and threads: as PageEngineBase (engine_base.h). The engine runs on its call thread only;
+// each SendMail builds and drops its own mail object. The sender lookup (SetSmtpAddressLookup) is shared
+// by all engines and may be replaced at any time.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "QVNXGateway/engine/engine_base.h"
+#include "platform/base/hresult.h"
+
+// Event 5000: %1 PIN, %2 the entry's address template, %3 the send result in lowercase hexadecimal.
+inline constexpr uint32_t kEventSmtpSendFailed = 0xC0001388;
+// The protocol log's file name in the SMTP logging directory.
+inline constexpr const char* kSmtpLogFileName = "QVSMTP.log";
+
+// SEAM: the primary SMTP address of the directory entry named `name` (MAPI_GetSMTPAddress of the
+// Exchange gateway link): `address` receives it and is left as it is when there is none. The link sets
+// it at start-up in Exchange mode; until one is set (standalone mode, or no link in this program), none
+// is found and a page whose sender address is no "[SMTP:...]" text goes out with the null sender.
+using SmtpAddressLookup = std::function<HRESULT(const std::string& name, std::string& address)>;
+// Replaces the lookup; an empty function restores the default (finds nothing).
+void SetSmtpAddressLookup(SmtpAddressLookup lookup);
+// Calls the current lookup.
+HRESULT LookupSmtpAddress(const std::string& name, std::string& address);
+
+class CPageEngineSMTP : public PageEngineBase {
+ public:
+  // Parses the entry (a first field other than "SMTP", in any case, leaves the template empty) and takes
+  // the log file path from the SMTPLogging settings. `retries` is kept but not used; `log` not owned.
+  CPageEngineSMTP(const std::string& entry, int32_t retries, MessageLog* log);
+  ~CPageEngineSMTP() override;
+
+  // The queue operations with this engine's argument lists (the sender name in place of the two-way
+  // flag). QueueAlpha keeps the PIN as given; QueueNumeric keeps only its digits.
+  void QueueNumeric(int32_t messageId, const std::string& pin, const std::string& text, PageStatusCell* status,
+                    int32_t features, int32_t* counter, int32_t* pageNumber, const std::string& from,
+                    const std::string& senderAddress, const std::string& sentTo, const std::string& address,
+                    const ReplyChoiceList* replyChoices, int32_t reportRequested);
+  void QueueAlphaWithBreaks(int32_t messageId, const std::string& pin, const std::string& text,
+                            PageStatusCell* status, int32_t maxPageLength, int32_t features, int32_t* counter,
+                            int32_t maxPages, int32_t* pageNumber, const std::string& from,
+                            const std::string& senderAddress, const std::string& sentTo, const std::string& address,
+                            const ReplyChoiceList* replyChoices, int32_t reportRequested);
+  // One page as it is; numbered when bit 0 of `flags` is set.
+  void QueueAlpha(int32_t messageId, const std::string& pin, const std::string& text, PageStatusCell* status,
+                  int32_t flags, int32_t* counter, int32_t* pageNumber, const std::string& from,
+                  const std::string& senderAddress, const std::string& sentTo, const std::string& address,
+                  const ReplyChoiceList* replyChoices, int32_t reportRequested);
+  using PageEngineBase::QueueAlpha;
+
+  // Sends one page: the recipient from the template, the sender by the sender rules. 1 when the relay
+  // took it (error code 0); 0 otherwise (error code 5000, LastSendResult the mail layer's result).
+  int TrySendPage(const std::string& pin, const std::string& text, const std::string& senderName,
+                  const std::string& senderAddress);
+  // One mail through the relay; 0 when it was taken, else the mail layer's failure code.
+  int32_t SendMail(const std::string& sender, const std::string& recipient, const std::string& text);
+
+  // Event 5000 with the PIN, the template and the last send result.
+  void ReportError(const std::string& pin) override;
+
+  const std::string& AddressTemplate() const { return m_addressTemplate; }
+  const std::string& LogFilePath() const { return m_logFilePath; }
+  int32_t LastSendResult() const { return m_lastSendResult; }
+
+  // The recipient address for a PIN: every "%p" of the template replaced by it, or the PIN followed by
+  // the template when it has none.
+  static std::string RecipientAddress(const std::string& addressTemplate, const std::string& pin);
+  // The sender's SMTP address: the text inside a "[SMTP:...]" sender address, else the lookup's answer
+  // for a non-empty sender address, else the sender name. A result that is not a bare mail address
+  // gives "" (the null sender): the mail still goes out.
+  static std::string SenderSmtpAddress(const std::string& senderName, const std::string& senderAddress);
+
+ protected:
+  uint32_t SendPage(QueuedPage& page, const std::string& text) override;
+
+ private:
+  std::string m_addressTemplate;
+  std::string m_logFilePath;
+  int32_t m_lastSendResult = 0;
+};
