@@ -1,0 +1,20 @@
+#pragma once
+// GetParentContainerDN: the distinguished name of the container that holds a directory object, as
+// the daily device export writes it into the first column of each device's line.
+
+#include <string>
+
+#include "platform/base/hresult.h"
+
+// Binds the object named by `dn` (ContainerBindPath) and sets `container` to its parent's
+// distinguished name as the directory returns it (the parent's path without "LDAP://"). On any
+// failure `container` is left as it was and the failing call's result is returned. Runs on the
+// caller's thread; no lock.
+HRESULT GetParentContainerDN(const std::string& dn, std::string& container);
+
+// The path that binds `dn`: "LDAP://" followed by the name, in which a relative name whose value holds
+// "/" is written in the quoted form (TYPE="value", with "\" put before every quote and backslash of the
+// value) so that the "/" cannot be taken for a path separator. Relative names are found with the
+// directory layer's name parser, so escaped commas and backslashes keep their meaning; a name that does
+// not parse is used as it is (its bind then fails).
+std::string ContainerBindPath(const std::string& dn);
