@@ -33,7 +33,7 @@ struct ExchangeLink {
   // Logoff (service thread, after the main worker): free the global domain identifier.
   std::function<void()> free_global_domain_id;
   // Main worker: hand the flow objects what the link offers them (delivery reports, the claim-check
-  // threads' receipt and reply mails, the daily device export).
+  // threads' receipt and reply mails). The daily device export is wired by the main worker itself.
   std::function<void(MessageList& messages, CallThread& dispatcher)> wire;
   // Main worker, after the configuration is loaded: the reminder settings, then StartScanAD.
   std::function<void(const GatewayConfiguration& settings)> start_reminders;

@@ -12,6 +12,7 @@
 #include "QVNXGateway/config/configured_modems.h"
 #include "QVNXGateway/dispatch/call_thread.h"
 #include "QVNXGateway/events/event_writers.h"
+#include "QVNXGateway/export/auto_export.h"
 #include "QVNXGateway/flow/message_list.h"
 #include "QVNXGateway/gateway/exchange_link.h"
 #include "QVNXGateway/gateway/gateway_mode.h"
@@ -56,6 +57,7 @@ void Wire(const Objects& o) {
   o.dispatcher->SetModemList(o.modems);
   o.dispatcher->SetClaimCheckList(o.claims);
   if (IsExchangeMode()) {
+    o.dispatcher->SetDailyExport(AutoExportDevices);
     if (const auto& wire = GetExchangeLink().wire) wire(*o.messages, *o.dispatcher);
   }
 }
