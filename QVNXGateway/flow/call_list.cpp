@@ -242,6 +242,10 @@ void CallList::LoadModemValues(CallRecord& call) {
     call.DtmfPauseAfterDial = device::ReadDecimal(dtmf.PauseAfterDial);
     call.DtmfPauseAfterPin = device::ReadDecimal(dtmf.PauseAfterPin);
     call.DtmfSeparator = dtmf.Separator;
+    // The port is chosen by this entry's number, as for TAP: a numeric address keeps its whole access
+    // list here until the call is taken, which names no port, and a call that fell back from a TAP
+    // entry still holds that entry's number.
+    call.Address = dtmf.PhoneNumber;
   }
 }
 

@@ -97,5 +97,21 @@ TEST_F(ModemCalls, ADelayedPageOnTheLastEntryIsHeldNotRedialled) {
   EXPECT_EQ(stats_.GetCounters().Successes, 1);
 }
 
-}  // namespace
+// A DTMF entry is lent the port its own number names, whether it is the first entry of a numeric
+// address or one the call fell back to from a TAP entry.
+TEST_F(ModemCalls, ADtmfEntryIsLentThePortOfItsOwnNumber) {
+  const auto numeric = [](const std::string& accessList) { return "N/" + accessList + "/1234/0/0//0/ffffff/ffffff"; };
+  Submit(numeric("DTMF:COM1:0:0:"), "first");
+  Submit(numeric("TAP:COM2;DTMF:COM1:0:0:"), "fell back");
+  for (int pass = 0; pass < 3; ++pass) {
+    Pass();
+    WaitForWorkers();
+  }
+  EXPECT_TRUE(Queue().empty());
+  EXPECT_EQ(Finished("first"), 1);
+  EXPECT_EQ(Finished("fell back"), 1);
+  EXPECT_EQ(engines_.Built(), (std::vector<std::string>{"COM1:", "COM1:"}));
+  EXPECT_EQ(stats_.GetCounters().Successes, 2);
+}
 
+}  // namespace
