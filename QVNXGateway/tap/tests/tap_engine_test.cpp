@@ -220,7 +220,9 @@ TEST_P(TapConnectFailures, FailEveryPage) {
   EXPECT_EQ(static_cast<int>(log.dials.size()), c.dials);
   EXPECT_EQ(static_cast<int>(log.logins.size()), c.logins);
   EXPECT_TRUE(log.pages.empty());
-  if (c.dialRetried) EXPECT_TRUE(Contains(Traces(), std::to_string(port_->Handle()) + ": Doing dial retry 0 to 5551234"));
+  if (c.dialRetried) {
+    EXPECT_TRUE(Contains(Traces(), std::to_string(port_->Handle()) + ": Doing dial retry 0 to 5551234"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

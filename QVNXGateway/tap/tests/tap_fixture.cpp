@@ -22,6 +22,7 @@ void TapEngineTest::SetUp() {
   ASSERT_EQ(key.Create(qvnx::registry::Hive::kLocalMachine, qvnx::serial::kSerialCommKey), ERROR_SUCCESS);
   ASSERT_EQ(key.SetString(peer_.SlavePath(), "COM1"), ERROR_SUCCESS);
   ASSERT_EQ(qvnx::serial::SerialPort::Open("COM1", port_), ERROR_SUCCESS);
+  ASSERT_EQ(port_->SetState(qvnx::serial::LineSettings{}), ERROR_SUCCESS);  // raw, as the pool opens it
   log_.Settings().ProgressLogging = 1;
   log_.Settings().ProgressLoggingDirectory = root_.path().string();
   log_.SetWorkFilePrefix("GW");
