@@ -229,6 +229,11 @@ int CSslSocket::IOCtl(unsigned long command, uint32_t* argument) {
   return 0;
 }
 
+uint32_t CSslSocket::WaitReadable(uint32_t timeout_ms) const {
+  if (!m_sLeftover.empty() || m_tls.BufferedPlaintext() > 0) return 0;
+  return m_socket.WaitReadable(timeout_ms);
+}
+
 void CSslSocket::Close() {
   m_tls.Shutdown(1000);  // close notification when a session is up; drops any session state
   m_bSecure = false;

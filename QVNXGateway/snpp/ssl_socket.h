@@ -58,6 +58,10 @@ class CSslSocket {
   virtual int Receive(char* buffer, int size, int flags);
   // FIONREAD: `*argument` = waiting bytes as described above. 0, or -1 for any other command.
   int IOCtl(unsigned long command, uint32_t* argument);
+  // Waits up to `timeout_ms` (real time) until something can be read: decrypted bytes the object holds,
+  // or a readable socket (data, end of stream or an error, which the next Receive or IOCtl shows).
+  // 0, WSAETIMEDOUT or the socket error.
+  uint32_t WaitReadable(uint32_t timeout_ms) const;
   // TLS close notification, then the socket is closed; the next connection starts with Create.
   virtual void Close();
 

@@ -1,0 +1,100 @@
+#include "QVNXGateway/snpp/snpp_connection.h"
+
+#include <sys/ioctl.h>
+
+#include <algorithm>
+
+#include "platform/net/net_errors.h"
+#include "platform/sync/clock.h"
+
+namespace {
+
+constexpr size_t kReadChunk = 1024;
+
+}  // namespace
+
+SnppConnection::~SnppConnection() { Close(); }
+
+uint32_t SnppConnection::Create(bool tls) {
+  Close();
+  m_isTls = tls;
+  if (tls) return m_tls.Create(nullptr, 0, 0) ? 0 : m_tls.GetLastError();
+  return m_socket.Create();
+}
+
+uint32_t SnppConnection::Connect(const sockaddr_in& address, const std::string& host) {
+  uint32_t err = 0;
+  if (m_isTls) {
+    if (!m_tls.Connect(&address, sizeof(address), host.c_str())) {
+      err = m_tls.GetLastError();
+      if (err == 0) err = qvnx::net::SEC_E_INTERNAL_ERROR;
+    }
+  } else {
+    err = m_socket.Connect(address, kConnectTimeoutMs);
+  }
+  if (err != 0) {
+    Close();
+    return err;
+  }
+  m_open = true;
+  return 0;
+}
+
+void SnppConnection::Close() {
+  if (m_isTls) {
+    m_tls.Close();
+  } else {
+    m_socket.Close();
+  }
+  m_open = false;
+  m_buffer.clear();
+}
+
+bool SnppConnection::Send(std::string_view data) {
+  if (!m_open) return false;
+  if (m_isTls) return m_tls.Send(data.data(), static_cast<int>(data.size()), 0) == static_cast<int>(data.size());
+  uint32_t err = 0;
+  return m_socket.Send(data.data(), data.size(), kSendTimeoutMs, &err) == static_cast<int>(data.size());
+}
+
+std::string SnppConnection::ReadLine(uint32_t startTick, uint32_t waitMs) {
+  for (;;) {
+    const size_t end = m_buffer.find("\r\n");
+    if (end != std::string::npos) {
+      std::string line = m_buffer.substr(0, end + 2);
+      m_buffer.erase(0, end + 2);
+      return line;
+    }
+    if (!m_open) break;
+    const uint32_t spent = qvnx::sync::TickCount() - startTick;  // unsigned: right across the wrap
+    if (spent >= waitMs) break;
+    if (!WaitReadable(std::min(waitMs - spent, kSliceMs))) continue;
+    if (ReadAvailable() < 0) break;
+  }
+  std::string rest;
+  rest.swap(m_buffer);
+  return rest;
+}
+
+bool SnppConnection::WaitReadable(uint32_t ms) {
+  return (m_isTls ? m_tls.WaitReadable(ms) : m_socket.WaitReadable(ms)) == 0;
+}
+
+int SnppConnection::ReadAvailable() {
+  char chunk[kReadChunk];
+  uint32_t waiting = 0;
+  if (m_isTls) {
+    // The socket was readable: nothing waiting means the peer ended the connection.
+    if (m_tls.IOCtl(FIONREAD, &waiting) != 0 || waiting == 0) return -1;
+    const int n = m_tls.Receive(chunk, static_cast<int>(sizeof(chunk)), 0);
+    if (n <= 0) return 0;
+    m_buffer.append(chunk, static_cast<size_t>(n));
+    return n;
+  }
+  if (m_socket.PendingBytes(&waiting) != 0 || waiting == 0) return -1;
+  uint32_t err = 0;
+  const int n = m_socket.Receive(chunk, std::min<size_t>(waiting, sizeof(chunk)), 0, &err);
+  if (n <= 0) return -1;
+  m_buffer.append(chunk, static_cast<size_t>(n));
+  return n;
+}

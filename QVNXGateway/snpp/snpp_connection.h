@@ -1,0 +1,67 @@
+#pragma once
+// SnppConnection: the SNPP engine's link to its server, over a plain TCP socket or over the engine's
+// TLS socket (CSslSocket), and the reader of the server's reply lines.
+//
+// The reader waits for one line ending in CR LF. Its waits are measured on the clock of platform/sync
+// from a start tick the caller gives (so that a command's wait runs from the moment it was sent); in
+// between it waits for the socket in real-time slices of at most kSliceMs, so a reply is taken as soon
+// as it arrives. A peer that closed the connection ends the wait at once. Bytes after the first line
+// stay for the next read until the connection is closed.
+//
+// Failures are the Winsock-style codes of platform/net (and, for TLS, the TLS socket's last error). The
+// TLS socket is borrowed from the engine, which keeps it for every connection it opens. One object
+// belongs to one thread at a time.
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "QVNXGateway/snpp/ssl_socket.h"
+#include "platform/net/tcp_socket.h"
+
+class SnppConnection {
+ public:
+  // Longest real-time wait for the socket in one pass of the reader.
+  static constexpr uint32_t kSliceMs = 10;
+  // The most a plain connect waits (the TLS socket has its own limits).
+  static constexpr uint32_t kConnectTimeoutMs = CSslSocket::kConnectTimeoutMs;
+  // The most one Send waits for the socket to take the bytes.
+  static constexpr uint32_t kSendTimeoutMs = 60000;
+
+  explicit SnppConnection(CSslSocket& tls) : m_tls(tls) {}
+  ~SnppConnection();
+  SnppConnection(const SnppConnection&) = delete;
+  SnppConnection& operator=(const SnppConnection&) = delete;
+
+  // Makes the socket of the kind (a TLS connection: the TLS socket's Create, without a client
+  // certificate). 0 or the socket error.
+  uint32_t Create(bool tls);
+  // Connects the socket made by Create; for TLS also the handshake and the server certificate checks
+  // against `host`. 0 (the connection is open) or the failure code; the socket is closed on failure.
+  uint32_t Connect(const sockaddr_in& address, const std::string& host);
+  bool IsOpen() const { return m_open; }
+  bool IsTls() const { return m_isTls; }
+  // Closes the socket (TLS: close notification first) and drops what was read but not taken.
+  void Close();
+
+  // Sends all of `data`; false when the connection is not open or the socket failed.
+  bool Send(std::string_view data);
+  // One reply line with its CR LF, once it is there; otherwise, when `waitMs` of the clock have passed
+  // since `startTick` or the peer closed the connection, whatever arrived (possibly nothing).
+  std::string ReadLine(uint32_t startTick, uint32_t waitMs);
+
+ private:
+  // Waits up to `ms` (real time) until something can be read; false on time-out.
+  bool WaitReadable(uint32_t ms);
+  // Reads what is waiting into m_buffer: the byte count, 0 when nothing came (a TLS record without
+  // data), -1 when the peer closed the connection or the socket failed.
+  int ReadAvailable();
+
+  CSslSocket& m_tls;
+  qvnx::net::TcpSocket m_socket;
+  bool m_isTls = false;
+  bool m_open = false;
+  std::string m_buffer;
+};
