@@ -52,9 +52,15 @@ void SnppConnection::Close() {
 
 bool SnppConnection::Send(std::string_view data) {
   if (!m_open) return false;
-  if (m_isTls) return m_tls.Send(data.data(), static_cast<int>(data.size()), 0) == static_cast<int>(data.size());
-  uint32_t err = 0;
-  return m_socket.Send(data.data(), data.size(), kSendTimeoutMs, &err) == static_cast<int>(data.size());
+  bool sent = false;
+  if (m_isTls) {
+    sent = m_tls.Send(data.data(), static_cast<int>(data.size()), 0) == static_cast<int>(data.size());
+  } else {
+    uint32_t err = 0;
+    sent = m_socket.Send(data.data(), data.size(), kSendTimeoutMs, &err) == static_cast<int>(data.size());
+  }
+  if (!sent) Close();  // a socket that cannot take the command is of no further use
+  return sent;
 }
 
 std::string SnppConnection::ReadLine(uint32_t startTick, uint32_t waitMs) {
@@ -69,7 +75,14 @@ std::string SnppConnection::ReadLine(uint32_t startTick, uint32_t waitMs) {
     const uint32_t spent = qvnx::sync::TickCount() - startTick;  // unsigned: right across the wrap
     if (spent >= waitMs) break;
     if (!WaitReadable(std::min(waitMs - spent, kSliceMs))) continue;
-    if (ReadAvailable() < 0) break;
+    if (ReadAvailable() < 0) {
+      // The server ended the connection (or the socket failed): nothing more can come, so the
+      // connection counts as closed and the next attempt opens a new one.
+      std::string rest;
+      rest.swap(m_buffer);
+      Close();
+      return rest;
+    }
   }
   std::string rest;
   rest.swap(m_buffer);

@@ -5,8 +5,9 @@
 // The reader waits for one line ending in CR LF. Its waits are measured on the clock of platform/sync
 // from a start tick the caller gives (so that a command's wait runs from the moment it was sent); in
 // between it waits for the socket in real-time slices of at most kSliceMs, so a reply is taken as soon
-// as it arrives. A peer that closed the connection ends the wait at once. Bytes after the first line
-// stay for the next read until the connection is closed.
+// as it arrives. A peer that ended the connection ends the wait at once, and the connection then counts
+// as closed (as after a failed Send), so that the engine's next attempt opens a new one. Bytes after
+// the first line stay for the next read until the connection is closed.
 //
 // Failures are the Winsock-style codes of platform/net (and, for TLS, the TLS socket's last error). The
 // TLS socket is borrowed from the engine, which keeps it for every connection it opens. One object
@@ -46,10 +47,11 @@ class SnppConnection {
   // Closes the socket (TLS: close notification first) and drops what was read but not taken.
   void Close();
 
-  // Sends all of `data`; false when the connection is not open or the socket failed.
+  // Sends all of `data`; false when the connection is not open or the socket failed (it is then closed).
   bool Send(std::string_view data);
   // One reply line with its CR LF, once it is there; otherwise, when `waitMs` of the clock have passed
-  // since `startTick` or the peer closed the connection, whatever arrived (possibly nothing).
+  // since `startTick` or the peer closed the connection (it is then closed here too), whatever arrived
+  // (possibly nothing).
   std::string ReadLine(uint32_t startTick, uint32_t waitMs);
 
  private:

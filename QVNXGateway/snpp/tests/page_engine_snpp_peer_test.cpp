@@ -258,24 +258,45 @@ TEST_F(SnppEngineTest, ARefusedStepFailsThePageWithItsEvent) {
   }
 }
 
-TEST_F(SnppEngineTest, AServerThatDropsTheConnectionFailsThePage) {
-  for (const char* word : {"PAGE", "SEND"}) {
+TEST_F(SnppEngineTest, AConnectionTheServerDropsIsOpenedAgainForTheNextAttempt) {
+  struct Case {
+    const char* word;
+    std::vector<std::string> replies;  // the word's script: each attempt takes the next reply
+    int32_t status;
+    std::vector<Lines> sessions;
+  };
+  const Lines sentPage = {"PAGE 42", "MESS dropped", "SEND", "RESE", "QUIT"};
+  const Case cases[] = {
+      {"PAGE", {SnppTestServer::kDrop}, kPageFailed, {{"PAGE 42"}, {"PAGE 42"}}},
+      {"SEND", {SnppTestServer::kDrop}, kPageFailed, {{"PAGE 42", "MESS dropped", "SEND"}, {"PAGE 42", "MESS dropped", "SEND"}}},
+      {"MESS", {SnppTestServer::kDrop, "250 Message OK"}, kPageSent, {{"PAGE 42", "MESS dropped"}, sentPage}},
+  };
+  int32_t id = 200;
+  for (const Case& c : cases) {
+    const std::string label = std::string(c.word) + " " + std::to_string(c.replies.size());
     events_.Clear();
     SnppTestServer server;
-    server.Script(word, {SnppTestServer::kDrop});
+    server.Script(c.word, c.replies);
     TestPage page;
-    const int32_t id = word[0] == 'P' ? 201 : 202;
+    ++id;
     {
       CPageEngineSNPP engine(Entry(server, false), 1, &log_);
       Queue(engine, page, id, "42", "dropped");
-      EXPECT_EQ(engine.SendAlpha(1), 1) << word;
+      EXPECT_EQ(engine.SendAlpha(1), 1) << label;
     }
-    EXPECT_EQ(page.status.load(), kPageFailed) << word;
+    ASSERT_TRUE(server.WaitForSessions(c.sessions.size())) << label;
+    EXPECT_EQ(server.Sessions(), c.sessions) << label;
+    EXPECT_EQ(page.status.load(), c.status) << label;
     const auto failures = Failures();
-    ASSERT_EQ(failures.size(), 1u) << word;
-    EXPECT_EQ(failures[0].event_id, 3008) << word;
-    EXPECT_EQ(failures[0].strings, Lines({"42", "127.0.0.1", std::to_string(server.port())})) << word;
-    EXPECT_NE(WorkFile(id).find("return_code = 3008\r\n"), std::string::npos) << word;
+    if (c.status == kPageSent) {
+      EXPECT_TRUE(failures.empty()) << label;
+      EXPECT_NE(WorkFile(id).find("return_code = SENT\r\n"), std::string::npos) << label;
+      continue;
+    }
+    ASSERT_EQ(failures.size(), 1u) << label;
+    EXPECT_EQ(failures[0].event_id, 3008) << label;
+    EXPECT_EQ(failures[0].strings, Lines({"42", "127.0.0.1", std::to_string(server.port())})) << label;
+    EXPECT_NE(WorkFile(id).find("return_code = 3008\r\n"), std::string::npos) << label;
   }
 }
 
