@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "QVNXGateway/com/class_objects.h"
+#include "QVNXGateway/exchange/exchange_wiring.h"
 #include "QVNXGateway/gateway/gateway_entry.h"
 #include "QVNXGateway/service/gateway_hooks.h"
 #include "QVNXGateway/service/service_process.h"
 #include "QVNXGateway/service/service_shell.h"
 
 int main(int argc, char** argv) {
+  ExchangeLink link;
+  AddExchangeLinkParts(link);
+  SetExchangeLink(link);
   GatewayHooks hooks;
   AddGatewayWork(hooks);
   hooks.register_class_objects = [] { return RegisterClassObjects(); };

@@ -1,0 +1,73 @@
+#include "QVNXGateway/exchange/delivery_reports.h"
+
+#include <memory>
+
+#include "QVNXGateway/config/configuration.h"
+#include "QVNXGateway/events/event_writers.h"
+#include "QVNXGateway/events/trace_categories.h"
+#include "QVNXGateway/exchange/reports.h"
+#include "QVNXGateway/flow/message_record.h"
+#include "QVNXGateway/flow/page_status.h"
+#include "platform/base/strings.h"
+#include "platform/mapi/prop_tags.h"
+#include "platform/mapi/table.h"
+
+namespace mapi = qvnx::mapi;
+using mapi::PropValue;
+
+namespace {
+
+void Trace(std::string_view text) { TraceEvent(kTraceService, text); }
+
+// The supplementary text of a non-delivered recipient.
+std::string SupplementaryText(int32_t status, const MessageRecord& message, int32_t index,
+                              const OutOfHoursText& outOfHoursText) {
+  switch (status) {
+    case kPageOutsideHours:
+      return "\n" + (outOfHoursText ? outOfHoursText(message, index) : std::string());
+    case kPageInvalidAddress:
+      return "\n" + Configuration().InvalidAddressNdrText;
+    case kPageFailed:
+      return "\n" + Configuration().NdrText;
+    default:
+      return "";
+  }
+}
+
+}  // namespace
+
+void SendDeliveryReports(const MessageRecord& message, const OutOfHoursText& outOfHoursText) {
+  Trace("NDR1");
+  mapi::Message* envelope = message.SourceMessage.get();
+  if (envelope == nullptr) return;
+  Trace("NDR2");
+  std::shared_ptr<mapi::Table> table;
+  if (FAILED(envelope->GetRecipientTable(mapi::MAPI_DEFERRED_ERRORS, table))) return;
+  Trace("NDR3");
+  mapi::RowSet rows;
+  if (FAILED(mapi::HrQueryAllRows(*table, nullptr, nullptr, 0, rows))) return;
+  Trace("NDR4");
+  mapi::AdrList ndrs, drs;
+  Trace("NDR5");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int32_t index = static_cast<int32_t>(i);
+    const int32_t status = GetRecipientStatus(&message, index);
+    if (status == kPageSent) {
+      drs.push_back(DrRecipientDefaults(rows[i]));
+    } else if (status != kPageDelayed && status != kPageAlreadyReported) {
+      mapi::PropList ndr = NdrRecipientDefaults(
+          rows[i], {PropValue::String(mapi::PR_SUPPLEMENTARY_INFO,
+                                      SupplementaryText(status, message, index, outOfHoursText))});
+      mapi::SetProp(ndr, PropValue::Long(mapi::PR_NDR_DIAG_CODE, status));
+      ndrs.push_back(std::move(ndr));
+      Trace("NDR10");
+    }
+  }
+  Trace("NDR12");
+  HRESULT hr = SendNdr(ndrs, envelope);
+  if (FAILED(hr)) Trace(qvnx::base::Format("%lx", static_cast<unsigned long>(static_cast<uint32_t>(hr))));
+  Trace("NDR13");
+  hr = SendDr(drs, envelope);
+  if (FAILED(hr)) Trace(qvnx::base::Format("%lx", static_cast<unsigned long>(static_cast<uint32_t>(hr))));
+  Trace("NDR16");
+}

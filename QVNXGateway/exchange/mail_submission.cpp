@@ -1,0 +1,144 @@
+#include "QVNXGateway/exchange/mail_submission.h"
+
+#include <memory>
+
+#include "QVNXGateway/config/configuration.h"
+#include "QVNXGateway/events/event_writers.h"
+#include "QVNXGateway/events/trace_categories.h"
+#include "QVNXGateway/exchange/gateway_mapi_objects.h"
+#include "platform/base/strings.h"
+#include "platform/mapi/prop_tags.h"
+
+namespace mapi = qvnx::mapi;
+using mapi::PropValue;
+
+namespace {
+
+void Trace(std::string_view text) { TraceEvent(kTraceService, text); }
+
+// The three properties by which the address book resolves the recipient. The display name is the whole
+// recipient text, however long: the address book compares it in full.
+mapi::PropList RecipientProps(const std::string& recipientText) {
+  return {
+      PropValue::String(mapi::PR_DISPLAY_NAME, recipientText),
+      PropValue::Long(mapi::PR_RECIPIENT_TYPE, mapi::MAPI_TO),
+      PropValue::Long(mapi::PR_RECIPIENT_NUMBER, 1),
+  };
+}
+
+struct MailTexts {
+  const std::string& fromName;
+  const std::string& fromAddress;
+  const std::string& recipientText;
+  const std::string& subject;
+  const std::string& body;
+  const std::string& addressType;
+};
+
+// The objects of one submission, released together whatever step failed.
+struct Submission {
+  std::shared_ptr<mapi::Message> envelope;
+  std::shared_ptr<mapi::Attach> attachment;
+  std::shared_ptr<mapi::Message> content;
+  mapi::AdrList recipients;
+};
+
+// Steps 2-4: the envelope in MTS-IN with its attachment and the content message.
+HRESULT BuildMessages(mapi::Folder& mtsIn, const MailTexts& t, Submission& s) {
+  HRESULT hr = mtsIn.CreateMessage(mapi::MAPI_DEFERRED_ERRORS, s.envelope);
+  if (FAILED(hr)) return hr;
+  Trace("SM3");
+  int32_t number = 0;
+  if (FAILED(hr = s.envelope->CreateAttach(0, number, s.attachment))) return hr;
+  if (FAILED(hr = s.attachment->SetProps({PropValue::Long(mapi::PR_ATTACH_METHOD, mapi::ATTACH_EMBEDDED_MSG)})))
+    return hr;
+  if (FAILED(hr = s.attachment->SaveChanges(mapi::KEEP_OPEN_READWRITE))) return hr;
+  if (FAILED(hr = s.attachment->OpenProperty(mapi::PR_ATTACH_DATA_OBJ,
+                                             mapi::MAPI_CREATE | mapi::MAPI_MODIFY | mapi::MAPI_DEFERRED_ERRORS,
+                                             s.content)))
+    return hr;
+  hr = s.content->SetProps({
+      PropValue::String(mapi::PR_MESSAGE_CLASS, "IPM.NOTE"),
+      PropValue::String(mapi::PR_SENDER_NAME, t.fromName),
+      PropValue::String(mapi::PR_SENDER_ADDRTYPE, t.addressType),
+      PropValue::String(mapi::PR_SENDER_EMAIL_ADDRESS, t.fromAddress),
+      PropValue::String(mapi::PR_SENT_REPRESENTING_NAME, t.fromName),
+      PropValue::String(mapi::PR_SENT_REPRESENTING_ADDRTYPE, t.addressType),
+      PropValue::String(mapi::PR_SUBJECT, t.subject),
+      PropValue::String(mapi::PR_BODY, t.body),
+  });
+  if (FAILED(hr) || FAILED(hr = s.content->SaveChanges(mapi::KEEP_OPEN_READWRITE))) return hr;
+  Trace("SM4");
+  return S_OK;
+}
+
+// Steps 5-10: resolve the recipient, address both messages, save and submit.
+HRESULT AddressAndSubmit(mapi::AddrBook& addressBook, const MailTexts& t, Submission& s) {
+  Trace("SM5");
+  Trace("SM6");
+  Trace(t.recipientText);
+  Trace("SM6a");
+  // The list holds the recipient's three properties; the resolved entry keeps the recipient type and
+  // number after the address book's own properties. The list is left as it was on failure.
+  s.recipients = {RecipientProps(t.recipientText)};
+  HRESULT hr = addressBook.ResolveName(0, s.recipients);
+  if (FAILED(hr)) return hr;
+  Trace("SM7");
+  hr = s.envelope->SetProps({
+      PropValue::String(mapi::PR_MESSAGE_CLASS, "ENVELOPE.IPM"),
+      PropValue::String(mapi::PR_ORIGINATOR_NAME, t.fromName),
+      PropValue::String(mapi::PR_ORIGINATOR_ADDR, t.fromAddress),
+      PropValue::String(mapi::PR_ORIGINATOR_ADDRTYPE, t.addressType),
+      PropValue::Bool(mapi::PR_DELETE_AFTER_SUBMIT, true),
+  });
+  if (FAILED(hr)) return hr;
+  if (FAILED(hr = s.content->ModifyRecipients(mapi::MODRECIP_ADD, s.recipients))) return hr;
+  if (FAILED(hr = s.envelope->ModifyRecipients(mapi::MODRECIP_ADD, s.recipients))) return hr;
+  Trace("SM8");
+  if (FAILED(hr = s.content->SaveChanges(mapi::KEEP_OPEN_READWRITE))) return hr;
+  if (FAILED(hr = s.attachment->SaveChanges(mapi::KEEP_OPEN_READWRITE))) return hr;
+  if (FAILED(hr = s.envelope->SaveChanges(mapi::KEEP_OPEN_READWRITE | mapi::MAPI_DEFERRED_ERRORS))) return hr;
+  Trace("SM9");
+  return s.envelope->SubmitMessage(mapi::FORCE_SUBMIT);
+}
+
+}  // namespace
+
+HRESULT ResolveDisplayName(mapi::AddrBook& addressBook, const std::string& displayName, mapi::AdrList& out) {
+  mapi::AdrList list{{PropValue::String(mapi::PR_DISPLAY_NAME, displayName)}};
+  HRESULT hr = addressBook.ResolveName(0, list);
+  if (FAILED(hr)) {
+    out.clear();
+    return hr;
+  }
+  out = std::move(list);
+  return hr;
+}
+
+HRESULT SubmitMailToExchange(const std::string& fromName, const std::string& fromAddress, const std::string& toName,
+                             const std::string& subject, const std::string& body) {
+  Trace("SM1");
+  for (const std::string* text : {&fromName, &fromAddress, &toName, &subject, &body}) Trace(*text);
+  const std::string recipientText = "=" + toName;
+  Trace(recipientText);
+  Trace("SM2");
+
+  const std::string addressType = Configuration().AddressType;
+  const MailTexts texts{fromName, fromAddress, recipientText, subject, body, addressType};
+  std::shared_ptr<mapi::Folder> mtsIn = GetMtsInFolder();
+  std::shared_ptr<mapi::AddrBook> addressBook = GetGatewayAddressBook();
+  HRESULT hr = E_UNEXPECTED;
+  Submission s;
+  if (mtsIn && addressBook) {
+    hr = BuildMessages(*mtsIn, texts, s);
+    if (SUCCEEDED(hr)) hr = AddressAndSubmit(*addressBook, texts, s);
+  }
+  if (hr == S_OK) {
+    Trace("SM10");
+  } else {
+    Trace(qvnx::base::Format("%i", hr));
+  }
+  // The envelope, attachment and content message are released with `s`.
+  Trace("SM11");
+  return hr;
+}

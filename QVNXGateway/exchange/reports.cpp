@@ -1,0 +1,123 @@
+#include "QVNXGateway/exchange/reports.h"
+
+#include "QVNXGateway/exchange/gateway_mapi_objects.h"
+#include "platform/mapi/prop_tags.h"
+#include "platform/mapi/table.h"
+
+namespace mapi = qvnx::mapi;
+using mapi::PropValue;
+
+namespace {
+
+// Whether the report embeds its original. A value of another type than boolean is set TRUE and the
+// report embeds nothing.
+bool ContentReturn(mapi::PropList& props) {
+  mapi::PropValue* v = mapi::FindProp(props, mapi::CHANGE_PROP_TYPE(mapi::PR_CONTENT_RETURN_REQUESTED, mapi::PT_UNSPECIFIED));
+  if (v == nullptr) return true;
+  if (v->type() == mapi::PT_BOOLEAN) return v->b();
+  *v = PropValue::Bool(mapi::PR_CONTENT_RETURN_REQUESTED, true);
+  return false;
+}
+
+HRESULT FillReport(mapi::Message& report, mapi::Message* original, bool embed, const mapi::AdrList& recipients,
+                   const mapi::PropList& props) {
+  std::shared_ptr<mapi::Attach> attachment;
+  std::shared_ptr<mapi::Message> embedded;
+  HRESULT hr = S_OK;
+  if (embed) {
+    int32_t number = 0;
+    if (FAILED(hr = report.CreateAttach(0, number, attachment))) return hr;
+    if (FAILED(hr = attachment->SetProps({PropValue::Long(mapi::PR_ATTACH_METHOD, mapi::ATTACH_EMBEDDED_MSG)})))
+      return hr;
+    if (FAILED(hr = attachment->OpenProperty(mapi::PR_ATTACH_DATA_OBJ,
+                                             mapi::MAPI_CREATE | mapi::MAPI_MODIFY | mapi::MAPI_DEFERRED_ERRORS,
+                                             embedded)))
+      return hr;
+  }
+  if (!recipients.empty() && FAILED(hr = report.ModifyRecipients(0, recipients))) return hr;
+  if (!props.empty() && FAILED(hr = report.SetProps(props))) return hr;
+  if (embed) {
+    hr = original->CopyTo({}, *embedded);
+    if (FAILED(hr) || hr == mapi::MAPI_W_ERRORS_RETURNED) return E_FAIL;
+    if (FAILED(hr = embedded->SaveChanges(mapi::KEEP_OPEN_READWRITE))) return hr;
+    if (FAILED(hr = attachment->SaveChanges(mapi::KEEP_OPEN_READWRITE))) return hr;
+  }
+  return report.SaveChanges(mapi::KEEP_OPEN_READWRITE);
+}
+
+// The original message of an envelope: the message embedded in attachment 0, or the envelope.
+HRESULT OpenOriginal(mapi::Message& envelope, std::shared_ptr<mapi::Attach>& attachment,
+                     std::shared_ptr<mapi::Message>& original) {
+  HRESULT hr = envelope.OpenAttach(0, mapi::MAPI_MODIFY, attachment);
+  if (hr == mapi::MAPI_E_NOT_FOUND) {
+    original = envelope.shared_from_this();
+    return S_OK;
+  }
+  if (FAILED(hr)) return hr;
+  return attachment->OpenProperty(mapi::PR_ATTACH_DATA_OBJ, mapi::MAPI_MODIFY | mapi::MAPI_DEFERRED_ERRORS,
+                                  original);
+}
+
+}  // namespace
+
+HRESULT CreateReportMessage(mapi::Folder& folder, mapi::Message* original, const mapi::AdrList& recipients,
+                            mapi::PropList props, std::shared_ptr<mapi::Message>& out) {
+  out.reset();
+  std::shared_ptr<mapi::Message> report;
+  HRESULT hr = folder.CreateMessage(mapi::MAPI_DEFERRED_ERRORS, report);
+  if (FAILED(hr)) return hr;
+  const bool embed = ContentReturn(props) && original != nullptr;
+  if (FAILED(hr = FillReport(*report, original, embed, recipients, props))) return hr;
+  out = std::move(report);
+  return S_OK;
+}
+
+HRESULT CreateReport(ReportKind kind, mapi::AddrBook& addressBook, mapi::Folder& folder, mapi::Message& original,
+                     const mapi::AdrList& recipients, std::shared_ptr<mapi::Message>& out) {
+  out.reset();
+  mapi::PropList props;
+  mapi::PropList sender;
+  std::shared_ptr<mapi::Message> report;
+  if (FAILED(GetReportProperties(original, kind, props)) ||
+      FAILED(CreateReportMessage(folder, &original, recipients, std::move(props), report)) ||
+      FAILED(ReportSenderProperties(addressBook, sender)) || FAILED(report->SetProps(sender)) ||
+      FAILED(report->SaveChanges(mapi::KEEP_OPEN_READWRITE)))
+    return E_FAIL;
+  out = std::move(report);
+  return S_OK;
+}
+
+HRESULT SendReport(ReportKind kind, const mapi::AdrList& recipients, mapi::Message* envelope) {
+  if (envelope == nullptr || recipients.empty()) return S_OK;
+  std::shared_ptr<mapi::Attach> attachment;
+  std::shared_ptr<mapi::Message> original;
+  HRESULT hr = OpenOriginal(*envelope, attachment, original);
+  if (FAILED(hr)) return hr;
+  if (kind == ReportKind::kDr) {
+    const PropValue* wanted = mapi::FindProp(recipients.front(), mapi::PR_ORIGINATOR_DELIVERY_REPORT_REQUESTED);
+    if (wanted != nullptr && !wanted->b()) return S_OK;
+  }
+  std::shared_ptr<mapi::Folder> mtsIn = GetMtsInFolder();
+  std::shared_ptr<mapi::AddrBook> addressBook = GetGatewayAddressBook();
+  if (!mtsIn || !addressBook) return E_UNEXPECTED;
+  std::shared_ptr<mapi::Message> report;
+  if (FAILED(hr = CreateReport(kind, *addressBook, *mtsIn, *original, recipients, report))) return hr;
+  // A report that cannot be submitted stays in MTS-IN, which is emptied at the next start.
+  if (FAILED(hr = report->SetProps({PropValue::Bool(mapi::PR_DELETE_AFTER_SUBMIT, true)}))) return hr;
+  return report->SubmitMessage(mapi::FORCE_SUBMIT);
+}
+
+HRESULT NdrAllRecipients(int32_t diagCode, mapi::Message& envelope) {
+  std::shared_ptr<mapi::Table> table;
+  HRESULT hr = envelope.GetRecipientTable(mapi::MAPI_DEFERRED_ERRORS, table);
+  mapi::RowSet rows;
+  if (FAILED(hr) || FAILED(hr = mapi::HrQueryAllRows(*table, nullptr, nullptr, 0, rows))) return hr;
+  mapi::AdrList recipients;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    mapi::PropList props = NdrRecipientDefaults(rows[i]);
+    mapi::SetProp(props, PropValue::Long(mapi::PR_RECIPIENT_NUMBER, static_cast<int32_t>(i + 1)));
+    mapi::SetProp(props, PropValue::Long(mapi::PR_NDR_DIAG_CODE, diagCode));
+    recipients.push_back(std::move(props));
+  }
+  return SendNdr(recipients, &envelope);
+}

@@ -1,0 +1,55 @@
+#include "QVNXGateway/exchange/smtp_address.h"
+
+#include <memory>
+
+#include "QVNXGateway/events/event_writers.h"
+#include "QVNXGateway/events/trace_categories.h"
+#include "QVNXGateway/exchange/gateway_mapi_objects.h"
+#include "QVNXGateway/exchange/mail_submission.h"
+#include "platform/mapi/prop_tags.h"
+
+namespace mapi = qvnx::mapi;
+
+namespace {
+
+void Trace(std::string_view text) { TraceEvent(kTraceService, text); }
+
+// The proxy addresses of the address book entry `id`; empty when it cannot be opened or has none.
+std::vector<std::string> ProxyAddresses(mapi::AddrBook& addressBook, const mapi::EntryId& id) {
+  uint32_t type = 0;
+  std::shared_ptr<mapi::MapiObject> entry;
+  if (FAILED(addressBook.OpenEntry(id, 0, type, entry)) || !entry) return {};
+  mapi::PropList props;
+  if (FAILED(entry->GetProps({mapi::PR_EMS_AB_PROXY_ADDRESSES}, 0, props))) return {};
+  const mapi::PropValue* proxies = mapi::FindProp(props, mapi::PR_EMS_AB_PROXY_ADDRESSES);
+  return proxies != nullptr ? proxies->mv : std::vector<std::string>{};
+}
+
+}  // namespace
+
+HRESULT MAPI_GetSMTPAddress(const std::string& displayName, std::string& result) {
+  Trace("POPWEASEL1");
+  Trace(displayName);
+  std::shared_ptr<mapi::AddrBook> addressBook = GetGatewayAddressBook();
+  mapi::AdrList resolved;
+  HRESULT hr = addressBook ? ResolveDisplayName(*addressBook, displayName, resolved) : E_UNEXPECTED;
+  if (SUCCEEDED(hr)) {
+    Trace("POPWEASEL2");
+    for (const mapi::PropValue& prop : resolved.front()) {
+      if (prop.tag != mapi::PR_ENTRYID) continue;
+      Trace("PR_ENTRYID");
+      for (const std::string& proxy : ProxyAddresses(*addressBook, prop.s)) {
+        Trace(proxy);
+        // Only the upper-case prefix marks the primary address; "smtp:" ones are secondary.
+        if (proxy.size() >= 5 && proxy.compare(0, 5, "SMTP:") == 0) result = proxy.substr(5);
+      }
+      Trace(result);
+    }
+  }
+  Trace("MAPI_GetSMTPAddress: Clean Up A");
+  Trace("MAPI_GetSMTPAddress: Clean Up B");
+  Trace("MAPI_GetSMTPAddress: Clean Up C");
+  Trace("MAPI_GetSMTPAddress: Clean Up D");
+  Trace("MAPI_GetSMTPAddress: Clean Up E");
+  return SUCCEEDED(hr) ? S_OK : hr;
+}
