@@ -3,7 +3,9 @@
 #include "QVNXGateway/dispatch/call_thread.h"
 #include "QVNXGateway/exchange/delivery_reports.h"
 #include "QVNXGateway/exchange/mail_submission.h"
+#include "QVNXGateway/exchange/smtp_address.h"
 #include "QVNXGateway/flow/message_list.h"
+#include "QVNXGateway/smtp/page_engine_smtp.h"
 
 void AddExchangeLinkParts(ExchangeLink& link) {
   link.wire = [](MessageList& messages, CallThread& dispatcher) {
@@ -21,5 +23,7 @@ void AddExchangeLinkParts(ExchangeLink& link) {
                                    const std::string& toName, const std::string& subject, const std::string& body) {
       SubmitMailToExchange(fromName, fromAddress, toName, subject, body);
     });
+    // SMTP pages from Exchange users go out with their primary SMTP address as the sender.
+    SetSmtpAddressLookup(MAPI_GetSMTPAddress);
   };
 }
