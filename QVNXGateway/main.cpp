@@ -7,14 +7,18 @@
 
 #include "QVNXGateway/com/class_objects.h"
 #include "QVNXGateway/exchange/exchange_wiring.h"
+#include "QVNXGateway/gateway/exchange_link.h"
 #include "QVNXGateway/gateway/gateway_entry.h"
+#include "QVNXGateway/reminders/reminder_link.h"
 #include "QVNXGateway/service/gateway_hooks.h"
 #include "QVNXGateway/service/service_process.h"
 #include "QVNXGateway/service/service_shell.h"
 
 int main(int argc, char** argv) {
+  // The Exchange side: reports and mail submission, and the reminder manager.
   ExchangeLink link;
   AddExchangeLinkParts(link);
+  AddReminderWork(link);
   SetExchangeLink(link);
   GatewayHooks hooks;
   AddGatewayWork(hooks);

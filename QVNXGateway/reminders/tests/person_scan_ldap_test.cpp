@@ -118,14 +118,13 @@ TEST_F(PersonScanLdapTest, FindsTheConfiguredDevicesAndTheirMailboxes) {
   for (const auto& [name, w] : found) EXPECT_EQ(want.count(name), 1u) << name << " should not be watched";
 }
 
-TEST_F(PersonScanLdapTest, PagesPastTheServersSizeLimit) {
+TEST_F(PersonScanLdapTest, ReadsEveryPageOfTheSearch) {
+  // More devices than one page of 1000 holds. Their user names do not parse, so no mailbox is looked up.
   std::string ldif;
-  for (int i = 10; i < 35; ++i) ldif += Contact("Pager Many " + std::to_string(i), Follow("0", "Alice Admin"));
+  for (int i = 1000; i < 2001; ++i) ldif += Contact("Pager Many " + std::to_string(i), "0,nobody");
   std::string error;
   ASSERT_TRUE(slapd().AddLdif(ldif, &error)) << error;
-  // Bob may read everything but gets at most 10 entries per request.
-  UseSettings(slapd().SimpleSettings(qvnx::testing::kTestReaderDn, qvnx::testing::kTestReaderPassword));
-  EXPECT_EQ(Scan().size(), 26u);  // the 25 added and the seed's "Pager One"
+  EXPECT_EQ(Scan().size(), 1002u);  // the 1001 added and the seed's "Pager One"
 }
 
 TEST_F(PersonScanLdapTest, OffHostileAddressTypesAndAnUnreadableDirectoryLeaveNobody) {
