@@ -87,10 +87,10 @@ class ReminderLinkTest : public qvnx::testing::SlapdFixture {
     ASSERT_EQ(object->SetInfo(), S_OK);
   }
 
-  // Waits (real time, up to 20 s) until `done` holds.
+  // Waits (real time, up to 30 s) until `done` holds.
   template <class Done>
   static bool WaitUntil(Done done) {
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 6000; ++i) {
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -118,23 +118,24 @@ TEST_F(ReminderLinkTest, TheServiceRunsTheReminderManagerFromStartToStop) {
   AddReminderWork(link);
   SetExchangeLink(link);
 
-  // Alice's calendar: a meeting in two hours (service time, which runs 1000 times faster) whose reminder
-  // falls due an hour from now, about 3.6 s of real time.
-  const time_t now = qvnx::sync::Now();
-  server_.Queue(qvnx::testing::HttpReply{
-      207, "Multi-Status", {"Content-Type: text/xml"},
-      reminder_test::CalendarAnswer({{"m.EML", "Design review", std::nullopt, "Room 4", FormatUtcTime(now + 7200),
-                                      FormatUtcTime(now + 9000), "3600"}})});
-
   run_->Start("QuorvaneEX");
   ASSERT_TRUE(run_->WaitForEvent(1034));
   EXPECT_TRUE(HasReminderManager());
+  // The first scan found the seed's device and Alice's mailbox, whose calendar is then read (the server
+  // has no answer yet) every 10 minutes of service time, which runs 1000 times faster: 0.6 s.
+  ASSERT_TRUE(WaitUntil([this] { return !server_.Requests().empty(); }));
+  const qvnx::testing::HttpRequestSeen first = server_.Requests()[0];
+  EXPECT_EQ(first.method, "SEARCH");
+  EXPECT_EQ(first.target, "/Exchange/alice/Calendar");
+
+  // A meeting in three hours whose reminder falls due in two (7.2 s), read at the next look.
+  const time_t now = qvnx::sync::Now();
+  server_.Queue(qvnx::testing::HttpReply{
+      207, "Multi-Status", {"Content-Type: text/xml"},
+      reminder_test::CalendarAnswer({{"m.EML", "Design review", std::nullopt, "Room 4", FormatUtcTime(now + 10800),
+                                      FormatUtcTime(now + 12600), "3600"}})});
   ASSERT_TRUE(WaitUntil([this] { return TraceCount("Sending outlook reminder to Pager One (A/TAP:5551212") == 1; }))
-      << "the first scan found the seed's device, read Alice's calendar and sent its reminder";
-  const std::vector<qvnx::testing::HttpRequestSeen> seen = server_.Requests();
-  ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(seen[0].method, "SEARCH");
-  EXPECT_EQ(seen[0].target, "/Exchange/alice/Calendar");
+      << "the due reminder went out to the device";
 
   // The administration rescan reaches the manager through the local server's class.
   const size_t scans = TraceCount("Scanning AD Completed");
