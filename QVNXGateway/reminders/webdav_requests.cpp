@@ -13,31 +13,7 @@ std::string MailboxPath(std::string_view alias, std::string_view folder) {
   return "Exchange/" + qvnx::http::PercentEncode(qvnx::base::AnsiToUtf8(alias)) + "/" + std::string(folder);
 }
 
-}  // namespace
-
-std::string WebDavOrigin(const WebDavAccess& access, std::string_view server) {
-  std::string origin = access.Secure ? "https://" : "http://";
-  origin += server;
-  if (access.Port != (access.Secure ? 443 : 80)) origin += ":" + std::to_string(access.Port);
-  return origin;
-}
-
-bool IsMailboxHostName(std::string_view server) {
-  // An IPv6 literal would need brackets in the URLs; Exchange server names are host names.
-  return qvnx::net::IsValidHostName(server) && server.find(':') == std::string_view::npos;
-}
-
-bool IsMailboxAlias(std::string_view alias) {
-  if (alias.empty() || alias == "." || alias == "..") return false;
-  for (unsigned char c : alias) {
-    if (c < 0x20 || c == 0x7F) return false;
-  }
-  return true;
-}
-
-std::string CalendarPath(std::string_view alias) { return MailboxPath(alias, "Calendar"); }
-std::string NonIpmSubtreePath(std::string_view alias) { return MailboxPath(alias, "NON_IPM_SUBTREE"); }
-
+// XML text and SQL string escaping (& < > " ' as entities; ' doubled).
 std::string XmlEscape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -63,6 +39,31 @@ std::string SqlQuote(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string WebDavOrigin(const WebDavAccess& access, std::string_view server) {
+  std::string origin = access.Secure ? "https://" : "http://";
+  origin += server;
+  if (access.Port != (access.Secure ? 443 : 80)) origin += ":" + std::to_string(access.Port);
+  return origin;
+}
+
+bool IsMailboxHostName(std::string_view server) {
+  // An IPv6 literal would need brackets in the URLs; Exchange server names are host names.
+  return qvnx::net::IsValidHostName(server) && server.find(':') == std::string_view::npos;
+}
+
+bool IsMailboxAlias(std::string_view alias) {
+  if (alias.empty() || alias == "." || alias == "..") return false;
+  for (unsigned char c : alias) {
+    if (c < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+std::string CalendarPath(std::string_view alias) { return MailboxPath(alias, "Calendar"); }
+std::string NonIpmSubtreePath(std::string_view alias) { return MailboxPath(alias, "NON_IPM_SUBTREE"); }
 
 std::string BuildCalendarSearchBody(const WebDavAccess& access, std::string_view server, std::string_view path,
                                     const TimeWindow& window) {

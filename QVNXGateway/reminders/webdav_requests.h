@@ -44,10 +44,6 @@ std::string BuildCalendarSearchBody(const WebDavAccess& access, std::string_view
 // The out-of-office property request.
 std::string BuildAbsenceBody();
 
-// XML text and SQL string escaping (& < > " ' as entities; ' doubled).
-std::string XmlEscape(std::string_view text);
-std::string SqlQuote(std::string_view text);
-
 // One request and its whole answer. `error` is 0 or the HTTP layer's error code (the WinHTTP
 // numbering); `status` is 0 when no answer was read. The body is the bytes as received (the XML parser
 // reads its encoding).
