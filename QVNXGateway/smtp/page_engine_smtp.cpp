@@ -25,6 +25,26 @@ std::string LogFilePathFromSettings() {
   return path + kSmtpLogFileName;
 }
 
+// The fields every queue operation of this engine fills the same way.
+QueuedPage PageFor(int32_t messageId, const std::string& pin, PageStatusCell* status, int32_t* counter,
+                   int32_t* pageNumber, const std::string& from, const std::string& senderAddress,
+                   const std::string& sentTo, const std::string& address, const ReplyChoiceList* replyChoices,
+                   int32_t reportRequested) {
+  QueuedPage page;
+  page.MessageId = messageId;
+  page.Pin = pin;
+  page.Status = status;
+  page.Counter = counter;
+  page.PageNumber = pageNumber;
+  page.From = from;
+  page.SenderAddress = senderAddress;
+  page.SentTo = sentTo;
+  page.Address = address;
+  page.ReplyChoices = replyChoices;
+  page.ReportRequested = reportRequested;
+  return page;
+}
+
 }  // namespace
 
 void SetSmtpAddressLookup(SmtpAddressLookup lookup) {
@@ -61,18 +81,8 @@ void CPageEngineSMTP::QueueNumeric(int32_t messageId, const std::string& pin, co
                                    const std::string& from, const std::string& senderAddress,
                                    const std::string& sentTo, const std::string& address,
                                    const ReplyChoiceList* replyChoices, int32_t reportRequested) {
-  QueuedPage like;
-  like.MessageId = messageId;
-  like.Pin = pin;
-  like.Status = status;
-  like.Counter = counter;
-  like.PageNumber = pageNumber;
-  like.From = from;
-  like.SenderAddress = senderAddress;
-  like.SentTo = sentTo;
-  like.Address = address;
-  like.ReplyChoices = replyChoices;
-  like.ReportRequested = reportRequested;
+  QueuedPage like = PageFor(messageId, pin, status, counter, pageNumber, from, senderAddress, sentTo, address,
+                            replyChoices, reportRequested);
   QueueNumericLike(std::move(like), text, features);
 }
 
@@ -82,18 +92,8 @@ void CPageEngineSMTP::QueueAlphaWithBreaks(int32_t messageId, const std::string&
                                            const std::string& from, const std::string& senderAddress,
                                            const std::string& sentTo, const std::string& address,
                                            const ReplyChoiceList* replyChoices, int32_t reportRequested) {
-  QueuedPage like;
-  like.MessageId = messageId;
-  like.Pin = pin;
-  like.Status = status;
-  like.Counter = counter;
-  like.PageNumber = pageNumber;
-  like.From = from;
-  like.SenderAddress = senderAddress;
-  like.SentTo = sentTo;
-  like.Address = address;
-  like.ReplyChoices = replyChoices;
-  like.ReportRequested = reportRequested;
+  QueuedPage like = PageFor(messageId, pin, status, counter, pageNumber, from, senderAddress, sentTo, address,
+                            replyChoices, reportRequested);
   QueueSplitLike(std::move(like), text, features, maxPageLength, maxPages);
 }
 
@@ -102,20 +102,10 @@ void CPageEngineSMTP::QueueAlpha(int32_t messageId, const std::string& pin, cons
                                  const std::string& from, const std::string& senderAddress,
                                  const std::string& sentTo, const std::string& address,
                                  const ReplyChoiceList* replyChoices, int32_t reportRequested) {
-  QueuedPage page;
-  page.MessageId = messageId;
-  page.Pin = pin;
+  QueuedPage page = PageFor(messageId, pin, status, counter, pageNumber, from, senderAddress, sentTo, address,
+                            replyChoices, reportRequested);
   page.Text = text;
-  page.Status = status;
   page.Numbered = flags & 1;
-  page.Counter = counter;
-  page.PageNumber = pageNumber;
-  page.From = from;
-  page.SenderAddress = senderAddress;
-  page.SentTo = sentTo;
-  page.Address = address;
-  page.ReplyChoices = replyChoices;
-  page.ReportRequested = reportRequested;
   PageEngineBase::QueueAlpha(std::move(page));
 }
 
