@@ -3,6 +3,7 @@
 // in the background with a handle to signal and wait for. They inherit the test's environment (so a
 // TempRoot's QVNX_ROOT reaches them).
 
+#include <stdlib.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -42,5 +43,15 @@ class BackgroundProgram {
 
 // Polls `condition` every 10 ms for up to `timeout_ms` of real time.
 bool WaitUntil(int timeout_ms, const std::function<bool()>& condition);
+
+// Sets the service's start delay (QVNX_START_DELAY_MS, in milliseconds) for the programs started while
+// it lives.
+class StartDelay {
+ public:
+  explicit StartDelay(const char* ms) { ::setenv("QVNX_START_DELAY_MS", ms, 1); }
+  ~StartDelay() { ::unsetenv("QVNX_START_DELAY_MS"); }
+  StartDelay(const StartDelay&) = delete;
+  StartDelay& operator=(const StartDelay&) = delete;
+};
 
 }  // namespace qvnx::testing

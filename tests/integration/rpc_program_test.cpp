@@ -19,16 +19,11 @@ namespace {
 using qvnx::testing::BackgroundProgram;
 using qvnx::testing::ProgramResult;
 using qvnx::testing::RunProgram;
+using qvnx::testing::StartDelay;
 using qvnx::testing::WaitUntil;
 
 const std::string kGateway = QVNX_PROGRAM_QVNXGATEWAY;
 const std::string kRpc = QVNX_PROGRAM_QVNX_RPC;
-
-class StartDelay {
- public:
-  explicit StartDelay(const char* ms) { ::setenv("QVNX_START_DELAY_MS", ms, 1); }
-  ~StartDelay() { ::unsetenv("QVNX_START_DELAY_MS"); }
-};
 
 TEST(RpcProgram, QvnxRpcCallsTheRunningService) {
   qvnx::testing::TempRoot root;

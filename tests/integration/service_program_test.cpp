@@ -21,6 +21,7 @@ using qvnx::registry::RegKey;
 using qvnx::testing::BackgroundProgram;
 using qvnx::testing::ProgramResult;
 using qvnx::testing::RunProgram;
+using qvnx::testing::StartDelay;
 using qvnx::testing::WaitUntil;
 
 const std::string kGateway = QVNX_PROGRAM_QVNXGATEWAY;
@@ -45,12 +46,6 @@ void EnableServiceTraces() {
             ERROR_SUCCESS);
   ASSERT_EQ(params.SetDword("Debug", 0x200), ERROR_SUCCESS);
 }
-
-class StartDelay {
- public:
-  explicit StartDelay(const char* ms) { ::setenv("QVNX_START_DELAY_MS", ms, 1); }
-  ~StartDelay() { ::unsetenv("QVNX_START_DELAY_MS"); }
-};
 
 TEST(ServiceProgram, RegistrationVerbsAndTheirExitCodes) {
   qvnx::testing::TempRoot root;

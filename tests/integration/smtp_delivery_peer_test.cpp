@@ -22,6 +22,7 @@ using qvnx::testing::BackgroundProgram;
 using qvnx::testing::ProgramResult;
 using qvnx::testing::ReceivedMail;
 using qvnx::testing::RunProgram;
+using qvnx::testing::StartDelay;
 using qvnx::testing::SmtpTestServer;
 using qvnx::testing::WaitUntil;
 
@@ -30,12 +31,6 @@ const std::string kRpc = QVNX_PROGRAM_QVNX_RPC;
 const std::string kReg = QVNX_PROGRAM_QVNX_REG;
 const std::string kLogging = "HKLM\\SYSTEM\\CurrentControlSet\\Services\\QuorvaneSV\\Configuration\\Logging";
 const std::string kMail = "HKLM\\SOFTWARE\\Quorvane\\Mail";
-
-class StartDelay {
- public:
-  explicit StartDelay(const char* ms) { ::setenv("QVNX_START_DELAY_MS", ms, 1); }
-  ~StartDelay() { ::unsetenv("QVNX_START_DELAY_MS"); }
-};
 
 std::string ReadText(const std::filesystem::path& file) {
   std::string text;

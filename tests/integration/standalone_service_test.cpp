@@ -22,6 +22,7 @@ namespace {
 using qvnx::testing::BackgroundProgram;
 using qvnx::testing::ProgramResult;
 using qvnx::testing::RunProgram;
+using qvnx::testing::StartDelay;
 using qvnx::testing::WaitUntil;
 
 const std::string kGateway = QVNX_PROGRAM_QVNXGATEWAY;
@@ -30,12 +31,6 @@ const std::string kSc = QVNX_PROGRAM_QVNX_SC;
 
 // A TAP device reached by dialling: with no modem configured its call waits in the queue.
 const std::string kWaitingDevice = "A/TAP:5551234/123///80/0/0/ffffff/ffffff";
-
-class StartDelay {
- public:
-  explicit StartDelay(const char* ms) { ::setenv("QVNX_START_DELAY_MS", ms, 1); }
-  ~StartDelay() { ::unsetenv("QVNX_START_DELAY_MS"); }
-};
 
 struct LoggedEvent {
   std::string source, type, id, text;

@@ -25,6 +25,7 @@ using qvnx::testing::ModemPeerLog;
 using qvnx::testing::ModemScript;
 using qvnx::testing::ProgramResult;
 using qvnx::testing::RunProgram;
+using qvnx::testing::StartDelay;
 using qvnx::testing::TapBlock;
 using qvnx::testing::WaitUntil;
 
@@ -32,12 +33,6 @@ const std::string kGateway = QVNX_PROGRAM_QVNXGATEWAY;
 const std::string kRpc = QVNX_PROGRAM_QVNX_RPC;
 const std::string kReg = QVNX_PROGRAM_QVNX_REG;
 const std::string kConfiguration = "HKLM\\SYSTEM\\CurrentControlSet\\Services\\QuorvaneSV\\Configuration\\";
-
-class StartDelay {
- public:
-  explicit StartDelay(const char* ms) { ::setenv("QVNX_START_DELAY_MS", ms, 1); }
-  ~StartDelay() { ::unsetenv("QVNX_START_DELAY_MS"); }
-};
 
 void SetValue(const std::string& key, const std::string& name, const std::string& data) {
   ProgramResult r = RunProgram(kReg, {"add", key, "/v", name, "/d", data, "/f"});
