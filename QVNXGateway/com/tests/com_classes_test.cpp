@@ -265,7 +265,9 @@ TEST(Factories, EachMakesItsOwnClassOnly) {
       void* object = nullptr;
       HRESULT hr = factories[f]->CreateInstance(nullptr, *iids[i], &object);
       EXPECT_EQ(hr, f == i ? S_OK : E_NOINTERFACE) << "factory " << f << ", interface " << i;
-      if (object != nullptr) EXPECT_EQ(static_cast<IUnknown*>(object)->Release(), 0u);
+      if (object != nullptr) {
+        EXPECT_EQ(static_cast<IUnknown*>(object)->Release(), 0u);
+      }
     }
     factories[f]->Release();
   }

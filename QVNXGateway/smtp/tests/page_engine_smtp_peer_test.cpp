@@ -198,7 +198,9 @@ TEST_F(SmtpEnginePeerTest, FailedPageGivesEvent5000AndTheNextPageIsTried) {
 
     const std::vector<ReceivedMail> got = server.Received();
     ASSERT_EQ(got.size(), before + (row.relayUp ? 1 : 0));
-    if (row.relayUp) EXPECT_EQ(got.back().rcpt_tos, std::vector<std::string>{"5550000@pager.example.com"});
+    if (row.relayUp) {
+      EXPECT_EQ(got.back().rcpt_tos, std::vector<std::string>{"5550000@pager.example.com"});
+    }
   }
 }
 
