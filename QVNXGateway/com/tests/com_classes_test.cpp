@@ -11,29 +11,12 @@
 #include <thread>
 
 #include "QVNXGateway/com/class_factories.h"
+#include "QVNXGateway/com/tests/class_test_support.h"
 #include "QVNXGateway/com/tests/fake_flow.h"
 #include "platform/eventlog/eventlog.h"
 #include "tests/support/temp_root.h"
 
 namespace {
-
-// A new object of a class, as its factory makes it for its own interface.
-template <class Factory, class Interface>
-ComInterface<Interface>* Make(const IID& iid) {
-  Factory* factory = new Factory();
-  void* object = nullptr;
-  EXPECT_EQ(factory->CreateInstance(nullptr, iid, &object), S_OK);
-  factory->Release();
-  return static_cast<ComInterface<Interface>*>(object);
-}
-
-// Releases an object at the end of a scope.
-template <class T>
-struct Held {
-  T* p;
-  ~Held() { p->Release(); }
-  T* operator->() const { return p; }
-};
 
 TEST(Messaging, EachMethodBuildsItsOneOffDeviceAddress) {
   FakeFlow flow;

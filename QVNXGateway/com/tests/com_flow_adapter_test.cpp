@@ -8,6 +8,7 @@
 
 #include "QVNXGateway/com/class_factories.h"
 #include "QVNXGateway/com/com_flow_adapter.h"
+#include "QVNXGateway/com/tests/class_test_support.h"
 #include "QVNXGateway/flow/call_list.h"
 #include "QVNXGateway/flow/message_list.h"
 #include "QVNXGateway/log/message_log.h"
@@ -16,22 +17,6 @@
 #include "tests/support/temp_root.h"
 
 namespace {
-
-template <class Factory, class Interface>
-ComInterface<Interface>* Make(const IID& iid) {
-  Factory* factory = new Factory();
-  void* object = nullptr;
-  EXPECT_EQ(factory->CreateInstance(nullptr, iid, &object), S_OK);
-  factory->Release();
-  return static_cast<ComInterface<Interface>*>(object);
-}
-
-template <class T>
-struct Held {
-  T* p;
-  ~Held() { p->Release(); }
-  T* operator->() const { return p; }
-};
 
 class ComFlowAdapterTest : public ::testing::Test {
  protected:
