@@ -91,7 +91,9 @@ TEST_F(RpcTls, ClientsThatNeverFinishAHandshakeAreDropped) {
     int fd = ConnectTcp("127.0.0.1", server_->server().remote_port(), 5000);
     ASSERT_GE(fd, 0);
     SetSocketTimeouts(fd, 10000);
-    if (*sent != '\0') ASSERT_GT(::write(fd, sent, std::strlen(sent)), 0);
+    if (*sent != '\0') {
+      ASSERT_GT(::write(fd, sent, std::strlen(sent)), 0);
+    }
     char buf[256];
     ssize_t n;
     while ((n = ::read(fd, buf, sizeof buf)) > 0) {

@@ -39,7 +39,9 @@ TEST(Frame, ReadFrameByHeaderAndLimit) {
     auto channel = ChannelReading(c.bytes);
     std::string body;
     EXPECT_EQ(ReadFrame(*channel, c.limit, body), c.want) << c.label;
-    if (c.want == FrameStatus::kOk) EXPECT_EQ(body, c.want_body) << c.label;
+    if (c.want == FrameStatus::kOk) {
+      EXPECT_EQ(body, c.want_body) << c.label;
+    }
   }
   EXPECT_EQ(FrameHeader(0x01020304), std::string("\x01\x02\x03\x04", 4));
 }
