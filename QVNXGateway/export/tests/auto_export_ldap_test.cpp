@@ -6,7 +6,7 @@
 
 #include "QVNXGateway/config/configuration.h"
 #include "QVNXGateway/export/auto_export.h"
-#include "QVNXGateway/export/parent_container.h"
+#include "common/directory/parent_container.h"
 #include "common/csv/device_list_csv.h"
 #include "platform/base/files.h"
 #include "platform/base/root.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "QVNXGateway/export/auto_export.h"
-#include "QVNXGateway/export/parent_container.h"
+#include "common/directory/parent_container.h"
 #include "common/csv/device_list_csv.h"
 #include "platform/base/files.h"
 #include "platform/directory/backend.h"

@@ -1,4 +1,4 @@
-#include "QVNXGateway/export/parent_container.h"
+#include "common/directory/parent_container.h"
 
 #include <memory>
 
@@ -40,13 +40,19 @@ std::string ContainerBindPath(const std::string& dn) {
   return path;
 }
 
-HRESULT GetParentContainerDN(const std::string& dn, std::string& container) {
+HRESULT GetParentContainerDN(const std::string& dn, std::string& container, ContainerLookupStep* failedStep) {
   std::unique_ptr<dir::DirectoryObject> object;
   HRESULT hr = dir::OpenObject(ContainerBindPath(dn), object);
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) {
+    if (failedStep != nullptr) *failedStep = ContainerLookupStep::kBind;
+    return hr;
+  }
   dir::ObjectInfo info;
   hr = object->GetObjectInformation(info);
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) {
+    if (failedStep != nullptr) *failedStep = ContainerLookupStep::kInformation;
+    return hr;
+  }
   std::string parent = info.parent_path;
   if (parent.size() >= 8 && parent.starts_with(kLdapPrefix)) parent.erase(0, kLdapPrefix.size());
   container = parent;

@@ -1,0 +1,65 @@
+#include "common/csv/device_search.h"
+
+#include "common/directory/octets.h"
+#include "platform/directory/filter.h"
+
+namespace csv {
+
+namespace {
+
+namespace dir = qvnx::directory;
+
+constexpr int32_t kPageSize = 1000;
+
+}  // namespace
+
+const std::vector<std::string>& DeviceCsvSearchAttributes() {
+  static const std::vector<std::string> attributes = {
+      "objectClass", "targetAddress", "distinguishedName", "extensionData",
+      "displayName", "mailNickname",  "legacyExchangeDN",  "extensionAttribute1"};
+  return attributes;
+}
+
+HRESULT StartDeviceSearch(const std::string& basePath, const std::string& addressType,
+                          const std::vector<std::string>& attributes, DeviceSearch& out) {
+  out = DeviceSearch{};
+  HRESULT hr = dir::OpenSearch(basePath, out.Search);
+  if (FAILED(hr)) return hr;
+  out.Search->SetSearchPreferences({dir::SearchScope::kSubtree, kPageSize});
+  return out.Search->ExecuteSearch(dir::PrefixFilter("targetAddress", addressType + ":"), attributes, out.Rows);
+}
+
+bool FirstColumnValue(dir::SearchResult& rows, const char* name, std::string& out) {
+  std::vector<dir::Value> values;
+  if (FAILED(rows.GetColumn(name, values)) || values.empty()) return false;
+  out = values.front().text;
+  return true;
+}
+
+bool TargetAddressOfType(const std::string& targetAddress, const std::string& addressType) {
+  return targetAddress.size() > addressType.size() && targetAddress.starts_with(addressType);
+}
+
+bool ReadRowDeviceRecord(dir::SearchResult& rows, device::DeviceRecord& record) {
+  std::string octets;
+  std::string text;
+  if (!FirstColumnValue(rows, "extensionData", octets) || !ReadDeviceRecordOctets(octets, text)) return false;
+  return device::DecodeDeviceRecord(text, record) == 1;
+}
+
+bool ReadDeviceCsvContact(dir::SearchResult& rows, const std::string& addressType, DeviceCsvContact& contact,
+                          std::string& dn) {
+  std::string targetAddress;
+  FirstColumnValue(rows, "targetAddress", targetAddress);
+  if (!TargetAddressOfType(targetAddress, addressType)) return false;
+  if (!ReadRowDeviceRecord(rows, contact.Record)) return false;
+  FirstColumnValue(rows, "distinguishedName", dn);
+  FirstColumnValue(rows, "mailNickname", contact.Alias);
+  FirstColumnValue(rows, "displayName", contact.DisplayName);
+  FirstColumnValue(rows, "legacyExchangeDN", contact.LegacyExchangeDn);
+  std::string reminders;
+  if (FirstColumnValue(rows, "extensionAttribute1", reminders)) contact.ReminderSettings = reminders;
+  return true;
+}
+
+}  // namespace csv
