@@ -1,0 +1,278 @@
+#include "common/devimport/device_contact_writer.h"
+
+#include <memory>
+#include <vector>
+
+#include "common/device/device_record.h"
+#include "common/directory/error_text.h"
+#include "common/directory/octets.h"
+#include "platform/base/strings.h"
+#include "platform/directory/directory.h"
+#include "platform/directory/dn.h"
+
+namespace devimport {
+
+namespace {
+
+namespace dir = qvnx::directory;
+
+constexpr std::string_view kLdapPrefix = "LDAP://";
+constexpr const char* kExtensionName = "QVNX";
+const std::string kEncountered = "An error was encountered when attempting to ";
+
+HRESULT NotADeviceContact() { return HRESULT_FROM_WIN32(dir::ERROR_DS_OBJ_CLASS_VIOLATION); }
+
+std::string WithLdapPrefix(const std::string& path) {
+  return path.compare(0, 5, "LDAP:") == 0 ? path : std::string(kLdapPrefix) + path;
+}
+
+// The path of a container: "LDAP://" + the name, or "" when the name would be read as another server
+// or does not parse.
+std::string ContainerPath(const std::string& container) {
+  std::string path = std::string(kLdapPrefix) + container;
+  dir::AdsPath parsed;
+  if (FAILED(dir::ParseAdsPath(path, parsed)) || !parsed.server.empty() || parsed.root_dse) return {};
+  return path;
+}
+
+HRESULT OpenContainer(const std::string& container, std::unique_ptr<dir::DirectoryObject>& out) {
+  std::string path = ContainerPath(container);
+  if (path.empty()) return dir::E_ADS_BAD_PATHNAME;
+  return dir::OpenObject(path, out);
+}
+
+bool HasValue(const std::vector<dir::Attribute>& attributes, std::string_view name, std::string_view want) {
+  for (const dir::Attribute& a : attributes) {
+    if (!qvnx::base::EqualsNoCase(a.name, name)) continue;
+    for (const dir::Value& v : a.values) {
+      if (qvnx::base::EqualsNoCase(v.text, want)) return true;
+    }
+  }
+  return false;
+}
+
+// S_OK when the bound object is a device contact, else the failing read or NotADeviceContact().
+HRESULT CheckDeviceContact(dir::DirectoryObject& object) {
+  std::vector<dir::Attribute> attributes;
+  HRESULT hr = object.GetObjectAttributes({"objectClass", "extensionName"}, attributes);
+  if (FAILED(hr)) return hr;
+  if (!HasValue(attributes, "objectClass", "contact") || !HasValue(attributes, "extensionName", kExtensionName)) {
+    return NotADeviceContact();
+  }
+  return S_OK;
+}
+
+dir::Attribute Text(const char* name, const std::string& value) { return {name, {dir::Value::String(value)}}; }
+
+bool OfAddressType(const std::string& value, const std::string& addressType) {
+  size_t colon = value.find(':');
+  return colon != std::string::npos && colon >= 1 && value.size() > addressType.size() &&
+         value.compare(0, colon, addressType) == 0;
+}
+
+}  // namespace
+
+std::string DeviceRelativeName(const std::string& displayName) { return "CN=" + dir::EscapeDnValue(displayName); }
+
+DeviceContactWriter::DeviceContactWriter(std::string addressType, DirectoryErrorSink report)
+    : addressType_(std::move(addressType)), report_(std::move(report)) {}
+
+void DeviceContactWriter::Report(uint32_t code, const std::string& text, const std::string& advice) {
+  if (report_) report_(code, text, advice);
+}
+
+bool DeviceContactWriter::ImportRow(const DeviceImportRow& row) {
+  if (row.Delete) return DeleteDeviceContact(row.Container, row.DisplayName);
+  if (device::RecordFieldHoldingSlash(row.Record) != 0) {
+    // A "/" inside a record field would shift every later field of the stored record.
+    Report(static_cast<uint32_t>(E_INVALIDARG),
+           kEncountered + "create the device object " + row.DisplayName + ".  Object creation failed.",
+           kAdviceDeviceNotCreated);
+    return false;
+  }
+  return CreateOrUpdateDeviceContact(row.Container, row.DisplayName, row.Alias,
+                                     BuildTargetAddress(addressType_, row.Record),
+                                     device::BuildDeviceRecord(row.Record), row.LegacyExchangeDn,
+                                     row.ReminderSettings);
+}
+
+bool DeviceContactWriter::CreateOrUpdateDeviceContact(const std::string& container, const std::string& displayName,
+                                                      const std::string& alias, const std::string& targetAddress,
+                                                      const std::string& recordText,
+                                                      const std::string& legacyExchangeDn,
+                                                      const std::string& reminderSettings) {
+  const std::string create = kEncountered + "create the device object " + displayName + ".  ";
+  const std::string modify = kEncountered + "modify the device object " + displayName + ".  ";
+  const std::string containerPath = std::string(kLdapPrefix) + container;
+
+  std::unique_ptr<dir::DirectoryObject> parent;
+  HRESULT hr = OpenContainer(container, parent);
+  if (FAILED(hr)) {
+    Report(hr, create + "A failure occurred when obtaining an interface for the directory object " + containerPath + ".",
+           kAdviceDeviceNotCreated);
+    return false;
+  }
+
+  std::vector<dir::Attribute> attributes = {{"objectClass", {dir::Value::String("contact")}}};
+  if (!displayName.empty()) attributes.push_back(Text("displayName", displayName));
+  if (!alias.empty()) attributes.push_back(Text("mailNickname", alias));
+  attributes.push_back(Text("targetAddress", targetAddress));
+  attributes.push_back(Text("proxyAddresses", targetAddress));
+  attributes.push_back(Text("extensionName", kExtensionName));
+  attributes.push_back(Text("extensionAttribute1", reminderSettings));
+  if (!legacyExchangeDn.empty()) attributes.push_back(Text("legacyExchangeDN", legacyExchangeDn));
+
+  const std::string rdn = DeviceRelativeName(displayName);
+  std::unique_ptr<dir::DirectoryObject> created;
+  hr = parent->CreateDSObject(rdn, attributes, &created);
+  std::string path;
+  if (SUCCEEDED(hr)) {
+    dir::ObjectInfo info;
+    hr = created->GetObjectInformation(info);
+    if (FAILED(hr)) {
+      Report(hr, create + "A failure occurred when obtaining information for the newly created object.",
+             kAdviceDeviceNotCreated);
+      return false;
+    }
+    path = std::string(kLdapPrefix) + info.object_dn;
+  } else if (HRESULT_CODE(hr) == dir::ERROR_OBJECT_ALREADY_EXISTS) {
+    path = std::string(kLdapPrefix) + rdn + "," + container;
+    std::unique_ptr<dir::DirectoryObject> existing;
+    hr = dir::OpenObject(path, existing);
+    if (SUCCEEDED(hr)) hr = CheckDeviceContact(*existing);
+    if (FAILED(hr)) {
+      Report(hr, modify + "A failure occurred when opening the object.", kAdviceDeviceNotCreated);
+      return false;
+    }
+    std::vector<dir::AttributeChange> changes = {
+        {"targetAddress", dir::PropertyOp::kUpdate, {dir::Value::String(targetAddress)}},
+        {"extensionName", dir::PropertyOp::kUpdate, {dir::Value::String(kExtensionName)}},
+        {"extensionAttribute1", dir::PropertyOp::kUpdate, {dir::Value::String(reminderSettings)}},
+    };
+    if (!legacyExchangeDn.empty()) {
+      changes.push_back({"legacyExchangeDN", dir::PropertyOp::kUpdate, {dir::Value::String(legacyExchangeDn)}});
+    }
+    hr = existing->SetObjectAttributes(changes);
+    if (FAILED(hr)) {
+      Report(hr, modify + "A failure occurred when setting attributes for the object.", kAdviceDeviceNotCreated);
+      return false;
+    }
+  } else {
+    Report(hr, create + "Object creation failed.", kAdviceDeviceNotCreated);
+    return false;
+  }
+  bool recordWritten = PutDeviceRecord(path, recordText);
+  bool proxyWritten = SetDeviceProxyAddresses(path, targetAddress);
+  return recordWritten && proxyWritten;
+}
+
+bool DeviceContactWriter::DeleteDeviceContact(const std::string& container, const std::string& displayName) {
+  const std::string containerPath = std::string(kLdapPrefix) + container;
+  const std::string del = kEncountered + "delete the device object " + displayName + ".  ";
+  std::unique_ptr<dir::DirectoryObject> parent;
+  HRESULT hr = OpenContainer(container, parent);
+  if (FAILED(hr)) {
+    Report(hr, del + "A failure occurred when obtaining an interface for the directory object " + containerPath + ".",
+           "");
+    return false;
+  }
+  const std::string rdn = DeviceRelativeName(displayName);
+  std::unique_ptr<dir::DirectoryObject> target;
+  hr = dir::OpenObject(std::string(kLdapPrefix) + rdn + "," + container, target);
+  if (SUCCEEDED(hr)) hr = CheckDeviceContact(*target);
+  if (SUCCEEDED(hr)) hr = parent->DeleteDSObject(rdn);
+  if (FAILED(hr)) {
+    Report(hr, del + "A failure occurred when performing the delete for the directory object " + containerPath + ".",
+           "");
+    return false;
+  }
+  return true;
+}
+
+bool DeviceContactWriter::PutDeviceRecord(const std::string& rawPath, const std::string& recordText) {
+  const std::string path = WithLdapPrefix(rawPath);
+  std::unique_ptr<dir::DirectoryObject> object;
+  HRESULT hr = dir::OpenObject(path, object);
+  if (FAILED(hr)) {
+    Report(hr,
+           kEncountered + "open the Extension Data for the object " + path +
+               ".  An IADsUser interface could not be obtained.",
+           kAdviceProviderChangeLost);
+    return false;
+  }
+  dir::Value record;
+  StringToOctetArray(recordText, record);
+  std::vector<dir::Value> values = {record};
+  std::vector<dir::Value> stored;
+  if (SUCCEEDED(object->GetEx("extensionData", stored))) {
+    for (const dir::Value& v : stored) {
+      if (!v.text.starts_with(device::kDeviceRecordTag)) values.push_back(v);
+    }
+  }
+  bool ok = true;
+  hr = object->PutEx(dir::PropertyOp::kUpdate, "extensionData", values);
+  if (FAILED(hr)) {
+    Report(hr,
+           kEncountered + "put the Extension Data for the object " + path +
+               ".  The extensionData property could not be written.",
+           kAdviceProviderChangeLost);
+    ok = false;
+  }
+  hr = object->SetInfo();
+  if (FAILED(hr)) {
+    Report(hr,
+           kEncountered + "set the Extension Data for the object " + path +
+               ".  The extensionData property could not be saved.",
+           kAdviceProviderChangeLost);
+    ok = false;
+  }
+  return ok;
+}
+
+bool DeviceContactWriter::SetDeviceProxyAddresses(const std::string& rawPath, const std::string& address) {
+  const std::string path = WithLdapPrefix(rawPath);
+  std::unique_ptr<dir::DirectoryObject> object;
+  HRESULT hr = dir::OpenObject(path, object);
+  if (FAILED(hr)) {
+    Report(hr,
+           kEncountered + "open the proxy addresses for the object " + path +
+               ".  An IADsUser interface could not be obtained.",
+           kAdviceProviderChangeLost);
+    return false;
+  }
+  object->GetInfo();
+  std::vector<dir::Value> values;
+  std::string failure;
+  if (SUCCEEDED(object->GetEx("proxyAddresses", values)) && !values.empty()) {
+    // Values of the type are replaced by the address; it is kept once, since the directory refuses a
+    // value twice in one attribute.
+    std::vector<dir::Value> kept;
+    bool replaced = false;
+    for (const dir::Value& v : values) {
+      if (!OfAddressType(v.text, addressType_)) {
+        kept.push_back(v);
+      } else if (!replaced) {
+        kept.push_back(dir::Value::String(address));
+        replaced = true;
+      }
+    }
+    if (!replaced) kept.push_back(dir::Value::String(address));
+    values = std::move(kept);
+    hr = object->PutEx(dir::PropertyOp::kUpdate, "proxyAddresses", values);
+    failure = kEncountered + "set the Email proxy address for the object " + path +
+              ".  The proxyAddresses property could not be written.";
+  } else {
+    hr = object->Put("proxyAddresses", dir::Value::String(address));
+    failure = kEncountered + "set the singular Email proxy address for the object " + path +
+              ".  The proxyAddresses property could not be written.";
+  }
+  // A change that is not saved is lost as surely as one that could not be made: both are reported.
+  if (SUCCEEDED(hr)) hr = object->SetInfo();
+  if (FAILED(hr)) {
+    Report(hr, failure, kAdviceProviderChangeLost);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace devimport

@@ -1,0 +1,69 @@
+#pragma once
+// Writes imported device contacts into the directory: creates a contact or updates the one that
+// exists, deletes one, puts the DeviceRecord first into extensionData and the targetAddress among the
+// proxyAddresses. Each directory failure is handed to the report sink with the texts the device tools
+// show (the sink composes it with ComposeDirectoryError right away, while the thread's extended error
+// is the failing call's), and the row's work ends or goes on as the import rules say.
+//
+// Only device contacts are changed: an existing object in a row's place that is not a contact with
+// extensionName "QVNX" is neither updated nor deleted (the row fails with the row's error text).
+// Relative names are escaped whole (RFC 4514), and a container that would name another server than the
+// configured one is refused.
+//
+// One writer per import, used on one thread.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "common/devimport/import_row.h"
+
+namespace devimport {
+
+// Receives one failure: the failing call's code (0 for none), the operation text and the advice
+// ("" for none).
+using DirectoryErrorSink = std::function<void(uint32_t code, const std::string& text, const std::string& advice)>;
+
+class DeviceContactWriter {
+ public:
+  DeviceContactWriter(std::string addressType, DirectoryErrorSink report);
+
+  // Deletes or creates/updates the row's contact. True when nothing was reported.
+  bool ImportRow(const DeviceImportRow& row);
+
+  // Creates the contact CN=<display name> in the container with displayName, mailNickname,
+  // targetAddress, proxyAddresses (the address alone), extensionName "QVNX", extensionAttribute1 and
+  // legacyExchangeDN (left out when empty; so are an empty display name and alias), then writes its
+  // record and proxy address. When it exists already (5010), sets targetAddress, extensionName,
+  // extensionAttribute1 and legacyExchangeDN (when not empty) on it, then the record and proxy address;
+  // its display name and alias stay. True when nothing was reported.
+  bool CreateOrUpdateDeviceContact(const std::string& container, const std::string& displayName,
+                                   const std::string& alias, const std::string& targetAddress,
+                                   const std::string& recordText, const std::string& legacyExchangeDn,
+                                   const std::string& reminderSettings);
+
+  // Deletes the device contact CN=<display name> in the container. True when done.
+  bool DeleteDeviceContact(const std::string& container, const std::string& displayName);
+
+  // extensionData := the record (octets) followed by the contact's values that are not records, in
+  // their order. `path` gets "LDAP://" in front unless it begins "LDAP:". True when nothing was
+  // reported.
+  bool PutDeviceRecord(const std::string& path, const std::string& recordText);
+
+  // The proxy addresses of the writer's address type (the text before the first ":" equal to it,
+  // case-sensitive) are replaced by `address`, which stands once, in the place of the first of them;
+  // when there was none, `address` is appended; a contact without proxy addresses gets `address`
+  // alone. True when nothing was reported.
+  bool SetDeviceProxyAddresses(const std::string& path, const std::string& address);
+
+ private:
+  void Report(uint32_t code, const std::string& text, const std::string& advice);
+
+  std::string addressType_;
+  DirectoryErrorSink report_;
+};
+
+// "CN=" followed by the display name escaped as a DN value (RFC 4514).
+std::string DeviceRelativeName(const std::string& displayName);
+
+}  // namespace devimport

@@ -1,0 +1,47 @@
+#pragma once
+// One line of a device list import, made ready for the directory: the container, names, DeviceRecord,
+// targetAddress and ReminderSettings that a DeviceListCsv line (common/csv) asks for, with the service
+// provider's access list and carried settings from Services.dat (CServiceList). The utility's "-I"
+// command and the administration snap-in's import share it; device_contact_writer.h writes the result.
+//
+// Plain functions on values, except DefaultDeviceContainer (a directory read); safe on any thread.
+
+#include <string>
+
+#include "common/csv/device_list_csv.h"
+#include "common/device/device_record.h"
+#include "common/services/service_list.h"
+
+namespace devimport {
+
+struct DeviceImportRow {
+  std::string Container;         // DN of the container that holds (or is to hold) the contact
+  std::string DisplayName;       // displayName, and the value of the contact's CN
+  std::string Alias;             // mailNickname
+  device::DeviceRecord Record;   // with the provider's values applied
+  std::string ReminderSettings;  // extensionAttribute1
+  std::string LegacyExchangeDn;  // "" when the list has no LegacyDN column
+  bool Delete = false;           // the Service column says "delete" (any case): remove the contact
+};
+
+// "CN=Users," followed by the domain's default naming context; "CN=Users," alone when that cannot be
+// read. The container of lines of a list without a DistinguishedName column.
+std::string DefaultDeviceContainer();
+
+// The line's device. The container is the DistinguishedName column, or DefaultDeviceContainer() (asked
+// again for every line) when the list has none; the columns are normalised by csv::ImportDeviceCsvRow;
+// with a LegacyDN column the legacyExchangeDN is that column + "/cn=Recipients/cn=" + the alias (also
+// when the column is empty). The service is looked up by exact name; when found, ApplyServiceProvider.
+DeviceImportRow PrepareDeviceImportRow(const csv::DeviceCsvRow& row, const csv::DeviceListCsvLayout& layout,
+                                       const CServiceList& services);
+
+// The provider's values replace the record's: AccessList, LegacyComm (CommSettings), DtmfPauseAfterDial,
+// DtmfPauseAfterPin, LegacyText (Password), DtmfSeparator, LegacyMaxPageLength (DefaultMaxLength, "%i")
+// and MaxPages ("%i").
+void ApplyServiceProvider(const ServiceProviderEntry& provider, device::DeviceRecord& record);
+
+// The contact's targetAddress: `addressType`, ":" and the DeviceAddress of the record
+// (device::AddressPartsOfRecord, device::BuildDeviceAddress).
+std::string BuildTargetAddress(const std::string& addressType, const device::DeviceRecord& record);
+
+}  // namespace devimport

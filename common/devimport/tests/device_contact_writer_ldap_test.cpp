@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "common/devimport/device_contact_writer.h"
+#include "platform/directory/directory.h"
+#include "tests/support/slapd_fixture.h"
+
+namespace {
+
+namespace dir = qvnx::directory;
+
+const std::string kUsers = "CN=Users,DC=quorvane,DC=test";
+
+struct Reported {
+  uint32_t code;
+  std::string text;
+  std::string advice;
+};
+
+class DeviceContactWriterTest : public qvnx::testing::SlapdFixture {
+ protected:
+  devimport::DeviceContactWriter Writer() {
+    return devimport::DeviceContactWriter("PAGE", [this](uint32_t code, const std::string& text, const std::string& advice) {
+      reports_.push_back({code, text, advice});
+    });
+  }
+
+  std::vector<std::string> Values(const std::string& dn, const char* attribute) {
+    std::unique_ptr<dir::DirectoryObject> o;
+    std::vector<dir::Value> values;
+    std::vector<std::string> out;
+    if (FAILED(dir::OpenObject("LDAP://" + dn, o)) || FAILED(o->GetEx(attribute, values))) return out;
+    for (const dir::Value& v : values) out.push_back(v.text);
+    return out;
+  }
+
+  void Add(const std::string& ldif) {
+    std::string error;
+    ASSERT_TRUE(slapd().AddLdif(ldif, &error)) << error;
+  }
+
+  std::vector<Reported> reports_;
+};
+
+TEST_F(DeviceContactWriterTest, RecordFirstOtherValuesKeptOlderRecordReplaced) {
+  Add("dn: CN=Keeper," + kUsers + "\nobjectClass: contact\ncn: Keeper\nextensionName: QVNX\n"
+      "extensionData: OTHER:1\nextensionData: QVNXRD:old/\nextensionData: OTHER:2\n");
+  EXPECT_TRUE(Writer().PutDeviceRecord("CN=Keeper," + kUsers, "QVNXRD:new/"));
+  EXPECT_EQ(Values("CN=Keeper," + kUsers, "extensionData"),
+            (std::vector<std::string>{"QVNXRD:new/", "OTHER:1", "OTHER:2"}));
+  EXPECT_TRUE(reports_.empty());
+}
+
+TEST_F(DeviceContactWriterTest, ProxyAddressOfTheTypeReplacedAppendedOrAlone) {
+  Add("dn: CN=P1," + kUsers + "\nobjectClass: contact\ncn: P1\n"
+      "proxyAddresses: SMTP:p1@x\nproxyAddresses: PAGE:A/old\nproxyAddresses: PAGE:A/older\n\n"
+      "dn: CN=P2," + kUsers + "\nobjectClass: contact\ncn: P2\nproxyAddresses: page:A/lower\n\n"
+      "dn: CN=P3," + kUsers + "\nobjectClass: contact\ncn: P3\n");
+  devimport::DeviceContactWriter writer = Writer();
+  EXPECT_TRUE(writer.SetDeviceProxyAddresses("LDAP://CN=P1," + kUsers, "PAGE:A/new"));
+  EXPECT_TRUE(writer.SetDeviceProxyAddresses("CN=P2," + kUsers, "PAGE:A/new"));
+  EXPECT_TRUE(writer.SetDeviceProxyAddresses("CN=P3," + kUsers, "PAGE:A/new"));
+  // The values of the type are replaced by one.
+  EXPECT_EQ(Values("CN=P1," + kUsers, "proxyAddresses"), (std::vector<std::string>{"SMTP:p1@x", "PAGE:A/new"}));
+  EXPECT_EQ(Values("CN=P2," + kUsers, "proxyAddresses"), (std::vector<std::string>{"page:A/lower", "PAGE:A/new"}));
+  EXPECT_EQ(Values("CN=P3," + kUsers, "proxyAddresses"), (std::vector<std::string>{"PAGE:A/new"}));
+  EXPECT_TRUE(reports_.empty());
+}
+
+TEST_F(DeviceContactWriterTest, OnlyDeviceContactsAreChangedOrDeleted) {
+  Add("dn: CN=Plain Contact," + kUsers + "\nobjectClass: contact\ncn: Plain Contact\ndisplayName: Plain Contact\n");
+  devimport::DeviceContactWriter writer = Writer();
+  EXPECT_FALSE(writer.CreateOrUpdateDeviceContact(kUsers, "Plain Contact", "pc", "PAGE:A/x", "QVNXRD:x/", "", "0,"));
+  EXPECT_FALSE(writer.DeleteDeviceContact(kUsers, "Plain Contact"));
+  EXPECT_FALSE(writer.DeleteDeviceContact(kUsers, "Bob Builder"));
+  ASSERT_EQ(reports_.size(), 3u);
+  EXPECT_EQ(reports_[0].text, "An error was encountered when attempting to modify the device object Plain Contact.  A "
+                              "failure occurred when opening the object.");
+  EXPECT_EQ(reports_[0].code, 0x80072014u);  // an object class violation
+  EXPECT_EQ(reports_[2].text, "An error was encountered when attempting to delete the device object Bob Builder.  A "
+                              "failure occurred when performing the delete for the directory object LDAP://" +
+                                  kUsers + ".");
+  EXPECT_EQ(reports_[2].advice, "");
+  EXPECT_TRUE(Values("CN=Plain Contact," + kUsers, "targetAddress").empty());
+  EXPECT_EQ(Values("CN=Bob Builder," + kUsers, "cn"), std::vector<std::string>{"Bob Builder"});
+}
+
+TEST_F(DeviceContactWriterTest, ContainersOfAnotherServerAreRefused) {
+  devimport::DeviceContactWriter writer = Writer();
+  EXPECT_FALSE(writer.CreateOrUpdateDeviceContact("evil.example/CN=Users,DC=quorvane,DC=test", "X", "x", "PAGE:A/x",
+                                                  "QVNXRD:x/", "", "0,"));
+  EXPECT_FALSE(writer.DeleteDeviceContact("evil.example/" + kUsers, "Pager One"));
+  ASSERT_EQ(reports_.size(), 2u);
+  EXPECT_EQ(reports_[0].code, 0x80005000u);
+  EXPECT_EQ(Values("CN=Pager One," + kUsers, "cn"), std::vector<std::string>{"Pager One"});
+}
+
+}  // namespace
