@@ -1,0 +1,73 @@
+#include "QVNXImpExp/csv_export.h"
+
+#include <cstring>
+
+#include "common/csv/device_list_csv.h"
+#include "common/csv/device_search.h"
+#include "common/directory/error_text.h"
+#include "common/directory/naming_context.h"
+#include "common/directory/parent_container.h"
+#include "QVNXImpExp/replacement_file.h"
+
+namespace {
+
+// The list holds access lists, whose entries may carry provider passwords.
+constexpr unsigned kFileMode = 0640;
+
+const std::string kEncountered = "An error was encountered when attempting to ";
+
+}  // namespace
+
+void GetDeviceContainer(const std::string& dn, std::string& container, ImpExpConsole& console) {
+  container.clear();
+  ContainerLookupStep step = ContainerLookupStep::kBind;
+  HRESULT hr = GetParentContainerDN(dn, container, &step);
+  if (SUCCEEDED(hr)) return;
+  const std::string reason = step == ContainerLookupStep::kBind
+                                 ? ".  An IADsUser interface could not be obtained."
+                                 : ".  A failure occurred when obtaining information for the object.";
+  console.PrintDirectoryError(hr, kEncountered + "access the device object " + dn + reason,
+                              kAdviceContainerNotExported);
+}
+
+bool ExportDevicesToCsv(const std::string& addressType, const std::string& file, ImpExpConsole& console) {
+  std::string base;
+  HRESULT hr = GetDefaultNamingContext(base);
+  if (FAILED(hr)) {
+    console.PrintDirectoryError(hr,
+                                kEncountered + "read the default naming context of the domain.  The file " + file +
+                                    " was not written.",
+                                "");
+    return false;
+  }
+  ReplacementFile out(file, kFileMode);
+  if (!out.Open() || !out.Append(csv::DeviceListCsvHeaderLine())) {
+    console.PrintError("Unable to create the export file " + file + ": " + std::strerror(out.error()));
+    return false;
+  }
+
+  const std::string basePath = "LDAP://" + base;
+  csv::DeviceSearch search;
+  hr = csv::StartDeviceSearch(basePath, addressType, csv::DeviceCsvSearchAttributes(), search);
+  while (SUCCEEDED(hr)) {
+    hr = search.Rows->GetNextRow();
+    if (hr != S_OK) break;
+    csv::DeviceCsvContact contact;
+    std::string dn;
+    if (!csv::ReadDeviceCsvContact(*search.Rows, addressType, contact, dn)) continue;
+    GetDeviceContainer(dn, contact.Container, console);
+    if (!out.Append(csv::FormatDeviceCsvLine(csv::DeviceCsvRowOf(contact)))) break;
+  }
+  if (FAILED(hr)) {
+    console.PrintDirectoryError(hr,
+                                kEncountered + "search the directory object " + basePath + ".  The file " + file +
+                                    " was not written.",
+                                "");
+    return false;
+  }
+  if (out.error() != 0 || !out.Commit()) {
+    console.PrintError("Unable to write the export file " + file + ": " + std::strerror(out.error()));
+    return false;
+  }
+  return !console.failed();
+}

@@ -1,0 +1,114 @@
+#include "QVNXImpExp/pagers_conversion.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/csv/device_csv_import.h"
+#include "common/device/access_entry.h"
+#include "common/device/device_values.h"
+#include "QVNXImpExp/legacy_entries.h"
+#include "platform/base/files.h"
+#include "platform/base/strings.h"
+#include "QVNXImpExp/replacement_file.h"
+
+namespace {
+
+using qvnx::base::Format;
+
+// Pagers.dat holds TAP passwords.
+constexpr unsigned kFileMode = 0640;
+
+// A number read as the older client's conversion reads it, kept in 16 bits.
+int16_t Word(std::string_view text) { return static_cast<int16_t>(qvnx::base::AtoI32(text)); }
+int16_t Word(int32_t value) { return static_cast<int16_t>(value); }
+
+void FillAccessFields(std::string_view entry, int32_t maxLength, LegacyPagerRecord& record) {
+  if (entry.starts_with("TAP:")) {
+    device::TapEntryFields tap;
+    device::ParseTapEntry(entry, tap, maxLength);
+    record.Address = tap.PhoneNumber;
+    record.BaudRate = tap.PortSettings;
+    record.Password = tap.Password;
+    record.MessagesPerConnection = Word(tap.MessagesPerCall);
+    record.MaxPageLength = Word(maxLength);
+  } else if (entry.starts_with("SNPP:")) {
+    SnppEntryFields snpp;
+    ParseSnppEntry(entry, snpp, maxLength);
+    record.Address = Format("SNPP:%s:%i", snpp.Host.c_str(), snpp.Port);
+    record.MessagesPerConnection = Word(snpp.MessagesPerConnection);
+    record.MaxPageLength = Word(maxLength);
+  } else if (entry.starts_with("WCTP:")) {
+    WctpEntryFields wctp;
+    ParseWctpEntry(entry, wctp, maxLength);
+    record.Address = Format("WCTP:%s:%i:%s", wctp.Host.c_str(), wctp.Port, wctp.Path.c_str());
+    record.MessagesPerConnection = 0;
+    record.MaxPageLength = Word(maxLength);
+  } else if (entry.starts_with("DTMF:")) {
+    device::DtmfEntryFields dtmf{record.Address, record.DtmfPauseAfterDial, record.DtmfPauseAfterPin,
+                                 record.DtmfSeparator};
+    device::ParseDtmfEntry(entry, dtmf);
+    record.Address = dtmf.PhoneNumber;
+    record.DtmfPauseAfterDial = dtmf.PauseAfterDial;
+    record.DtmfPauseAfterPin = dtmf.PauseAfterPin;
+    record.DtmfSeparator = dtmf.Separator;
+  }
+}
+
+bool WritePagersDat(const CQVDeviceList& list, ImpExpConsole& console) {
+  ReplacementFile out(kPagersDatFileName, kFileMode);
+  if (out.Open() && out.Append(EncodePagersDat(list)) && out.Commit()) return true;
+  if (out.error() == EACCES || out.error() == EPERM || out.error() == EBUSY || out.error() == ETXTBSY) {
+    console.PrintError("Unable to write the local pager data file.  Another process is currently using the file.");
+  } else {
+    console.PrintError(std::string("Unspecified error writing the local pager data file.  ") +
+                       std::strerror(out.error()));
+  }
+  return false;
+}
+
+}  // namespace
+
+void FillLegacyPagerRecord(const csv::DeviceCsvRow& row, LegacyPagerRecord& record) {
+  const device::DeviceRecord imported = csv::ImportDeviceCsvRow(row).Record;
+  record.DisplayName = row.DisplayName;
+  record.Counter = Word(imported.Counter);
+  record.SendCounter = static_cast<int16_t>(Word(imported.Features) & 1);
+  record.MaxPageLength = Word(imported.LegacyMaxPageLength);
+  record.Pin = imported.Pins.substr(0, imported.Pins.find('~'));
+  record.Alphanumeric = qvnx::base::EqualsNoCase(imported.Type, "Alphanumeric") ? "1" : "0";
+  record.ServiceName = imported.Service;
+  const std::string_view list = imported.AccessList;
+  FillAccessFields(list.substr(0, list.find(';')), qvnx::base::AtoI32(imported.LegacyMaxPageLength), record);
+}
+
+bool ConvertCsvToPagersDat(const std::string& file, ImpExpConsole& console) {
+  std::string contents;
+  if (!qvnx::base::ReadWholeFile(file, contents)) {
+    console.Print("ERROR: Unable to open the file to convert.\n");
+    console.NoteFailure();
+    return false;
+  }
+  const std::vector<std::string> lines = csv::SplitCsvLines(contents);
+  const csv::DeviceListCsvLayout layout =
+      lines.empty() ? csv::DeviceListCsvLayout{} : csv::ReadDeviceListCsvHeader(lines.front());
+  CQVDeviceList list;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;  // a blank line names no device
+    const csv::DeviceCsvRow row = csv::ReadDeviceCsvLine(lines[i], layout);
+    LegacyPagerRecord* record = list.NewRecord();
+    if (record == nullptr) {
+      console.PrintError(Format("Pagers.dat holds at most %d devices; the devices from line %zu on were not "
+                                "converted.",
+                                CQVDeviceList::kMaxId, i + 1));
+      break;
+    }
+    FillLegacyPagerRecord(row, *record);
+    if (!FitsLegacyPagerRecord(*record)) {
+      console.PrintError(Format("The device on line %zu holds a text longer than %zu characters and was not "
+                                "converted.",
+                                i + 1, kMaxLegacyTextLength));
+      list.RemoveLast();
+    }
+  }
+  return WritePagersDat(list, console) && !console.failed();
+}

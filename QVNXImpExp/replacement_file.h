@@ -1,0 +1,44 @@
+#pragma once
+// A file that replaces another as a whole: written to a temp file beside the target, then flushed and
+// renamed over it, so the target is either the old file or the complete new one, never half of one.
+// Destroying an object that was not renamed removes the temp file and leaves the target alone.
+//
+// The utility's output files (the CSV export, Pagers.dat, ServiceProviders.dat and Devices.dat) are
+// written this way. Failures set error() to the errno value. One object on one thread.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+class ReplacementFile {
+ public:
+  // `mode`: the permissions of the new file.
+  ReplacementFile(std::filesystem::path target, unsigned mode);
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  // Creates the temp file.
+  bool Open();
+  // Appends bytes as they are.
+  bool Append(std::string_view data);
+  // Flushes the data to disk and closes the temp file.
+  bool Close();
+  // Renames the closed temp file over the target.
+  bool Rename();
+  // Close() and Rename().
+  bool Commit() { return Close() && Rename(); }
+
+  const std::filesystem::path& target() const { return target_; }
+  int error() const { return error_; }
+
+ private:
+  bool Fail();
+
+  std::filesystem::path target_;
+  unsigned mode_;
+  std::string temp_;
+  int fd_ = -1;
+  bool renamed_ = false;
+  int error_ = 0;
+};
