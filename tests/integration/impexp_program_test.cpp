@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/base/files.h"
+#include "platform/directory/ldap_settings.h"
 #include "tests/integration/program_runner.h"
 #include "tests/support/hex_fixture.h"
 #include "tests/support/temp_root.h"
@@ -96,6 +97,37 @@ TEST_F(ImpExpProgramTest, ConvertWritesPagersDatAsWorkedOut) {
   for (const auto& entry : fs::directory_iterator(".")) {
     EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
   }
+}
+
+TEST_F(ImpExpProgramTest, DirectoryFailuresAreReportedAndKeepTheOldFiles) {
+  qvnx::directory::LdapSettings settings;
+  std::string socket = (root_.path() / "no-such-socket").string();
+  for (size_t at; (at = socket.find('/')) != std::string::npos;) socket.replace(at, 1, "%2F");
+  settings.server_uri = "ldapi://" + socket;
+  settings.timeout_seconds = 5;
+  ASSERT_EQ(qvnx::directory::WriteLdapSettings(settings), 0u);
+  ASSERT_TRUE(qvnx::base::WriteFileAtomic("old.csv", "kept\r\n"));
+  ASSERT_TRUE(qvnx::base::WriteFileAtomic("Devices.dat", "kept"));
+
+  ProgramResult r = RunProgram(kImpExp, {"-E", "-APAGE", "-Fold.csv"});
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_TRUE(r.output.starts_with("An error was encountered when attempting to read the default naming context of "
+                                   "the domain.  The file old.csv was not written.  "))
+      << r.output;
+  std::string kept;
+  ASSERT_TRUE(qvnx::base::ReadWholeFile("old.csv", kept));
+  EXPECT_EQ(kept, "kept\r\n");
+
+  // -X without -S: no provider file to read; the device half fails, so neither file is replaced.
+  r = RunProgram(kImpExp, {"-X", "-APAGE"});
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_TRUE(r.output.starts_with("Exporting Service Provider list from server .\n"
+                                   "Exporting Device list for PAGE devices from active directory.\n"
+                                   "An error was encountered when attempting to read the default naming context"))
+      << r.output;
+  EXPECT_FALSE(fs::exists("ServiceProviders.dat"));
+  ASSERT_TRUE(qvnx::base::ReadWholeFile("Devices.dat", kept));
+  EXPECT_EQ(kept, "kept");
 }
 
 }  // namespace
