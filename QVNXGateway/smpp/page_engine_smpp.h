@@ -82,6 +82,8 @@ class CPageEngineSMPP : public PageEngineBase {
   const SmppSettings& Settings() const { return m_settings; }
   bool TxBound();
   bool RxBound();
+  // Set for good by a bind refused for its system id, password or system type (never by a connect
+  // that was refused or timed out: the SMSC may be back at the next check).
   bool PermanentFailure();
   uint32_t SubmitIntervalMs();
 
@@ -133,13 +135,16 @@ class CPageEngineSMPP : public PageEngineBase {
   void OnBindResponse(qvnx::smsc::SxHandle handle, uint32_t status);
   void OnUnbindResponse(qvnx::smsc::SxHandle handle, uint32_t status);
   void OnLinkResponse(qvnx::smsc::SxHandle handle, uint32_t status);
+  // The answer to a submit_sm: its submit_sm_resp, or a generic_nack (then `status` is never 0).
   void OnSubmitResponse(qvnx::smsc::SxHandle handle, uint32_t sequence, uint32_t status,
                         const std::string& messageId);
   // Whether `handle` is this engine's RX connection and it is bound.
   bool IsBoundReceiver(qvnx::smsc::SxHandle handle);
 
   // ---- smpp_submit.cpp ----
-  // One submit_sm and its response: 1 accepted (sent or delayed), 0 failed; sets the error code.
+  // One submit_sm and its response: 1 accepted (sent or delayed), 0 failed; sets the error code. A
+  // submit_sm the kit refuses to send, or one answered by generic_nack, fails at once with 4002 (the
+  // kit's result code or the nack's status as the status).
   int TrySendPage(const std::string& pinDigits, const std::string& text, int32_t twoWay,
                   const std::string& senderAddress, const std::string& sentTo, const std::string& deviceAddress,
                   int32_t deliveryReport);

@@ -17,6 +17,8 @@ namespace {
 using namespace qvnx::smsc;
 
 constexpr uint32_t kStatusAlreadyBound = 5;
+// ESME_RSYSERR: what a generic_nack without a status of its own counts as (never as accepted).
+constexpr uint32_t kStatusSystemError = 8;
 constexpr uint32_t kMaxShortMessage = 254;
 constexpr uint32_t kMaxMessageId = 64;
 
@@ -107,6 +109,11 @@ int CPageEngineSMPP::Callback(SxEvent* event) {
           smpp::SendEnquireLinkResp(handle, sequence, nullptr);
           break;
         case smpp::kGenericNack:
+          // The kit passes on only a generic_nack that answers one of this connection's requests; one
+          // that answers the submit_sm being waited for refuses that page.
+          if (engine != nullptr) {
+            engine->OnSubmitResponse(handle, sequence, status != 0 ? status : kStatusSystemError, std::string());
+          }
           break;
         case smpp::kBindReceiver | smpp::kResponse:
         case smpp::kBindTransmitter | smpp::kResponse:

@@ -122,7 +122,8 @@ int CPageEngineSMPP::OpenConnection() {
     if (status == kStatusBadSystemId) permanent = kEventBadSystemId;
     if (status == kStatusBadPassword) permanent = kEventBadPassword;
     if (status == kStatusBadSystemType || status == kStatusVendorBadSystemType) permanent = kEventBadSystemType;
-    if (permanent == 0 && m_connectError == kEventConnectRejected) permanent = kEventConnectRejected;
+    // A refused or timed-out connect (4005) is not one of them: an SMSC that is down now is tried again
+    // at the next check.
     if (permanent != 0) {
       m_connectError = permanent;
       std::lock_guard<std::mutex> lock(m_mutex);

@@ -163,8 +163,12 @@ bool SendSubmitSM(SxHandle handle, const std::string& destination, const std::st
         .Char("SOURCE_ADDR_TON", deliveryReport ? 2 : numbers.SourceTon)
         .Char("SOURCE_ADDR_NPI", numbers.SourceNpi)
         .Char("DEST_ADDR_TON", numbers.DestTon)
-        .Char("DEST_ADDR_NPI", numbers.DestNpi)
-        .Binary("SHORT_MESSAGE", text);
+        .Char("DEST_ADDR_NPI", numbers.DestNpi);
+    if (text.size() <= kMaxShortMessage) {
+      k.Binary("SHORT_MESSAGE", text);
+    } else {
+      k.Binary("MESSAGE_PAYLOAD", text);  // SHORT_MESSAGE keeps the template's empty value
+    }
   }, result, sequence);
 }
 

@@ -9,6 +9,7 @@
 // receives the sequence number the kit gave it, 0 when nothing was sent. Safe on any thread, callbacks
 // included.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -45,8 +46,12 @@ struct SubmitNumbers {
   int32_t DestTon = 1;
   int32_t DestNpi = 1;
 };
+// The most bytes the short_message field of a submit_sm holds.
+inline constexpr size_t kMaxShortMessage = 254;
 // submit_sm: REGISTERED_DELIVERY 1 and SOURCE_ADDR_TON 2 when `deliveryReport`, else 0 and the entry's
-// source TON; SHORT_MESSAGE carries the text's bytes (no terminator).
+// source TON; SHORT_MESSAGE carries the text's bytes (no terminator). A text longer than
+// kMaxShortMessage goes whole in the MESSAGE_PAYLOAD parameter instead, SHORT_MESSAGE then empty; one
+// too long for that too (over 65535 bytes) is refused by the kit (kSxErrRange) and nothing is sent.
 bool SendSubmitSM(SxHandle handle, const std::string& destination, const std::string& source,
                   const std::string& text, bool deliveryReport, const SubmitNumbers& numbers, uint32_t* result,
                   uint32_t* sequence);

@@ -117,6 +117,8 @@ int CPageEngineSMPP::TrySendPage(const std::string& pinDigits, const std::string
 
   const smpp::SubmitNumbers numbers{m_settings.SourceTon, m_settings.SourceNpi, m_settings.DestTon,
                                     m_settings.DestNpi};
+  uint32_t rc = 0;
+  bool requested = false;
   {
     // The lock is held until the sequence number is known, so that the response (on the kit's
     // thread) is matched against the right number.
@@ -124,12 +126,21 @@ int CPageEngineSMPP::TrySendPage(const std::string& pinDigits, const std::string
     m_submitPending = true;
     m_submitSequence = 0;
     TraceSelf("CPageEngineSMPP::sending submit_sm");
-    uint32_t rc = 0;
     uint32_t sequence = 0;
-    // A request the kit refuses shows as a missing response.
-    smpp::SendSubmitSM(m_tx.Handle, destination, m_settings.SourceAddress, body, deliveryReport != 0, numbers, &rc,
-                       &sequence);
+    requested = smpp::SendSubmitSM(m_tx.Handle, destination, m_settings.SourceAddress, body, deliveryReport != 0,
+                                   numbers, &rc, &sequence);
     m_submitSequence = sequence;
+    if (!requested) {
+      // Nothing went out, so no answer can come: the page is refused now, with the kit's reason as its
+      // status, rather than after the response time as if the SMSC were silent.
+      m_submitPending = false;
+      m_submitStatus = rc;
+    }
+  }
+  if (!requested) {
+    TraceSelf("CPageEngineSMPP::submit_sm not sent: " + qvnx::smsc::SxResultText(rc));
+    SetErrorCode(kEventSubmitRefused);
+    return 0;
   }
   m_lastSubmitTick = qvnx::sync::TickCount();
   m_submitted = true;

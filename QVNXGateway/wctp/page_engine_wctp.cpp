@@ -144,7 +144,7 @@ void CPageEngineWCTP::KeepResponse(const std::string& response) const {
   qvnx::base::WriteFileAtomic(m_templateDirectory + kResponseDump, response);
 }
 
-bool CPageEngineWCTP::Post(const std::string& document, std::string& response) {
+bool CPageEngineWCTP::Post(const std::string& document, std::string& response, long& httpStatus) {
   qvnx::http::Request request;
   request.method = "POST";
   request.path = EscapePath(RequestPath());
@@ -164,6 +164,7 @@ bool CPageEngineWCTP::Post(const std::string& document, std::string& response) {
     return false;
   }
   response = std::move(reply.body);
+  httpStatus = reply.status;
   return true;
 }
 
@@ -187,23 +188,29 @@ int CPageEngineWCTP::TrySendPage(const QueuedPage& page, const std::string& text
   TraceSelf("Doing open");
   TraceSelf("Doing send");
   std::string response;
-  if (!Post(document, response)) return 0;
+  long httpStatus = 0;
+  if (!Post(document, response, httpStatus)) return 0;
   TraceSelf("Doing receive");
   TraceSelf("Doing query");
   TraceSelf("Doing read");
   TraceSelf(qvnx::base::Utf8ToAnsi(response));
+  KeepResponse(response);
 
-  const int32_t code = ReadSubmitResult(response, m_lastText);
-  std::string tracking;
-  if (page.TwoWay != 0 && GetAttributeValue(response, "trackingNumber=\"", tracking)) {
-    tracking = XmlText(tracking);
-    Trace(kTraceClaim, "Claim Check is " + tracking);
+  const WctpResponse reply = ReadWctpResponse(response);
+  if (!reply.IsWctp) {
+    // An error page of the web server or a proxy, or nothing at all: its HTTP status says what happened.
+    SetErrorCode(kEventWctpServerRefused);
+    m_lastText = qvnx::base::Format("HTTP status %ld", httpStatus);
+    return 0;
+  }
+  const int32_t code = ReadSubmitResult(reply, m_lastText);
+  if (page.TwoWay != 0 && reply.TrackingNumber) {
+    Trace(kTraceClaim, "Claim Check is " + *reply.TrackingNumber);
     if (ClaimCheckList* claims = ClaimList()) {
-      claims->AddClaim(tracking, page.Pin, AccessEntry(), page.SenderAddress, page.SentTo, page.Address,
-                       page.ReportRequested);
+      claims->AddClaim(*reply.TrackingNumber, page.Pin, AccessEntry(), page.SenderAddress, page.SentTo,
+                       page.Address, page.ReportRequested);
     }
   }
-  KeepResponse(response);
   SetErrorCode(WctpResultEvent(code));
   return ErrorCode() == 0 ? 1 : 0;
 }
@@ -234,14 +241,15 @@ int CPageEngineWCTP::TryGetMessageStatus(const std::string& claimId, const std::
   const std::string document = BuildQueryDocument(ReadTemplate(kQueryTemplate), m_senderId, pin, claimId);
   TraceSelf(document);
   std::string response;
-  if (!Post(document, response)) {
+  long httpStatus = 0;
+  if (!Post(document, response, httpStatus)) {
     TraceSelf(ErrorCode() == kEventWctpOpenRequest ? std::string("Open Failed") : m_lastText);
     return 0;
   }
   TraceSelf("CPageEngineWCTP:QueryInfoStatusCode");
   TraceSelf("CPageEngineWCTP:Reading");
   TraceSelf(qvnx::base::Utf8ToAnsi(response));
-  const WctpQueryStatus status = ReadQueryStatus(response);
+  const WctpQueryStatus status = ReadQueryStatus(ReadWctpResponse(response));
   delivered = status.Delivered;
   replied = status.Replied;
   replyText = status.ReplyText;

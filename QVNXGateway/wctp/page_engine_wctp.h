@@ -9,6 +9,9 @@
 // Access entry: "WCTP:host:port:path:TLS:sender id:security code:maximum page length"; the path is
 // stored without its leading "/" and with "(47)" for each further "/" (device::EncodeWctpPath).
 //
+// Responses are read as XML (wctp_response.h). A body that is not a WCTP response fails the attempt
+// with event 2021 showing the HTTP status ("HTTP status 503").
+//
 // Results: the error code is 0 or one of the events 2000-2026 (wctp_events.h); a page that is not
 // accepted after its retries is reported once (with its PIN) and gets -1; a server that cannot be
 // named leaves the pages to the next access entry (SendAlpha 0). Every page's result block goes into its
@@ -81,9 +84,9 @@ class CPageEngineWCTP : public PageEngineBase {
   int TrySendPage(const QueuedPage& page, const std::string& text);
   int TryGetMessageStatus(const std::string& claimId, const std::string& pin, int& delivered, int& replied,
                           std::string& replyText);
-  // Posts `document`; on success `response` is the whole body. On failure sets the error code (2023 or
-  // 2024 and the last text) and returns false.
-  bool Post(const std::string& document, std::string& response);
+  // Posts `document`; on success `response` is the whole body and `httpStatus` the response's status
+  // code. On failure sets the error code (2023 or 2024 and the last text) and returns false.
+  bool Post(const std::string& document, std::string& response, long& httpStatus);
   std::string ReadTemplate(const char* name) const;
   // With debug bit 1024 on, the response replaces "WCTPResponse.xml".
   void KeepResponse(const std::string& response) const;

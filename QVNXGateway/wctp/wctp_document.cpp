@@ -35,13 +35,45 @@ std::string Fill(std::string_view text, const Substitutions& values) {
   return out;
 }
 
+constexpr std::string_view kResponses = "%%responses%%";
+constexpr std::string_view kAlphanumericStart = "<wctp-Alphanumeric>";
+constexpr std::string_view kAlphanumericEnd = "</wctp-Alphanumeric>";
+
+// Each choice as its element: the text between the tags is the choice itself, nothing added.
 std::string Choices(const ReplyChoiceList* choices) {
   std::string out;
   if (choices == nullptr) return out;
   for (const std::string& choice : *choices) {
-    out.append("<wctp-Choice>\r\n").append(XmlEscape(choice)).append("\r\n</wctp-Choice>\r\n");
+    out.append("<wctp-Choice>").append(XmlEscape(choice)).append("</wctp-Choice>\r\n");
   }
   return out;
+}
+
+std::string WithoutResponses(std::string_view text) {
+  std::string out;
+  size_t at = 0;
+  for (size_t mark; (mark = text.find(kResponses, at)) != std::string_view::npos; at = mark + kResponses.size()) {
+    out.append(text.substr(at, mark - at));
+  }
+  return out.append(text.substr(at));
+}
+
+// The template with its wctp-Alphanumeric element turned into the multiple choice element of WCTP 1.3:
+// "<wctp-MCR>", the message as wctp-MessageText, "%%responses%%" (the choices), "</wctp-MCR>"; the
+// template's own "%%responses%%" go. Empty when the template has no wctp-Alphanumeric element.
+std::string MultipleChoiceTemplate(std::string_view templateText) {
+  const size_t start = templateText.find(kAlphanumericStart);
+  if (start == std::string_view::npos) return std::string();
+  const size_t content = start + kAlphanumericStart.size();
+  const size_t end = templateText.find(kAlphanumericEnd, content);
+  if (end == std::string_view::npos) return std::string();
+  std::string out = WithoutResponses(templateText.substr(0, start));
+  out.append("<wctp-MCR>\r\n<wctp-MessageText>")
+      .append(WithoutResponses(templateText.substr(content, end - content)))
+      .append("</wctp-MessageText>\r\n")
+      .append(kResponses)
+      .append("</wctp-MCR>");
+  return out.append(WithoutResponses(templateText.substr(end + kAlphanumericEnd.size())));
 }
 
 }  // namespace
@@ -82,6 +114,12 @@ std::string BuildSendDocument(std::string_view templateText, const WctpSendValue
       {"%%message%%", XmlEscape(values.Message)},
       {"%%responses%%", Choices(values.ReplyChoices)},
   };
+  // With reply choices the page is a multiple choice message; a template without a wctp-Alphanumeric
+  // element keeps the choices where its "%%responses%%" stands.
+  if (values.ReplyChoices != nullptr && !values.ReplyChoices->empty()) {
+    const std::string multipleChoice = MultipleChoiceTemplate(templateText);
+    if (!multipleChoice.empty()) return Fill(multipleChoice, substitutions);
+  }
   return Fill(templateText, substitutions);
 }
 

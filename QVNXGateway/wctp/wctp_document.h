@@ -31,8 +31,11 @@ struct WctpSendValues {
   const ReplyChoiceList* ReplyChoices = nullptr;  // "%%responses%%"
 };
 
-// The page document. "%%responses%%" becomes, per reply choice in order, "<wctp-Choice>\r\n", the
-// choice, "\r\n", "</wctp-Choice>\r\n"; nothing when there are none.
+// The page document. Without reply choices "%%responses%%" becomes nothing. With them the page goes as
+// WCTP 1.3 carries a question: the template's "<wctp-Alphanumeric>...</wctp-Alphanumeric>" becomes
+// "<wctp-MCR>", CR LF, "<wctp-MessageText>...</wctp-MessageText>", CR LF, per choice in order
+// "<wctp-Choice>" choice "</wctp-Choice>" CR LF, and "</wctp-MCR>"; the template's own "%%responses%%"
+// then become nothing. A template without that element gets the choice elements at "%%responses%%".
 std::string BuildSendDocument(std::string_view templateText, const WctpSendValues& values);
 
 // The status query document: "%%UserID%%", "%%pagerid%%" and "%%trackingnumber%%".

@@ -1,137 +1,109 @@
 #include "QVNXGateway/wctp/wctp_response.h"
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <climits>
+#include <memory>
+#include <mutex>
+
 #include "QVNXGateway/wctp/wctp_events.h"
 #include "platform/base/cp1252.h"
 #include "platform/base/strings.h"
 
 namespace {
 
-constexpr std::string_view kBlanks = " \t";
-constexpr std::string_view kLineEnds = "\r\n";
+constexpr std::string_view kWhiteSpace = " \t\r\n";
 
-void TrimEnd(std::string& text, std::string_view set) {
-  size_t keep = text.find_last_not_of(set);
-  text.erase(keep == std::string::npos ? 0 : keep + 1);
+struct DocFree {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using Document = std::unique_ptr<xmlDoc, DocFree>;
+
+// The response document, or null when the body is not well-formed XML or its DOCTYPE declares
+// anything (no network, no DTD loaded, no entity of the document's own).
+Document Parse(std::string_view body) {
+  static std::once_flag init;
+  std::call_once(init, [] { xmlInitParser(); });
+  if (body.size() > static_cast<size_t>(INT_MAX)) return nullptr;
+  Document doc(xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, nullptr,
+                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  if (!doc || (doc->intSubset != nullptr && doc->intSubset->children != nullptr)) return nullptr;
+  return doc;
 }
 
-void TrimStart(std::string& text, std::string_view set) {
-  size_t from = text.find_first_not_of(set);
-  text.erase(0, from == std::string::npos ? text.size() : from);
+bool Named(const xmlNode* node, const char* name) { return xmlStrcmp(node->name, BAD_CAST name) == 0; }
+
+std::string ContentOf(const xmlNode* node) {
+  xmlChar* content = xmlNodeGetContent(node);
+  std::string text = content != nullptr ? reinterpret_cast<const char*>(content) : "";
+  xmlFree(content);
+  return qvnx::base::Utf8ToAnsi(text);
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+void Trim(std::string& text) {
+  const size_t first = text.find_first_not_of(kWhiteSpace);
+  if (first == std::string::npos) {
+    text.clear();
+    return;
   }
+  text.erase(text.find_last_not_of(kWhiteSpace) + 1);
+  text.erase(0, first);
 }
 
-// The reference `name` (the text between "&" and ";") resolved into `out`; false when it is none.
-bool Resolve(std::string_view name, std::string& out) {
-  static constexpr std::pair<std::string_view, char> kNamed[] = {
-      {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
-  for (const auto& [n, c] : kNamed) {
-    if (name == n) {
-      out.push_back(c);
-      return true;
+void KeepFirst(std::optional<std::string>& slot, const xmlNode* node) {
+  if (!slot) slot = ContentOf(node);
+}
+
+// Every element below and including `node`, in document order.
+void Read(const xmlNode* node, WctpResponse& out) {
+  for (; node != nullptr; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE) continue;
+    for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
+      const xmlNode* attribute = reinterpret_cast<const xmlNode*>(a);
+      if (Named(attribute, "successCode")) KeepFirst(out.SuccessCode, attribute);
+      if (Named(attribute, "errorCode")) KeepFirst(out.ErrorCode, attribute);
+      if (Named(attribute, "errorText")) KeepFirst(out.ErrorText, attribute);
+      if (Named(attribute, "trackingNumber")) KeepFirst(out.TrackingNumber, attribute);
+      if (Named(attribute, "type") && ContentOf(attribute) == "DELIVERED") out.Delivered = true;
     }
+    if (Named(node, "wctp-Alphanumeric") && !out.Alphanumeric) {
+      KeepFirst(out.Alphanumeric, node);
+      Trim(*out.Alphanumeric);
+    }
+    Read(node->children, out);
   }
-  if (name.size() < 2 || name[0] != '#') return false;
-  const bool hex = name[1] == 'x' || name[1] == 'X';
-  std::string_view digits = name.substr(hex ? 2 : 1);
-  if (digits.empty() || digits.size() > 8) return false;
-  uint32_t cp = 0;
-  for (char c : digits) {
-    int d = (c >= '0' && c <= '9') ? c - '0'
-            : hex && (c >= 'a' && c <= 'f') ? c - 'a' + 10
-            : hex && (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                            : -1;
-    if (d < 0) return false;
-    cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(d);
-  }
-  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-  AppendUtf8(out, cp);
-  return true;
 }
 
 }  // namespace
 
-bool GetAttributeValue(std::string_view response, std::string_view opening, std::string& value) {
-  size_t start = response.find(opening);
-  if (start == std::string_view::npos) return false;
-  start += opening.size();
-  size_t end = response.find('"', start);
-  if (end == std::string_view::npos) return false;
-  value.assign(response.substr(start, end - start));
-  return true;
+WctpResponse ReadWctpResponse(std::string_view body) {
+  WctpResponse out;
+  Document doc = Parse(body);
+  const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+  if (root == nullptr || !Named(root, "wctp-Operation")) return out;
+  out.IsWctp = true;
+  Read(root, out);
+  return out;
 }
 
-bool GetElementText(std::string_view response, std::string_view opening, std::string& text) {
-  size_t start = response.find(opening);
-  if (start == std::string_view::npos) return false;
-  start += opening.size();
-  size_t end = response.find("</wctp-", start);
-  if (end == std::string_view::npos) return false;
-  text.assign(response.substr(start, end - start));
-  TrimStart(text, kBlanks);
-  TrimEnd(text, kLineEnds);
-  TrimEnd(text, kBlanks);
-  TrimEnd(text, kLineEnds);
-  return true;
-}
-
-std::string XmlText(std::string_view scanned) {
-  std::string utf8;
-  utf8.reserve(scanned.size());
-  size_t at = 0;
-  while (at < scanned.size()) {
-    size_t amp = scanned.find('&', at);
-    if (amp == std::string_view::npos) break;
-    utf8.append(scanned.substr(at, amp - at));
-    size_t semi = scanned.find(';', amp + 1);
-    if (semi != std::string_view::npos && semi - amp <= 12 && Resolve(scanned.substr(amp + 1, semi - amp - 1), utf8)) {
-      at = semi + 1;
-    } else {
-      utf8.push_back('&');
-      at = amp + 1;
-    }
-  }
-  if (at < scanned.size()) utf8.append(scanned.substr(at));
-  return qvnx::base::Utf8ToAnsi(utf8);
-}
-
-int32_t ReadSubmitResult(std::string_view response, std::string& lastText) {
-  std::string value;
-  if (GetAttributeValue(response, "successCode=\"", value)) {
+int32_t ReadSubmitResult(const WctpResponse& response, std::string& lastText) {
+  if (response.SuccessCode) {
     lastText = "None";
-    return qvnx::base::AtoI32(value);
+    return qvnx::base::AtoI32(*response.SuccessCode);
   }
-  if (GetAttributeValue(response, "errorCode=\"", value)) {
-    std::string text;
-    lastText = GetAttributeValue(response, "errorText=\"", text) ? XmlText(text) : std::string("None");
-    return qvnx::base::AtoI32(value);
+  if (response.ErrorCode) {
+    lastText = response.ErrorText.value_or("None");
+    return qvnx::base::AtoI32(*response.ErrorCode);
   }
   return 0;
 }
 
-WctpQueryStatus ReadQueryStatus(std::string_view response) {
+WctpQueryStatus ReadQueryStatus(const WctpResponse& response) {
   WctpQueryStatus status;
-  if (response.find("type=\"DELIVERED\"") != std::string_view::npos) status.Delivered = 1;
-  std::string text;
-  if (GetElementText(response, "<wctp-Alphanumeric>", text)) {
-    TrimStart(text, kLineEnds);
-    status.ReplyText = XmlText(text);
+  status.Delivered = response.Delivered ? 1 : 0;
+  if (response.Alphanumeric) {
+    status.ReplyText = *response.Alphanumeric;
     status.Delivered = 1;
     status.Replied = 1;
   }

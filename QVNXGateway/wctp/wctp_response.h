@@ -1,43 +1,50 @@
 #pragma once
-// Reading a WCTP server's response: a text scan for a few attributes and one element, as the engine
-// needs them (no DOM: the responses of real servers vary, and only these markers count).
+// Reading a WCTP server's response body as XML (libxml2): the few attributes and the one element the
+// engine needs, wherever the server puts them, however it quotes or spaces them, with character data
+// in CDATA sections read as text.
 //
-// The scans work on the body as received (UTF-8); what the engine keeps of a value goes through
-// XmlText, which resolves the character references and entities of XML and converts the text to the
-// program's single-byte code page. Plain functions on values; safe on any thread.
+// The parser never touches the network and loads no DTD; a body whose DOCTYPE declares anything of its
+// own (entities among them) is not taken as a response. Values are given as text of the program
+// (UTF-8 converted to the single-byte code page). Plain functions on values; safe on any thread.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
-// The text after the first `opening` (an attribute name, "=" and a double quote, such as
-// `successCode="`) up to the next double quote, possibly empty. False when the opening or the closing
-// quote is missing.
-bool GetAttributeValue(std::string_view response, std::string_view opening, std::string& value);
+// What the engine reads of one response.
+struct WctpResponse {
+  // Whether the body is a WCTP response at all: well-formed XML whose root element is wctp-Operation.
+  // When it is not, every field below is empty.
+  bool IsWctp = false;
+  // The first value of each attribute on any element, in document order.
+  std::optional<std::string> SuccessCode;
+  std::optional<std::string> ErrorCode;
+  std::optional<std::string> ErrorText;
+  std::optional<std::string> TrackingNumber;
+  // Whether an element carries type="DELIVERED" (exactly that case).
+  bool Delivered = false;
+  // The text of the first wctp-Alphanumeric element (character data and CDATA sections, references
+  // resolved), without white space at either end.
+  std::optional<std::string> Alphanumeric;
+};
 
-// The text after the first `opening` (such as "<wctp-Alphanumeric>") up to the next "</wctp-", without
-// the blanks at its start and then without line ends, blanks and line ends (in that order) at its end.
-// False when either is missing.
-bool GetElementText(std::string_view response, std::string_view opening, std::string& text);
+WctpResponse ReadWctpResponse(std::string_view body);
 
-// A scanned value as text of the program: "&lt;", "&gt;", "&amp;", "&quot;", "&apos;" and "&#N;" /
-// "&#xN;" resolved (anything else kept as it is), then UTF-8 to Windows-1252.
-std::string XmlText(std::string_view scanned);
-
-// The result of a page request: the successCode (`lastText` becomes "None"); else the errorCode
+// The result code of a page request: the successCode (`lastText` becomes "None"); else the errorCode
 // (`lastText` becomes the errorText, or "None" without one); else 0 (`lastText` unchanged). Codes are
 // read as decimal numbers the way atoi reads them.
-int32_t ReadSubmitResult(std::string_view response, std::string& lastText);
+int32_t ReadSubmitResult(const WctpResponse& response, std::string& lastText);
 
 // The event of a result code: 0 for an accepted page (200, 219); 2022 for 0 (no code); 300-304,
 // 400-410 and 500-504 their own events; any other code 2021.
 uint32_t WctpResultEvent(int32_t resultCode);
 
-// The answer to a status query: delivered when it holds `type="DELIVERED"`; a wctp-Alphanumeric
-// element is the device's reply (without line ends at its start), and then it counts as delivered too.
+// The answer to a status query: delivered when an element says type="DELIVERED"; a wctp-Alphanumeric
+// element is the device's reply, and then it counts as delivered too.
 struct WctpQueryStatus {
   int Delivered = 0;
   int Replied = 0;
   std::string ReplyText;
 };
-WctpQueryStatus ReadQueryStatus(std::string_view response);
+WctpQueryStatus ReadQueryStatus(const WctpResponse& response);

@@ -14,6 +14,9 @@
 //   {"op":"bind_status","command":"bind_transmitter"|"bind_receiver"|"bind_transceiver"|"*","status":N}
 //   {"op":"submit_status","statuses":[N,...]}   statuses of the next submit_sm responses, then 0
 //   {"op":"hold_submit"} / {"op":"release_submit"}  keep submit_sm responses back / send the kept ones
+//   {"op":"submit_nack","status":N}             the next submit_sm is answered with generic_nack (status N)
+//   {"op":"listen","on":false|true}             stop taking connections (connects are refused, sessions
+//                                               stay) / take them again on the same port
 //   {"op":"send","to":T,"command":C,"params":{...},"bytes":{"short_message":"<hex>"}}
 //   {"op":"raw","to":T,"hex":"..."}             bytes written as they are
 //   {"op":"drop","to":T}                        the connection is cut
@@ -50,6 +53,7 @@ function fieldsOf(pdu) {
 const bindStatus = {};
 let submitStatuses = [];
 let holdSubmit = false;
+let submitNack = null;
 let held = [];
 let nextMessageId = 0x5a000001;
 let nextSession = 1;
@@ -69,6 +73,14 @@ function answerSubmit(session, pdu) {
   respond(session, pdu, options);
 }
 
+function nackSubmit(session, pdu) {
+  const nack = new smpp.PDU('generic_nack', {command_status: submitNack, sequence_number: pdu.sequence_number});
+  submitNack = null;
+  session.send(nack);
+  emit({ev: 'sent', session: session.qvnxId, command: nack.command, seq: nack.sequence_number,
+        status: nack.command_status});
+}
+
 function onPdu(session, pdu) {
   emit({ev: 'pdu', session: session.qvnxId, command: pdu.command, command_id: pdu.command_id,
         status: pdu.command_status, seq: pdu.sequence_number, fields: fieldsOf(pdu)});
@@ -82,8 +94,13 @@ function onPdu(session, pdu) {
       break;
     }
     case 'submit_sm':
-      if (holdSubmit) held.push({session, pdu});
-      else answerSubmit(session, pdu);
+      if (submitNack !== null) {
+        nackSubmit(session, pdu);
+      } else if (holdSubmit) {
+        held.push({session, pdu});
+      } else {
+        answerSubmit(session, pdu);
+      }
       break;
     case 'enquire_link':
     case 'unbind':
@@ -119,6 +136,18 @@ function run(cmd) {
       for (const h of held) answerSubmit(h.session, h.pdu);
       held = [];
       return;
+    case 'submit_nack':
+      submitNack = cmd.status;
+      return;
+    case 'listen':
+      // Acknowledged once the change has taken effect.
+      if (cmd.on) {
+        server.listen(port, '127.0.0.1', () => emit({ev: 'ok', op: 'listen'}));
+      } else {
+        server.close();
+        emit({ev: 'ok', op: 'listen'});
+      }
+      return 'acknowledged';
     case 'quit':
       for (const s of sessions.values()) s.destroy();
       server.close(() => process.exit(0));
@@ -163,15 +192,21 @@ const server = smpp.createServer((session) => {
   });
 });
 
-server.listen(0, '127.0.0.1', () => emit({ev: 'listening', port: server.address().port}));
+// A listen that fails (the port taken meanwhile) is reported, not fatal.
+server.on('error', (e) => emit({ev: 'error', session: 0, message: String(e && e.message)}));
+
+let port = 0;
+server.listen(0, '127.0.0.1', () => {
+  port = server.address().port;
+  emit({ev: 'listening', port});
+});
 
 readline.createInterface({input: process.stdin}).on('line', (line) => {
   if (!line.trim()) return;
   let cmd;
   try {
     cmd = JSON.parse(line);
-    run(cmd);
-    if (cmd.op !== 'quit') emit({ev: 'ok', op: cmd.op});
+    if (run(cmd) !== 'acknowledged' && cmd.op !== 'quit') emit({ev: 'ok', op: cmd.op});
   } catch (e) {
     emit({ev: 'failed', op: cmd && cmd.op, message: String(e && e.message)});
   }

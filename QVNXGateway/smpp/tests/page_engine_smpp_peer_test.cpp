@@ -363,6 +363,71 @@ TEST_F(SmppEnginePeerTest, DroppedTransmitterFailsPagesUntilTheLinkThreadRebinds
   EXPECT_EQ(Send(602, "5551234", "Up again"), kPageSent);
 }
 
+TEST_F(SmppEnginePeerTest, RefusedConnectIsTriedAgainOnceTheSmscIsBack) {
+  // One connect attempt (the default scheme) that is refused: the provider is down for now, not for good.
+  ASSERT_TRUE(sim_.Command({{"op", "listen"}, {"on", false}})) << sim_.error();
+  Make(Entry(), 0);
+  EXPECT_FALSE(engine_->TxBound());
+  EXPECT_FALSE(engine_->PermanentFailure());
+  ASSERT_FALSE(Events(4005).empty());
+  EXPECT_EQ(Events(4005)[0].strings,
+            (std::vector<std::string>{"127.0.0.1", std::to_string(sim_.port()),
+                                      std::to_string(static_cast<int32_t>(qvnx::smsc::kSxErrRefused))}));
+  EXPECT_EQ(Send(801, "5551234", "While down"), kPageFailed);
+  EXPECT_EQ(Events(4013).size(), 1u);
+
+  ASSERT_TRUE(sim_.Command({{"op", "listen"}, {"on", true}})) << sim_.error();
+  ASSERT_TRUE(WaitUntil([&] { return engine_->TxBound() && engine_->RxBound(); }))
+      << "the link thread connects again at its next check";
+  EXPECT_EQ(Send(802, "5551234", "Back up"), kPageSent);
+}
+
+TEST_F(SmppEnginePeerTest, LongPagesGoAsMessagePayloadAndEveryRefusalEndsThePageAtOnce) {
+  const std::string kitRange = std::to_string(static_cast<int32_t>(qvnx::smsc::kSxErrRange));
+  struct Row {
+    const char* label;
+    size_t length;
+    int nack;  // status of a generic_nack answering the submit_sm; -1: a normal answer
+    int32_t wantStatus;
+    uint16_t wantEvent;     // 0: none
+    std::string wantCode;   // the event's fourth insertion string
+    bool wantSubmit;        // whether a submit_sm reaches the SMSC
+  };
+  const Row rows[] = {
+      {"254 bytes: a short message", 254, -1, kPageSent, 0, "", true},
+      {"300 bytes: message_payload", 300, -1, kPageSent, 0, "", true},
+      {"generic_nack: refused at once", 20, 3, kPageFailed, 4002, "3", true},
+      {"more than a submit_sm carries: refused by the kit at once", 65536, -1, kPageFailed, 4002, kitRange, false},
+  };
+  Make(Entry("127.0.0.1", "qvnx:secret:PC", "5551", "70000"), 0);
+  int32_t messageId = 900;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    events_.Clear();
+    if (row.nack >= 0) {
+      ASSERT_TRUE(sim_.Command({{"op", "submit_nack"}, {"status", row.nack}})) << sim_.error();
+    }
+    std::string text;
+    for (size_t i = 0; text.size() < row.length; ++i) text.push_back(i % 10 == 9 ? ' ' : static_cast<char>('a' + i % 26));
+    text.back() = '.';
+    EXPECT_EQ(Send(++messageId, "5551234", text), row.wantStatus);
+    EXPECT_TRUE(Events(4000).empty()) << "no wait for an answer that cannot come";
+    if (row.wantEvent != 0) {
+      ASSERT_EQ(Events(row.wantEvent).size(), 1u);
+      EXPECT_EQ(Events(row.wantEvent)[0].strings,
+                (std::vector<std::string>{"5551234", "127.0.0.1", std::to_string(sim_.port()), row.wantCode}));
+      EXPECT_NE(WorkFile(messageId).find("return_code = " + std::to_string(row.wantEvent)), std::string::npos);
+    }
+    auto submit = sim_.TakePdu("submit_sm", 0, row.wantSubmit ? 10000 : 300);
+    EXPECT_EQ(submit.has_value(), row.wantSubmit);
+    if (!submit || row.wantStatus != kPageSent) continue;
+    const Json& f = (*submit)["fields"];
+    const bool payload = row.length > 254;
+    EXPECT_EQ(f.value("short_message_hex", ""), payload ? "" : Hex(text));
+    EXPECT_EQ(f.value("message_payload_hex", ""), payload ? Hex(text) : "");
+  }
+}
+
 TEST_F(SmppEnginePeerTest, RequestsFromTheSmscAreAnswered) {
   Make(Entry());
   struct Row {

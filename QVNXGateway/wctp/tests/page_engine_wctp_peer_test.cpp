@@ -106,9 +106,9 @@ TEST_F(WctpEngine, PageGoesOutAsWellFormedRequestWithSenderPinAndEscapedText) {
   EXPECT_EQ(doc.Eval("string(//wctp-Originator/@securityCode)"), "s3cret");
   EXPECT_EQ(doc.Eval("string(//wctp-Recipient/@recipientID)"), "5551234");
   EXPECT_EQ(doc.Eval("string(//wctp-MessageControl/@allowResponse)"), "true");
-  EXPECT_EQ(doc.Eval("string(//wctp-Alphanumeric)"), text);
-  EXPECT_EQ(doc.Eval("count(//wctp-Choice)"), "2");
-  EXPECT_EQ(doc.Eval("normalize-space(//wctp-Choice[2])"), "No & <never>");
+  EXPECT_EQ(doc.Eval("string(//wctp-MCR/wctp-MessageText)"), text);
+  EXPECT_EQ(doc.Eval("count(//wctp-MCR/wctp-Choice)"), "2");
+  EXPECT_EQ(doc.Eval("string(//wctp-MCR/wctp-Choice[2])"), "No & <never>");
   const std::string stamp = doc.Eval("string(//wctp-SubmitHeader/@submitTimestamp)");
   EXPECT_TRUE(stamp.size() == 19 && stamp[4] == '-' && stamp[10] == 'T' && stamp[16] == ':') << stamp;
 
@@ -156,7 +156,16 @@ TEST_F(WctpEngine, EachErrorClassGivesItsEventAndFailsThePage) {
       {"domain alias", Reply(FailureBody(409)), true, 2009, "None"},
       {"barred for polling", Reply(FailureBody(503)), true, 2019, "None"},
       {"unknown code", Reply(FailureBody(777, "odd")), true, 2021, "odd"},
-      {"no result code", notFound, true, 2022, "-"},
+      {"not a WCTP response: the HTTP status", notFound, true, 2021, "HTTP status 404"},
+      {"server busy", HttpReply{503, "Service Unavailable", {}, "<html><body>busy</body></html>"}, true, 2021,
+       "HTTP status 503"},
+      {"XML of another kind", Reply("<result successCode=\"200\"/>"), true, 2021, "HTTP status 200"},
+      {"declarations of its own are not read",
+       Reply("<!DOCTYPE wctp-Operation [<!ENTITY ok \"200\">]><wctp-Operation><wctp-Success successCode=\"&ok;\"/>"
+             "</wctp-Operation>"),
+       true, 2021, "HTTP status 200"},
+      {"WCTP response without a result code", Reply("<wctp-Operation><wctp-SubmitRequestResponse/></wctp-Operation>"),
+       true, 2022, "-"},
       {"success code that reads as 0", Reply(SuccessBody(0)), true, 2022, "-"},
       {"connection dropped without an answer", dropped, true, 2024, "2f78"},
       {"nothing listens", HttpReply{}, false, 2024, "2efd"},
@@ -177,6 +186,86 @@ TEST_F(WctpEngine, EachErrorClassGivesItsEventAndFailsThePage) {
     EXPECT_EQ(errors[0].strings, want) << c.label;
     EXPECT_NE(WorkFile(id).find("return_code = " + std::to_string(c.event) + "\r\n"), std::string::npos) << c.label;
   }
+}
+
+TEST_F(WctpEngine, ResponsesAreReadAsXmlWhateverTheirQuotesBlanksCommentsOrCdata) {
+  const std::string head =
+      "<?xml version='1.0'?>\r\n<!DOCTYPE wctp-Operation SYSTEM \"http://dtd.wctp.org/wctp-dtd-v1r3.dtd\">\r\n"
+      "<wctp-Operation wctpVersion='wctp-dtd-v1r3'><wctp-SubmitRequestResponse>";
+  const std::string tail = "</wctp-SubmitRequestResponse></wctp-Operation>";
+  struct Case {
+    const char* label;
+    std::string body;
+    int32_t status;
+    std::string claim;     // the tracking number that becomes a claim
+    uint32_t event;        // 0: none
+    std::string lastText;  // its fourth insertion string
+  } const cases[] = {
+      {"single quotes",
+       "<wctp-SubmitClientResponse trackingNumber='Q-1'><wctp-Success successCode='200' successText='OK'/>"
+       "</wctp-SubmitClientResponse>",
+       kPageSent, "Q-1", 0, ""},
+      {"blanks around the equals sign",
+       "<wctp-SubmitClientResponse trackingNumber =\t\"Q-2\"><wctp-Success successCode = \"219\"/>"
+       "</wctp-SubmitClientResponse>",
+       kPageSent, "Q-2", 0, ""},
+      {"look-alike text in a comment and in CDATA",
+       "<!-- errorCode=\"500\" --><wctp-SubmitClientResponse trackingNumber=\"Q-3\">"
+       "<wctp-Success successCode=\"200\"><![CDATA[errorCode=\"403\" trackingNumber=\"X\"]]></wctp-Success>"
+       "</wctp-SubmitClientResponse>",
+       kPageSent, "Q-3", 0, ""},
+      {"refusal in single quotes with references",
+       "<wctp-Failure errorCode='402' errorText='bad &amp; &#x22;old&#x22; code'/>", kPageFailed, "", 2001,
+       "bad & \"old\" code"},
+  };
+  int32_t id = 140;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    events_.Clear();
+    HttpTestServer server;  // a refusal is answered twice; a page taken once only (a second request gets 404)
+    for (int i = c.status == kPageSent ? 1 : 2; i > 0; --i) server.Queue(Reply(head + c.body + tail));
+    Page page(++id, "hello", 1);
+    EXPECT_EQ(SendOne(Entry(server.port()), page, 1), 1);
+    EXPECT_EQ(page.status.load(), c.status);
+    EXPECT_EQ(server.Requests().size(), c.status == kPageSent ? 1u : 2u) << "a page the server took is not sent again";
+    if (!c.claim.empty()) {
+      EXPECT_NE(claims_.FindClaim(Entry(server.port()), c.claim), nullptr);
+    }
+    const auto errors = ErrorEvents();
+    ASSERT_EQ(errors.size(), c.event == 0 ? 0u : 1u);
+    if (c.event != 0) {
+      EXPECT_EQ(errors[0].event_id, c.event);
+      EXPECT_EQ(errors[0].strings.back(), c.lastText);
+    }
+  }
+}
+
+TEST_F(WctpEngine, ReplyChoicesGoInsideTheMultipleChoiceElement) {
+  HttpTestServer server;
+  server.Queue(Reply(SuccessBody(200)));
+  server.Queue(Reply(SuccessBody(200)));
+  Page question(45, "Lunch & more?", 1, {"Yes", "No & <never>"});
+  Page plain(46, "No question", 1, {});
+  ASSERT_EQ(SendOne(Entry(server.port()), question), 1);
+  ASSERT_EQ(SendOne(Entry(server.port()), plain), 1);
+  EXPECT_EQ(question.status.load(), kPageSent);
+  EXPECT_EQ(plain.status.load(), kPageSent);
+  ASSERT_EQ(server.Requests().size(), 2u);
+
+  XmlDocument asked(server.Requests()[0].body);
+  ASSERT_TRUE(asked.ok()) << server.Requests()[0].body;
+  const std::string mcr = "/wctp-Operation/wctp-SubmitRequest/wctp-Payload/wctp-MCR";
+  EXPECT_EQ(asked.Eval("count(" + mcr + ")"), "1");
+  EXPECT_EQ(asked.Eval("string(" + mcr + "/*[1]/self::wctp-MessageText)"), "Lunch & more?");
+  EXPECT_EQ(asked.Eval("count(" + mcr + "/wctp-Choice)"), "2");
+  EXPECT_EQ(asked.Eval("string(" + mcr + "/wctp-Choice[1])"), "Yes");
+  EXPECT_EQ(asked.Eval("string(" + mcr + "/wctp-Choice[2])"), "No & <never>");
+  EXPECT_EQ(asked.Eval("count(//wctp-Alphanumeric | //wctp-Choice[not(parent::wctp-MCR)])"), "0");
+
+  XmlDocument told(server.Requests()[1].body);
+  ASSERT_TRUE(told.ok()) << server.Requests()[1].body;
+  EXPECT_EQ(told.Eval("string(/wctp-Operation/wctp-SubmitRequest/wctp-Payload/wctp-Alphanumeric)"), "No question");
+  EXPECT_EQ(told.Eval("count(//wctp-MCR | //wctp-Choice)"), "0");
 }
 
 TEST_F(WctpEngine, RetriesUntilAcceptedOrReportsTheLastFailureOnce) {
@@ -205,11 +294,14 @@ TEST_F(WctpEngine, RetriesUntilAcceptedOrReportsTheLastFailureOnce) {
 }
 
 TEST_F(WctpEngine, ResponseSplitOverManyWritesIsReadWhole) {
-  // The markers the engine needs come at the very end of a long body.
+  // The values the engine needs come at the very end of a long body (after the XML declaration, where
+  // a comment may stand).
   const std::string padding = "<!-- " + std::string(40000, 'p') + " -->\r\n";
   for (bool chunked : {false, true}) {
     HttpTestServer server;
-    HttpReply reply = Reply(padding + SuccessBody(200, chunked ? "T-chunked" : "T-pieces"));
+    std::string body = SuccessBody(200, chunked ? "T-chunked" : "T-pieces");
+    body.insert(body.find("?>") + 4, padding);
+    HttpReply reply = Reply(body);
     reply.pieces = 8;
     reply.piece_delay_ms = 20;
     reply.chunked = chunked;
@@ -332,6 +424,11 @@ TEST_F(WctpEngine, StatusQueryReadsDeliveryAndReply) {
       {"queued", Reply(StatusBody(false)), 1, 0, 0, ""},
       {"delivered", Reply(StatusBody(true)), 1, 1, 0, ""},
       {"replied", Reply(StatusBody(true, "On my way &amp; fast")), 1, 1, 1, "On my way & fast"},
+      {"replied in CDATA", Reply(StatusBody(true, "<![CDATA[Yes & <maybe>]]>")), 1, 1, 1, "Yes & <maybe>"},
+      {"delivered in single quotes",
+       Reply("<wctp-Operation><wctp-ClientQueryResponse><wctp-Notification type = 'DELIVERED'/>"
+             "</wctp-ClientQueryResponse></wctp-Operation>"),
+       1, 1, 0, ""},
       {"no WCTP answer", HttpReply{500, "Server Error", {}, ""}, 1, 0, 0, ""},
   };
   CPageEngineWCTP engine(Entry(server.port(), "q:0:me"), 0, &log_);
@@ -371,7 +468,8 @@ TEST_F(WctpEngine, MissingTemplateSendsAnEmptyRequestAnsweredWithoutCode) {
   ASSERT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(server.Requests()[0].body, "");
   ASSERT_EQ(ErrorEvents().size(), 1u);
-  EXPECT_EQ(ErrorEvents()[0].event_id, 2022);
+  EXPECT_EQ(ErrorEvents()[0].event_id, 2021);
+  EXPECT_EQ(ErrorEvents()[0].strings.back(), "HTTP status 404");
 }
 
 TEST_F(WctpEngine, HttpsChecksTheServerCertificate) {

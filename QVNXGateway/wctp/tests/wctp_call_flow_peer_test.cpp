@@ -109,8 +109,8 @@ TEST_F(WctpCallFlow, RefusedPageFallsBackToTheNextEntryAndTheReplyComesBack) {
   XmlDocument doc(accepting.Requests()[0].body);
   ASSERT_TRUE(doc.ok());
   EXPECT_EQ(doc.Eval("string(//wctp-Originator/@senderID)"), "other");
-  EXPECT_EQ(doc.Eval("string(//wctp-Alphanumeric)"), "Coming tonight?");
-  EXPECT_EQ(doc.Eval("count(//wctp-Choice)"), "2");
+  EXPECT_EQ(doc.Eval("string(//wctp-MCR/wctp-MessageText)"), "Coming tonight?");
+  EXPECT_EQ(doc.Eval("count(//wctp-MCR/wctp-Choice)"), "2");
   {
     std::lock_guard<std::mutex> l(mutex_);
     ASSERT_EQ(finished_.size(), 1u);

@@ -33,10 +33,11 @@ TEST(WctpDocument, SendDocumentFillsEveryPlaceholderOnceAndNeverRescansAValue) {
   v.Pin = "555";
   v.Message = "hi %%pagerid%% %%responses%%";
   v.ReplyChoices = &choices;
+  // No wctp-Alphanumeric element: the choices stand where the template says.
   EXPECT_EQ(BuildSendDocument(templateText, v),
             "<a r=\"true\" n=\"true\" u=\"me&#x22;x\" p=\"s&#x27;c\" t=\"2024-01-02T03:04:05\" to=\"555\">"
             "hi %%pagerid%% %%responses%%</a>\n"
-            "<wctp-Choice>\r\nYes\r\n</wctp-Choice>\r\n<wctp-Choice>\r\nNo &#x26; &#x3c;never&#x3e;\r\n</wctp-Choice>\r\n"
+            "<wctp-Choice>Yes</wctp-Choice>\r\n<wctp-Choice>No &#x26; &#x3c;never&#x3e;</wctp-Choice>\r\n"
             "%%other%% 100%% %me&#x22;x");
 
   ReplyChoiceList none;
@@ -44,8 +45,27 @@ TEST(WctpDocument, SendDocumentFillsEveryPlaceholderOnceAndNeverRescansAValue) {
     v.AllowResponse = false;
     v.ReplyChoices = list;
     EXPECT_EQ(BuildSendDocument("[%%allowresponse%%|%%responses%%]", v), "[false|]");
+    EXPECT_EQ(BuildSendDocument("<p><wctp-Alphanumeric>%%message%%</wctp-Alphanumeric>\n%%responses%%</p>", v),
+              "<p><wctp-Alphanumeric>hi %%pagerid%% %%responses%%</wctp-Alphanumeric>\n</p>");
   }
   EXPECT_EQ(BuildSendDocument("", v), "");
+}
+
+TEST(WctpDocument, ReplyChoicesMakeTheAlphanumericElementAMultipleChoiceOne) {
+  ReplyChoiceList choices{"Yes", "No & <never>"};
+  WctpSendValues v;
+  v.Message = "Lunch %%responses%% & more?";
+  v.ReplyChoices = &choices;
+  EXPECT_EQ(BuildSendDocument("<p>%%responses%%\n  <wctp-Alphanumeric>%%message%%</wctp-Alphanumeric>\n"
+                              "%%responses%%  </p><wctp-Alphanumeric>x</wctp-Alphanumeric>",
+                              v),
+            "<p>\n  <wctp-MCR>\r\n<wctp-MessageText>Lunch %%responses%% &#x26; more?</wctp-MessageText>\r\n"
+            "<wctp-Choice>Yes</wctp-Choice>\r\n<wctp-Choice>No &#x26; &#x3c;never&#x3e;</wctp-Choice>\r\n"
+            "</wctp-MCR>\n  </p><wctp-Alphanumeric>x</wctp-Alphanumeric>");
+  // An element that is not closed is left alone.
+  EXPECT_EQ(BuildSendDocument("<wctp-Alphanumeric>%%message%%|%%responses%%", v),
+            "<wctp-Alphanumeric>Lunch %%responses%% &#x26; more?|"
+            "<wctp-Choice>Yes</wctp-Choice>\r\n<wctp-Choice>No &#x26; &#x3c;never&#x3e;</wctp-Choice>\r\n");
 }
 
 TEST(WctpDocument, QueryDocumentAndTimestamp) {
@@ -56,59 +76,70 @@ TEST(WctpDocument, QueryDocumentAndTimestamp) {
   EXPECT_EQ(WctpTimestamp(1700000000), "2023-11-14T22:13:20");  // UTC whatever the local zone
 }
 
-TEST(WctpResponse, AttributeAndElementScans) {
+std::string Operation(const std::string& inner) {
+  return "<?xml version=\"1.0\"?>\n<wctp-Operation wctpVersion=\"wctp-dtd-v1r3\">" + inner + "</wctp-Operation>";
+}
+
+TEST(WctpResponse, OnlyWellFormedWctpOperationsAreResponses) {
   struct Case {
     const char* label;
-    std::string response, opening;
-    bool found;
-    std::string want;
+    std::string body;
+    bool isWctp;
   } const cases[] = {
-      {"attribute", "<x successCode=\"200\" successText=\"OK\"/>", "successCode=\"", true, "200"},
-      {"first of two", "<a trackingNumber=\"1\"/><b trackingNumber=\"2\"/>", "trackingNumber=\"", true, "1"},
-      {"empty value", "<a errorText=\"\"/>", "errorText=\"", true, ""},
-      {"no closing quote", "<a errorText=\"abc", "errorText=\"", false, ""},
-      {"missing", "<a/>", "errorText=\"", false, ""},
-      {"element trimmed", "<wctp-Alphanumeric>  \nOn my way \n\n</wctp-Alphanumeric>", "<wctp-Alphanumeric>",
-       true, "\nOn my way"},
-      {"element CR LF", "<wctp-Alphanumeric>Yes\r\n</wctp-Alphanumeric>", "<wctp-Alphanumeric>", true, "Yes"},
-      {"element ends at any wctp close", "<wctp-Alphanumeric>a<b/>c</wctp-X></wctp-Alphanumeric>",
-       "<wctp-Alphanumeric>", true, "a<b/>c"},
-      {"element unclosed", "<wctp-Alphanumeric>abc", "<wctp-Alphanumeric>", false, ""},
+      {"operation", Operation("<wctp-Success successCode=\"200\"/>"), true},
+      {"external DOCTYPE, not loaded",
+       "<!DOCTYPE wctp-Operation SYSTEM \"http://dtd.wctp.org/wctp-dtd-v1r3.dtd\"><wctp-Operation/>", true},
+      {"DOCTYPE with declarations of its own",
+       "<!DOCTYPE wctp-Operation [<!ENTITY c \"200\">]><wctp-Operation><x successCode=\"&c;\"/></wctp-Operation>",
+       false},
+      {"another root", "<wctp-Success successCode=\"200\"/>", false},
+      {"not well-formed", "<wctp-Operation><wctp-Success successCode=\"200\">", false},
+      {"HTML", "<html><body>Service Unavailable</body></html>", false},
+      {"empty", "", false},
   };
   for (const Case& c : cases) {
-    std::string got = "unchanged";
-    const bool found = c.opening.front() == '<' ? GetElementText(c.response, c.opening, got)
-                                                : GetAttributeValue(c.response, c.opening, got);
-    EXPECT_EQ(found, c.found) << c.label;
-    if (c.found) {
-      EXPECT_EQ(got, c.want) << c.label;
+    const WctpResponse r = ReadWctpResponse(c.body);
+    EXPECT_EQ(r.IsWctp, c.isWctp) << c.label;
+    if (!c.isWctp) {
+      EXPECT_FALSE(r.SuccessCode) << c.label;
     }
   }
 }
 
-TEST(WctpResponse, XmlTextResolvesReferencesAndConvertsToTheCodePage) {
-  EXPECT_EQ(XmlText("a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos;"), "a & b <c> \"d\" 'e'");
-  EXPECT_EQ(XmlText("&#x26;&#60;&#xE9;caf\xC3\xA9"), "&<\xE9" "caf\xE9");
-  EXPECT_EQ(XmlText("&unknown; & &#xZZ; &#0; &"), "&unknown; & &#xZZ; &#0; &");
+TEST(WctpResponse, ValuesAreReadWhereverAndHoweverTheServerWritesThem) {
+  const WctpResponse r = ReadWctpResponse(Operation(
+      "<!-- successCode=\"500\" --><a><![CDATA[errorCode=\"403\"]]></a>"
+      "<wctp-SubmitClientResponse trackingNumber = 'T&amp;1'><wctp-Failure errorCode\t=\n'402' "
+      "errorText=\"caf&#xE9; &lt;x&gt;\"/></wctp-SubmitClientResponse><b trackingNumber=\"T2\" errorCode=\"9\"/>"
+      "<n type=\"delivered\"/><wctp-Alphanumeric>\r\n  <![CDATA[On <my> way]]> &amp; fast \n</wctp-Alphanumeric>"
+      "<wctp-Alphanumeric>second</wctp-Alphanumeric>"));
+  ASSERT_TRUE(r.IsWctp);
+  EXPECT_FALSE(r.SuccessCode) << "comments are not markup";
+  EXPECT_EQ(r.ErrorCode.value_or("-"), "402") << "CDATA is not markup; the first value counts";
+  EXPECT_EQ(r.ErrorText.value_or("-"), "caf\xE9 <x>") << "references resolved, in the program's code page";
+  EXPECT_EQ(r.TrackingNumber.value_or("-"), "T&1");
+  EXPECT_FALSE(r.Delivered) << "the type is matched exactly";
+  EXPECT_EQ(r.Alphanumeric.value_or("-"), "On <my> way & fast");
 }
 
 TEST(WctpResponse, SubmitResultPrefersSuccessCodeThenErrorCode) {
   struct Case {
     const char* label;
-    std::string response;
+    std::string inner;
     int32_t code;
     std::string lastText;
   } const cases[] = {
       {"success", "<wctp-Success successCode=\"200\" successText=\"Accepted\"/>", 200, "None"},
-      {"success and error", "<s successCode=\"219\"/><e errorCode=\"403\" errorText=\"x\"/>", 219, "None"},
+      {"success and error", "<e errorCode=\"403\" errorText=\"x\"/><s successCode='219'/>", 219, "None"},
       {"error without text", "<wctp-Failure errorCode=\"401\"/>", 401, "None"},
       {"error with text", "<wctp-Failure errorCode=\"403\" errorText=\"Barred &amp; gone\"/>", 403, "Barred & gone"},
-      {"no code", "<html>Not found</html>", 0, "before"},
+      {"no code", "<wctp-SubmitRequestResponse/>", 0, "before"},
       {"code that reads as 0", "<s successCode=\"OK\"/>", 0, "None"},
+      {"blanks before the digits", "<s successCode=\" 200 \"/>", 200, "None"},
   };
   for (const Case& c : cases) {
     std::string lastText = "before";
-    EXPECT_EQ(ReadSubmitResult(c.response, lastText), c.code) << c.label;
+    EXPECT_EQ(ReadSubmitResult(ReadWctpResponse(Operation(c.inner)), lastText), c.code) << c.label;
     EXPECT_EQ(lastText, c.lastText) << c.label;
   }
 }
@@ -135,21 +166,24 @@ TEST(WctpResponse, EveryResultCodeMapsToItsEvent) {
 TEST(WctpResponse, QueryStatusReadsDeliveryAndReply) {
   struct Case {
     const char* label;
-    std::string response;
+    std::string inner;
     int delivered, replied;
     std::string text;
   } const cases[] = {
       {"nothing yet", "<wctp-Notification type=\"QUEUED\"/>", 0, 0, ""},
-      {"delivered", "<wctp-Notification type=\"DELIVERED\"/>", 1, 0, ""},
+      {"delivered", "<wctp-Notification type='DELIVERED'/>", 1, 0, ""},
       {"replied", "<wctp-Alphanumeric>\nOn my way &amp; fast\n</wctp-Alphanumeric>", 1, 1, "On my way & fast"},
+      {"replied in CDATA", "<wctp-Alphanumeric><![CDATA[Yes & <maybe>]]></wctp-Alphanumeric>", 1, 1, "Yes & <maybe>"},
       {"lower-case type is not it", "<n type=\"delivered\"/>", 0, 0, ""},
   };
   for (const Case& c : cases) {
-    WctpQueryStatus s = ReadQueryStatus(c.response);
+    WctpQueryStatus s = ReadQueryStatus(ReadWctpResponse(Operation(c.inner)));
     EXPECT_EQ(s.Delivered, c.delivered) << c.label;
     EXPECT_EQ(s.Replied, c.replied) << c.label;
     EXPECT_EQ(s.ReplyText, c.text) << c.label;
   }
+  const WctpQueryStatus none = ReadQueryStatus(ReadWctpResponse("<n type=\"DELIVERED\"/>"));
+  EXPECT_EQ(none.Delivered, 0) << "not a WCTP response";
 }
 
 }  // namespace
