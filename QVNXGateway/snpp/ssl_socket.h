@@ -12,13 +12,15 @@
 // the common name given to Create: the client certificate a server may ask for, and the certificate of
 // the server side. The server side: Create, Bind, Listen (loads the certificate), then Accept for each
 // connection, which runs the server handshake in the new object; when Listen asked for client
-// certificates, a client without one that the trust store verifies is refused.
+// certificates, a client without one that the trust store verifies is refused. (Under TLS 1.3 the
+// client's handshake ends before the server judges its certificate: a refused client then learns it
+// from its first Receive.)
 //
 // Results follow the Windows socket class this replaces: Create/Connect 1 or 0, with the cause in
 // GetLastError(): Winsock-style socket codes (10060 timed out, 10061 refused), SEC_E_CERT_EXPIRED,
 // CERT_E_CHAINING / CERT_E_UNTRUSTEDROOT (and the other chain codes of platform/net/net_errors.h),
 // CERT_E_CN_NO_MATCH, CRYPT_E_REVOKED, SEC_E_WRONG_PRINCIPAL, SEC_I_INCOMPLETE_CREDENTIALS (the server
-// asked for a client certificate), SEC_E_NO_CREDENTIALS (the own certificate named to Create is not in
+// asked for a client certificate and none was named to Create), SEC_E_NO_CREDENTIALS (the own certificate named to Create is not in
 // the store, or its key is missing, refused or unusable), 240 (closed during the handshake); on the
 // server side also SEC_E_INCOMPLETE_CREDENTIALS (a required client certificate was not sent) and the
 // chain codes for a client certificate that is not trusted.
