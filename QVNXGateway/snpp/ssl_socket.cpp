@@ -7,6 +7,7 @@
 
 #include "QVNXGateway/events/event_writers.h"
 #include "platform/base/strings.h"
+#include "platform/net/certificate_store.h"
 #include "platform/net/net_errors.h"
 
 using namespace qvnx::net;
@@ -30,10 +31,10 @@ struct ProtocolBit {
   uint16_t version;
 };
 constexpr ProtocolBit kProtocolBits[] = {
-    {SP_PROT_TLS1_0_CLIENT, 0x0301},
-    {SP_PROT_TLS1_1_CLIENT, 0x0302},
-    {SP_PROT_TLS1_2_CLIENT, 0x0303},
-    {SP_PROT_TLS1_3_CLIENT, 0x0304},
+    {SP_PROT_TLS1_0_CLIENT | SP_PROT_TLS1_0_SERVER, 0x0301},
+    {SP_PROT_TLS1_1_CLIENT | SP_PROT_TLS1_1_SERVER, 0x0302},
+    {SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_2_SERVER, 0x0303},
+    {SP_PROT_TLS1_3_CLIENT | SP_PROT_TLS1_3_SERVER, 0x0304},
 };
 
 }  // namespace
@@ -50,6 +51,7 @@ int CSslSocket::Create(const char* subject_name, int machine_store, uint32_t ena
   }
   Trace("Y11");
   Trace("Y21");
+  m_bServerMode = false;
   m_sSubjectName = subject_name ? subject_name : "";
   m_bMachineStore = machine_store;
   m_dwProtocols = enabled_protocols;
@@ -92,18 +94,38 @@ int CSslSocket::ClientConnect(const char* server_name) {
 }
 
 uint32_t CSslSocket::CreateClientCredentials() {
-  // No personal certificate store exists on this platform: a client certificate asked for by name
-  // cannot be found.
-  if (!m_sSubjectName.empty()) {
+  m_ownCertificate.reset();  // credentials of an earlier connection
+  return m_sSubjectName.empty() ? 0 : LoadOwnCertificate();
+}
+
+uint32_t CSslSocket::CreateServerCredentials() {
+  m_ownCertificate.reset();
+  if (m_sSubjectName.empty()) {
     SetLastError(SEC_E_NO_CREDENTIALS);
     return SEC_E_NO_CREDENTIALS;
   }
-  return 0;
+  return LoadOwnCertificate();
+}
+
+// The certificate named to Create, with its key, from the store. 0 or SEC_E_NO_CREDENTIALS (the
+// reason is traced).
+uint32_t CSslSocket::LoadOwnCertificate() {
+  if (m_store.empty()) m_store = CertificateStoreDirectory();
+  const StoreLookup found = FindCertificateBySubject(m_store, m_sSubjectName, &m_ownCertificate);
+  if (found == StoreLookup::kFound) return 0;
+  if (IsTraceOn(kTraceSnpp)) {
+    TraceEvent(kTraceSnpp, "Certificate " + m_sSubjectName + ": " + StoreLookupText(found) + " in " +
+                               m_store.string());
+  }
+  SetLastError(SEC_E_NO_CREDENTIALS);
+  return SEC_E_NO_CREDENTIALS;
 }
 
 TlsOptions CSslSocket::ProtocolOptions() const {
   TlsOptions options;
   options.handshake_timeout_ms = kHandshakeTimeoutMs;
+  options.identity = m_ownCertificate;
+  options.require_client_certificate = m_bClientCertificateRequired;
   for (const ProtocolBit& p : kProtocolBits) {
     if (!(m_dwProtocols & p.bit)) continue;
     if (!options.min_version) options.min_version = p.version;
@@ -153,6 +175,72 @@ uint32_t CSslSocket::VerifyServerCertificate(const char* server_name) {
   if (m_tls.CheckRevocation() == RevocationStatus::kRevoked) return CRYPT_E_REVOKED;
   Trace("CVC6");
   return 0;
+}
+
+int CSslSocket::Bind(const sockaddr_in* address, int address_length) {
+  if (!address || address_length < static_cast<int>(sizeof(sockaddr_in))) {
+    SetLastError(WSAEFAULT);
+    return 0;
+  }
+  if (uint32_t err = m_socket.Bind(*address)) {
+    SetLastError(err);
+    return 0;
+  }
+  return 1;
+}
+
+int CSslSocket::GetSockName(sockaddr_in* address, int* address_length) const {
+  if (!address || !address_length || *address_length < static_cast<int>(sizeof(sockaddr_in))) return 0;
+  if (m_socket.LocalAddress(address) != 0) return 0;
+  *address_length = sizeof(sockaddr_in);
+  return 1;
+}
+
+int CSslSocket::Listen(int backlog, int client_certificate_required) {
+  m_bServerMode = true;
+  m_bClientCertificateRequired = client_certificate_required != 0;
+  if (CreateServerCredentials() != 0) return 0;
+  if (uint32_t err = m_socket.Listen(backlog)) {
+    SetLastError(err);
+    return 0;
+  }
+  return 1;
+}
+
+int CSslSocket::Accept(CSslSocket* new_socket, sockaddr_in* address, int* address_length) {
+  if (!new_socket || new_socket == this || !m_bServerMode ||
+      (address_length && *address_length < static_cast<int>(sizeof(sockaddr_in)))) {
+    SetLastError(WSAEINVAL);
+    return 0;
+  }
+  sockaddr_in peer{};
+  if (uint32_t err = m_socket.Accept(new_socket->m_socket, &peer, kAcceptTimeoutMs)) {
+    SetLastError(err);
+    return 0;
+  }
+  if (address) *address = peer;
+  if (address_length) *address_length = sizeof(sockaddr_in);
+  new_socket->CopyServerSettings(*this);
+  const uint32_t status = new_socket->m_tls.ServerHandshake(new_socket->m_socket.fd(), ProtocolOptions());
+  if (IsTraceOn(kTraceSnpp)) TraceEvent(kTraceSnpp, "Accept " + qvnx::base::HexLower(status));
+  new_socket->m_bSecure = status == 0;
+  if (status != 0) {
+    new_socket->SetLastError(status);
+    SetLastError(status);
+    return 0;
+  }
+  return 1;
+}
+
+void CSslSocket::CopyServerSettings(const CSslSocket& listener) {
+  m_bServerMode = true;
+  m_sSubjectName = listener.m_sSubjectName;
+  m_bMachineStore = listener.m_bMachineStore;
+  m_dwProtocols = listener.m_dwProtocols;
+  m_ownCertificate = listener.m_ownCertificate;
+  m_store = listener.m_store;
+  m_bClientCertificateRequired = listener.m_bClientCertificateRequired;
+  m_sLeftover.clear();
 }
 
 int CSslSocket::Send(const char* data, int length, int) {

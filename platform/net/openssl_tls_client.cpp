@@ -125,6 +125,52 @@ bool IsAlgorithmMismatch(unsigned long err) {
   }
 }
 
+// Drops any earlier session and sets up a new one on `fd`: context (protocol versions, the trust
+// store, our own certificate when there is one) and the session object over the socket BIO.
+uint32_t StartSession(TlsClient::Impl& impl, int fd, const SSL_METHOD* method, const TlsOptions& options) {
+  impl.Reset();
+  ERR_clear_error();
+  impl.ctx = SSL_CTX_new(method);
+  if (!impl.ctx) return SEC_E_INTERNAL_ERROR;
+  if (options.min_version) SSL_CTX_set_min_proto_version(impl.ctx, options.min_version);
+  if (options.max_version) SSL_CTX_set_max_proto_version(impl.ctx, options.max_version);
+  impl.trust_loaded = AddTrustToContext(impl.ctx);
+  const TlsIdentity* own = options.identity.get();
+  if (own && SSL_CTX_use_cert_and_key(impl.ctx, own->certificate, own->key, own->chain, 1) != 1) {
+    return SEC_E_NO_CREDENTIALS;
+  }
+  impl.ssl = SSL_new(impl.ctx);
+  if (!impl.ssl) return SEC_E_INTERNAL_ERROR;
+  SSL_set_app_data(impl.ssl, &impl);
+  impl.bio_state.fd = fd;
+  BIO* bio = NewSocketBio(&impl.bio_state);
+  if (!bio) return SEC_E_INTERNAL_ERROR;
+  SSL_set_bio(impl.ssl, bio, bio);
+  return 0;
+}
+
+// Runs `step` (SSL_connect or SSL_accept) to its end. 0 when the handshake completed; otherwise the
+// wait's error, the socket error, kErrorClosedInHandshake, SEC_E_ALGORITHM_MISMATCH or
+// SEC_E_ILLEGAL_MESSAGE (the library's error stays in `impl.last_library_error`).
+uint32_t RunHandshake(TlsClient::Impl& impl, int (*step)(SSL*), uint32_t timeout_ms) {
+  const auto start = SteadyClock::now();
+  for (;;) {
+    ERR_clear_error();
+    int r = step(impl.ssl);
+    if (r == 1) return 0;
+    int e = SSL_get_error(impl.ssl, r);
+    if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
+      if (uint32_t err = WaitFor(impl.bio_state.fd, e, timeout_ms, start)) return err;
+      continue;
+    }
+    impl.last_library_error = ERR_peek_error();
+    if (impl.bio_state.last_errno) return WsaErrorFromErrno(impl.bio_state.last_errno);
+    if (impl.bio_state.end_of_stream) return kErrorClosedInHandshake;
+    if (e == SSL_ERROR_SSL && IsAlgorithmMismatch(impl.last_library_error)) return SEC_E_ALGORITHM_MISMATCH;
+    return SEC_E_ILLEGAL_MESSAGE;
+  }
+}
+
 }  // namespace
 
 BIO* NewSocketBio(SocketBioState* state) {
@@ -144,6 +190,7 @@ void TlsClient::Impl::Reset() {
   established = false;
   client_certificate_asked = false;
   trust_loaded = false;
+  last_library_error = 0;
 }
 
 TlsClient::TlsClient() : impl_(std::make_unique<Impl>()) {}
@@ -152,48 +199,41 @@ TlsClient::~TlsClient() = default;
 bool TlsClient::IsEstablished() const { return impl_->established; }
 
 uint32_t TlsClient::Handshake(int fd, std::string_view server_name, const TlsOptions& options) {
-  impl_->Reset();
-  ERR_clear_error();
-  impl_->ctx = SSL_CTX_new(TLS_client_method());
-  if (!impl_->ctx) return SEC_E_INTERNAL_ERROR;
+  if (uint32_t err = StartSession(*impl_, fd, TLS_client_method(), options)) return err;
   SSL_CTX_set_verify(impl_->ctx, SSL_VERIFY_NONE, nullptr);  // judged afterwards, step by step
   SSL_CTX_set_client_cert_cb(impl_->ctx, ClientCertificateCallback);
-  if (options.min_version) SSL_CTX_set_min_proto_version(impl_->ctx, options.min_version);
-  if (options.max_version) SSL_CTX_set_max_proto_version(impl_->ctx, options.max_version);
-  impl_->trust_loaded = AddTrustToContext(impl_->ctx);
-
-  impl_->ssl = SSL_new(impl_->ctx);
-  if (!impl_->ssl) return SEC_E_INTERNAL_ERROR;
-  SSL_set_app_data(impl_->ssl, impl_.get());
-  impl_->bio_state.fd = fd;
-  BIO* bio = NewSocketBio(&impl_->bio_state);
-  if (!bio) return SEC_E_INTERNAL_ERROR;
-  SSL_set_bio(impl_->ssl, bio, bio);
   const std::string name(server_name);
   if (!name.empty() && !IsAddressLiteral(name) && IsValidHostName(name)) {
     SSL_set_tlsext_host_name(impl_->ssl, name.c_str());
   }
-
-  const auto start = SteadyClock::now();
-  for (;;) {
-    ERR_clear_error();
-    int r = SSL_connect(impl_->ssl);
-    if (r == 1) break;
-    int e = SSL_get_error(impl_->ssl, r);
-    if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
-      if (uint32_t err = WaitFor(fd, e, options.handshake_timeout_ms, start)) return err;
-      continue;
-    }
-    unsigned long lib_error = ERR_peek_error();
-    if (impl_->client_certificate_asked) return SEC_I_INCOMPLETE_CREDENTIALS;
-    if (impl_->bio_state.last_errno) return WsaErrorFromErrno(impl_->bio_state.last_errno);
-    if (impl_->bio_state.end_of_stream) return kErrorClosedInHandshake;
-    if (e == SSL_ERROR_SSL && IsAlgorithmMismatch(lib_error)) return SEC_E_ALGORITHM_MISMATCH;
-    return SEC_E_ILLEGAL_MESSAGE;
-  }
+  const uint32_t err = RunHandshake(*impl_, SSL_connect, options.handshake_timeout_ms);
   // The server asked for a certificate and got none: it will refuse us (or may let us on without
   // one, which a client set up without credentials does not rely on).
-  if (impl_->client_certificate_asked) return SEC_I_INCOMPLETE_CREDENTIALS;
+  if (impl_->client_certificate_asked && err != WSAETIMEDOUT) return SEC_I_INCOMPLETE_CREDENTIALS;
+  if (err != 0) return err;
+  impl_->established = true;
+  return 0;
+}
+
+uint32_t TlsClient::ServerHandshake(int fd, const TlsOptions& options) {
+  if (!options.identity) {
+    impl_->Reset();
+    return SEC_E_NO_CREDENTIALS;
+  }
+  if (uint32_t err = StartSession(*impl_, fd, TLS_server_method(), options)) return err;
+  SSL_set_num_tickets(impl_->ssl, 0);  // every connection makes a full handshake
+  if (options.require_client_certificate) {
+    SSL_set_verify(impl_->ssl, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+  }
+  if (uint32_t err = RunHandshake(*impl_, SSL_accept, options.handshake_timeout_ms)) {
+    const long verified = SSL_get_verify_result(impl_->ssl);
+    if (verified != X509_V_OK) return TrustErrorCode(ChainStatusFromLibraryCode(verified));
+    if (options.require_client_certificate && ERR_GET_REASON(impl_->last_library_error) ==
+                                                  SSL_R_PEER_DID_NOT_RETURN_A_CERTIFICATE) {
+      return SEC_E_INCOMPLETE_CREDENTIALS;
+    }
+    return err;
+  }
   impl_->established = true;
   return 0;
 }

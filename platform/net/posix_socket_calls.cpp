@@ -16,6 +16,16 @@ int PosixSocketCalls::Socket(int domain, int type, int protocol) { return ::sock
 
 int PosixSocketCalls::Connect(int fd, const sockaddr* addr, socklen_t len) { return ::connect(fd, addr, len); }
 
+int PosixSocketCalls::Bind(int fd, const sockaddr* addr, socklen_t len) { return ::bind(fd, addr, len); }
+
+int PosixSocketCalls::Listen(int fd, int backlog) { return ::listen(fd, backlog); }
+
+int PosixSocketCalls::Accept(int fd, sockaddr* addr, socklen_t* len) {
+  return ::accept4(fd, addr, len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+}
+
+int PosixSocketCalls::GetSockName(int fd, sockaddr* addr, socklen_t* len) { return ::getsockname(fd, addr, len); }
+
 int PosixSocketCalls::Poll(pollfd* fds, nfds_t count, int timeout_ms) { return ::poll(fds, count, timeout_ms); }
 
 ssize_t PosixSocketCalls::Send(int fd, const void* data, size_t size) {

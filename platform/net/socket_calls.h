@@ -17,6 +17,11 @@ class SocketCalls {
   virtual ~SocketCalls() = default;
   virtual int Socket(int domain, int type, int protocol) = 0;
   virtual int Connect(int fd, const sockaddr* addr, socklen_t len) = 0;
+  virtual int Bind(int fd, const sockaddr* addr, socklen_t len) = 0;
+  virtual int Listen(int fd, int backlog) = 0;
+  // accept4() giving a non-blocking, close-on-exec socket.
+  virtual int Accept(int fd, sockaddr* addr, socklen_t* len) = 0;
+  virtual int GetSockName(int fd, sockaddr* addr, socklen_t* len) = 0;
   virtual int Poll(pollfd* fds, nfds_t count, int timeout_ms) = 0;
   // send() with MSG_NOSIGNAL added: a closed peer gives EPIPE, never SIGPIPE.
   virtual ssize_t Send(int fd, const void* data, size_t size) = 0;
@@ -31,6 +36,10 @@ class PosixSocketCalls : public SocketCalls {
  public:
   int Socket(int domain, int type, int protocol) override;
   int Connect(int fd, const sockaddr* addr, socklen_t len) override;
+  int Bind(int fd, const sockaddr* addr, socklen_t len) override;
+  int Listen(int fd, int backlog) override;
+  int Accept(int fd, sockaddr* addr, socklen_t* len) override;
+  int GetSockName(int fd, sockaddr* addr, socklen_t* len) override;
   int Poll(pollfd* fds, nfds_t count, int timeout_ms) override;
   ssize_t Send(int fd, const void* data, size_t size) override;
   ssize_t Recv(int fd, void* buffer, size_t size) override;

@@ -46,6 +46,52 @@ uint32_t TcpSocket::Connect(const sockaddr_in& address, uint32_t timeout_ms) {
   return so_error == 0 ? 0 : WsaErrorFromErrno(so_error);
 }
 
+uint32_t TcpSocket::Bind(const sockaddr_in& address) {
+  if (fd_ < 0) return WSAENOTSOCK;
+  if (Sys().Bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    return WsaErrorFromErrno(errno);
+  }
+  return 0;
+}
+
+uint32_t TcpSocket::Listen(int backlog) {
+  sockaddr_in bound{};
+  if (uint32_t err = LocalAddress(&bound)) return err;
+  if (bound.sin_port == 0) return WSAEINVAL;
+  if (Sys().Listen(fd_, backlog) != 0) return WsaErrorFromErrno(errno);
+  return 0;
+}
+
+uint32_t TcpSocket::Accept(TcpSocket& into, sockaddr_in* peer, uint32_t timeout_ms) {
+  if (fd_ < 0) return WSAENOTSOCK;
+  const auto start = SteadyClock::now();
+  for (;;) {
+    sockaddr_in from{};
+    socklen_t length = sizeof(from);
+    int fd = Sys().Accept(fd_, reinterpret_cast<sockaddr*>(&from), &length);
+    if (fd >= 0) {
+      into.Close();
+      into.fd_ = fd;
+      if (peer) *peer = from;
+      return 0;
+    }
+    // A connection that went away before it was taken is skipped, as are interruptions.
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED) {
+      return WsaErrorFromErrno(errno);
+    }
+    const int left = PollTimeout(timeout_ms, start);
+    if (left == 0) return WSAETIMEDOUT;
+    if (uint32_t err = Wait(POLLIN, left < 0 ? kWaitForever : static_cast<uint32_t>(left))) return err;
+  }
+}
+
+uint32_t TcpSocket::LocalAddress(sockaddr_in* address) const {
+  if (fd_ < 0) return WSAENOTSOCK;
+  socklen_t length = sizeof(*address);
+  if (Sys().GetSockName(fd_, reinterpret_cast<sockaddr*>(address), &length) != 0) return WsaErrorFromErrno(errno);
+  return 0;
+}
+
 int TcpSocket::Send(const void* data, size_t size, uint32_t timeout_ms, uint32_t* error) {
   *error = 0;
   if (fd_ < 0) {

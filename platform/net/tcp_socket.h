@@ -1,5 +1,6 @@
 #pragma once
-// A TCP client socket over IPv4 (POSIX sockets behind the SocketCalls seam).
+// A TCP socket over IPv4 (POSIX sockets behind the SocketCalls seam): a client that connects, or a
+// listening socket that accepts connections into other TcpSocket objects.
 //
 // The descriptor is non-blocking from Create on; every operation waits with poll() up to the time-out
 // it is given (kWaitForever waits without limit), so a silent peer never blocks a thread for good.
@@ -28,6 +29,16 @@ class TcpSocket {
   // Connects to `address`; 0, WSAETIMEDOUT after `timeout_ms`, WSAECONNREFUSED, ... A socket that
   // failed to connect stays open (Close it before the next Create).
   uint32_t Connect(const sockaddr_in& address, uint32_t timeout_ms);
+  // Binds to `address` (port 0: a free port, see LocalAddress). 0 or the socket error.
+  uint32_t Bind(const sockaddr_in& address);
+  // Listens on the bound socket; WSAEINVAL when it is not bound (an unbound socket would otherwise
+  // listen on every address). 0 or the socket error.
+  uint32_t Listen(int backlog);
+  // Waits up to `timeout_ms` for a connection and accepts it into `into` (closing a socket held there
+  // before); `peer` (optional) gets the caller's address. 0, WSAETIMEDOUT or the socket error.
+  uint32_t Accept(TcpSocket& into, sockaddr_in* peer, uint32_t timeout_ms);
+  // The address the socket is bound to. 0 or the socket error.
+  uint32_t LocalAddress(sockaddr_in* address) const;
   // Sends all `size` bytes. Returns `size`, or -1 with `*error` set (time-out: WSAETIMEDOUT).
   int Send(const void* data, size_t size, uint32_t timeout_ms, uint32_t* error);
   // Waits up to `timeout_ms` for data and reads what is there, at most `size` bytes. Returns the

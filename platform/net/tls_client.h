@@ -1,10 +1,14 @@
 #pragma once
-// A TLS client session over a connected TCP socket (OpenSSL).
+// A TLS session over a connected TCP socket (OpenSSL): the client side (Handshake) or the server side
+// (ServerHandshake) of one connection; after the handshake both sides read and write alike.
 //
-// The handshake itself does not judge the server's certificate: the caller asks for each check in
-// the order it needs (leaf validity dates, chain to a trusted root, host name, revocation) and maps
+// The client handshake itself does not judge the server's certificate: the caller asks for each check
+// in the order it needs (leaf validity dates, chain to a trusted root, host name, revocation) and maps
 // each result to its own codes. Trust comes from tls_settings.h (system CA store plus the extra CA
-// file setting). The server name goes out as SNI when it is a host name (not an address literal).
+// file setting). The server name goes out as SNI when it is a host name (not an address literal). A
+// certificate of our own (certificate_store.h) is presented when the server asks for one; the server
+// side presents its own and, when asked to, requires a client certificate that the trust store
+// verifies.
 //
 // The socket descriptor is not owned (the TcpSocket keeps it) and must be non-blocking, as TcpSocket
 // makes it; waits use poll() with the time-outs given. Socket I/O goes through the SocketCalls seam
@@ -20,12 +24,19 @@
 
 namespace qvnx::net {
 
+struct TlsIdentity;  // certificate_store.h
+
 struct TlsOptions {
   // Protocol versions as their wire numbers (0x0301 TLS 1.0 ... 0x0304 TLS 1.3); 0 = library default.
   uint16_t min_version = 0;
   uint16_t max_version = 0;
   // Limit for the whole handshake.
   uint32_t handshake_timeout_ms = 60000;
+  // Our own certificate: the client's, sent when the server asks for one (none: nothing is sent);
+  // the server's, required for ServerHandshake.
+  std::shared_ptr<const TlsIdentity> identity;
+  // Server side: ask for a client certificate and refuse a client without a trusted one.
+  bool require_client_certificate = false;
 };
 
 enum class LeafValidity { kValid, kNotYetValid, kExpired };
@@ -62,14 +73,19 @@ class TlsClient {
 
   // Runs the client handshake on `fd`. 0 when it completed; otherwise: the socket error (WSAETIMEDOUT
   // when `options.handshake_timeout_ms` passed), kErrorClosedInHandshake when the peer closed the
-  // connection, SEC_I_INCOMPLETE_CREDENTIALS when the server asked for a client certificate (none is
-  // ever sent), SEC_E_ALGORITHM_MISMATCH when no protocol version or cipher is shared,
-  // SEC_E_ILLEGAL_MESSAGE for any other protocol failure (alerts included), SEC_E_INTERNAL_ERROR when
-  // the library fails. Any earlier session is dropped first.
+  // connection, SEC_I_INCOMPLETE_CREDENTIALS when the server asked for a client certificate and
+  // `options.identity` holds none, SEC_E_ALGORITHM_MISMATCH when no protocol version or cipher is
+  // shared, SEC_E_ILLEGAL_MESSAGE for any other protocol failure (alerts included),
+  // SEC_E_INTERNAL_ERROR when the library fails. Any earlier session is dropped first.
   uint32_t Handshake(int fd, std::string_view server_name, const TlsOptions& options);
+  // Runs the server handshake on the accepted socket `fd`, presenting `options.identity`. 0 when it
+  // completed; otherwise as Handshake, and: SEC_E_NO_CREDENTIALS without an identity,
+  // SEC_E_INCOMPLETE_CREDENTIALS when a client certificate is required and the client sent none, the
+  // trust code of the chain status (TrustErrorCode) when the client's certificate is not trusted.
+  uint32_t ServerHandshake(int fd, const TlsOptions& options);
   bool IsEstablished() const;
 
-  // --- Certificate facts, after a completed handshake ---
+  // --- Certificate facts of the peer, after a completed handshake ---
   bool HasPeerCertificate() const;
   // The leaf certificate's validity period against `now`; `not_after` (optional) gets its end.
   LeafValidity CheckLeafValidity(time_t now, time_t* not_after) const;

@@ -102,6 +102,9 @@ TestCertificates Make() {
       Issue(other, "expired_wrong_host_unknown_ca", "otherhost.example", "DNS:otherhost.example", past);
   certs.wrong_host_unknown_ca =
       Issue(other, "wrong_host_unknown_ca", "otherhost.example", "DNS:otherhost.example", ten_years);
+  certs.client = Issue(ca, "client", "Quorvane Test Client", "DNS:client.localhost", ten_years);
+  certs.unknown_ca_client =
+      Issue(other, "unknown_ca_client", "Untrusted Test Client", "DNS:client.localhost", ten_years);
 
   Run("openssl ca -batch -config " + ca.config.string() + " -revoke " + certs.revoked.cert_file);
   const fs::path crl = root / "ca.crl.pem";
@@ -119,6 +122,15 @@ void RemoveAtExit() {
 }
 
 }  // namespace
+
+void InstallInStore(const CertPair& pair, const std::string& store, const std::string& name, unsigned key_mode) {
+  const fs::path dir(store);
+  fs::create_directories(dir);
+  fs::copy_file(pair.cert_file, dir / (name + ".pem"), fs::copy_options::overwrite_existing);
+  const fs::path key = dir / (name + ".key");
+  fs::copy_file(pair.key_file, key, fs::copy_options::overwrite_existing);
+  fs::permissions(key, static_cast<fs::perms>(key_mode), fs::perm_options::replace);
+}
 
 const TestCertificates& GetTestCertificates() {
   static std::once_flag once;

@@ -11,6 +11,8 @@
 //   revoked       localhost and 127.0.0.1, issued by the test CA and listed in its CRL
 //   expired_wrong_host_unknown_ca, wrong_host_unknown_ca: several faults at once (for the order of
 //                 the checks)
+//   client        a client certificate for "Quorvane Test Client", issued by the test CA
+//   unknown_ca_client  a client certificate for "Untrusted Test Client", issued by the other CA
 
 #include <string>
 
@@ -32,9 +34,16 @@ struct TestCertificates {
   CertPair revoked;
   CertPair expired_wrong_host_unknown_ca;
   CertPair wrong_host_unknown_ca;
+  CertPair client;
+  CertPair unknown_ca_client;
 };
 
 // Made on first use (thread-safe); aborts the test program with a message when openssl fails.
 const TestCertificates& GetTestCertificates();
+
+// Puts `pair` into the certificate store directory `store` (created when missing) as NAME.pem and
+// NAME.key, the key with mode `key_mode` (the store accepts 0600 or stricter).
+void InstallInStore(const CertPair& pair, const std::string& store, const std::string& name,
+                    unsigned key_mode = 0600);
 
 }  // namespace qvnx::testing

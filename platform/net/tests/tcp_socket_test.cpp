@@ -63,6 +63,31 @@ TEST(TcpSocket, ReportsTimeOutEndOfStreamAndRefusal) {
   EXPECT_EQ(refused.Connect(Loopback(closed_port), 2000), WSAECONNREFUSED);
 }
 
+TEST(TcpSocket, ListensOnlyWhenBoundAndAcceptsIntoAnotherSocket) {
+  TcpSocket listener;
+  ASSERT_EQ(listener.Create(), 0u);
+  EXPECT_EQ(listener.Listen(5), WSAEINVAL) << "an unbound socket would listen on every address";
+  ASSERT_EQ(listener.Bind(Loopback(0)), 0u);
+  ASSERT_EQ(listener.Listen(5), 0u);
+  sockaddr_in bound{};
+  ASSERT_EQ(listener.LocalAddress(&bound), 0u);
+  ASSERT_NE(bound.sin_port, 0);
+  TcpSocket accepted;
+  EXPECT_EQ(listener.Accept(accepted, nullptr, 0), WSAETIMEDOUT) << "nobody is calling yet";
+
+  TcpSocket client;
+  ASSERT_EQ(client.Create(), 0u);
+  ASSERT_EQ(client.Connect(bound, 2000), 0u);
+  sockaddr_in peer{};
+  ASSERT_EQ(listener.Accept(accepted, &peer, 2000), 0u);
+  EXPECT_EQ(peer.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+  uint32_t error = 0;
+  ASSERT_EQ(client.Send("hello", 5, 2000, &error), 5);
+  char buf[8];
+  ASSERT_EQ(accepted.Receive(buf, sizeof(buf), 2000, &error), 5);
+  EXPECT_EQ(std::string(buf, 5), "hello");
+}
+
 // Socket calls that fail one chosen call with a chosen errno.
 class FailingCalls : public PosixSocketCalls {
  public:
