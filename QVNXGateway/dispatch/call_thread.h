@@ -135,8 +135,14 @@ class CallThread : public CallList {
   void SocketCallThread(CallRecord* call, EngineProtocol protocol, SmppEngineSlot* slot);
   void TAPCallThread(CallRecord* call);
   PageEngine* SmppEngineFor(SmppEngineSlot& slot, const std::string& entry);
-  // Pages with a recipient whose status is not 0 back to -2 and the call onto its next entry.
-  static void MoveToNextEntry(CallRecord& call);
+  // The call's unfinished pages (a recipient, status neither 0 nor -4) back to -2; whether there was
+  // one. `trace` writes "found an incomplete page" for each.
+  static bool RequeueUnfinishedPages(CallRecord& call, bool trace);
+  // The call onto its next entry, at the tail of the queue: it waits behind the calls queued since, so a
+  // device whose entries keep failing does not hold up the other calls of the protocol.
+  void QueueForNextEntry(CallRecord& call);
+  // Both: the unfinished pages back to -2 and the call onto its next entry.
+  void MoveToNextEntry(CallRecord& call);
   // Every page with a recipient still at -2 becomes -1 (nothing can send it any more).
   static void FailPendingPages(CallRecord& call);
   // Completes the call's messages that are finished and deletes the call. Dispatch lock held.

@@ -38,6 +38,14 @@ bool HasStatus(const PageRecord& page, int32_t status) {
   return page.Recipient != nullptr && page.Status != nullptr && page.Status->load() == status;
 }
 
+// A page that another entry may still deliver: linked to its recipient, neither sent nor finished in an
+// earlier pass of its message (a held message's reported recipients are at -4 and stay there).
+bool IsUnfinished(const PageRecord& page) {
+  if (page.Recipient == nullptr || page.Status == nullptr) return false;
+  const int32_t status = page.Status->load();
+  return status != kPageSent && status != kPageAlreadyReported;
+}
+
 // The call's pending pages with their PINs, and the distinct messages they belong to.
 struct PendingPages {
   std::vector<std::pair<PageRecord*, PageArgs>> pages;
@@ -89,12 +97,25 @@ void FailWithoutEngine(const PendingPages& pending, const std::string& entry) {
 
 }  // namespace
 
-void CallThread::MoveToNextEntry(CallRecord& call) {
+bool CallThread::RequeueUnfinishedPages(CallRecord& call, bool trace) {
+  bool requeued = false;
   for (auto& page : call.Pages) {
-    if (page->Recipient == nullptr || page->Status == nullptr) continue;
-    if (page->Status->load() != kPageSent) page->Status->store(kPagePending);
+    if (!IsUnfinished(*page)) continue;
+    if (trace) TraceWorker("found an incomplete page");
+    page->Status->store(kPagePending);
+    requeued = true;
   }
+  return requeued;
+}
+
+void CallThread::QueueForNextEntry(CallRecord& call) {
   call.ChainIndex += 1;
+  MoveToBack(&call);
+}
+
+void CallThread::MoveToNextEntry(CallRecord& call) {
+  RequeueUnfinishedPages(call, false);
+  QueueForNextEntry(call);
 }
 
 void CallThread::FailPendingPages(CallRecord& call) {
@@ -154,6 +175,7 @@ void CallThread::SocketCallThread(CallRecord* call, EngineProtocol protocol, Smp
   }
 
   PendingPages pending = CollectPending(*call, info.pinField, entry, call->MaxPageLength, m_maxPages.load());
+  AddWorker(pending.messages, 1);
   if (engine == nullptr) {
     FailWithoutEngine(pending, entry);
   } else {
@@ -165,7 +187,6 @@ void CallThread::SocketCallThread(CallRecord* call, EngineProtocol protocol, Smp
       }
     }
   }
-  AddWorker(pending.messages, 1);
 
   const bool fallbackLeft = FallbackLeft(*call);
   const int ok = engine != nullptr ? engine->SendAlpha(fallbackLeft ? 1 : 0) : 1;
@@ -176,24 +197,20 @@ void CallThread::SocketCallThread(CallRecord* call, EngineProtocol protocol, Smp
     AddWorker(pending.messages, -1);
     if (fallbackLeft && ok == 0) {
       // The provider could not be reached: the pages wait, untouched, for the next entry.
-      call->ChainIndex += 1;
+      QueueForNextEntry(*call);
       call->Taken.store(0);
     } else {
       bool requeued = false;
       if (fallbackLeft) {
         TraceWorker("have a fallback");
-        for (auto& page : call->Pages) {
-          if (page->Recipient == nullptr || page->Status == nullptr || page->Status->load() == kPageSent) continue;
-          TraceWorker("found an incomplete page");
-          page->Status->store(kPagePending);
-          requeued = true;
-        }
+        requeued = RequeueUnfinishedPages(*call, true);
         call->ChainIndex += 1;
       } else {
         FailPendingPages(*call);  // an engine that left a page unsent on the last entry
       }
       TraceWorker("Done with call to " + shown + ".");
       if (requeued) {
+        MoveToBack(call);
         call->Taken.store(0);
       } else {
         CompleteAndDeleteCall(call);
@@ -235,6 +252,9 @@ void CallThread::TAPCallThread(CallRecord* call) {
   std::unique_ptr<ModemPageEngine> engine = MakeModemEngine(args);
 
   PendingPages pending = CollectPending(*call, device::kPinTapDtmf, port->PortName, call->PageLength, m_maxPages.load());
+  // Raised before the first page goes out: a DTMF page is sent at once, and a message whose pages are
+  // all done could otherwise be completed and freed by another worker while this call is on the line.
+  AddWorker(pending.messages, 1);
   size_t queued = 0;
   if (engine == nullptr) {
     FailWithoutEngine(pending, entry);
@@ -248,7 +268,6 @@ void CallThread::TAPCallThread(CallRecord* call) {
       }
     }
   }
-  AddWorker(pending.messages, 1);
   char handle[48];
   std::snprintf(handle, sizeof(handle), "Initiating call on %lu", static_cast<unsigned long>(port->Handle()));
   TraceWorker(handle);
@@ -261,11 +280,7 @@ void CallThread::TAPCallThread(CallRecord* call) {
   AddWorker(pending.messages, -1);
   bool requeued = false;
   if (FallbackLeft(*call)) {
-    for (auto& page : call->Pages) {
-      if (page->Recipient == nullptr || page->Status == nullptr || page->Status->load() == kPageSent) continue;
-      page->Status->store(kPagePending);
-      requeued = true;
-    }
+    requeued = RequeueUnfinishedPages(*call, false);
     call->ChainIndex += 1;
   } else {
     // On the last entry a delayed page is held with its message (and counted against the hold limit)
@@ -276,6 +291,7 @@ void CallThread::TAPCallThread(CallRecord* call) {
   port->WorkerThread = nullptr;
   TraceWorker("Done with call to " + number + ".");
   if (requeued) {
+    MoveToBack(call);
     call->Taken.store(0);
   } else {
     CompleteAndDeleteCall(call);

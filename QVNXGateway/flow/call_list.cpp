@@ -117,7 +117,10 @@ std::unique_ptr<CallList::PreparedPage> CallList::PreparePage(const std::string&
 
   bool valid = device::ParseDeviceAddress(recipient.DeviceAddress, call, page, device::CurrentPinScrambleTable(),
                                           Trace) == device::AddressStatus::kValid;
-  device::BuildFallbackChain(call, dialingPrefix, areaCode);
+  if (!device::BuildFallbackChain(call, dialingPrefix, areaCode)) {
+    Trace("Access list of more than " + std::to_string(device::kMaxAccessEntries) + " entries");
+    valid = false;
+  }
   if (call.Address.size() >= 4 && !device::IsDirectLine(call.Address)) {
     call.Address = device::ApplyDialRule(call.Address, dialingPrefix, areaCode, true);
   }
@@ -277,6 +280,12 @@ void CallList::SweepParkedLocked() {
     parked.swap(m_parked);
   }
   for (CallRecord* call : parked) m_calls.Remove(call).reset();
+}
+
+void CallList::MoveToBack(CallRecord* call) {
+  if (call == nullptr || !Lock()) return;
+  m_calls.MoveToBack(call);
+  Unlock();
 }
 
 void CallList::DeleteCall(CallRecord* call) {

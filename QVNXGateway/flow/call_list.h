@@ -60,7 +60,8 @@ class CallList {
   int32_t NextMessageID();
 
   // Queues a page for every pending recipient of the message and appends each queued page's message id
-  // to `idList` (";"-separated, decimal). Recipients with an invalid device address get status 32,
+  // to `idList` (";"-separated, decimal). Recipients with an invalid device address (an access list of
+  // more than device::kMaxAccessEntries entries included) get status 32,
   // recipients outside their hours status 4; both get no call. When the lock cannot be taken the pending
   // recipients become delayed (-3), so the message completion holds and retries them.
   void AddCalls(const std::string& dialingPrefix, const std::string& areaCode, MessageRecord* message,
@@ -74,6 +75,10 @@ class CallList {
   CallRecord* GetNextSMTPCall();
   CallRecord* GetNextWCTPCall();
   CallRecord* GetNextModemCall();
+
+  // Puts a queued call behind every call queued before now (a call moved to its next entry waits its
+  // turn). When the lock cannot be taken the call keeps its place.
+  void MoveToBack(CallRecord* call);
 
   // Takes the call out of the queue, closes its pages' work files and frees it. When the lock cannot be
   // taken the call is parked (taken, past its chain) and freed by a later DeleteCall or AddCalls.

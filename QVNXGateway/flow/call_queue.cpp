@@ -55,6 +55,13 @@ std::unique_ptr<CallRecord> CallQueue::Remove(CallRecord* call) {
   return owned;
 }
 
+bool CallQueue::MoveToBack(CallRecord* call) {
+  std::unique_ptr<CallRecord> owned = Remove(call);
+  if (owned == nullptr) return false;
+  Append(std::move(owned));
+  return true;
+}
+
 CallRecord* CallQueue::FindFirst(const Visitor& visit) const {
   for (const auto& [seq, call] : m_calls) {
     if (visit(*call)) return call.get();

@@ -24,6 +24,8 @@ class CallQueue {
   CallRecord* Append(std::unique_ptr<CallRecord> call);
   // Takes the call out; nullptr when it is not queued.
   std::unique_ptr<CallRecord> Remove(CallRecord* call);
+  // Moves a queued call to the tail, behind every call queued before now; false when it is not queued.
+  bool MoveToBack(CallRecord* call);
   // Files the call again under its current values (after the values it is indexed by changed).
   void Reindex(CallRecord& call);
   // Every call, in arrival order, until `visit` returns true; returns that call or nullptr.

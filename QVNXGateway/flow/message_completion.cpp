@@ -24,6 +24,9 @@ int MessageList::CheckMessageCompletion(MessageRecord* message) {
   Trace("MessageList: CheckMessageCompletion for " + message->Text + ".");
   if (message->WorkerCount.load() > 0) return 0;
   if (!Lock()) return 0;
+  // A held message is not completed by the calls that still hold its finished pages: it waits for its
+  // resubmission, which puts it back into the list.
+  const bool held = m_positions.find(message) == m_positions.end();
   bool pending = false;
   for (const auto& r : message->Recipients) {
     if (r->Status.load() == kPagePending) {
@@ -32,6 +35,10 @@ int MessageList::CheckMessageCompletion(MessageRecord* message) {
     }
   }
   Unlock();
+  if (held) {
+    Trace("Message Held");
+    return 0;
+  }
   Trace(pending ? "Message Not Completed" : "Message Completed");
   return pending ? 0 : 1;
 }

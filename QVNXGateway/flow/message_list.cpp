@@ -17,8 +17,6 @@ namespace {
 
 void Trace(const std::string& text) { TraceEvent(kTraceMessageList, text); }
 
-constexpr uint32_t kAllHours = 0xFFFFFF;
-
 // The PIN list that names a recipient's own result file: its page's, or the device address's.
 std::string RecipientPinList(const RecipientRecord& r) {
   if (r.Page != nullptr) return r.Page->PinList;
@@ -264,30 +262,9 @@ void MessageList::FoldAccents(std::string& text) { message_text::FoldAccents(tex
 void MessageList::GetRecipientHours(std::string_view deviceAddress, uint32_t& weekdayMask,
                                     uint32_t& weekendMask) const {
   Trace("MessageList: GetRecipientHours.");
-  weekdayMask = kAllHours;
-  weekendMask = kAllHours;
-  if (deviceAddress.empty() || deviceAddress.front() == 'N') {
-    Trace("MessageList: GRH3");
-    return;
-  }
-  Trace("MessageList: GRH1");
-  std::string_view rest = deviceAddress;
-  for (int i = 0; i < 8; ++i) {
-    size_t slash = rest.find('/');
-    if (slash == std::string_view::npos) {
-      Trace("MessageList: GRH2");
-      return;
-    }
-    rest.remove_prefix(slash + 1);
-  }
-  Trace("MessageList: GRH2");
-  if (rest.empty()) return;
-  size_t slash = rest.find('/');
-  if (slash != std::string_view::npos) {
-    weekdayMask = device::ReadHex(rest.substr(0, slash));
-    weekendMask = device::ReadHex(rest.substr(slash + 1));
-  } else {
-    weekdayMask = device::ReadHex(rest);
-  }
-  Trace("MessageList: GRH3");
+  device::DeviceCallFields call;
+  device::DevicePageFields page;
+  device::ParseDeviceAddress(deviceAddress, call, page, device::CurrentPinScrambleTable());
+  weekdayMask = page.WeekdayHours;
+  weekendMask = page.WeekendHours;
 }

@@ -68,11 +68,13 @@ class MessageList {
   MessageRecord* AddMessage(std::string_view from, std::string_view toName, std::string_view deviceAddress,
                             std::string_view text);
 
-  // Both masks of a device address (weekday, weekend); 0xFFFFFF when the address gives none.
+  // Both masks of a device address (weekday, weekend), read by the device-address parser as the call
+  // list reads them, so the hours a hold waits for are those AddCalls checks; 0xFFFFFF when the address
+  // gives none.
   void GetRecipientHours(std::string_view deviceAddress, uint32_t& weekdayMask, uint32_t& weekendMask) const;
 
   // 1 when no call thread holds pages of the message and none of its recipients is pending, else 0
-  // (also when the message is null or the lock could not be taken).
+  // (also when the message is null, held, or the lock could not be taken).
   int CheckMessageCompletion(MessageRecord* message);
   // Completes a message (see above). When the lock cannot be taken the message stays where it is and is
   // finished at shutdown.

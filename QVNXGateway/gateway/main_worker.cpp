@@ -197,10 +197,12 @@ void GWMain() {
   ReportInfoEvent(kEventServiceStopping, GetGatewayMode().DisplayName);
   CloseClassListeners();
   MarkShutdown(o);
-  FreeConfiguration();
   addressType.clear();
   Trace("14");
   TearDown();
+  // Only now: until the teardown has stopped them, the dispatcher, its workers and the reminder
+  // manager read the settings (an SMTP engine's, the texts of the reports written at the stop).
+  FreeConfiguration();
 }
 
 HRESULT WaitForNewMailThreads() {

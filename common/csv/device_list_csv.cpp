@@ -1,6 +1,7 @@
 #include "common/csv/device_list_csv.h"
 
 #include "common/device/device_values.h"
+#include "common/device/reminder_settings.h"
 
 namespace csv {
 
@@ -82,12 +83,23 @@ std::string CutLegacyDn(std::string_view legacyExchangeDn) {
   return std::string(legacyExchangeDn.substr(0, cut));
 }
 
+namespace {
+
+// The value as every reader of it takes it: a value without "," is no setting and counts as "0,".
+device::ReminderSettings ReadReminders(std::string_view reminderSettings) {
+  device::ReminderSettings settings;
+  device::ParseReminderSettings(reminderSettings, settings);
+  return settings;
+}
+
+}  // namespace
+
 std::string RemindersEnableColumn(std::string_view reminderSettings) {
-  return !reminderSettings.empty() && reminderSettings[0] == '0' ? "N" : "Y";
+  return ReadReminders(reminderSettings).OnlyWhenOutOfOffice ? "Y" : "N";
 }
 
 std::string RemindersFromDnColumn(std::string_view reminderSettings) {
-  return reminderSettings.size() > 2 ? std::string(reminderSettings.substr(2)) : std::string();
+  return ReadReminders(reminderSettings).UserDn;
 }
 
 DeviceCsvRow DeviceCsvRowOf(const DeviceCsvContact& contact) {

@@ -81,9 +81,11 @@ DeviceCsvRow DeviceCsvRowOf(const DeviceCsvContact& contact);
 // character; otherwise the whole value.
 std::string CutLegacyDn(std::string_view legacyExchangeDn);
 
-// Column 17: "N" when the value's first character is "0", else "Y".
+// Columns 17 and 18 read the value as the reminder scan does (device::ParseReminderSettings): a value
+// without "," counts as "0,".
+// Column 17: "N" when the text before the first "," is "0", else "Y".
 std::string RemindersEnableColumn(std::string_view reminderSettings);
-// Column 18: the value from its third character on; "" when it is shorter.
+// Column 18: the text after the first ","; "" when there is none.
 std::string RemindersFromDnColumn(std::string_view reminderSettings);
 
 // ---- reading ----

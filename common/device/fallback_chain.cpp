@@ -1,6 +1,7 @@
 #include "common/device/fallback_chain.h"
 
 #include <string>
+#include <vector>
 
 #include "common/device/access_entry.h"
 #include "common/device/device_values.h"
@@ -64,9 +65,11 @@ void NormaliseAccessEntry(DeviceCallFields& call, std::string_view entry, std::s
   call.Chain.push_back(std::move(normalised));
 }
 
-void BuildFallbackChain(DeviceCallFields& call, std::string_view dialing_prefix, std::string_view area_code) {
-  for (const std::string& entry : SplitAccessList(call.AccessList))
-    NormaliseAccessEntry(call, entry, dialing_prefix, area_code);
+bool BuildFallbackChain(DeviceCallFields& call, std::string_view dialing_prefix, std::string_view area_code) {
+  const std::vector<std::string> entries = SplitAccessList(call.AccessList);
+  if (entries.size() > kMaxAccessEntries) return false;
+  for (const std::string& entry : entries) NormaliseAccessEntry(call, entry, dialing_prefix, area_code);
+  return true;
 }
 
 }  // namespace device

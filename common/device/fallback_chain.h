@@ -2,6 +2,7 @@
 // The fallback chain of a call: the device's AccessList turned into normalised access entries, tried in
 // order. Plain functions on the call values; safe on any thread for distinct calls.
 
+#include <cstddef>
 #include <string_view>
 
 #include "common/device/device_address.h"
@@ -24,8 +25,14 @@ namespace device {
 void NormaliseAccessEntry(DeviceCallFields& call, std::string_view entry, std::string_view dialing_prefix,
                           std::string_view area_code);
 
+// The most entries an access list may hold. Each entry that fails costs the device's calls a dispatcher
+// pass or a connection attempt; a longer list is not a device's list of providers but a fault (or an
+// attack) that would keep a call going for hours.
+inline constexpr size_t kMaxAccessEntries = 32;
+
 // Fills call.Chain from call.AccessList: "|" read as ":", split at ";", empty pieces skipped, each piece
-// normalised in order.
-void BuildFallbackChain(DeviceCallFields& call, std::string_view dialing_prefix, std::string_view area_code);
+// normalised in order. An access list of more than kMaxAccessEntries entries leaves the chain as it was
+// and gives false (the call list takes the address as invalid); otherwise true.
+bool BuildFallbackChain(DeviceCallFields& call, std::string_view dialing_prefix, std::string_view area_code);
 
 }  // namespace device

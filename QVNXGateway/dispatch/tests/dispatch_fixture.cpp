@@ -36,9 +36,20 @@ std::string DispatchTest::Alpha(const std::string& accessList, const std::string
 }
 
 MessageRecord* DispatchTest::Submit(const std::string& deviceAddress, const std::string& text) {
+  return SubmitTo({deviceAddress}, text);
+}
+
+MessageRecord* DispatchTest::SubmitTo(const std::vector<std::string>& deviceAddresses, const std::string& text) {
   qvnx::sync::CriticalSectionLock lock(lock_);
-  MessageRecord* m = messages_->AddMessage("Ann", "Bob", deviceAddress, text);
+  MessageRecord* m = messages_->AddMessage("Ann", "Bob", deviceAddresses.at(0), text);
   EXPECT_NE(m, nullptr);
+  for (size_t i = 1; i < deviceAddresses.size(); ++i) {
+    auto r = std::make_unique<RecipientRecord>();
+    r->Index = static_cast<int32_t>(i);
+    r->DeviceAddress = deviceAddresses[i];
+    r->DirectoryName = r->DisplayName = "Bob" + std::to_string(i);
+    m->Recipients.push_back(std::move(r));
+  }
   std::string ids;
   calls_->AddCalls("", "", m, ids);
   if (messages_->CheckMessageCompletion(m) == 1) messages_->DeleteMessage(m);
@@ -46,9 +57,15 @@ MessageRecord* DispatchTest::Submit(const std::string& deviceAddress, const std:
 }
 
 void DispatchTest::WaitForWorkers() {
-  for (int i = 0; i < 2000 && calls_->WorkerCount() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_EQ(calls_->WorkerCount(), 0);
+  WaitForWorkerCount(0);
   calls_->ReapThreads(true);
+}
+
+void DispatchTest::WaitForWorkerCount(int32_t count) {
+  for (int i = 0; i < 2000 && calls_->WorkerCount() > count; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_LE(calls_->WorkerCount(), count);
 }
 
 std::vector<CallView> DispatchTest::Queue() {

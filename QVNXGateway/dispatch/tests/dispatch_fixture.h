@@ -36,9 +36,13 @@ class DispatchTest : public ::testing::Test {
   static std::string Alpha(const std::string& accessList, const std::string& pins = "1234");
   // Submits a message with one recipient as the intake does, under the dispatch lock.
   MessageRecord* Submit(const std::string& deviceAddress, const std::string& text = "Hello");
+  // The same with a recipient for each device address, in order.
+  MessageRecord* SubmitTo(const std::vector<std::string>& deviceAddresses, const std::string& text);
   void Pass() { calls_->DispatchPass(); }
   // Waits (real time) until no worker runs and joins their threads.
   void WaitForWorkers();
+  // Waits (real time) until at most `count` workers run.
+  void WaitForWorkerCount(int32_t count);
   std::vector<CallView> Queue();
   // Messages finished (result lines written), by their alpha text.
   int Finished(const std::string& text) const;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -123,6 +124,91 @@ TEST_F(Dispatcher, FailedPagesMoveToTheNextEntryAndTheMessageCompletesOnce) {
   EXPECT_EQ(stats_.GetCounters().Failures, 0);
 }
 
+// A call shared by two messages: A's page goes out on the first entry, B's fails and the call moves on
+// while A is held for its other recipient. A's delivered page is not sent again, and the completion of
+// the shared call leaves the held message to its hold.
+TEST_F(Dispatcher, ARequeuedCallLeavesThePagesOfAHeldMessageAlone) {
+  Make();
+  constexpr const char* kSnpp3 = "SNPP:s3:444";
+  const std::string chain = std::string(kSnpp1) + ";" + kSnpp2 + ";" + kSnpp3;
+  EntryScript first = Pages(kPageFailed);
+  first.statusByPin = {{"111", kPageSent}};
+  engines_.Set(kSnpp1, first);
+  engines_.Set(kSnpp2, Pages(kPageFailed));
+  engines_.Set(kSnpp3, Pages(kPageSent));
+  EntryScript delayed = Held();
+  delayed.pageStatus = kPageDelayed;
+  engines_.Set(kWctp1, delayed);
+  SubmitTo({Alpha(chain, "111"), Alpha(kWctp1, "333")}, "A");
+  Submit(Alpha(chain, "222"), "B");
+  ASSERT_EQ(Queue().size(), 2u) << "B's page joined A's call";
+
+  Pass();
+  WaitForWorkerCount(1);  // the shared call is back in the queue; A's WCTP page is still out
+  engines_.Open(kWctp1);
+  WaitForWorkers();
+  ASSERT_EQ(messages_->GetHeldCount(), 1u);
+  ASSERT_EQ(Finished("A"), 1);
+  ASSERT_EQ(Queue().size(), 1u);
+  EXPECT_EQ(Queue()[0].statuses, (std::vector<int32_t>{kPageAlreadyReported, kPagePending}));
+
+  for (int pass = 0; pass < 2; ++pass) {
+    Pass();
+    WaitForWorkers();
+  }
+  EXPECT_TRUE(Queue().empty());
+  EXPECT_EQ(Finished("B"), 1);
+  EXPECT_EQ(Finished("A"), 1) << "the held message was not completed again";
+  EXPECT_EQ(messages_->GetHeldCount(), 1u);
+  // Every page went out once on each entry it was tried on (the two first workers ran side by side).
+  std::vector<std::string> pages;
+  for (const std::string& q : engines_.Queued()) pages.push_back(q.substr(0, q.rfind('|')));
+  std::sort(pages.begin(), pages.end());
+  EXPECT_EQ(pages, (std::vector<std::string>{std::string(kSnpp1) + "|111", std::string(kSnpp1) + "|222",
+                                             std::string(kSnpp2) + "|222", std::string(kSnpp3) + "|222",
+                                             std::string(kWctp1) + "|333"}));
+
+  engines_.Set(kWctp1, Pages(kPageSent));
+  clock_.AdvanceMs(61000);
+  Pass();
+  WaitForWorkers();
+  EXPECT_EQ(messages_->GetHeldCount() + messages_->GetMessageCount(), 0u);
+  EXPECT_EQ(Finished("A"), 2);
+  EXPECT_EQ(stats_.GetCounters().Recipients, 3);
+  EXPECT_EQ(stats_.GetCounters().Successes, 3);
+}
+
+// A device whose entries keep failing does not hold up the other calls of the protocol: a call moved to
+// its next entry waits behind the calls queued since, whether its provider failed the page or could not
+// be reached.
+TEST_F(Dispatcher, ACallMovedToItsNextEntryWaitsBehindTheCallsQueuedSince) {
+  Make();
+  std::string failing;
+  for (int i = 0; i < 4; ++i) {
+    const std::string entry = "SNPP:bad" + std::to_string(i) + ":444";
+    engines_.Set(entry, Pages(kPageFailed, i % 2));  // failed pages, then an unreachable provider, ...
+    failing += (failing.empty() ? "" : ";") + entry;
+  }
+  engines_.Set(kSnpp1, Pages(kPageSent));
+  engines_.Set(kSnpp2, Pages(kPageSent));
+  Submit(Alpha(failing), "failing");
+  Submit(Alpha(kSnpp1), "good 1");
+  Pass();
+  WaitForWorkers();
+  Submit(Alpha(kSnpp2), "good 2");
+  std::vector<std::string> order;
+  for (int pass = 0; pass < 5; ++pass) {
+    Pass();
+    WaitForWorkers();
+    for (const char* text : {"good 1", "good 2", "failing"}) {
+      if (Finished(text) == 1 && std::find(order.begin(), order.end(), text) == order.end()) order.push_back(text);
+    }
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"good 1", "good 2", "failing"}));
+  EXPECT_TRUE(Queue().empty());
+  EXPECT_EQ(stats_.GetCounters().Failures, 1);
+}
+
 TEST_F(Dispatcher, LastEntryFailureCompletesTheMessageAsFailed) {
   Make();
   for (int reachable : {1, 0}) {
@@ -187,21 +273,43 @@ TEST_F(Dispatcher, AWorkerThatCannotStartLeavesItsCallForTheNextPass) {
   EXPECT_EQ(Finished("retry smpp"), 1);
 }
 
+// One device's record in the directory; the writes in order.
+class OneDeviceDirectory : public CounterDirectory {
+ public:
+  int GetExtensionData(const std::string& name, std::string& record, std::string& dn) override {
+    if (name != "Bob") return 0;
+    record = "QVNXRD:p/a/7/x";
+    dn = "CN=Bob,DC=quorvane,DC=test";
+    return 1;
+  }
+  void WriteExtensionData(const std::string& dn, const std::string& record) override {
+    writes.push_back(dn + " " + record);
+  }
+  std::vector<std::string> writes;
+};
+
 TEST_F(Dispatcher, BusyAndIdleSecondsAndTheCounterWriteBack) {
   Make();
+  OneDeviceDirectory directory;
+  calls_->SetCounterDirectory(&directory);
   clock_.AdvanceMs(10000);  // idle since the dispatcher was built
-  Submit(Alpha(kSnpp1), "busy");
   engines_.Set(kSnpp1, Held());
+  Submit(std::string("A/") + kSnpp1 + "/1234///160/1/0/ffffff/ffffff", "busy");  // features 1: a counter
   Pass();
   EXPECT_EQ(stats_.GetCounters().IdleSeconds, 10);
   clock_.AdvanceMs(7000);
   engines_.OpenAll();
   WaitForWorkers();
+  EXPECT_TRUE(directory.writes.empty()) << "the worker leaves the counter to the dispatcher";
   Pass();
   EXPECT_EQ(stats_.GetCounters().BusySeconds, 7);
+  // The pass that found the queue empty wrote the counter the sent page advanced.
+  EXPECT_EQ(directory.writes, std::vector<std::string>{"CN=Bob,DC=quorvane,DC=test QVNXRD:p/a/8/x"});
   Pass();  // a pass that finds the queue empty again adds nothing more
   EXPECT_EQ(stats_.GetCounters().BusySeconds, 7);
   EXPECT_EQ(stats_.GetCounters().IdleSeconds, 10);
+  EXPECT_EQ(directory.writes.size(), 1u);
+  calls_->SetCounterDirectory(nullptr);
 }
 
 TEST_F(Dispatcher, HeartbeatFollowsTheInterval) {

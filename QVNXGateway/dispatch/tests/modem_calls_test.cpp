@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "QVNXGateway/dispatch/tests/dispatch_fixture.h"
 #include "QVNXGateway/modem/modem_list.h"
 #include "platform/base/win32_error.h"
@@ -8,6 +11,9 @@
 #include "tests/support/pty_pair.h"
 
 namespace {
+
+// A numeric device address with this access list and PIN 1234.
+std::string Numeric(const std::string& accessList) { return "N/" + accessList + "/1234/0/0//0/ffffff/ffffff"; }
 
 // TAP and DTMF calls over the real modem pool: COM1 is a direct line to a pseudo-terminal, COM2 a
 // direct line whose device does not exist (it can never be opened).
@@ -100,9 +106,8 @@ TEST_F(ModemCalls, ADelayedPageOnTheLastEntryIsHeldNotRedialled) {
 // A DTMF entry is lent the port its own number names, whether it is the first entry of a numeric
 // address or one the call fell back to from a TAP entry.
 TEST_F(ModemCalls, ADtmfEntryIsLentThePortOfItsOwnNumber) {
-  const auto numeric = [](const std::string& accessList) { return "N/" + accessList + "/1234/0/0//0/ffffff/ffffff"; };
-  Submit(numeric("DTMF:COM1:0:0:"), "first");
-  Submit(numeric("TAP:COM2;DTMF:COM1:0:0:"), "fell back");
+  Submit(Numeric("DTMF:COM1:0:0:"), "first");
+  Submit(Numeric("TAP:COM2;DTMF:COM1:0:0:"), "fell back");
   for (int pass = 0; pass < 3; ++pass) {
     Pass();
     WaitForWorkers();
@@ -112,6 +117,30 @@ TEST_F(ModemCalls, ADtmfEntryIsLentThePortOfItsOwnNumber) {
   EXPECT_EQ(Finished("fell back"), 1);
   EXPECT_EQ(engines_.Built(), (std::vector<std::string>{"COM1:", "COM1:"}));
   EXPECT_EQ(stats_.GetCounters().Successes, 2);
+}
+
+// A DTMF page goes out while its call is still on the line: the message must count the call as one of
+// its workers from before that page is sent, or another worker could complete and free it meanwhile.
+TEST_F(ModemCalls, AMessageWaitsForItsDtmfCallThatIsStillOnTheLine) {
+  EntryScript onTheLine;
+  onTheLine.held = true;
+  engines_.Set("COM1:", onTheLine);
+  engines_.Set("SNPP:s1:444", onTheLine);
+  SubmitTo({Numeric("DTMF:COM1:0:0:"), Alpha("SNPP:s1:444")}, "two calls");
+  Pass();
+  for (int i = 0; i < 2000 && engines_.Sending() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(engines_.Sending(), 2);
+
+  engines_.Open("SNPP:s1:444");
+  WaitForWorkerCount(1);
+  EXPECT_EQ(Finished("two calls"), 0) << "the DTMF call still holds a page of the message";
+  EXPECT_EQ(messages_->GetMessageCount(), 1u);
+
+  engines_.Open("COM1:");
+  WaitForWorkers();
+  EXPECT_EQ(Finished("two calls"), 1);
+  EXPECT_EQ(stats_.GetCounters().Successes, 2);
+  EXPECT_TRUE(Queue().empty());
 }
 
 }  // namespace

@@ -19,11 +19,11 @@ class ScriptedPageEngine : public PageEngine {
     m_owner.WaitOpen(m_entry);
     m_owner.m_sending.fetch_sub(1);
     EntryScript s = m_owner.ScriptFor(m_entry);
-    for (PageStatusCell* status : m_pages) {
+    for (const PageArgs& page : m_pages) {
       if (!s.reachable) {
-        if (!fallbackLeft) status->store(kPageFailed);
+        if (!fallbackLeft) page.Status->store(kPageFailed);
       } else {
-        status->store(s.pageStatus);
+        m_owner.Deliver(m_entry, page);
       }
     }
     m_pages.clear();
@@ -48,11 +48,11 @@ class ScriptedPageEngine : public PageEngine {
  private:
   void Queue(const PageArgs& page) {
     m_owner.Record(m_owner.queued, m_entry + "|" + page.Pin + "|" + page.Text);
-    m_pages.push_back(page.Status);
+    m_pages.push_back(page);
   }
   ScriptedEngines& m_owner;
   std::string m_entry;
-  std::vector<PageStatusCell*> m_pages;
+  std::vector<PageArgs> m_pages;
   ClaimCheckList* m_claims = nullptr;
   MailSubmitter m_mail;
 };
@@ -66,24 +66,27 @@ class ScriptedModemEngine : public ModemPageEngine {
   ~ScriptedModemEngine() override { m_owner.m_alive.fetch_sub(1); }
   void QueueAlphaPage(const PageArgs& page) override {
     m_owner.Record(m_owner.queued, m_port + "|" + page.Pin + "|" + page.Text);
-    m_pages.push_back(page.Status);
+    m_pages.push_back(page);
   }
+  // The page goes out at once; a held port then keeps the call on the line.
   void SendNumericPage(const PageArgs& page) override {
     m_owner.Record(m_owner.queued, m_port + "|" + page.Pin + "|" + page.Text);
-    page.Status->store(m_owner.ScriptFor(m_port).pageStatus);
+    m_owner.Deliver(m_port, page);
+    m_owner.m_sending.fetch_add(1);
+    m_owner.WaitOpen(m_port);
+    m_owner.m_sending.fetch_sub(1);
   }
   void SendAlpha() override {
     m_owner.m_sending.fetch_add(1);
     m_owner.WaitOpen(m_port);
     m_owner.m_sending.fetch_sub(1);
-    const int32_t status = m_owner.ScriptFor(m_port).pageStatus;
-    for (PageStatusCell* s : m_pages) s->store(status);
+    for (const PageArgs& page : m_pages) m_owner.Deliver(m_port, page);
   }
 
  private:
   ScriptedEngines& m_owner;
   std::string m_port;
-  std::vector<PageStatusCell*> m_pages;
+  std::vector<PageArgs> m_pages;
 };
 
 }  // namespace
@@ -138,6 +141,14 @@ EntryScript ScriptedEngines::ScriptFor(const std::string& entry) {
   std::lock_guard<std::mutex> lock(mu);
   auto it = scripts.find(entry);
   return it != scripts.end() ? it->second : EntryScript{};
+}
+
+void ScriptedEngines::Deliver(const std::string& entry, const PageArgs& page) {
+  const EntryScript s = ScriptFor(entry);
+  auto byPin = s.statusByPin.find(page.Pin);
+  const int32_t status = byPin != s.statusByPin.end() ? byPin->second : s.pageStatus;
+  if (status == kPageSent && page.Counter != nullptr) ++*page.Counter;
+  page.Status->store(status);
 }
 
 void ScriptedEngines::Record(std::vector<std::string>& list, std::string text) {

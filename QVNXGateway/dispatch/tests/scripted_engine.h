@@ -16,7 +16,8 @@
 struct EntryScript {
   int reachable = 1;               // SendAlpha's result (0: nothing sent)
   int32_t pageStatus = 0;          // what each queued page becomes when reachable
-  bool held = false;               // SendAlpha waits until Open(entry)
+  std::map<std::string, int32_t> statusByPin;  // what a page to that PIN becomes instead
+  bool held = false;               // SendAlpha (a DTMF page: after it went out) waits until Open(entry)
   int delivered = 0;               // claim queries
   int replied = 0;
   std::string replyText;
@@ -41,6 +42,8 @@ class ScriptedEngines {
 
   // Internals for the engines.
   EntryScript ScriptFor(const std::string& entry);
+  // What a page to `pin` becomes when it goes out through `entry`; a sent page advances its counter.
+  void Deliver(const std::string& entry, const PageArgs& page);
   void Record(std::vector<std::string>& list, std::string text);
   void WaitOpen(const std::string& entry);
   mutable std::mutex mu;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "QVNXGateway/flow/tests/flow_test_support.h"
+#include "common/device/fallback_chain.h"
 #include "platform/base/files.h"
 #include "platform/sync/clock.h"
 #include "tests/support/temp_root.h"
@@ -218,6 +219,22 @@ TEST_F(CallListTest, InvalidAddressesAndClosedHoursGetNoCall) {
   // Recipients that are not pending are left alone.
   next->Recipients[0]->Status = kPageSent;
   EXPECT_EQ(Add(*next), "");
+}
+
+TEST_F(CallListTest, AnAccessListLongerThanTheLimitIsAnInvalidAddress) {
+  auto address = [](size_t entries) {
+    std::string list = "SNPP:h0:444";
+    for (size_t i = 1; i < entries; ++i) list += ";SNPP:h" + std::to_string(i) + ":444";
+    return "A/" + list + "/1///0/0/0/ffffff/ffffff";
+  };
+  auto m = MakeMessage({address(device::kMaxAccessEntries), address(device::kMaxAccessEntries + 1), address(30000)});
+  Add(*m);
+  EXPECT_EQ(m->Recipients[0]->Status.load(), kPagePending);
+  EXPECT_EQ(m->Recipients[1]->Status.load(), kPageInvalidAddress);
+  EXPECT_EQ(m->Recipients[2]->Status.load(), kPageInvalidAddress);
+  auto queue = Queue();
+  ASSERT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue[0]->Chain.size(), device::kMaxAccessEntries);
 }
 
 TEST_F(CallListTest, MessageIdFile) {

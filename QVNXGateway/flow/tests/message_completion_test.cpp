@@ -15,6 +15,8 @@ using flow_test::LocalTime;
 // Delivery hours 09:00 to 17:59 on weekdays, every hour at the weekend.
 constexpr const char* kOfficeHours = "A/SNPP:paging.example.com:444/1234///0/0/0/3fe00/ffffff";
 constexpr const char* kAlways = "A/SNPP:paging.example.com:444/1234///0/0/0/ffffff/ffffff";
+// The same hours on a numeric device.
+constexpr const char* kNumericOfficeHours = "N/5551234/1234/0/0//0/3fe00/ffffff";
 
 class CompletionTest : public ::testing::Test {
  protected:
@@ -159,17 +161,46 @@ TEST_F(CompletionTest, OutsideHoursWithAutoResubmitWaitsForTheNextAllowedHour) {
       {"Monday early", LocalTime(2024, 3, 4, 3, 30), LocalTime(2024, 3, 4, 9, 0)},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(r.label);
-    SetNow(r.completion);
-    MessageRecord* m = AddEnvelopeMessage({kOfficeHours});
-    m->Recipients[0]->Status = kPageOutsideHours;
-    list_.DeleteMessage(m);
-    EXPECT_EQ(m->Recipients[0]->Status.load(), kPageDelayed);
-    EXPECT_EQ(m->HoldUntil, r.want);
-    EXPECT_EQ(m->HoldCount, 1);
+    for (const char* address : {kOfficeHours, kNumericOfficeHours}) {
+      SCOPED_TRACE(std::string(r.label) + " " + address);
+      SetNow(r.completion);
+      MessageRecord* m = AddEnvelopeMessage({address});
+      m->Recipients[0]->Status = kPageOutsideHours;
+      list_.DeleteMessage(m);
+      EXPECT_EQ(m->Recipients[0]->Status.load(), kPageDelayed);
+      EXPECT_EQ(m->HoldUntil, r.want);
+      EXPECT_EQ(m->HoldCount, 1);
+    }
   }
   EXPECT_EQ(Counts().Recipients, 0);
-  EXPECT_EQ(list_.GetHeldCount(), 3u);
+  EXPECT_EQ(list_.GetHeldCount(), 6u);
+}
+
+// A numeric device outside its hours is held until its next allowed hour, and its resubmission finds it
+// inside them: it is not resubmitted every second until the hold limit fails it.
+TEST_F(CompletionTest, NumericDeviceOutsideItsHoursIsSentWhenItsHoursBegin) {
+  list_.SetFormatOptions("%m", "", 1, 1);
+  SetNow(LocalTime(2024, 3, 5, 20, 15));
+  MessageRecord* m = AddEnvelopeMessage({kNumericOfficeHours});
+  std::string ids;
+  calls_.AddCalls("", "", m, ids);
+  ASSERT_EQ(m->Recipients[0]->Status.load(), kPageOutsideHours);
+  ASSERT_EQ(list_.CheckMessageCompletion(m), 1);
+  list_.DeleteMessage(m);
+  for (int second = 1; second <= 10; ++second) {
+    clock_.AdvanceMs(1000);
+    list_.ResubmitHeldMessages();
+  }
+  ASSERT_EQ(list_.GetHeldCount(), 1u);
+  EXPECT_EQ(m->HoldCount, 1);
+  EXPECT_EQ(calls_.GetCallCount(), 0);
+
+  SetNow(LocalTime(2024, 3, 6, 9, 0));
+  list_.ResubmitHeldMessages();
+  EXPECT_EQ(list_.GetHeldCount(), 0u);
+  EXPECT_EQ(m->Recipients[0]->Status.load(), kPagePending);
+  EXPECT_EQ(calls_.GetCallCount(), 1);
+  EXPECT_EQ(Counts().Failures, 0);
 }
 
 TEST_F(CompletionTest, OutsideHoursWithoutAutoResubmitFailsWithTheNextAllowedHour) {
@@ -235,7 +266,8 @@ TEST_F(CompletionTest, NextAllowedTime) {
       {kOfficeHours, LocalTime(2024, 3, 5, 18, 0), LocalTime(2024, 3, 6, 9, 0)},
       {"A/SNPP:h/1///0/0/0/0/0", LocalTime(2024, 3, 5, 12, 0), 0},
       {"A/SNPP:h/1///0/0/0/0/1", LocalTime(2024, 3, 5, 12, 0), LocalTime(2024, 3, 9, 0, 0)},
-      {"N/5551234/1/////0/0/0", LocalTime(2024, 3, 5, 12, 30), LocalTime(2024, 3, 5, 12, 0)},
+      {"N/5551234/1/////0/0/0", LocalTime(2024, 3, 5, 12, 30), 0},
+      {kNumericOfficeHours, LocalTime(2024, 3, 5, 18, 0), LocalTime(2024, 3, 6, 9, 0)},
   };
   for (const Row& row : rows) {
     r.DeviceAddress = row.address;

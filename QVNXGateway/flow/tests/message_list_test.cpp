@@ -223,10 +223,12 @@ TEST(MessageListHours, GetRecipientHours) {
       {"A/SNPP:h/1/300/pw/80/0/0/ffffff/xtra", 0xFFFFFF, 0},
       {"A/SNPP:h/1/300/pw/80/0/0/1/ff/extra", 1, 0xFF},
       {"A/SNPP:h/1/300/pw/80/0/0/ff00", 0xFF00, 0xFFFFFF},
-      {"A/SNPP:h/1/300/pw/80/0/0/", 0xFFFFFF, 0xFFFFFF},
+      {"A/SNPP:h/1/300/pw/80/0/0/", 0, 0xFFFFFF},  // an empty field 8 allows no hour, as for the call list
       {"A/SNPP:h/1/300/pw/80/0/0", 0xFFFFFF, 0xFFFFFF},
       {"A/x/y/z/", 0xFFFFFF, 0xFFFFFF},
-      {"N/5551234/1/////1/ff00/ffffff", 0xFFFFFF, 0xFFFFFF},
+      {"N/5551234/1////1/ff00/ff", 0xFF00, 0xFF},  // numeric: fields 7 and 8
+      {"N/5551234/1/0/0//1/ff00", 0xFF00, 0xFFFFFF},
+      {"N/5551234/1/0/0", 0xFFFFFF, 0xFFFFFF},    // invalid: every hour
       {"", 0xFFFFFF, 0xFFFFFF},
       {"T/a/b/c/d/e/f/g/ zz/0", 0, 0},
   };

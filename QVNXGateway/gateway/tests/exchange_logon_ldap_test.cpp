@@ -150,7 +150,10 @@ TEST_F(ExchangeLogonTest, X400AddressOfTheDefaultPolicy) {
 TEST_F(ExchangeLogonTest, ExchangeServiceRunsWithTheLinkAndItsHeartbeat) {
   SetConnectorConfiguration();
   GatewayRun run;
-  SetExchangeLink(RecordingLink());
+  ExchangeLink link = RecordingLink();
+  // The teardown's first step still finds the settings: they are freed after the objects that read them.
+  link.destroy_reminder_manager = [this] { Note("destroy_reminder_manager " + Configuration().ServerName); };
+  SetExchangeLink(link);
   run.Start("QuorvaneEX");
   ASSERT_TRUE(run.WaitForEvent(1034));
   EXPECT_TRUE(IsExchangeMode());
@@ -164,7 +167,7 @@ TEST_F(ExchangeLogonTest, ExchangeServiceRunsWithTheLinkAndItsHeartbeat) {
   EXPECT_EQ(run.ExitCode(), 0u);
   EXPECT_EQ(Calls(), (std::vector<std::string>{"logon", "create_reminder_manager", "x400 " + kSeedX400,
                                                "build_global_domain_id", "wire", "start_reminders share1",
-                                               "address type SMS", "start_intake", "destroy_reminder_manager",
+                                               "address type SMS", "start_intake", "destroy_reminder_manager share1",
                                                "wait_for_new_mail_threads", "free_global_domain_id"}));
 }
 

@@ -49,8 +49,8 @@ std::vector<DeviceCase> DeviceCases() {
        Contact("Ann \"Big\" Lee", "ann", "/cn=Recipients/cn=ann", std::string("1"),
                "QVNXRD:P12~~~~/SNPP:snpp.example:444:0:0:::160/12///////Alphanumeric/Two Way Co/15/0/fff/0/1/1/555/666"),
        "\"CN=Users,DC=quorvane,DC=test\",\"/cn=Recipients/cn=ann\",\"Ann \"Big\" Lee\",\"ann\",Alphanumeric,Yes,"
-       "\"Two Way Co\",\"SNPP:snpp.example:444:0:0:::160\",P12~~~~,555/666,Yes,,15,12,fff,0,Y,\"\"\r\n",
-       "1,"},
+       "\"Two Way Co\",\"SNPP:snpp.example:444:0:0:::160\",P12~~~~,555/666,Yes,,15,12,fff,0,N,\"\"\r\n",
+       "0,"},
   };
 }
 
@@ -121,9 +121,14 @@ TEST(DeviceListCsv, ColumnRules) {
   } const reminders[] = {
       {"1,CN=Ann,OU=Staff", "Y", "CN=Ann,OU=Staff"},
       {"0,CN=Ann", "N", "CN=Ann"},
-      {"1", "Y", ""},
       {"0,", "N", ""},
-      {"", "Y", ""},
+      // Read as the reminder scan reads them: the text before the first "," is the flag, a value
+      // without "," is no setting and counts as "0,".
+      {"1", "N", ""},
+      {"0;CN=Ann", "N", ""},
+      {"", "N", ""},
+      {"00,CN=Ann", "Y", "CN=Ann"},
+      {"yes,CN=Ann", "Y", "CN=Ann"},
   };
   for (const auto& c : reminders) {
     EXPECT_EQ(RemindersEnableColumn(c.value), c.enable) << c.value;

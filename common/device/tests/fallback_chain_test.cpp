@@ -88,8 +88,23 @@ TEST(BuildFallbackChain, NormalisesEveryNonEmptyEntryInOrder) {
   EXPECT_EQ(call.AccessList, "TAP|5551234567|300;;SNPP:a;SMTP:b;") << "the access list itself is kept";
 
   DeviceCallFields empty;
-  BuildFallbackChain(empty, "9", "555");
+  EXPECT_TRUE(BuildFallbackChain(empty, "9", "555"));
   EXPECT_TRUE(empty.Chain.empty());
+}
+
+TEST(BuildFallbackChain, RefusesAnAccessListLongerThanTheLimit) {
+  auto list = [](size_t entries) {
+    std::string text;
+    for (size_t i = 0; i < entries; ++i) text += "SNPP:h" + std::to_string(i) + ";;";
+    return text;
+  };
+  for (size_t entries : {kMaxAccessEntries, kMaxAccessEntries + 1, size_t{30000}}) {
+    DeviceCallFields call;
+    call.AccessList = list(entries);
+    const bool fits = entries <= kMaxAccessEntries;  // empty pieces do not count
+    EXPECT_EQ(BuildFallbackChain(call, "", ""), fits) << entries;
+    EXPECT_EQ(call.Chain.size(), fits ? entries : 0u) << entries;
+  }
 }
 
 }  // namespace
