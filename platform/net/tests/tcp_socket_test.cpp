@@ -7,6 +7,7 @@
 
 #include "platform/net/net_errors.h"
 #include "platform/net/socket_calls.h"
+#include "platform/sync/cancel.h"
 #include "tests/support/loopback_server.h"
 
 namespace qvnx::net {
@@ -61,6 +62,27 @@ TEST(TcpSocket, ReportsTimeOutEndOfStreamAndRefusal) {
   TcpSocket refused;
   ASSERT_EQ(refused.Create(), 0u);
   EXPECT_EQ(refused.Connect(Loopback(closed_port), 2000), WSAECONNREFUSED);
+}
+
+// A thread whose cancel is requested (a stopping service) stops waiting for its peer at once, as on a
+// time-out; the same wait without the cancel scope takes the answer that comes a second later.
+TEST(TcpSocket, ACancelledWaitEndsAtOnce) {
+  LoopbackServer late([](PeerConnection& peer) {
+    peer.WaitForClient(1000);
+    peer.Write("late\r\n");
+    std::string line;
+    peer.ReadLine(line, 30000);  // holds the connection until the client closes
+  });
+  TcpSocket socket;
+  ASSERT_EQ(socket.Create(), 0u);
+  ASSERT_EQ(socket.Connect(Loopback(late.port()), 2000), 0u);
+  sync::Event stop;
+  stop.Set();
+  {
+    const sync::CancelScope scope(&stop);
+    EXPECT_EQ(socket.WaitReadable(30000), WSAETIMEDOUT);
+  }
+  EXPECT_EQ(socket.WaitReadable(30000), 0u) << "no scope: the wait sees the answer";
 }
 
 // Socket calls that fail one chosen call with a chosen errno.
