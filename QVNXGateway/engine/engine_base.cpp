@@ -7,6 +7,7 @@
 #include "QVNXGateway/events/message_table.h"
 #include "QVNXGateway/service/service_process.h"
 #include "platform/eventlog/eventlog.h"
+#include "platform/sync/cancel.h"
 
 namespace {
 
@@ -126,11 +127,17 @@ void PageEngineBase::QueueAlphaPage(const PageArgs& a) {
 
 int PageEngineBase::SendAlpha(int fallbackLeft) {
   TraceSelf("In SendAlpha()");
+  const qvnx::sync::CancelScope onStop(ServiceStopEvent());
   if (!OpenForSend()) {
     if (!fallbackLeft) ClearQueue();
     return 0;
   }
   while (!m_queue.empty()) {
+    if (qvnx::sync::CancelRequested()) {
+      TraceSelf("Service stopping: the pages left are not sent.");
+      ClearQueue();
+      break;
+    }
     std::unique_ptr<QueuedPage> page = std::move(m_queue.front());
     m_queue.pop_front();
     const int32_t status = page->Status != nullptr ? page->Status->load() : kPagePending;
@@ -176,4 +183,13 @@ void PageEngineBase::ReportEvent(uint32_t messageId, const char* first, const ch
 
 void PageEngineBase::Trace(uint32_t bit, std::string_view text) { TraceEvent(bit, text); }
 
-void PageEngineBase::PumpMessages(uint32_t ms) { ::PumpMessages(ms); }
+void PageEngineBase::PumpMessages(uint32_t ms) {
+  // A call thread has no window messages; its pauses end early when the service stops.
+  if (qvnx::sync::CancelScopeSet()) {
+    qvnx::sync::SleepUnlessCancelled(ms);
+  } else {
+    ::PumpMessages(ms);
+  }
+}
+
+qvnx::sync::Event* PageEngineBase::ServiceStopEvent() { return GetStopEvent(); }

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "QVNXGateway/engine/page_engine.h"
+#include "platform/sync/event.h"
 
 class PageEngineBase : public PageEngine {
  public:
@@ -74,8 +75,14 @@ class PageEngineBase : public PageEngine {
                           const char* third = nullptr, const char* fourth = nullptr);
   // One trace line when `bit` is set in the Debug mask.
   static void Trace(uint32_t bit, std::string_view text);
-  // Waits `ms` while the thread's window messages keep flowing.
+  // Waits `ms` while the thread's window messages keep flowing; during SendAlpha the wait ends early
+  // when the service stops.
   static void PumpMessages(uint32_t ms);
+  // The service's stop event (nullptr when the service's events do not exist). SendAlpha names it as
+  // its thread's cancel event (platform/sync/cancel.h): while it runs, connects, transfers, retry
+  // pauses and reply waits end early once the service stops, and the pages not yet sent fail
+  // without an event (the call's recipients are then logged as the stop leaves them).
+  static qvnx::sync::Event* ServiceStopEvent();
 
   uint32_t ErrorCode() const { return m_errorCode; }
   const std::string& AccessEntry() const { return m_accessEntry; }

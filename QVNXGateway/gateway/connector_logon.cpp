@@ -14,6 +14,7 @@
 #include "QVNXGateway/gateway/x400_address.h"
 #include "QVNXGateway/product/product.h"
 #include "QVNXGateway/service/service_process.h"
+#include "common/device/pin_scramble_table.h"
 #include "platform/base/root.h"
 #include "platform/base/strings.h"
 #include "platform/base/win32_error.h"
@@ -75,6 +76,15 @@ HRESULT ExchangeLogonSteps() {
   return S_OK;
 }
 
+// Loads the PIN scrambling table of the process; a setting that is not a valid table is said once
+// (this runs once a process), and the built-in table serves.
+void CheckPinScrambleTable() {
+  if (device::CurrentPinScrambleTableSource() != device::PinTableSource::kBadSetting) return;
+  ReportErrorEvent(kEventText,
+                   "The PinScrambleTable setting under HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvane\\Devices is not "
+                   "ten rows of ten digits, each row holding every digit once; the built-in table is used.");
+}
+
 }  // namespace
 
 HRESULT HrGWLogon() {
@@ -85,6 +95,7 @@ HRESULT HrGWLogon() {
   ReportInfoEvent(kEventServiceStarting, mode.DisplayName, product::kVersion);
   Trace("A");
   ReadDebugMask();
+  CheckPinScrambleTable();
 
   HRESULT hr = CheckServiceRoot(mode);
   if (FAILED(hr)) return FailLogon(hr, "");

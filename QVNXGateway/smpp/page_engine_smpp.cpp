@@ -2,9 +2,12 @@
 
 #include "QVNXGateway/smpp/page_engine_smpp.h"
 
+#include <algorithm>
+
 #include "QVNXGateway/events/trace_categories.h"
 #include "common/device/access_entry.h"
 #include "platform/base/strings.h"
+#include "platform/sync/cancel.h"
 #include "platform/sync/clock.h"
 
 namespace {
@@ -25,8 +28,9 @@ CPageEngineSMPP::CPageEngineSMPP(const std::string& entry, int32_t retries, Mess
   TraceSelf(shown.size() > kEntryPrefixLength ? shown.substr(kEntryPrefixLength) : std::string());
   SetMaxCharacters(m_settings.MaxLength);
   StartLinkThread();
-  std::unique_lock<std::mutex> lock(m_mutex);
-  qvnx::sync::GetClock().WaitFor(m_cv, lock, kFirstConnectWaitMs, [this] { return !m_firstConnectPending; });
+  // The wait for the first connection ends early when the service stops.
+  const qvnx::sync::CancelScope onStop(ServiceStopEvent());
+  WaitUntil(kFirstConnectWaitMs, [this] { return !m_firstConnectPending; });
 }
 
 CPageEngineSMPP::~CPageEngineSMPP() {
@@ -73,7 +77,16 @@ bool CPageEngineSMPP::Stopping() {
 bool CPageEngineSMPP::WaitUntil(uint32_t ms, const std::function<bool()>& done) {
   const bool interruptible = OnLinkThread();
   std::unique_lock<std::mutex> lock(m_mutex);
-  qvnx::sync::GetClock().WaitFor(m_cv, lock, ms, [&] { return done() || (interruptible && m_stop); });
+  const auto ended = [&] { return done() || (interruptible && m_stop); };
+  if (!qvnx::sync::CancelScopeSet()) {
+    qvnx::sync::GetClock().WaitFor(m_cv, lock, ms, ended);
+    return done();
+  }
+  // A call worker's wait also ends when the service stops, looked at between slices.
+  const uint32_t start = qvnx::sync::TickCount();
+  for (uint32_t spent = 0; spent < ms && !qvnx::sync::CancelRequested(); spent = qvnx::sync::TickCount() - start) {
+    if (qvnx::sync::GetClock().WaitFor(m_cv, lock, std::min(ms - spent, qvnx::sync::kCancelPollMs), ended)) break;
+  }
   return done();
 }
 

@@ -152,7 +152,8 @@ class CPageEngineSMPP : public PageEngineBase {
   // ---- page_engine_smpp.cpp ----
   Link& LinkOf(smpp::Side side) { return side == smpp::Side::kTx ? m_tx : m_rx; }
   // Waits until `done` (evaluated with m_mutex held) or `ms` have passed; on the link thread a stop
-  // request also ends the wait. Returns done().
+  // request also ends the wait, and on a thread with a cancel scope (the call worker during SendAlpha
+  // and the construction) the service's stop. Returns done().
   bool WaitUntil(uint32_t ms, const std::function<bool()>& done);
   // A fixed wait; on the link thread it ends early when a stop is requested. False when stopping.
   bool LinkSleep(uint32_t ms);

@@ -1,10 +1,15 @@
 #include "QVNXGateway/smtp/page_engine_smtp.h"
 
+#include <unistd.h>
+
+#include <cstring>
 #include <mutex>
 #include <utility>
 
 #include "QVNXGateway/config/configuration.h"
+#include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/events/trace_categories.h"
+#include "QVNXGateway/service/service_process.h"
 #include "common/device/token.h"
 #include "platform/base/strings.h"
 #include "platform/mail/mail.h"
@@ -129,13 +134,28 @@ std::string CPageEngineSMTP::SenderSmtpAddress(const std::string& senderName, co
   } else {
     sender = senderName;
   }
-  // A display name (or anything else that is no bare address) would make the relay refuse the page;
-  // the null sender keeps it deliverable.
-  if (!sender.empty() && !qvnx::mail::IsAcceptableAddress(sender)) {
-    Trace(kTraceSmtp, "Sender >" + sender + "< is not a mail address; sending with the null sender.");
+  // A display name (or anything else that is no address) would give "MAIL FROM:<me>" or a refused page.
+  if (!sender.empty() && !IsMailAddress(sender)) {
+    Trace(kTraceSmtp, "Sender >" + sender + "< is not a mail address.");
     sender.clear();
   }
   return sender;
+}
+
+bool CPageEngineSMTP::IsMailAddress(const std::string& text) {
+  const size_t at = text.rfind('@');
+  return at != std::string::npos && at > 0 && at + 1 < text.size() && qvnx::mail::IsAcceptableAddress(text);
+}
+
+std::string CPageEngineSMTP::ServiceSenderAddress() {
+  const std::string setting = qvnx::mail::ReadMailSettings().sender_address;
+  if (IsMailAddress(setting)) return setting;
+  if (!setting.empty()) Trace(kTraceSmtp, "SenderAddress >" + setting + "< is not a mail address.");
+  std::string service = GetServiceName();
+  if (service.empty()) service = GetEventSourceName();
+  char host[256] = {};
+  if (::gethostname(host, sizeof(host) - 1) != 0 || host[0] == '\0') std::strcpy(host, "localhost");
+  return service + "@" + host;
 }
 
 int CPageEngineSMTP::TrySendPage(const std::string& pin, const std::string& text, const std::string& senderName,
@@ -143,8 +163,11 @@ int CPageEngineSMTP::TrySendPage(const std::string& pin, const std::string& text
   const std::string recipient = RecipientAddress(m_addressTemplate, pin);
   TraceSelf("Modifying SMTP address.  Original is >" + m_addressTemplate + "<.  Modified is >" + recipient + "<.");
   TraceSelf("From: " + senderName + " FromAddress: " + senderAddress);
-  const std::string sender = SenderSmtpAddress(senderName, senderAddress);
-  const int32_t result = SendMail(sender, recipient, text);
+  std::string sender = SenderSmtpAddress(senderName, senderAddress);
+  // No address of the sender's own: the service's, with the sender's name to show who it is.
+  const bool named = sender.empty();
+  if (named) sender = ServiceSenderAddress();
+  const int32_t result = SendMail(sender, recipient, text, named ? senderName : std::string());
   if (result != 0) {
     m_lastSendResult = result;
     SetErrorCode(kEventSmtpSendFailed);
@@ -154,11 +177,12 @@ int CPageEngineSMTP::TrySendPage(const std::string& pin, const std::string& text
   return 1;
 }
 
-int32_t CPageEngineSMTP::SendMail(const std::string& sender, const std::string& recipient,
-                                  const std::string& text) {
+int32_t CPageEngineSMTP::SendMail(const std::string& sender, const std::string& recipient, const std::string& text,
+                                  const std::string& senderName) {
   qvnx::mail::MailMessage mail;
   if (!m_logFilePath.empty()) mail.SetLogFile(m_logFilePath);
   mail.SetServer("");  // the relay of the mail settings
+  mail.SetFromName(senderName);
   mail.SetFromAddress(sender);
   mail.SetReplyTo(sender);
   // A refused recipient is not added; the send then fails for want of one.

@@ -26,7 +26,7 @@ inline constexpr const char* kSmtpLogFileName = "QVSMTP.log";
 // SEAM: the primary SMTP address of the directory entry named `name` (MAPI_GetSMTPAddress of the
 // Exchange gateway link): `address` receives it and is left as it is when there is none. The link sets
 // it at start-up in Exchange mode; until one is set (standalone mode, or no link in this program), none
-// is found and a page whose sender address is no "[SMTP:...]" text goes out with the null sender.
+// is found and a page whose sender address is no "[SMTP:...]" text goes out from ServiceSenderAddress.
 using SmtpAddressLookup = std::function<HRESULT(const std::string& name, std::string& address)>;
 // Replaces the lookup; an empty function restores the default (finds nothing).
 void SetSmtpAddressLookup(SmtpAddressLookup lookup);
@@ -62,8 +62,10 @@ class CPageEngineSMTP : public PageEngineBase {
   // took it (error code 0); 0 otherwise (error code 5000, LastSendResult the mail layer's result).
   int TrySendPage(const std::string& pin, const std::string& text, const std::string& senderName,
                   const std::string& senderAddress);
-  // One mail through the relay; 0 when it was taken, else the mail layer's failure code.
-  int32_t SendMail(const std::string& sender, const std::string& recipient, const std::string& text);
+  // One mail through the relay; 0 when it was taken, else the mail layer's failure code. `senderName`:
+  // the From header's display name (none when empty).
+  int32_t SendMail(const std::string& sender, const std::string& recipient, const std::string& text,
+                   const std::string& senderName = std::string());
 
   // Event 5000 with the PIN, the template and the last send result.
   void ReportError(const std::string& pin) override;
@@ -76,9 +78,15 @@ class CPageEngineSMTP : public PageEngineBase {
   // the template when it has none.
   static std::string RecipientAddress(const std::string& addressTemplate, const std::string& pin);
   // The sender's SMTP address: the text inside a "[SMTP:...]" sender address, else the lookup's answer
-  // for a non-empty sender address, else the sender name. A result that is not a bare mail address
-  // gives "" (the null sender): the mail still goes out.
+  // for a non-empty sender address, else the sender name. A result that is no mail address
+  // (IsMailAddress) gives "".
   static std::string SenderSmtpAddress(const std::string& senderName, const std::string& senderAddress);
+  // True for a bare "local@domain" address the mail layer takes, with both parts present.
+  static bool IsMailAddress(const std::string& text);
+  // The address a page goes out from when its sender has none: the SenderAddress mail setting when it
+  // is a mail address, else the service name at the host name. The mail then shows the sender's name
+  // as display name.
+  static std::string ServiceSenderAddress();
 
  protected:
   uint32_t SendPage(QueuedPage& page, const std::string& text) override;

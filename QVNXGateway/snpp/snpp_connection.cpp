@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/net/net_errors.h"
+#include "platform/sync/cancel.h"
 #include "platform/sync/clock.h"
 
 namespace {
@@ -71,7 +72,7 @@ std::string SnppConnection::ReadLine(uint32_t startTick, uint32_t waitMs) {
       m_buffer.erase(0, end + 2);
       return line;
     }
-    if (!m_open) break;
+    if (!m_open || qvnx::sync::CancelRequested()) break;  // closed, or the service stops
     const uint32_t spent = qvnx::sync::TickCount() - startTick;  // unsigned: right across the wrap
     if (spent >= waitMs) break;
     if (!WaitReadable(std::min(waitMs - spent, kSliceMs))) continue;

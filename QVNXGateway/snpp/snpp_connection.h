@@ -6,7 +6,8 @@
 // from a start tick the caller gives (so that a command's wait runs from the moment it was sent); in
 // between it waits for the socket in real-time slices of at most kSliceMs, so a reply is taken as soon
 // as it arrives. A peer that ended the connection ends the wait at once, and the connection then counts
-// as closed (as after a failed Send), so that the engine's next attempt opens a new one. Bytes after
+// as closed (as after a failed Send), so that the engine's next attempt opens a new one. A thread whose
+// cancel is requested (platform/sync/cancel.h: the service stops) ends its waits at once. Bytes after
 // the first line stay for the next read until the connection is closed.
 //
 // Failures are the Winsock-style codes of platform/net (and, for TLS, the TLS socket's last error). The

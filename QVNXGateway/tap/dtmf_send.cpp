@@ -9,10 +9,12 @@
 #include <cstdio>
 
 #include "QVNXGateway/engine/page_text.h"
+#include "QVNXGateway/service/service_process.h"
 #include "QVNXGateway/tap/page_engine_tap.h"
 #include "QVNXGateway/tap/tap_codec.h"
 #include "QVNXGateway/tap/tap_events.h"
 #include "platform/serial/serial_port.h"
+#include "platform/sync/cancel.h"
 
 namespace {
 
@@ -57,6 +59,7 @@ void CPageEngineTAP::SendNumeric(int32_t messageId, const std::string& pin, cons
   const auto commas = static_cast<int32_t>(std::count(m_dialNumber.begin(), m_dialNumber.end(), ','));
   const uint32_t waitMs = static_cast<uint32_t>(pauseAfterDial + pauseAfterPin + 2 * commas + kDialSlackSeconds) * 1000;
 
+  const qvnx::sync::CancelScope onStop(GetStopEvent());
   m_port->ClearBreak();
   Purge(true, true);
   const int attempts = std::max(m_retries, 1);
@@ -74,6 +77,13 @@ void CPageEngineTAP::SendNumeric(int32_t messageId, const std::string& pin, cons
     if (refusal == 0) break;
   }
 
+  if (Stopping()) {
+    // The wait was cut short, so silence says nothing about the tones: not sent.
+    Trace(kTraceTap, "Service stopping: the page is not sent.");
+    HangUp();
+    fail();
+    return;
+  }
   if (refusal == 0) {
     if (status != nullptr) status->store(kPageSent);
     HangUp();

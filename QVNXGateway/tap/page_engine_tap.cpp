@@ -12,6 +12,7 @@
 #include "QVNXGateway/tap/tap_codec.h"
 #include "QVNXGateway/tap/tap_events.h"
 #include "platform/eventlog/eventlog.h"
+#include "platform/sync/cancel.h"
 
 namespace {
 
@@ -123,4 +124,11 @@ void CPageEngineTAP::Trace(uint32_t bit, std::string_view text) const {
   TraceEvent(kTraceAlways, std::string(prefix).append(text));
 }
 
-void CPageEngineTAP::PumpMessages(uint32_t ms) { ::PumpMessages(ms); }
+void CPageEngineTAP::PumpMessages(uint32_t ms) {
+  // A call thread has no window messages; during a send its pauses end early when the service stops.
+  if (qvnx::sync::CancelScopeSet()) {
+    qvnx::sync::SleepUnlessCancelled(ms);
+  } else {
+    ::PumpMessages(ms);
+  }
+}

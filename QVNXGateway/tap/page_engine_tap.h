@@ -84,6 +84,9 @@ class CPageEngineTAP : public ModemPageEngine {
   int DoTAPSendBlock(int32_t messageId, const std::string& pin, const std::string& text);
   uint32_t DoTAPLogoff();
   void HangUp();
+  // True once the service stops during SendAlpha or SendNumeric: their connects, waits and pauses then
+  // end at once, the pages left fail without an event, and the hang-up is a DTR drop.
+  static bool Stopping();
 
   // Reads the port every 100 ms until the text received in this wait holds one of `expected` (its
   // 1-based index, the first in list order; bytes after it stay queued) or `timeoutMs` passed (0).

@@ -12,8 +12,11 @@ std::string TapBlockChecksum(std::string_view block) {
 std::vector<std::string> BuildTapBlocks(std::string_view pin, std::string_view text) {
   std::vector<std::string> blocks;
   size_t at = 0;
+  // Room for the first block's text: the PIN, its CR and the CR that may follow the text come off.
+  const size_t header = pin.size() + 1;
+  const size_t firstText = header + 1 < kTapBlockData ? std::min(kTapBlockText, kTapBlockData - header - 1) : 1;
   do {
-    const std::string_view chunk = text.substr(at, kTapBlockText);
+    const std::string_view chunk = text.substr(at, blocks.empty() ? firstText : kTapBlockText);
     at += chunk.size();
     const bool more = at < text.size();
     std::string block(1, tapchar::kStx);

@@ -23,6 +23,9 @@ inline constexpr char kUs = 0x1F;
 
 // The most page text one block carries.
 inline constexpr size_t kTapBlockText = 240;
+// The most characters between a block's STX and its US or ETX (the PIN, its CR, the text and the CR
+// before ETX): a terminal takes blocks of at most 256 characters, checksum and CR included.
+inline constexpr size_t kTapBlockData = 250;
 
 // The checksum of a block from its STX up to and including its US or ETX: the bytes summed as signed
 // 8-bit values in 32 bits, written as "0" + bits 8-11, "0" + bits 4-7, "0" + bits 0-3.
@@ -30,7 +33,9 @@ std::string TapBlockChecksum(std::string_view block);
 
 // The blocks of one page, each as it is written: STX, the PIN and CR (first block only), up to 240
 // characters of the text, US when more text follows or CR ETX after the last, the checksum and CR. An
-// empty text still gives one block.
+// empty text still gives one block. The first block's text is cut shorter when the PIN would otherwise
+// take it past kTapBlockData (a PIN of nine digits or more); every block then stays within 256
+// characters (for a PIN of up to 248 characters).
 std::vector<std::string> BuildTapBlocks(std::string_view pin, std::string_view text);
 
 // Only what a modem may be asked to dial: "0"-"9", "*", "#", "," and the modifiers "W", "P", "T"

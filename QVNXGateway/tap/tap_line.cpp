@@ -4,6 +4,7 @@
 #include "QVNXGateway/modem/modem_entry.h"
 #include "QVNXGateway/tap/page_engine_tap.h"
 #include "platform/serial/serial_port.h"
+#include "platform/sync/cancel.h"
 #include "platform/sync/clock.h"
 
 namespace {
@@ -40,7 +41,7 @@ int CPageEngineTAP::WaitForStrings(uint32_t timeoutMs, std::initializer_list<std
   const uint32_t start = qvnx::sync::TickCount();
   std::string received;
   for (;;) {
-    qvnx::sync::SleepMs(kPollMs);
+    if (qvnx::sync::SleepUnlessCancelled(kPollMs)) return 0;  // the service stops: as on a time-out
     if (m_port != nullptr) {
       qvnx::serial::QueueStatus queue;
       m_port->ClearErrors(&queue);
@@ -63,8 +64,15 @@ int CPageEngineTAP::WaitForStrings(uint32_t timeoutMs, std::initializer_list<std
   }
 }
 
+bool CPageEngineTAP::Stopping() { return qvnx::sync::CancelRequested(); }
+
 void CPageEngineTAP::HangUp() {
   if (m_directLine) return;
+  if (Stopping()) {
+    // No time for the escape's guard times: DTR low ends the call (the port closes before long).
+    if (m_port != nullptr) m_port->SetDtr(false);
+    return;
+  }
   PumpMessages(kHangUpPauseMs);
   Purge(true, false);
   Write("+++");

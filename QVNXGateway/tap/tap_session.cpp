@@ -8,10 +8,12 @@
 
 #include "QVNXGateway/engine/page_text.h"
 #include "QVNXGateway/log/message_log.h"
+#include "QVNXGateway/service/service_process.h"
 #include "QVNXGateway/tap/page_engine_tap.h"
 #include "QVNXGateway/tap/tap_codec.h"
 #include "QVNXGateway/tap/tap_events.h"
 #include "platform/serial/serial_port.h"
+#include "platform/sync/cancel.h"
 
 namespace {
 
@@ -50,19 +52,22 @@ void CPageEngineTAP::SendAlpha() {
     FailAllPages(kEventTapPortNotOpen);
     return;
   }
+  const qvnx::sync::CancelScope onStop(GetStopEvent());
   m_port->ClearBreak();
   Purge(true, true);
   const int connections = std::max(m_retries, 0) + 1;
   int reply = kReplyAck;
-  for (int connection = 0; connection < connections && !m_queue.empty(); ++connection) {
+  for (int connection = 0; connection < connections && !m_queue.empty() && !Stopping(); ++connection) {
     HangUp();
     PumpMessages(kSettleMs);
     if (uint32_t failure = Connect(); failure != 0) {
+      if (Stopping()) break;  // cut short by the stop, not refused: the pages fail below, unreported
       FailAllPages(failure);
       return;
     }
     reply = SendPages();
   }
+  if (Stopping()) Trace(kTraceTap, "Service stopping: the pages left are not sent.");
   if (reply != kReplyDisconnect) DoTAPLogoff();
   for (auto& page : m_queue) {
     if (page->Status != nullptr) page->Status->store(kPageFailed);
@@ -76,7 +81,7 @@ uint32_t CPageEngineTAP::Connect() {
   uint32_t failure = 0;
   for (int login = 0; login < tries; ++login) {
     bool prompted = false;
-    for (int cycle = 1; cycle <= tries && !prompted; ++cycle) {
+    for (int cycle = 1; cycle <= tries && !prompted && !Stopping(); ++cycle) {
       if (uint32_t dial = DoTAPDial(cycle, cycle == 1); dial != 0) return dial;
       prompted = DoTAPAwaitLoginPrompt() == 0;
     }
@@ -90,7 +95,7 @@ uint32_t CPageEngineTAP::Connect() {
 
 int CPageEngineTAP::SendPages() {
   int reply = kReplyAck;
-  while (!m_queue.empty() && (reply == kReplyAck || reply == kReplyRefused)) {
+  while (!m_queue.empty() && (reply == kReplyAck || reply == kReplyRefused) && !Stopping()) {
     QueuedPage& page = *m_queue.front();
     const int32_t status = page.Status != nullptr ? page.Status->load() : kPagePending;
     if (status != kPagePending && status != kPageSent) {
@@ -99,6 +104,7 @@ int CPageEngineTAP::SendPages() {
       continue;
     }
     reply = DoTAPSendBlock(page.MessageId, page.Pin, PageTextToSend(page));
+    if (reply == kReplyNone && Stopping()) break;  // the wait was cut short: the page fails unreported
     switch (reply) {
       case kReplyAck:
         MarkPageSent(page);
@@ -128,7 +134,7 @@ uint32_t CPageEngineTAP::DoTAPDial(int32_t cycle, bool firstOfAttempt) {
   if (m_directLine) return 0;
   const int dials = std::max(m_retries, 1);
   int result = 0;
-  for (int dial = 0; dial < dials; ++dial) {
+  for (int dial = 0; dial < dials && !Stopping(); ++dial) {
     if (dial > 0 || !firstOfAttempt) {
       char line[96];
       std::snprintf(line, sizeof(line), "Doing dial retry %i to ", static_cast<int>(cycle - 1));

@@ -20,14 +20,27 @@ PinTableSource LoadPinScrambleTable(PinScrambleTable& out) {
   return ParsePinScrambleTable(text, out) ? PinTableSource::kSetting : PinTableSource::kBadSetting;
 }
 
-const PinScrambleTable& CurrentPinScrambleTable() {
-  static const PinScrambleTable table = [] {
-    PinScrambleTable t;
-    LoadPinScrambleTable(t);
-    return t;
+namespace {
+
+struct LoadedTable {
+  PinScrambleTable table;
+  PinTableSource source;
+};
+
+const LoadedTable& ProcessTable() {
+  static const LoadedTable loaded = [] {
+    LoadedTable l;
+    l.source = LoadPinScrambleTable(l.table);
+    return l;
   }();
-  return table;
+  return loaded;
 }
+
+}  // namespace
+
+const PinScrambleTable& CurrentPinScrambleTable() { return ProcessTable().table; }
+
+PinTableSource CurrentPinScrambleTableSource() { return ProcessTable().source; }
 
 void ScramblePins(std::string& text) { ScramblePins(text, CurrentPinScrambleTable()); }
 

@@ -47,5 +47,8 @@ PinTableSource LoadPinScrambleTable(PinScrambleTable& out);
 // The table of this process: loaded from the setting on first use, then kept for the process's life.
 // Thread-safe.
 const PinScrambleTable& CurrentPinScrambleTable();
+// Where that table came from (loads it on first use, as above); kBadSetting tells a program to say
+// that the setting is not used.
+PinTableSource CurrentPinScrambleTableSource();
 
 }  // namespace device

@@ -23,8 +23,7 @@ uint32_t CServiceList::ReadServiceFile() {
   std::string data;
   uint32_t rc = qvnx::share::ReadShareFile(m_filePath, data);
   m_nextId = 1;
-  if (rc == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;  // no provider saved yet
-  if (rc != ERROR_SUCCESS) return rc;
+  if (rc != ERROR_SUCCESS) return rc;  // ERROR_FILE_NOT_FOUND: no provider saved yet (the list is empty)
 
   binary::ByteReader in(data);
   uint16_t version = 0;

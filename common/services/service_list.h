@@ -34,9 +34,10 @@ class CServiceList {
   const std::string& GetPath() const { return m_filePath; }
   void* GetOwnerWindow() const { return m_ownerWindow; }
 
-  // Empties the list and reads the file. Results: 0 when it was read, also when it is empty or missing
-  // (no providers yet); the Win32 code of a failed open (5 access denied, 32 sharing violation, 53
-  // network path not found or refused as a server name, 123 a file name that is not plain, ...);
+  // Empties the list and reads the file. Results: 0 when it was read, also when it is empty; the Win32
+  // code of a failed open (2 when the file is missing: no providers saved yet, and the list is empty;
+  // 5 access denied, 32 sharing violation, 53 network path not found or refused as a server name, 123
+  // a file name that is not plain, ...);
   // ERROR_INVALID_DATA (13) when a record is cut short or a text count is above 1000, in which case the
   // list is left empty. The id counter is 1 afterwards in every case.
   uint32_t ReadServiceFile();

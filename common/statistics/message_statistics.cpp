@@ -98,8 +98,9 @@ int MessageStatistics::GetIdlePercentage() const {
   int64_t busy = now.BusySeconds;
   int64_t idle = now.IdleSeconds;
   if (busy + idle == 0) return 100;
-  int64_t percent =
-      static_cast<int64_t>(static_cast<double>(idle) / static_cast<double>(busy + idle) * 100.0);
+  // Whole numbers throughout: a floating-point quotient times 100 falls just short of some whole
+  // percents (29 of 100 gives 28.999...).
+  int64_t percent = idle * 100 / (busy + idle);
   if (percent == 100 && busy > 0) percent = 99;
   return static_cast<int>(percent < 0 ? 0 : (percent > 100 ? 100 : percent));
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/http/http.h"
+#include "platform/net/curl_cancel.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/net/tls_client.h"
 #include "platform/net/tls_settings.h"
@@ -206,6 +207,7 @@ uint32_t Connection::Send(const Request& request, Response& response) {
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(impl_->options.connect_timeout_ms));
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(impl_->options.request_timeout_ms));
+  net::AbortTransferOnCancel(curl);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, SetTrust);

@@ -9,6 +9,7 @@
 
 #include "platform/base/files.h"
 #include "platform/mail/mail.h"
+#include "platform/net/curl_cancel.h"
 #include "platform/net/net_errors.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/net/tls_client.h"
@@ -220,6 +221,7 @@ int32_t MailMessage::Send() {
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp");
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(settings.timeout_seconds));
+  net::AbortTransferOnCancel(curl);
   curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str());
   curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt.get());
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);

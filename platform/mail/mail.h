@@ -11,6 +11,9 @@
 //                                 CA store plus ExtraCAFile of platform/net/tls_settings.h, and the host
 //                                 name); 0 accepts any certificate (a relay with a self-signed one)
 //   "TimeoutSeconds"    REG_DWORD limit for one whole send, default 60
+//   "SenderAddress"     REG_SZ    the address mails go out from when their sender is no mail address;
+//                                 default empty (the SMTP engine then uses the service name at the
+//                                 host name)
 //
 // The message: texts are Windows-1252; headers and body go out as UTF-8 (MIME encoded words in
 // headers, quoted-printable body) or as plain ASCII when they are. Addresses are bare
@@ -51,6 +54,7 @@ struct MailSettings {
   StartTls start_tls = StartTls::kWhenOffered;
   bool verify_certificate = true;
   uint32_t timeout_seconds = 60;
+  std::string sender_address;
 };
 
 // The settings above; missing or unreadable values keep their defaults.

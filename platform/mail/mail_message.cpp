@@ -70,6 +70,8 @@ MailSettings ReadMailSettings() {
   settings.verify_certificate = QueryDword(key, "VerifyCertificate", 1) != 0;
   uint32_t timeout = QueryDword(key, "TimeoutSeconds", settings.timeout_seconds);
   if (timeout > 0) settings.timeout_seconds = timeout;
+  std::string sender;
+  if (key.QueryString("SenderAddress", sender) == ERROR_SUCCESS) settings.sender_address = sender;
   return settings;
 }
 

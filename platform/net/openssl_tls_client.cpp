@@ -97,7 +97,7 @@ uint32_t WaitFor(int fd, int ssl_error, uint32_t timeout_ms, SteadyClock::time_p
     int left = Remaining(timeout_ms, start);
     if (left == 0) return WSAETIMEDOUT;
     pollfd p{fd, events, 0};
-    int r = Sys().Poll(&p, 1, left);
+    int r = PollUnlessCancelled(&p, left);
     if (r > 0) return 0;
     if (r == 0) return WSAETIMEDOUT;
     if (errno != EINTR) return WsaErrorFromErrno(errno);

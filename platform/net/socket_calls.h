@@ -51,6 +51,10 @@ class PosixSocketCalls : public SocketCalls {
 // The calls in use (the POSIX ones unless a test installed others).
 SocketCalls& Sys();
 
+// Sys().Poll of one descriptor for up to `timeout_ms` (-1: no limit). A thread with a cancel scope
+// (platform/sync/cancel.h) polls in slices and gets 0, as on a time-out, once its cancel is requested.
+int PollUnlessCancelled(pollfd* fd, int timeout_ms);
+
 // Installs `calls` (not owned) for the life of the scope.
 class ScopedSocketCalls {
  public:

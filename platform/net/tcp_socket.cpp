@@ -10,6 +10,7 @@
 
 #include "platform/net/net_errors.h"
 #include "platform/net/socket_calls.h"
+#include "platform/sync/cancel.h"
 
 namespace qvnx::net {
 
@@ -25,6 +26,19 @@ int PollTimeout(uint32_t timeout_ms, SteadyClock::time_point start) {
 }
 
 }  // namespace
+
+int PollUnlessCancelled(pollfd* fd, int timeout_ms) {
+  if (!sync::CancelScopeSet()) return Sys().Poll(fd, 1, timeout_ms);
+  const auto start = SteadyClock::now();
+  const int slice = static_cast<int>(sync::kCancelPollMs);
+  for (;;) {
+    if (sync::CancelRequested()) return 0;
+    const int left = timeout_ms < 0 ? -1 : PollTimeout(static_cast<uint32_t>(timeout_ms), start);
+    const bool last = left >= 0 && left <= slice;
+    const int r = Sys().Poll(fd, 1, last ? left : slice);
+    if (r != 0 || last) return r;
+  }
+}
 
 TcpSocket::~TcpSocket() { Close(); }
 
@@ -164,7 +178,7 @@ uint32_t TcpSocket::Wait(short events, uint32_t timeout_ms) const {
   const auto start = SteadyClock::now();
   for (;;) {
     pollfd p{fd_, events, 0};
-    int r = Sys().Poll(&p, 1, PollTimeout(timeout_ms, start));
+    int r = PollUnlessCancelled(&p, PollTimeout(timeout_ms, start));
     if (r > 0) return 0;  // ready, or an error/hang-up the next call reports
     if (r == 0) return WSAETIMEDOUT;
     if (errno != EINTR) return WsaErrorFromErrno(errno);

@@ -10,7 +10,8 @@
 //   - Online, after CONNECT: the TAP terminal. It sends the prompt ("ID=") for a CR (see
 //     prompt_after_crs), takes a login ESC "PG1" <password> CR and answers it as scripted (after ACK,
 //     the go-ahead ESC "[p" CR follows), then takes blocks STX ... US|ETX <3 checksum chars> CR: a block
-//     with a wrong checksum is always answered NAK, a correct one as scripted. EOT CR is a logoff.
+//     with a wrong checksum or longer than 256 characters is always answered NAK, a correct one as
+//     scripted. EOT CR is a logoff.
 //     "+++" outside a block goes to online command state ("OK\r\n"); there "ATH" hangs up and "ATO"
 //     goes back online.
 //   - Hang-up: "+++" then "ATH", DTR dropped (the slave sets speed 0) or the slave closed; the peer is

@@ -14,6 +14,8 @@ constexpr char kCr = 0x0D;
 constexpr char kEsc = 0x1B;
 constexpr char kUs = 0x1F;
 constexpr size_t kMaxCollected = 1024;
+// The longest block a terminal takes, STX to the CR after the checksum; a longer one is answered NAK.
+constexpr size_t kMaxBlock = 256;
 
 }  // namespace
 
@@ -166,7 +168,8 @@ void PeerMachine::Block(std::string& out) {
   } else {
     block.text = body;
   }
-  block.reply = block.checksum_ok ? Next(script_.block_replies, script_.default_block) : TapReply::kNak;
+  const bool fits = collected_.size() <= kMaxBlock;
+  block.reply = block.checksum_ok && fits ? Next(script_.block_replies, script_.default_block) : TapReply::kNak;
   out += ReplyBytes(block.reply);
   if (block.reply == TapReply::kAck) {
     if (block.first) page_ = TapPage{block.pin, ""};

@@ -1,12 +1,14 @@
 // The SMTP engine against a real SMTP server on loopback (aiosmtpd).
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 
 #include "QVNXGateway/config/configuration.h"
 #include "QVNXGateway/engine/engine_factory.h"
+#include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/smtp/page_engine_smtp.h"
 #include "platform/base/files.h"
 #include "platform/base/win32_error.h"
@@ -37,6 +39,11 @@ class SmtpEnginePeerTest : public ::testing::Test {
     ASSERT_EQ(key.Create(qvnx::registry::Hive::kLocalMachine, qvnx::mail::kMailKey), ERROR_SUCCESS);
     ASSERT_EQ(key.SetString("RelayHost", "127.0.0.1"), ERROR_SUCCESS);
     ASSERT_EQ(key.SetDword("RelayPort", port), ERROR_SUCCESS);
+  }
+  static void SetSenderAddress(const std::string& address) {
+    qvnx::registry::RegKey key;
+    ASSERT_EQ(key.Create(qvnx::registry::Hive::kLocalMachine, qvnx::mail::kMailKey), ERROR_SUCCESS);
+    ASSERT_EQ(key.SetString("SenderAddress", address), ERROR_SUCCESS);
   }
 
   // One alphanumeric page from `from` / `senderAddress` to `pin`.
@@ -115,30 +122,44 @@ TEST_F(SmtpEnginePeerTest, EveryPageIsOneMailToTheTemplateAddress) {
   }
 }
 
+// A sender that is an address goes out as it is; any other (a name, nothing found) goes out as the
+// SenderAddress setting with the sender's name as display name, so every mail has a real sender.
 TEST_F(SmtpEnginePeerTest, SenderAddressRules) {
   SmtpTestServer server;
   ASSERT_TRUE(server.started());
   SetRelayPort(server.port());
-  const std::map<std::string, std::string> directory = {{"/o=Org/cn=Ann", "ann@example.org"}};
+  SetSenderAddress("pager-gateway@example.org");
+  const std::map<std::string, std::string> directory = {{"/o=Org/cn=Ann", "ann@example.org"},
+                                                        {"/o=Org/cn=Local", "postmaster"}};
   SetSmtpAddressLookup([&](const std::string& name, std::string& address) {
     auto it = directory.find(name);
     if (it != directory.end()) address = it->second;
     return S_OK;
   });
 
+  constexpr const char* kSetting = "pager-gateway@example.org";
   struct Row {
     const char* label;
     const char* from;
     const char* senderAddress;
-    const char* wantSender;  // the relay shows the null sender as "<>"
+    const char* wantSender;
+    const char* wantFrom;  // the From header
   } rows[] = {
-      {"[SMTP: form, trailing brackets dropped", "Help Desk", "[SMTP:helpdesk@example.org]]", "helpdesk@example.org"},
-      {"[SMTP: is case-sensitive: looked up", "Help Desk", "[smtp:x@example.org]", "<>"},
-      {"looked up in the directory", "Help Desk", "/o=Org/cn=Ann", "ann@example.org"},
-      {"not in the directory: null sender", "Help Desk", "/o=Org/cn=Nobody", "<>"},
-      {"no sender address: the sender name", "ops@example.org", "", "ops@example.org"},
-      {"a name that is no address: null sender", "Help Desk", "", "<>"},
-      {"line breaks in the address: null sender", "x", "[SMTP:a@b.example>\r\nRCPT TO:<evil@example.org]", "<>"},
+      {"[SMTP: form, trailing brackets dropped", "Help Desk", "[SMTP:helpdesk@example.org]]", "helpdesk@example.org",
+       "helpdesk@example.org"},
+      {"[SMTP: is case-sensitive: looked up", "Help Desk", "[smtp:x@example.org]", kSetting,
+       "\"Help Desk\" <pager-gateway@example.org>"},
+      {"looked up in the directory", "Help Desk", "/o=Org/cn=Ann", "ann@example.org", "ann@example.org"},
+      {"not in the directory", "Help Desk", "/o=Org/cn=Nobody", kSetting,
+       "\"Help Desk\" <pager-gateway@example.org>"},
+      {"found, but no domain", "Local Admin", "/o=Org/cn=Local", kSetting,
+       "\"Local Admin\" <pager-gateway@example.org>"},
+      {"no sender address: the sender name", "ops@example.org", "", "ops@example.org", "ops@example.org"},
+      {"a name that is no address", "Help Desk", "", kSetting, "\"Help Desk\" <pager-gateway@example.org>"},
+      {"a word that is no address", "me", "", kSetting, "\"me\" <pager-gateway@example.org>"},
+      {"no name at all", "", "", kSetting, kSetting},
+      {"line breaks in the address", "x", "[SMTP:a@b.example>\r\nRCPT TO:<evil@example.org]", kSetting,
+       "\"x\" <pager-gateway@example.org>"},
   };
   for (const Row& row : rows) {
     CPageEngineSMTP engine(std::string("SMTP:") + kTemplate, 5, nullptr);
@@ -151,9 +172,29 @@ TEST_F(SmtpEnginePeerTest, SenderAddressRules) {
   ASSERT_EQ(got.size(), std::size(rows));
   for (size_t i = 0; i < got.size(); ++i) {
     EXPECT_EQ(got[i].mail_from, rows[i].wantSender) << rows[i].label;
+    EXPECT_EQ(got[i].Header("From"), rows[i].wantFrom) << rows[i].label;
     EXPECT_EQ(got[i].rcpt_tos, std::vector<std::string>{"5551234@pager.example.com"}) << rows[i].label;
   }
   EXPECT_TRUE(events_.WithId(5000).empty());
+}
+
+// Without the setting the sender is the service name at the host name.
+TEST_F(SmtpEnginePeerTest, SenderAddressDefaultsToTheServiceAtTheHost) {
+  SmtpTestServer server;
+  ASSERT_TRUE(server.started());
+  SetRelayPort(server.port());
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof(host) - 1), 0);
+  CPageEngineSMTP engine(std::string("SMTP:") + kTemplate, 5, nullptr);
+  PageStatusCell status{kPagePending};
+  QueueOne(engine, "5551234", "From a name", &status, "Help Desk");
+  engine.SendAlpha(0);
+  EXPECT_EQ(status.load(), kPageSent);
+  const std::vector<ReceivedMail> got = server.Received();
+  ASSERT_EQ(got.size(), 1u);
+  const std::string want = GetEventSourceName() + "@" + host;
+  EXPECT_EQ(got[0].mail_from, want);
+  EXPECT_EQ(got[0].Header("From"), "\"Help Desk\" <" + want + ">");
 }
 
 TEST_F(SmtpEnginePeerTest, FailedPageGivesEvent5000AndTheNextPageIsTried) {

@@ -105,6 +105,29 @@ TEST_F(TapEngineTest, SplitsTextsIntoPagesAndBlocks) {
   EXPECT_TRUE(TapEvents().empty());
 }
 
+// A terminal takes blocks of at most 256 characters (250 between STX and the US or ETX): a long PIN
+// leaves less room for text in the first block, whether the page ends there or goes on.
+TEST_F(TapEngineTest, LongPinKeepsEveryBlockWithinTheLimit) {
+  auto engine = Engine(0);
+  const std::string pin(16, '7');
+  const std::string long_text = std::string(240, 'a') + std::string(240, 'b');
+  const std::string one_block = std::string(233, 'c');  // fits one block only with a short PIN
+  Page long_page;
+  Page short_page;
+  Queue(*engine, 1, long_page, long_text, pin, 1000);
+  Queue(*engine, 2, short_page, one_block, pin, 1000);
+  engine->SendAlpha();
+
+  const ModemPeerLog log = peer_.Log();
+  EXPECT_EQ(PageTexts(log), (std::vector<std::string>{long_text, one_block}));
+  for (const TapBlock& b : log.blocks) EXPECT_LE(b.raw.size(), 256u) << b.raw;
+  ASSERT_FALSE(log.blocks.empty());
+  EXPECT_EQ(log.blocks[0].pin, pin);
+  EXPECT_EQ(long_page.status.load(), kPageSent);
+  EXPECT_EQ(short_page.status.load(), kPageSent);
+  EXPECT_TRUE(TapEvents().empty());
+}
+
 // How the terminal's answers to blocks decide the pages, the events and the connections.
 struct ReplyCase {
   const char* label;

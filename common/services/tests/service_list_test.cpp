@@ -198,8 +198,11 @@ TEST_F(ServiceListTest, WritesOnlyWhatReadsBackAndKeepsTheOldFileOnFailure) {
 TEST_F(ServiceListTest, MissingFilesAreEmptyListsAndBadPathsAreRefused) {
   EXPECT_EQ(list_.GetPath(), R"(\\SRV1\QuorvaneEX\Services.dat)");
   list_.AddNewEntry();
-  EXPECT_EQ(list_.ReadServiceFile(), ERROR_SUCCESS) << "no providers saved yet";
+  // No providers saved yet: an empty list, and "file not found" so that a page can say so.
+  EXPECT_EQ(list_.ReadServiceFile(), ERROR_FILE_NOT_FOUND);
   EXPECT_TRUE(list_.IsEmpty());
+  EXPECT_EQ(list_.NextFreeId(), 1);
+  list_.RemoveAll();
   Install("");
   EXPECT_EQ(list_.ReadServiceFile(), ERROR_SUCCESS);
   EXPECT_TRUE(list_.IsEmpty());

@@ -190,6 +190,8 @@ TEST(MessageStatisticsIdle, IdlePercentage) {
       {0, 0, 100},  {0, 5, 100}, {1, 999, 99}, {1, 1000, 99},
       {1, 1, 50},   {2, 1, 33},  {1, 0, 0},    {INT32_MAX, INT32_MAX, 50},
       {-5, 5, 100},
+      // Whole percents come out whole: 29 of 100 is 29 (a floating-point quotient gives 28.999...).
+      {71, 29, 29}, {43, 57, 57}, {86, 14, 14},
   };
   for (const Case& c : cases) {
     MessageStatistics stats;

@@ -7,6 +7,7 @@
 
 #include "platform/net/net_errors.h"
 #include "platform/net/socket_calls.h"
+#include "platform/sync/cancel.h"
 #include "tests/support/loopback_server.h"
 
 namespace qvnx::net {
@@ -86,6 +87,27 @@ TEST(TcpSocket, ListensOnlyWhenBoundAndAcceptsIntoAnotherSocket) {
   char buf[8];
   ASSERT_EQ(accepted.Receive(buf, sizeof(buf), 2000, &error), 5);
   EXPECT_EQ(std::string(buf, 5), "hello");
+}
+
+// A thread whose cancel is requested (a stopping service) stops waiting for its peer at once, as on a
+// time-out; the same wait without the cancel scope takes the answer that comes a second later.
+TEST(TcpSocket, ACancelledWaitEndsAtOnce) {
+  LoopbackServer late([](PeerConnection& peer) {
+    peer.WaitForClient(1000);
+    peer.Write("late\r\n");
+    std::string line;
+    peer.ReadLine(line, 30000);  // holds the connection until the client closes
+  });
+  TcpSocket socket;
+  ASSERT_EQ(socket.Create(), 0u);
+  ASSERT_EQ(socket.Connect(Loopback(late.port()), 2000), 0u);
+  sync::Event stop;
+  stop.Set();
+  {
+    const sync::CancelScope scope(&stop);
+    EXPECT_EQ(socket.WaitReadable(30000), WSAETIMEDOUT);
+  }
+  EXPECT_EQ(socket.WaitReadable(30000), 0u) << "no scope: the wait sees the answer";
 }
 
 // Socket calls that fail one chosen call with a chosen errno.
