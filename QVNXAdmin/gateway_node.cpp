@@ -57,7 +57,7 @@ void SearchGateways(const std::string& dc_name, const std::string& dn,
   std::unique_ptr<dir::DirectorySearch> search;
   if (dir::OpenSearch(search_path, search) != S_OK) return;
   std::unique_ptr<dir::SearchResult> rows;
-  if (search->ExecuteSearch("(objectClass=mailGateway)", {"objectClass", "cn"}, rows) != S_OK) return;
+  if (search->ExecuteSearch("(objectClass=mailGateway)", {"objectClass", "cn", "distinguishedName"}, rows) != S_OK) return;
   const std::string service = kServiceName;
   while (rows->GetNextRow() == S_OK) {
     std::vector<dir::Value> values;

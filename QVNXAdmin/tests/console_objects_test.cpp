@@ -13,6 +13,7 @@
 #include "QVNXAdmin/snapin_data_object.h"
 #include "QVNXAdmin/snapin_ids.h"
 #include "common/registration/registry_keys.h"
+#include "platform/base/strings.h"
 #include "platform/console/core/scripted_prompter.h"
 #include "platform/console/wide_text.h"
 #include "platform/directory/directory_errors.h"

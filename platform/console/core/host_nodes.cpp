@@ -95,7 +95,7 @@ std::vector<Child> OneLevel(const std::string& dn, const std::string& filter, st
     prefs.scope = dir::SearchScope::kOneLevel;
     prefs.page_size = 500;
     search->SetSearchPreferences(prefs);
-    hr = search->ExecuteSearch(filter, {"objectClass", "cn", "ou", "displayName"}, rows);
+    hr = search->ExecuteSearch(filter, {"objectClass", "cn", "ou", "displayName", "distinguishedName"}, rows);
   }
   if (hr != S_OK) {
     if (error) *error = base::Format("cannot read below %s (0x%08x)", dn.c_str(), static_cast<uint32_t>(hr));

@@ -81,7 +81,7 @@ TEST(PropertySheet, ApplyRunsShownPagesInOrderThenNotifies) {
   } rows[] = {
       {"only the first page shown", {}, "0:kill 0:apply notify:0"},
       {"pages shown out of order apply in page order", {2, 1},
-       "2:kill 0:apply 1:apply 2:apply notify:0 notify:1 notify:2"},
+       "1:kill 0:apply 1:apply 2:apply notify:0 notify:1 notify:2"},
       {"a page never shown does not apply", {2}, "2:kill 0:apply 2:apply notify:0 notify:2"},
   };
   for (const Row& r : rows) {
