@@ -266,13 +266,24 @@ void ConsoleCore::Select(HSCOPEITEM id) {
   Changed();
 }
 
+std::string ConsoleCore::OwnerColumnText(const ScopeItem& item, int column) {
+  if (item.owner == nullptr || !item.owner->component) return "";
+  RESULTDATAITEM rdi;
+  rdi.mask = RDI_STR;
+  rdi.bScopeItem = 1;
+  rdi.lParam = item.cookie;
+  rdi.nCol = column;
+  item.owner->component->GetDisplayInfo(&rdi);
+  return rdi.str == nullptr || rdi.str == MMC_CALLBACK ? "" : WideToAnsi(WideView(rdi.str));
+}
+
 void ConsoleCore::FillHostResult(HSCOPEITEM id) {
   ScopeItem& item = *items_[id];
-  result_.columns = {{"Name", 260}, {"Type", 160}};
+  result_.columns = {{"Name", 360}, {"Type", 200}};
   for (HSCOPEITEM child : item.children) {
     const ScopeItem* c = Item(child);
     ResultRow row;
-    row.texts = {ItemName(child), c->host ? HostTypeText(c->host->kind) : ""};
+    row.texts = {ItemName(child), c->host ? HostTypeText(c->host->kind) : OwnerColumnText(*c, 1)};
     row.image = ItemImage(child);
     row.scope_item = child;
     result_.rows.push_back(std::move(row));
@@ -341,10 +352,10 @@ void ConsoleCore::FillSnapinResult(ScopeItem& item) {
   } else {
     component->Notify(data.get(), MMCN_SHOW, 1, item.id);
     if (result_.columns.empty()) {
-      result_.columns = {{"Name", 260}, {"Type", 160}};
+      result_.columns = {{"Name", 360}, {"Type", 200}};
       for (HSCOPEITEM child : item.children) {
         ResultRow row;
-        row.texts = {ItemName(child), ""};
+        row.texts = {ItemName(child), OwnerColumnText(*Item(child), 1)};
         row.image = ItemImage(child);
         row.scope_item = child;
         result_.rows.push_back(std::move(row));
@@ -540,6 +551,7 @@ void ConsoleCore::Shutdown() {
     snapin->site->Release();
   }
   snapins_.clear();
+  Changed();
 }
 
 }  // namespace qvnx::console

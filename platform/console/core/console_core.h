@@ -164,6 +164,8 @@ class ConsoleCore {
   void Changed();
   void RemoveItem(HSCOPEITEM id);
   void FillHostResult(HSCOPEITEM id);
+  // A column text of a snap-in's scope item, from its owner's component.
+  std::string OwnerColumnText(const ScopeItem& item, int column);
   void FillSnapinResult(ScopeItem& item);
 
   ExtensionManager& extensions_;

@@ -70,6 +70,7 @@ ConsoleWindow::ConsoleWindow(ConsoleCore& core, QWidget* parent) : QMainWindow(p
   splitter->addWidget(tree_);
   splitter->addWidget(stack_);
   splitter->setStretchFactor(1, 2);
+  splitter->setSizes({360, 620});
   setCentralWidget(splitter);
   resize(980, 560);
 

@@ -35,37 +35,41 @@ PropertySheetDialog::PropertySheetDialog(PropertySheetModel* model, std::functio
     if (syncing_) return;
     StoreCurrent();
     model_->SetActive(index);
-    Refresh();
+    Refresh(true);
   });
   connect(ok_, &QPushButton::clicked, this, [this] {
     StoreCurrent();
-    if (model_->Ok()) Finish();
-    else Refresh();
+    if (model_->Ok()) {
+      Finish();
+    } else {
+      Refresh(true);
+    }
   });
   connect(apply_, &QPushButton::clicked, this, [this] {
     StoreCurrent();
     model_->Apply();
-    Refresh();
+    Refresh(true);
   });
   connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
   connect(help_button, &QPushButton::clicked, this, [this] {
     if (model_->current() >= 0 && help_) help_(model_->page(model_->current()).HelpTopic());
   });
+  // A page marked modified only changes the buttons: the widgets keep what the user typed.
   model_->on_change = [this] {
-    if (!syncing_) Refresh();
+    if (!syncing_) Refresh(false);
   };
-  Refresh();
+  Refresh(true);
 }
 
 void PropertySheetDialog::StoreCurrent() {
   if (model_->current() >= 0) pages_[model_->current()]->Store();
 }
 
-void PropertySheetDialog::Refresh() {
+void PropertySheetDialog::Refresh(bool reload_page) {
   syncing_ = true;
   if (model_->current() >= 0) {
     tabs_->setCurrentIndex(model_->current());
-    pages_[model_->current()]->Load();
+    if (reload_page) pages_[model_->current()]->Load();
   }
   apply_->setEnabled(model_->apply_enabled());
   cancel_->setText(model_->cancel_is_close() ? tr("Close") : tr("Cancel"));

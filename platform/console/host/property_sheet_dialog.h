@@ -26,7 +26,9 @@ class PropertySheetDialog : public QDialog {
   PropertySheetDialog(PropertySheetModel* model, std::function<void(const std::string&)> help, QWidget* parent);
   PropertySheetModel* model() const { return model_; }
   QTabWidget* tabs() const { return tabs_; }
-  void Refresh();
+  // Mirrors the model: the current tab and the buttons, and with `reload_page` the current page's
+  // widgets from its control set (after a page change or an apply).
+  void Refresh(bool reload_page);
 
   std::function<void()> closed;
 
