@@ -541,6 +541,9 @@ void ConsoleCore::Shutdown() {
     }
   }
   for (HSCOPEITEM id : owned) RemoveItem(id);
+  // The result pane may show rows of the snap-ins (their images): it is emptied with them.
+  result_ = ResultPane{};
+  selected_ = 0;
   result_owner_ = nullptr;
   for (auto& snapin : snapins_) {
     if (snapin->component) snapin->component->Destroy(0);

@@ -55,6 +55,8 @@ TEST_F(ConsoleWindowTest, ExpandsTheConnectorsContainerThroughTheRegisteredPlugi
 
     window.scope_tree()->setCurrentItem(node);
     EXPECT_EQ(core.selected(), static_cast<HSCOPEITEM>(node->data(0, Qt::UserRole + 1).value<qlonglong>()));
+    // Shut down while the container, whose list shows the snap-in's row, is selected.
+    window.scope_tree()->setCurrentItem(connectors);
     core.Shutdown();
     EXPECT_EQ(connectors->childCount(), 0) << "the snap-in's node left the tree with it";
     EXPECT_EQ(manager.CanUnloadNow(kAdminSnapin), S_OK);
