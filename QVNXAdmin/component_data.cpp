@@ -107,7 +107,7 @@ HRESULT CComponentData::ExpandConnectors(IDataObject* data, HSCOPEITEM parent) {
     return hr;
   }
   CDelegationBase* node = ExtractNode(data);
-  if (node == nullptr) return SUCCEEDED(hr) ? S_FALSE : hr;
+  if (node == nullptr) return S_FALSE;
   return node->OnExpand(name_space_, console_, parent);
 }
 

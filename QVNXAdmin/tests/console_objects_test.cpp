@@ -155,6 +155,7 @@ TEST(ComponentData, DelegatesToTheNodeOrAnswersSFalse) {
   EXPECT_EQ(cd.p->Notify(nullptr, MMCN_PROPERTY_CHANGE, 0, node.GetCookie()), S_FALSE);
   EXPECT_EQ(node.property_changes, 1) << "the property change runs without a data object";
   EXPECT_EQ(cd.p->Notify(nullptr, MMCN_SELECT, 0, 0), S_FALSE);
+  EXPECT_EQ(cd.p->Notify(&foreign, MMCN_EXPAND, 1, 0), S_FALSE) << "not the connectors container, no node";
   Held<IDataObject> data = DataFor(node.GetCookie());
   EXPECT_EQ(cd.p->Notify(data.p, MMCN_SELECT, 0, 0), S_OK);
   Held<IDataObject> same = DataFor(node.GetCookie());

@@ -7,6 +7,7 @@
 #include "platform/console/core/console_site.h"
 #include "platform/console/core/host_data_object.h"
 #include "platform/console/core/host_images.h"
+#include "platform/console/core/sheet_provider.h"
 #include "platform/console/runtime/console_runtime.h"
 #include "platform/console/wide_text.h"
 
@@ -33,9 +34,20 @@ T* Query(IUnknown* object, const IID& iid) {
 
 }  // namespace
 
-ConsoleCore::ConsoleCore(ExtensionManager& extensions) : extensions_(extensions) {}
+ConsoleCore::ConsoleCore(ExtensionManager& extensions) : extensions_(extensions) {
+  SetNodeManagerMaker([this](const IID& iid, void** out) {
+    auto* provider = new SheetProvider(this);
+    provider->AddRef();
+    HRESULT hr = provider->QueryInterface(iid, out);
+    provider->Release();
+    return hr;
+  });
+}
 
-ConsoleCore::~ConsoleCore() { Shutdown(); }
+ConsoleCore::~ConsoleCore() {
+  SetNodeManagerMaker(nullptr);
+  Shutdown();
+}
 
 void ConsoleCore::Changed() {
   if (on_changed) on_changed();
@@ -122,23 +134,41 @@ HRESULT ConsoleCore::DataObjectOf(HSCOPEITEM id, IDataObject** out) {
   return item->owner->data->QueryDataObject(item->cookie, CCT_SCOPE, out);
 }
 
+namespace {
+
+// The bytes a data object answers for a format ("" when it does not).
+std::string FormatBytes(IDataObject* data, const char* format, size_t size) {
+  if (data == nullptr) return "";
+  HGLOBAL block = GlobalAlloc(size);
+  FORMATETC f;
+  f.cfFormat = static_cast<CLIPFORMAT>(RegisterClipboardFormatA(format));
+  STGMEDIUM m;
+  m.hGlobal = block;
+  std::string out;
+  if (SUCCEEDED(data->GetDataHere(&f, &m))) out.assign(block->bytes.begin(), block->bytes.end());
+  GlobalFree(block);
+  return out;
+}
+
+std::string Identity(IDataObject* data) {
+  return FormatBytes(data, "CCF_NODETYPE", 16) + "|" + FormatBytes(data, "CCF_DISPLAY_NAME", 0);
+}
+
+}  // namespace
+
+GUID NodeTypeOf(IDataObject* data) {
+  GUID type = GUID_NULL;
+  base::GuidFromBytes(FormatBytes(data, "CCF_NODETYPE", 16), type);
+  return type;
+}
+
 GUID ConsoleCore::ItemNodeType(HSCOPEITEM id) {
   const ScopeItem* item = Item(id);
   if (item == nullptr) return GUID_NULL;
   if (item->host) return HostNodeType(item->host->kind);
   ComPtr<IDataObject> data;
-  GUID type = GUID_NULL;
-  if (FAILED(DataObjectOf(id, data.put())) || !data) return type;
-  HGLOBAL block = GlobalAlloc(16);
-  FORMATETC f;
-  f.cfFormat = static_cast<CLIPFORMAT>(RegisterClipboardFormatA("CCF_NODETYPE"));
-  STGMEDIUM m;
-  m.hGlobal = block;
-  if (SUCCEEDED(data->GetDataHere(&f, &m))) {
-    base::GuidFromBytes(std::string(block->bytes.begin(), block->bytes.end()), type);
-  }
-  GlobalFree(block);
-  return type;
+  if (FAILED(DataObjectOf(id, data.put())) || !data) return GUID_NULL;
+  return NodeTypeOf(data.get());
 }
 
 SnapIn* ConsoleCore::SnapInFor(const CLSID& clsid) {
@@ -518,6 +548,26 @@ void ConsoleCore::CloseSheet(PropertySheetModel* model) {
     Changed();
     return;
   }
+}
+
+void ConsoleCore::AdoptSheet(IDataObject* data, std::unique_ptr<PropertySheetModel> model,
+                              std::vector<IUnknown*> extensions) {
+  OpenSheet sheet;
+  sheet.model = std::move(model);
+  sheet.extensions = std::move(extensions);
+  sheet.identity = Identity(data);
+  PropertySheetModel* shown = sheet.model.get();
+  sheets_["p:" + std::to_string(++adopted_)] = std::move(sheet);
+  if (on_sheet_opened) on_sheet_opened(shown);
+  Changed();
+}
+
+PropertySheetModel* ConsoleCore::FindSheetFor(IDataObject* data) {
+  const std::string identity = Identity(data);
+  for (auto& [key, sheet] : sheets_) {
+    if (!sheet.identity.empty() && sheet.identity == identity) return sheet.model.get();
+  }
+  return nullptr;
 }
 
 std::string ConsoleCore::HelpTopic(HSCOPEITEM id) {

@@ -94,6 +94,9 @@ struct MenuEntry {
   SnapIn* owner = nullptr;  // whose Command runs it
 };
 
+// The node type a data object answers (CCF_NODETYPE), or GUID_NULL.
+GUID NodeTypeOf(IDataObject* data);
+
 class ConsoleCore {
  public:
   explicit ConsoleCore(ExtensionManager& extensions);
@@ -134,6 +137,13 @@ class ConsoleCore {
   PropertySheetModel* OpenProperties(HSCOPEITEM id, bool* existing = nullptr);
   // Forgets a sheet that has closed (destroys it and its pages).
   void CloseSheet(PropertySheetModel* sheet);
+  // Takes a sheet a snap-in opened through the node manager (sheet_provider.h), with the extension
+  // objects that made pages for it, and tells on_sheet_opened.
+  void AdoptSheet(IDataObject* data, std::unique_ptr<PropertySheetModel> sheet, std::vector<IUnknown*> extensions);
+  // The open sheet of the object a data object describes (same node type and display name), or null.
+  PropertySheetModel* FindSheetFor(IDataObject* data);
+  // Runs when a sheet opened that the console did not open itself (the window shows it).
+  std::function<void(PropertySheetModel*)> on_sheet_opened;
 
   // The help topic of the item's owner (ISnapinHelp2), "" when it has none.
   std::string HelpTopic(HSCOPEITEM id);
@@ -180,9 +190,11 @@ class ConsoleCore {
   struct OpenSheet {
     std::unique_ptr<PropertySheetModel> model;
     std::vector<IUnknown*> extensions;  // held for the sheet's life
+    std::string identity;               // node type and display name of a sheet opened by a snap-in
   };
   std::map<std::string, OpenSheet> sheets_;
   std::string last_error_;
+  int adopted_ = 0;
 };
 
 }  // namespace qvnx::console

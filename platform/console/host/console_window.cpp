@@ -95,6 +95,8 @@ ConsoleWindow::ConsoleWindow(ConsoleCore& core, QWidget* parent) : QMainWindow(p
       ShowContextMenu(item->data(0, kIdRole).value<qlonglong>(), tree_->viewport()->mapToGlobal(at));
     }
   });
+  core_.on_sheet_opened = [this](PropertySheetModel* model) { ShowSheet(model); };
+  SetHelpHandler([this](const std::string& topic) { ShowHelp(topic); });
   core_.on_changed = [this] {
     RebuildTree();
     RefreshResult();
@@ -103,7 +105,11 @@ ConsoleWindow::ConsoleWindow(ConsoleCore& core, QWidget* parent) : QMainWindow(p
   RebuildTree();
 }
 
-ConsoleWindow::~ConsoleWindow() { core_.on_changed = nullptr; }
+ConsoleWindow::~ConsoleWindow() {
+  core_.on_changed = nullptr;
+  core_.on_sheet_opened = nullptr;
+  SetHelpHandler(nullptr);
+}
 
 QTreeWidgetItem* ConsoleWindow::TreeItem(HSCOPEITEM id) const {
   auto it = tree_items_.find(id);
@@ -231,8 +237,11 @@ void ConsoleWindow::ShowContextMenu(HSCOPEITEM id, const QPoint& global) {
 PropertySheetDialog* ConsoleWindow::ShowProperties(HSCOPEITEM id) {
   bool existing = false;
   PropertySheetModel* model = core_.OpenProperties(id, &existing);
-  if (model == nullptr) return nullptr;
-  if (existing && dialogs_.count(model) != 0) {
+  return model == nullptr ? nullptr : ShowSheet(model);
+}
+
+PropertySheetDialog* ConsoleWindow::ShowSheet(PropertySheetModel* model) {
+  if (dialogs_.count(model) != 0) {
     PropertySheetDialog* open = dialogs_[model];
     open->raise();
     open->activateWindow();
@@ -249,7 +258,7 @@ PropertySheetDialog* ConsoleWindow::ShowProperties(HSCOPEITEM id) {
 }
 
 void ConsoleWindow::ShowHelp(const std::string& topic) {
-  QvnxMessageBox("Help", topic.empty() ? "No help is available for this item." : ("Help file: " + topic).c_str(),
+  QvnxMessageBox("Help", topic.empty() ? "No help is available for this item." : ("Help topic: " + topic).c_str(),
                  MB_OK | MB_ICONINFORMATION);
 }
 

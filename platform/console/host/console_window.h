@@ -36,6 +36,8 @@ class ConsoleWindow : public QMainWindow {
   bool ShowPath(const std::string& path);
   // Opens the item's property sheet (or brings the open one to the front).
   PropertySheetDialog* ShowProperties(HSCOPEITEM id);
+  // Shows a sheet's dialog (or brings the open one to the front).
+  PropertySheetDialog* ShowSheet(PropertySheetModel* model);
   // Shows the context menu of an item at the cursor (the window's tests call the entries directly).
   void ShowContextMenu(HSCOPEITEM id, const QPoint& global);
 

@@ -29,6 +29,16 @@ std::map<LONG_PTR, std::function<void(LPARAM)>>& NotifyHandles() {
   return handles;
 }
 
+qvnx::console::ObjectMaker& NodeManagerMaker() {
+  static qvnx::console::ObjectMaker maker;
+  return maker;
+}
+
+std::function<void(const std::string&)>& HelpHandler() {
+  static std::function<void(const std::string&)> handler;
+  return handler;
+}
+
 LONG_PTR& LastHandle() {
   static LONG_PTR last = 0;
   return last;
@@ -91,6 +101,35 @@ HRESULT MMCFreeNotifyHandle(LONG_PTR handle) {
   return NotifyHandles().erase(handle) != 0 ? S_OK : E_INVALIDARG;
 }
 
+HRESULT MMCPropertyHelp(const OLECHAR* topic) {
+  // Help topics are plain ASCII file and page names; other characters are shown as '?'.
+  std::string text;
+  for (const OLECHAR* p = topic; p != nullptr && *p != 0; ++p) text += *p < 0x100 ? static_cast<char>(*p) : '?';
+  std::function<void(const std::string&)> handler;
+  {
+    std::lock_guard<std::mutex> lock(Lock());
+    handler = HelpHandler();
+  }
+  if (handler) {
+    handler(text);
+  } else {
+    QvnxMessageBox("Help", text.c_str(), 0x40);
+  }
+  return S_OK;
+}
+
+HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, DWORD, const IID& iid, void** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+  qvnx::console::ObjectMaker maker;
+  {
+    std::lock_guard<std::mutex> lock(Lock());
+    if (clsid == qvnx::console::CLSID_NodeManager) maker = NodeManagerMaker();
+  }
+  return maker ? maker(iid, out) : REGDB_E_CLASSNOTREG;
+}
+
 }  // extern "C"
 
 namespace qvnx::console {
@@ -100,6 +139,16 @@ Prompter* SetPrompter(Prompter* prompter) {
   Prompter* old = CurrentPrompter();
   CurrentPrompter() = prompter;
   return old;
+}
+
+void SetNodeManagerMaker(ObjectMaker maker) {
+  std::lock_guard<std::mutex> lock(Lock());
+  NodeManagerMaker() = std::move(maker);
+}
+
+void SetHelpHandler(std::function<void(const std::string&)> handler) {
+  std::lock_guard<std::mutex> lock(Lock());
+  HelpHandler() = std::move(handler);
 }
 
 LONG_PTR NewNotifyHandle(std::function<void(LPARAM)> deliver) {

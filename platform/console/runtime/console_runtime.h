@@ -28,6 +28,14 @@ int QvnxMessageBox(const char* caption, const char* text, uint32_t style);
 // MMCN_PROPERTY_CHANGE once the sheet's pages have applied. E_INVALIDARG for an unknown handle.
 HRESULT MMCPropertyChangeNotify(LONG_PTR handle, LPARAM param);
 HRESULT MMCFreeNotifyHandle(LONG_PTR handle);
+
+// Shows a help topic ("QuorvaneEX.chm::Topic.htm") through the console's help handler. S_OK.
+HRESULT MMCPropertyHelp(const OLECHAR* topic);
+
+// Makes an object of the console's own classes in process: the node manager (CLSID_NodeManager, which
+// answers IPropertySheetProvider) while a console runs. REGDB_E_CLASSNOTREG for any other class or
+// when no console runs; CLASS_E_NOAGGREGATION with an outer object.
+HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, DWORD context, const IID& iid, void** out);
 }
 
 namespace qvnx::console {
@@ -41,6 +49,14 @@ class Prompter {
 };
 // The previous prompter is returned; the caller keeps ownership of both.
 Prompter* SetPrompter(Prompter* prompter);
+
+// The console's node manager class, and who makes its objects (null: nobody).
+inline constexpr CLSID CLSID_NodeManager = {0x0ABDFD5A, 0x1E2A, 0x49FD, {0x94, 0x22, 0x22, 0x47, 0x6B, 0xB5, 0xE3, 0xA0}};
+using ObjectMaker = std::function<HRESULT(const IID& iid, void** out)>;
+void SetNodeManagerMaker(ObjectMaker maker);
+
+// Who shows help topics (the text is Windows-1252); without one the topic goes to the prompter.
+void SetHelpHandler(std::function<void(const std::string&)> handler);
 
 // Notification handles: the console makes one per opened sheet; `deliver` runs for every
 // MMCPropertyChangeNotify on it (synchronously, on the calling thread).
