@@ -3,22 +3,7 @@
 
 #include <cstdint>
 
-struct GUID {
-  uint32_t Data1;
-  uint16_t Data2;
-  uint16_t Data3;
-  uint8_t Data4[8];
-};
-using CLSID = GUID;
-using IID = GUID;
-
-constexpr bool operator==(const GUID& a, const GUID& b) {
-  if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
-  for (int i = 0; i < 8; ++i) {
-    if (a.Data4[i] != b.Data4[i]) return false;
-  }
-  return true;
-}
+#include "platform/base/guid.h"
 
 // All share the tail 0512-11D5-99F8-0000D1109681.
 #define QVNX_GATEWAY_GUID(first) {first, 0x0512, 0x11D5, {0x99, 0xF8, 0x00, 0x00, 0xD1, 0x10, 0x96, 0x81}}

@@ -1,22 +1,3 @@
 #pragma once
-// The type library's registration. Calls between processes are described by the interfaces compiled into
-// the program and its clients, so no type library file exists; what is registered stands in for it, so
-// that clients can find the library and its interfaces as they would on Windows (HKEY_CLASSES_ROOT):
-//   TypeLib\{LIBID}\1.0               default = "QVNXGateway 1.0 Type Library"
-//   TypeLib\{LIBID}\1.0\0\win32       default = the program path
-//   TypeLib\{LIBID}\1.0\FLAGS         default = "0"
-//   TypeLib\{LIBID}\1.0\HELPDIR       default = the program directory
-//   Interface\{IID}                   default = the interface name, for the four interfaces
-//   Interface\{IID}\TypeLib           default = {LIBID}, "Version" = "1.0"
-
-#include <string>
-
-#include "platform/base/hresult.h"
-
-// 0x8002801C: the type library's registration cannot be read or written.
-inline constexpr HRESULT TYPE_E_REGISTRYACCESS = MakeHResult(0x8002801C);
-
-// S_OK, or the registry failure as an HRESULT.
-HRESULT RegisterTypeLibrary(const std::string& program_path);
-// S_OK; TYPE_E_REGISTRYACCESS when version 1.0 is not registered (nothing is then changed).
-HRESULT UnregisterTypeLibrary();
+// The type library's registration is shared with the administration snap-in: common/registration.
+#include "common/registration/type_library.h"

@@ -1,8 +1,9 @@
-#include "QVNXGateway/service/type_library_registration.h"
+#include "common/registration/type_library.h"
 
 #include <filesystem>
 
-#include "QVNXGateway/com/class_registration.h"
+#include "common/registration/registry_keys.h"
+#include "common/rpc/interface_table.h"
 #include "platform/base/win32_error.h"
 
 using qvnx::registry::Hive;
@@ -10,17 +11,7 @@ using qvnx::registry::RegKey;
 
 namespace {
 
-struct InterfaceEntry {
-  const IID* iid;
-  const char* name;
-};
-
-constexpr InterfaceEntry kInterfaces[] = {{&IID_IQVNXAdmin, "IQVNXAdmin"},
-                                          {&IID_ICallList, "ICallList"},
-                                          {&IID_IMessaging, "IMessaging"},
-                                          {&IID_IClient, "IClient"}};
-
-std::string LibraryKey() { return "TypeLib\\" + CLSIDToString(LIBID_QVNXGatewayLib); }
+std::string LibraryKey() { return "TypeLib\\" + std::string(kLibidQVNXGatewayLib); }
 
 uint32_t SetDefault(const std::string& path, const std::string& value) {
   RegKey key;
@@ -32,15 +23,15 @@ uint32_t SetDefault(const std::string& path, const std::string& value) {
 
 HRESULT RegisterTypeLibrary(const std::string& program_path) {
   const std::string version = LibraryKey() + "\\1.0";
-  const std::string libid = CLSIDToString(LIBID_QVNXGatewayLib);
+  const std::string libid(kLibidQVNXGatewayLib);
   std::string help_dir = std::filesystem::path(program_path).parent_path().string();
   uint32_t rc = SetDefault(version, "QVNXGateway 1.0 Type Library");
   if (rc == ERROR_SUCCESS) rc = SetDefault(version + "\\0\\win32", program_path);
   if (rc == ERROR_SUCCESS) rc = SetDefault(version + "\\FLAGS", "0");
   if (rc == ERROR_SUCCESS) rc = SetDefault(version + "\\HELPDIR", help_dir);
-  for (const InterfaceEntry& i : kInterfaces) {
+  for (const InterfaceInfo& i : QvnxInterfaces()) {
     if (rc != ERROR_SUCCESS) break;
-    const std::string key = "Interface\\" + CLSIDToString(*i.iid);
+    const std::string key = "Interface\\" + std::string(i.iid);
     rc = SetDefault(key, i.name);
     if (rc == ERROR_SUCCESS) rc = SetDefault(key + "\\TypeLib", libid);
     RegKey tl;
@@ -54,7 +45,7 @@ HRESULT RegisterTypeLibrary(const std::string& program_path) {
 HRESULT UnregisterTypeLibrary() {
   RegKey version;
   if (version.Open(Hive::kClassesRoot, LibraryKey() + "\\1.0") != ERROR_SUCCESS) return TYPE_E_REGISTRYACCESS;
-  for (const InterfaceEntry& i : kInterfaces) DeleteKeyTree(Hive::kClassesRoot, "Interface\\" + CLSIDToString(*i.iid));
+  for (const InterfaceInfo& i : QvnxInterfaces()) DeleteKeyTree(Hive::kClassesRoot, "Interface\\" + std::string(i.iid));
   uint32_t rc = DeleteKeyTree(Hive::kClassesRoot, LibraryKey() + "\\1.0");
   if (rc != ERROR_SUCCESS) return TYPE_E_REGISTRYACCESS;
   RegKey library;

@@ -1,0 +1,64 @@
+#pragma once
+// The console as one snap-in sees it: IConsole, IConsoleNameSpace, IResultData, IHeaderCtrl,
+// IConsoleVerb and IImageList in one object per loaded snap-in, so that every item it inserts, every
+// image it sets and every box it shows is known to be that snap-in's. Calls go to the ConsoleCore;
+// after the core detached the site (its snap-in was destroyed) they fail with E_UNEXPECTED.
+
+#include <atomic>
+
+#include "platform/console/mmc.h"
+
+namespace qvnx::console {
+
+class ConsoleCore;
+struct SnapIn;
+
+class ConsoleSite : public IConsole,
+                    public IConsoleNameSpace,
+                    public IResultData,
+                    public IHeaderCtrl,
+                    public IConsoleVerb,
+                    public IImageList {
+ public:
+  ConsoleSite(ConsoleCore* core, SnapIn* snapin) : core_(core), snapin_(snapin) {}
+  void Detach() { core_ = nullptr; }
+
+  HRESULT QueryInterface(const IID& iid, void** out) override;
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override;
+
+  // IConsole
+  HRESULT SetHeader(IHeaderCtrl*) override { return S_OK; }
+  HRESULT QueryScopeImageList(IImageList** out) override;
+  HRESULT QueryResultImageList(IImageList** out) override;
+  HRESULT UpdateAllViews(IDataObject*, LPARAM, LONG_PTR) override { return S_OK; }
+  HRESULT MessageBox(LPCOLESTR text, LPCOLESTR title, UINT style, int* result) override;
+  HRESULT QueryConsoleVerb(IConsoleVerb** out) override;
+  HRESULT SelectScopeItem(HSCOPEITEM item) override;
+  // IConsoleNameSpace
+  HRESULT InsertItem(SCOPEDATAITEM* item) override;
+  HRESULT DeleteItem(HSCOPEITEM item, LONG delete_this) override;
+  HRESULT SetItem(SCOPEDATAITEM* item) override;
+  HRESULT GetItem(SCOPEDATAITEM* item) override;
+  HRESULT GetChildItem(HSCOPEITEM item, HSCOPEITEM* child, MMC_COOKIE* cookie) override;
+  HRESULT GetNextItem(HSCOPEITEM item, HSCOPEITEM* next, MMC_COOKIE* cookie) override;
+  // IResultData
+  HRESULT InsertItem(RESULTDATAITEM* item) override;
+  HRESULT DeleteAllRsltItems() override;
+  // IHeaderCtrl
+  HRESULT InsertColumn(int col, LPCOLESTR title, int format, int width) override;
+  HRESULT DeleteColumn(int) override { return S_OK; }
+  // IConsoleVerb
+  HRESULT GetVerbState(MMC_CONSOLE_VERB verb, MMC_BUTTON_STATE state, BOOL* on) override;
+  HRESULT SetVerbState(MMC_CONSOLE_VERB verb, MMC_BUTTON_STATE state, BOOL on) override;
+  // IImageList
+  HRESULT ImageListSetStrip(HBITMAP small16, HBITMAP large32, LONG start, COLORREF mask) override;
+
+ private:
+  ~ConsoleSite() override = default;
+  std::atomic<ULONG> refs_{0};
+  ConsoleCore* core_;
+  SnapIn* snapin_;
+};
+
+}  // namespace qvnx::console

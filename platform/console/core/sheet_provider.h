@@ -1,0 +1,48 @@
+#pragma once
+// The node manager's property sheet provider: lets a snap-in open a sheet itself (for an object it
+// just made, say), with its own pages and those of the property sheet extensions of the data object's
+// node type. Show hands the sheet to the console (ConsoleCore::AdoptSheet), which shows it like any
+// other; property changes reported on its handle go to the snap-in that added the primary pages.
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/console/mmc.h"
+#include "platform/console/property_sheet.h"
+
+namespace qvnx::console {
+
+class ConsoleCore;
+
+class SheetProvider : public IPropertySheetProvider {
+ public:
+  explicit SheetProvider(ConsoleCore* core) : core_(core) {}
+
+  HRESULT QueryInterface(const IID& iid, void** out) override;
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override;
+
+  HRESULT CreatePropertySheet(LPCOLESTR title, BOOL property_sheet, MMC_COOKIE cookie, IDataObject* data,
+                              DWORD options) override;
+  HRESULT FindPropertySheet(MMC_COOKIE cookie, IComponent* component, IDataObject* data) override;
+  HRESULT AddPrimaryPages(IUnknown* snapin, BOOL create_handle, LONG_PTR window, BOOL scope) override;
+  HRESULT AddExtensionPages() override;
+  HRESULT Show(LONG_PTR window, int page) override;
+
+ private:
+  ~SheetProvider() override;
+  HRESULT AddPagesOf(IUnknown* object, LONG_PTR handle);
+
+  std::atomic<ULONG> refs_{0};
+  ConsoleCore* core_;
+  std::string title_;
+  ComPtr<IDataObject> data_;
+  // The snap-in that added the primary pages; shared with the sheet, which reports to it.
+  std::shared_ptr<ComPtr<IComponentData>> primary_;
+  std::unique_ptr<PropertySheetModel> model_;
+  std::vector<IUnknown*> extensions_;
+};
+
+}  // namespace qvnx::console
