@@ -4,7 +4,7 @@
 
 #include "common/csv/device_list_csv.h"
 #include "common/csv/device_search.h"
-#include "common/directory/error_text.h"
+#include "common/errors/error_text.h"
 #include "common/directory/naming_context.h"
 #include "common/directory/parent_container.h"
 #include "QVNXImpExp/replacement_file.h"
@@ -27,7 +27,7 @@ void GetDeviceContainer(const std::string& dn, std::string& container, ImpExpCon
                                  ? ".  An IADsUser interface could not be obtained."
                                  : ".  A failure occurred when obtaining information for the object.";
   console.PrintDirectoryError(hr, kEncountered + "access the device object " + dn + reason,
-                              kAdviceContainerNotExported);
+                              advice::kContainerNotInExport);
 }
 
 bool ExportDevicesToCsv(const std::string& addressType, const std::string& file, ImpExpConsole& console) {

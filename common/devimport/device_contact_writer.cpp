@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/device/device_record.h"
-#include "common/directory/error_text.h"
+#include "common/errors/error_text.h"
 #include "common/directory/octets.h"
 #include "platform/base/strings.h"
 #include "platform/directory/directory.h"
@@ -87,7 +87,7 @@ bool DeviceContactWriter::ImportRow(const DeviceImportRow& row) {
     // A "/" inside a record field would shift every later field of the stored record.
     Report(static_cast<uint32_t>(E_INVALIDARG),
            kEncountered + "create the device object " + row.DisplayName + ".  Object creation failed.",
-           kAdviceDeviceNotCreated);
+           advice::kDeviceCannotBeCreated);
     return false;
   }
   return CreateOrUpdateDeviceContact(row.Container, row.DisplayName, row.Alias,
@@ -109,7 +109,7 @@ bool DeviceContactWriter::CreateOrUpdateDeviceContact(const std::string& contain
   HRESULT hr = OpenContainer(container, parent);
   if (FAILED(hr)) {
     Report(hr, create + "A failure occurred when obtaining an interface for the directory object " + containerPath + ".",
-           kAdviceDeviceNotCreated);
+           advice::kDeviceCannotBeCreated);
     return false;
   }
 
@@ -131,7 +131,7 @@ bool DeviceContactWriter::CreateOrUpdateDeviceContact(const std::string& contain
     hr = created->GetObjectInformation(info);
     if (FAILED(hr)) {
       Report(hr, create + "A failure occurred when obtaining information for the newly created object.",
-             kAdviceDeviceNotCreated);
+             advice::kDeviceCannotBeCreated);
       return false;
     }
     path = std::string(kLdapPrefix) + info.object_dn;
@@ -141,7 +141,7 @@ bool DeviceContactWriter::CreateOrUpdateDeviceContact(const std::string& contain
     hr = dir::OpenObject(path, existing);
     if (SUCCEEDED(hr)) hr = CheckDeviceContact(*existing);
     if (FAILED(hr)) {
-      Report(hr, modify + "A failure occurred when opening the object.", kAdviceDeviceNotCreated);
+      Report(hr, modify + "A failure occurred when opening the object.", advice::kDeviceCannotBeCreated);
       return false;
     }
     std::vector<dir::AttributeChange> changes = {
@@ -154,11 +154,11 @@ bool DeviceContactWriter::CreateOrUpdateDeviceContact(const std::string& contain
     }
     hr = existing->SetObjectAttributes(changes);
     if (FAILED(hr)) {
-      Report(hr, modify + "A failure occurred when setting attributes for the object.", kAdviceDeviceNotCreated);
+      Report(hr, modify + "A failure occurred when setting attributes for the object.", advice::kDeviceCannotBeCreated);
       return false;
     }
   } else {
-    Report(hr, create + "Object creation failed.", kAdviceDeviceNotCreated);
+    Report(hr, create + "Object creation failed.", advice::kDeviceCannotBeCreated);
     return false;
   }
   bool recordWritten = PutDeviceRecord(path, recordText);
@@ -197,7 +197,7 @@ bool DeviceContactWriter::PutDeviceRecord(const std::string& rawPath, const std:
     Report(hr,
            kEncountered + "open the Extension Data for the object " + path +
                ".  An IADsUser interface could not be obtained.",
-           kAdviceProviderChangeLost);
+           advice::kProviderChangeNotReflected);
     return false;
   }
   dir::Value record;
@@ -215,7 +215,7 @@ bool DeviceContactWriter::PutDeviceRecord(const std::string& rawPath, const std:
     Report(hr,
            kEncountered + "put the Extension Data for the object " + path +
                ".  The extensionData property could not be written.",
-           kAdviceProviderChangeLost);
+           advice::kProviderChangeNotReflected);
     ok = false;
   }
   hr = object->SetInfo();
@@ -223,7 +223,7 @@ bool DeviceContactWriter::PutDeviceRecord(const std::string& rawPath, const std:
     Report(hr,
            kEncountered + "set the Extension Data for the object " + path +
                ".  The extensionData property could not be saved.",
-           kAdviceProviderChangeLost);
+           advice::kProviderChangeNotReflected);
     ok = false;
   }
   return ok;
@@ -237,7 +237,7 @@ bool DeviceContactWriter::SetDeviceProxyAddresses(const std::string& rawPath, co
     Report(hr,
            kEncountered + "open the proxy addresses for the object " + path +
                ".  An IADsUser interface could not be obtained.",
-           kAdviceProviderChangeLost);
+           advice::kProviderChangeNotReflected);
     return false;
   }
   object->GetInfo();
@@ -269,7 +269,7 @@ bool DeviceContactWriter::SetDeviceProxyAddresses(const std::string& rawPath, co
   // A change that is not saved is lost as surely as one that could not be made: both are reported.
   if (SUCCEEDED(hr)) hr = object->SetInfo();
   if (FAILED(hr)) {
-    Report(hr, failure, kAdviceProviderChangeLost);
+    Report(hr, failure, advice::kProviderChangeNotReflected);
     return false;
   }
   return true;

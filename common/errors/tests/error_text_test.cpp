@@ -21,6 +21,8 @@ TEST(ErrorText, CodeTexts) {
       {0x80004005, "Unspecified error\r\n (0x80004005)"},
       {0x8000500D, "Error Code 8000500d was returned."},
       {0x12345, "Error Code 12345 was returned."},
+      {0x80070000 | 9999, "Error Code 8007270f was returned."},  // Win32 facility, no text
+      {0x800704C9, "The remote computer refused the network connection.\r\n (0x800704c9)"},
   };
   for (const Row& r : rows) EXPECT_EQ(GetErrorText(r.code), r.want) << std::hex << r.code;
 }
