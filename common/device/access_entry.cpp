@@ -1,5 +1,7 @@
 #include "common/device/access_entry.h"
 
+#include <algorithm>
+
 #include "common/device/device_values.h"
 #include "common/device/token.h"
 #include "platform/base/strings.h"
@@ -128,11 +130,30 @@ int SecretFieldOf(std::string_view entry) {
   return 0;
 }
 
+bool AccessEntryPortValid(std::string_view entry) {
+  std::vector<std::string> fields = qvnx::base::Split(entry, ':');
+  bool has_port = false;
+  for (const char* word : {"SNPP", "WCTP", "SMPP"}) has_port = has_port || qvnx::base::EqualsNoCase(fields[0], word);
+  if (!has_port || fields.size() < 3 || fields[2].empty()) return true;
+  const std::string& port = fields[2];
+  if (port.size() > 5) return false;
+  uint32_t value = 0;
+  for (char c : port) {
+    if (!IsDigit(c)) return false;
+    value = value * 10 + static_cast<uint32_t>(c - '0');
+  }
+  return value >= 1 && value <= 65535;
+}
+
 std::string MaskAccessEntry(std::string_view entry) {
   int secret = SecretFieldOf(entry);
   if (secret == 0) return std::string(entry);
   std::vector<std::string> fields = qvnx::base::Split(entry, ':');
-  if (static_cast<size_t>(secret) < fields.size()) fields[static_cast<size_t>(secret)].clear();
+  if (static_cast<size_t>(secret) < fields.size()) {
+    // Only the "/" of a secret stay (an entry cut out of a malformed address keeps its fields).
+    std::string& field = fields[static_cast<size_t>(secret)];
+    field.assign(static_cast<size_t>(std::count(field.begin(), field.end(), '/')), '/');
+  }
   std::string out;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i) out += ':';

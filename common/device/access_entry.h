@@ -84,7 +84,13 @@ std::string JoinAccessList(const std::vector<std::string>& entries);
 // 0 for DTMF, SMTP and bare entries. The protocol word is compared without regard to case.
 int SecretFieldOf(std::string_view entry);
 
-// The entry with its password / security-code field written empty; every other byte unchanged.
+// Whether the port of an entry is one a connection can use: in an "SNPP:", "WCTP:" or "SMPP:" entry
+// (protocol word without regard to case) the second field, when not empty, must be a decimal number
+// from 1 to 65535 (digits only). Entries of other protocols have no port and are always true.
+bool AccessEntryPortValid(std::string_view entry);
+
+// The entry with its password / security-code field written empty (but for any "/" in it, so an entry
+// of a device address that a "/" cut in two keeps the address's fields); every other byte unchanged.
 // Every writer of a trace, event, log or work file line that shows an entry uses this.
 std::string MaskAccessEntry(std::string_view entry);
 

@@ -148,6 +148,7 @@ TEST(MaskAccessEntry, EmptiesOnlyTheSecretField) {
       {"tap:5551234:300:secret", "tap:5551234:300:"},
       {"TAP:5551234:300", "TAP:5551234:300"},
       {"SNPP:host:444:1:0:user:secret:160", "SNPP:host:444:1:0:user::160"},
+      {"SNPP:host:444:1:0:user:se/cr/et:160", "SNPP:host:444:1:0:user://:160"},
       {"WCTP:host:80:wctp(47)api:0:me:code:160", "WCTP:host:80:wctp(47)api:0:me::160"},
       {"SMPP:host~1:2000:sys:tx~rx:type:src:160", "SMPP:host~1:2000:sys::type:src:160"},
       {"SMTP:%p@x.example:160", "SMTP:%p@x.example:160"},
