@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/base/files.h"
+#include "platform/registry/registry.h"
+#include "platform/rpc/rpc_settings.h"
 #include "platform/service/service_control.h"
 #include "tests/integration/program_runner.h"
 #include "tests/support/temp_root.h"
@@ -86,6 +88,14 @@ std::string QueryState(const std::string& service) {
   return StateLine(RunProgram(kSc, {"query", service}).output);
 }
 
+// Serves the group "root", which every machine has, so that the start has no missing access group to
+// report and the event lists below hold only the service's own events.
+void UseAnAccessGroupThatExists() {
+  qvnx::registry::RegKey key;
+  ASSERT_EQ(key.Create(qvnx::registry::Hive::kLocalMachine, qvnx::rpc::kRpcSettingsKey), 0u);
+  ASSERT_EQ(key.SetString("AccessGroup", "root"), 0u);
+}
+
 // Kills the services' processes if a test ends before they stopped.
 struct ServiceReaper {
   ~ServiceReaper() {
@@ -103,6 +113,7 @@ TEST(StandaloneService, ConsoleRunTakesAMessageIntoItsQueueAndStopsOnCtrlCOrTerm
     qvnx::testing::TempRoot root;
     StartDelay delay("0");
     ASSERT_EQ(RunProgram(kGateway, {"RegSVService"}).exit_code, 0);
+    UseAnAccessGroupThatExists();
     BackgroundProgram gateway(kGateway, {"NOTSERV", "QuorvaneSV"});
     ASSERT_TRUE(gateway.started());
     ASSERT_TRUE(WaitUntil(20000, [&] { return Logged(root, "1034"); })) << ErrorTexts(root);
@@ -134,6 +145,7 @@ TEST(StandaloneService, ServiceLifeUnderQvnxScAndAnExchangeStartThatFails) {
   ServiceReaper reaper;
   ASSERT_EQ(RunProgram(kGateway, {"RegSVService"}).exit_code, 0);
   ASSERT_EQ(RunProgram(kGateway, {"RegEXService"}).exit_code, 0);
+  UseAnAccessGroupThatExists();
 
   ProgramResult start = RunProgram(kSc, {"start", "QuorvaneSV"});
   ASSERT_EQ(start.exit_code, 0) << start.output;
