@@ -145,14 +145,16 @@ bool AccessEntryPortValid(std::string_view entry) {
   return value >= 1 && value <= 65535;
 }
 
-std::string MaskAccessEntry(std::string_view entry) {
+namespace {
+
+// The entry with its secret field emptied, or with only the "/" of the secret left in it.
+std::string MaskEntry(std::string_view entry, bool keep_slashes) {
   int secret = SecretFieldOf(entry);
   if (secret == 0) return std::string(entry);
   std::vector<std::string> fields = qvnx::base::Split(entry, ':');
   if (static_cast<size_t>(secret) < fields.size()) {
-    // Only the "/" of a secret stay (an entry cut out of a malformed address keeps its fields).
     std::string& field = fields[static_cast<size_t>(secret)];
-    field.assign(static_cast<size_t>(std::count(field.begin(), field.end(), '/')), '/');
+    field.assign(keep_slashes ? static_cast<size_t>(std::count(field.begin(), field.end(), '/')) : 0, '/');
   }
   std::string out;
   for (size_t i = 0; i < fields.size(); ++i) {
@@ -162,7 +164,7 @@ std::string MaskAccessEntry(std::string_view entry) {
   return out;
 }
 
-std::string MaskAccessList(std::string_view list) {
+std::string MaskList(std::string_view list, bool keep_slashes) {
   std::string copy(list);
   for (char& c : copy)
     if (c == '|') c = ':';
@@ -170,10 +172,18 @@ std::string MaskAccessList(std::string_view list) {
   std::vector<std::string> pieces = qvnx::base::Split(copy, ';');
   for (size_t i = 0; i < pieces.size(); ++i) {
     if (i) out += ';';
-    out += MaskAccessEntry(pieces[i]);
+    out += MaskEntry(pieces[i], keep_slashes);
   }
   return out;
 }
+
+}  // namespace
+
+std::string MaskAccessEntry(std::string_view entry) { return MaskEntry(entry, false); }
+
+std::string MaskAccessList(std::string_view list) { return MaskList(list, false); }
+
+std::string MaskAccessListKeepingSlashes(std::string_view list) { return MaskList(list, true); }
 
 std::string EncodeWctpPath(std::string_view path) {
   if (!path.empty() && path.front() == '/') path.remove_prefix(1);

@@ -175,7 +175,7 @@ std::string MaskDeviceAddress(std::string_view address) {
   std::string out = known ? std::string(kind) : std::string();
   for (size_t i = 0; i < groups.size(); ++i) {
     if (i) out += '/';
-    out += MaskAccessList(groups[i]);
+    out += MaskAccessListKeepingSlashes(groups[i]);
   }
   return out;
 }

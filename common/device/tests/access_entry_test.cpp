@@ -148,7 +148,6 @@ TEST(MaskAccessEntry, EmptiesOnlyTheSecretField) {
       {"tap:5551234:300:secret", "tap:5551234:300:"},
       {"TAP:5551234:300", "TAP:5551234:300"},
       {"SNPP:host:444:1:0:user:secret:160", "SNPP:host:444:1:0:user::160"},
-      {"SNPP:host:444:1:0:user:se/cr/et:160", "SNPP:host:444:1:0:user://:160"},
       {"WCTP:host:80:wctp(47)api:0:me:code:160", "WCTP:host:80:wctp(47)api:0:me::160"},
       {"SMPP:host~1:2000:sys:tx~rx:type:src:160", "SMPP:host~1:2000:sys::type:src:160"},
       {"SMTP:%p@x.example:160", "SMTP:%p@x.example:160"},
@@ -158,6 +157,8 @@ TEST(MaskAccessEntry, EmptiesOnlyTheSecretField) {
   };
   for (const Case& c : cases) EXPECT_EQ(MaskAccessEntry(c.entry), c.want) << c.entry;
   EXPECT_EQ(MaskAccessList("TAP|555|300|pw|0;;SNPP:h:444:0:0:u:pw:80;"), "TAP:555:300::0;;SNPP:h:444:0:0:u::80;");
+  EXPECT_EQ(MaskAccessList("SNPP:h:444:1:0:u:se/cr/et:160"), "SNPP:h:444:1:0:u::160");
+  EXPECT_EQ(MaskAccessListKeepingSlashes("SNPP:h:444:1:0:u:se/cr/et:160;TAP|5|3|p/w"), "SNPP:h:444:1:0:u://:160;TAP:5:3:/");
 }
 
 TEST(WctpPath, SlashesSurviveAsCodes) {
