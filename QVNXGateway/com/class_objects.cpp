@@ -142,8 +142,12 @@ HRESULT RegisterClassObjects() {
     return hr;
   }
   if (!options.access.group_found) {
-    TraceEvent(kTraceService, "Class objects: access group " + qvnx::rpc::ReadServerSettings().access_group +
-                                  " not found; only root and the service account are served");
+    // Callers of the group would be refused with no other sign of why: say it where administrators look.
+    const std::string text = "The access group " + qvnx::rpc::ReadServerSettings().access_group +
+                             " (HKLM\\" + qvnx::rpc::kRpcSettingsKey +
+                             " value AccessGroup) does not exist on this machine; only root and the service's own "
+                             "account can call the service's interfaces.";
+    ReportErrorEvent(kEventText, text.c_str());
   }
   return RegisterClassObjects(options);
 }

@@ -36,6 +36,8 @@ bool BuildMessagingAddress(const std::string& protocol, const std::vector<std::s
     entry += ":" + f;
   }
   if (HoldsAny(pin, kPinSeparators) || pin.find("(126)") != std::string::npos) return false;
+  // A port outside 1-65535 would reach the engine as another port than the one the logs show.
+  if (!device::AccessEntryPortValid(entry)) return false;
   device::DeviceAddressParts parts;
   parts.Alphanumeric = true;
   parts.AccessList = entry;

@@ -2,13 +2,13 @@
 
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/smpp/smpp_kit.h"
 #include "common/device/pin_list.h"
 #include "platform/smsc/smsc.h"
 #include "platform/sync/clock.h"
 
 namespace {
 
-constexpr uint32_t kEventSmppNotInitialized = 0xC0000FA3;  // 4003 "The SMPP engine could not be initialized."
 constexpr uint32_t kStopPollMs = 100;
 constexpr uint32_t kWorkerPollMs = 1000;
 
@@ -51,11 +51,7 @@ CallThread::~CallThread() {
   TraceDispatcher("CallThread: Destructor Done");
 }
 
-void CallThread::InitKit(const std::string& configFile) {
-  uint32_t result = 0;
-  m_kitUp = qvnx::smsc::sx_init(configFile.c_str(), SmppKitCallback(), &result);
-  if (!m_kitUp) ReportErrorEvent(kEventSmppNotInitialized);
-}
+void CallThread::InitKit(const std::string& configFile) { m_kitUp = StartSmscKit(configFile); }
 
 void CallThread::SetMessageLog(MessageLog* log) {
   m_log.store(log);

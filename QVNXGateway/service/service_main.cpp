@@ -127,7 +127,16 @@ void ServiceControlHandler(uint32_t control) {
 }
 
 bool ConsoleControlHandler(uint32_t console_event) {
-  if (console_event != CTRL_C_EVENT && console_event != CTRL_BREAK_EVENT) return false;
-  SignalServiceStop();
-  return true;
+  // Ctrl+C and Ctrl+Break, a closed console (SIGHUP) and a shutdown (SIGTERM, which is how supervisors
+  // stop a process) all run the whole stop, so queued and running messages are finished and logged.
+  switch (console_event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      SignalServiceStop();
+      return true;
+    default:
+      return false;
+  }
 }

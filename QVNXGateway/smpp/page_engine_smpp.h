@@ -40,7 +40,7 @@ class CPageEngineSMPP : public PageEngineBase {
   static constexpr uint32_t kEventNoSubmitResponse = 0xC0000FA0;   // 4000
   static constexpr uint32_t kEventInvalidPin = 0xC0000FA1;         // 4001
   static constexpr uint32_t kEventSubmitRefused = 0xC0000FA2;      // 4002
-  static constexpr uint32_t kEventKitNotInitialized = 0xC0000FA3;  // 4003 (written by the dispatcher)
+  static constexpr uint32_t kEventKitNotInitialized = 0xC0000FA3;  // 4003 (written by StartSmscKit)
   static constexpr uint32_t kEventNoConnectAnswer = 0xC0000FA4;    // 4004
   static constexpr uint32_t kEventConnectRejected = 0xC0000FA5;    // 4005
   static constexpr uint32_t kEventBindNotSent = 0xC0000FA6;        // 4006

@@ -1,5 +1,7 @@
 #include "common/device/access_entry.h"
 
+#include <algorithm>
+
 #include "common/device/device_values.h"
 #include "common/device/token.h"
 #include "platform/base/strings.h"
@@ -128,11 +130,32 @@ int SecretFieldOf(std::string_view entry) {
   return 0;
 }
 
-std::string MaskAccessEntry(std::string_view entry) {
+bool AccessEntryPortValid(std::string_view entry) {
+  std::vector<std::string> fields = qvnx::base::Split(entry, ':');
+  bool has_port = false;
+  for (const char* word : {"SNPP", "WCTP", "SMPP"}) has_port = has_port || qvnx::base::EqualsNoCase(fields[0], word);
+  if (!has_port || fields.size() < 3 || fields[2].empty()) return true;
+  const std::string& port = fields[2];
+  if (port.size() > 5) return false;
+  uint32_t value = 0;
+  for (char c : port) {
+    if (!IsDigit(c)) return false;
+    value = value * 10 + static_cast<uint32_t>(c - '0');
+  }
+  return value >= 1 && value <= 65535;
+}
+
+namespace {
+
+// The entry with its secret field emptied, or with only the "/" of the secret left in it.
+std::string MaskEntry(std::string_view entry, bool keep_slashes) {
   int secret = SecretFieldOf(entry);
   if (secret == 0) return std::string(entry);
   std::vector<std::string> fields = qvnx::base::Split(entry, ':');
-  if (static_cast<size_t>(secret) < fields.size()) fields[static_cast<size_t>(secret)].clear();
+  if (static_cast<size_t>(secret) < fields.size()) {
+    std::string& field = fields[static_cast<size_t>(secret)];
+    field.assign(keep_slashes ? static_cast<size_t>(std::count(field.begin(), field.end(), '/')) : 0, '/');
+  }
   std::string out;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i) out += ':';
@@ -141,7 +164,7 @@ std::string MaskAccessEntry(std::string_view entry) {
   return out;
 }
 
-std::string MaskAccessList(std::string_view list) {
+std::string MaskList(std::string_view list, bool keep_slashes) {
   std::string copy(list);
   for (char& c : copy)
     if (c == '|') c = ':';
@@ -149,10 +172,18 @@ std::string MaskAccessList(std::string_view list) {
   std::vector<std::string> pieces = qvnx::base::Split(copy, ';');
   for (size_t i = 0; i < pieces.size(); ++i) {
     if (i) out += ';';
-    out += MaskAccessEntry(pieces[i]);
+    out += MaskEntry(pieces[i], keep_slashes);
   }
   return out;
 }
+
+}  // namespace
+
+std::string MaskAccessEntry(std::string_view entry) { return MaskEntry(entry, false); }
+
+std::string MaskAccessList(std::string_view list) { return MaskList(list, false); }
+
+std::string MaskAccessListKeepingSlashes(std::string_view list) { return MaskList(list, true); }
 
 std::string EncodeWctpPath(std::string_view path) {
   if (!path.empty() && path.front() == '/') path.remove_prefix(1);

@@ -84,6 +84,11 @@ std::string JoinAccessList(const std::vector<std::string>& entries);
 // 0 for DTMF, SMTP and bare entries. The protocol word is compared without regard to case.
 int SecretFieldOf(std::string_view entry);
 
+// Whether the port of an entry is one a connection can use: in an "SNPP:", "WCTP:" or "SMPP:" entry
+// (protocol word without regard to case) the second field, when not empty, must be a decimal number
+// from 1 to 65535 (digits only). Entries of other protocols have no port and are always true.
+bool AccessEntryPortValid(std::string_view entry);
+
 // The entry with its password / security-code field written empty; every other byte unchanged.
 // Every writer of a trace, event, log or work file line that shows an entry uses this.
 std::string MaskAccessEntry(std::string_view entry);
@@ -91,6 +96,10 @@ std::string MaskAccessEntry(std::string_view entry);
 // Each entry of a list masked; "|" is read as ":" first (so older lists cannot leak), empty pieces and
 // the ";" between entries are kept as they were.
 std::string MaskAccessList(std::string_view list);
+
+// As MaskAccessList, but any "/" in a secret stays (as the secret's only content), so that an entry of
+// a device address which a "/" in its secret cut in two masks without changing the address's fields.
+std::string MaskAccessListKeepingSlashes(std::string_view list);
 
 // A WCTP path as stored in a "WCTP:" entry: without its leading "/", and every further "/" written
 // "(47)", so the entry can live inside device addresses and records ("/"-separated). The WCTP engine

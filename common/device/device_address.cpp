@@ -1,5 +1,7 @@
 #include "common/device/device_address.h"
 
+#include <algorithm>
+
 #include "common/device/pin_list.h"
 #include "platform/base/strings.h"
 
@@ -116,7 +118,11 @@ AddressStatus ParseDeviceAddress(std::string_view address, DeviceCallFields& cal
     page.Features = 0;
     return AddressStatus::kUnknownKind;
   }
-  return valid ? AddressStatus::kValid : AddressStatus::kMissingField;
+  if (!valid) return AddressStatus::kMissingField;
+  for (const std::string& entry : SplitAccessList(call.AccessList)) {
+    if (!AccessEntryPortValid(entry)) return AddressStatus::kBadPort;
+  }
+  return AddressStatus::kValid;
 }
 
 std::string BuildDeviceAddress(const DeviceAddressParts& parts) {
@@ -132,19 +138,44 @@ std::string BuildDeviceAddress(const DeviceAddressParts& parts) {
   return out;
 }
 
+namespace {
+
+// Whether a "/"-separated piece of an address goes on the access entry before it: that entry has a
+// secret field it ends in or does not reach, and the piece holds ":" (or "|") as only entries do but
+// begins no entry with a secret of its own, so it is the rest of an entry whose field held a "/" (a
+// password or a WCTP path written plainly).
+bool ContinuesEntry(std::string_view piece, std::string_view before) {
+  if (piece.find_first_of(":|") == std::string_view::npos) return false;
+  if (SecretFieldOf(MaskAccessList(piece)) != 0) return false;
+  size_t semicolon = before.rfind(';');
+  std::string last = MaskAccessList(before.substr(semicolon == std::string_view::npos ? 0 : semicolon + 1));
+  int secret = SecretFieldOf(last);
+  auto fields = static_cast<int>(std::count(last.begin(), last.end(), ':')) + 1;
+  return secret != 0 && fields <= secret + 1;
+}
+
+}  // namespace
+
 std::string MaskDeviceAddress(std::string_view address) {
   std::string_view kind = address.substr(0, 2);
   bool alpha = kind == "A/" || kind == "T/";
   bool known = alpha || kind == "N/";
   std::vector<std::string> pieces = qvnx::base::Split(known ? address.substr(2) : address, '/');
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    if (!known || i == 0) pieces[i] = MaskAccessList(pieces[i]);
-    else if (alpha && i == 3) pieces[i].clear();
+  if (alpha && pieces.size() > 3) pieces[3].clear();
+  // Every piece is masked as an access list, wherever it stands: an address that is not well formed may
+  // hold its entries in any field, and an entry whose secret holds a "/" goes on into the next piece.
+  std::vector<std::string> groups;
+  for (const std::string& piece : pieces) {
+    if (!groups.empty() && ContinuesEntry(piece, groups.back())) {
+      groups.back() += "/" + piece;
+    } else {
+      groups.push_back(piece);
+    }
   }
   std::string out = known ? std::string(kind) : std::string();
-  for (size_t i = 0; i < pieces.size(); ++i) {
+  for (size_t i = 0; i < groups.size(); ++i) {
     if (i) out += '/';
-    out += pieces[i];
+    out += MaskAccessListKeepingSlashes(groups[i]);
   }
   return out;
 }

@@ -69,6 +69,7 @@ enum class AddressStatus {
   kValid,
   kUnknownKind,     // the address does not begin "A/", "T/" or "N/"
   kMissingField,    // one of fields 1 to 4 is not ended by "/"
+  kBadPort,         // an SNPP, WCTP or SMPP entry names a port outside 1-65535 (AccessEntryPortValid)
 };
 
 // A whole DeviceAddress (with its kind prefix): sets page.TwoWay for "T/", runs the parser of the kind

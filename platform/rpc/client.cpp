@@ -1,5 +1,6 @@
 #include "platform/rpc/client.h"
 
+#include <errno.h>
 #include <unistd.h>
 
 #include "platform/base/win32_error.h"
@@ -19,7 +20,8 @@ constexpr uint32_t kConnectTimeoutMs = 10000;
 HRESULT ConnectLocal(const std::string& service, std::unique_ptr<Channel>& channel) {
   if (!IsValidServiceName(service)) return E_INVALIDARG;
   int fd = ConnectUnix(ServiceSocketPath(service));
-  if (fd < 0) return CO_E_SERVER_EXEC_FAILURE;
+  // The socket's mode (or its directory's) keeps this account out: that is a refusal, not a missing server.
+  if (fd < 0) return errno == EACCES || errno == EPERM ? E_ACCESSDENIED : CO_E_SERVER_EXEC_FAILURE;
   channel = MakeSocketChannel(fd);
   return S_OK;
 }
@@ -52,13 +54,14 @@ HRESULT FindClassService(std::string_view clsid, std::string& service) {
   registry::RegKey cls;
   std::string appid;
   registry::RegKey app;
-  if (cls.Open(registry::Hive::kClassesRoot, "CLSID\\" + std::string(clsid)) != ERROR_SUCCESS ||
-      cls.QueryString("AppID", appid) != ERROR_SUCCESS ||
-      app.Open(registry::Hive::kClassesRoot, "AppID\\" + appid) != ERROR_SUCCESS ||
-      app.QueryString("LocalService", service) != ERROR_SUCCESS || service.empty()) {
-    return REGDB_E_CLASSNOTREG;
-  }
-  return S_OK;
+  uint32_t rc = cls.Open(registry::Hive::kClassesRoot, "CLSID\\" + std::string(clsid));
+  if (rc == ERROR_SUCCESS) rc = cls.QueryString("AppID", appid);
+  if (rc == ERROR_SUCCESS) rc = app.Open(registry::Hive::kClassesRoot, "AppID\\" + appid);
+  if (rc == ERROR_SUCCESS) rc = app.QueryString("LocalService", service);
+  if (rc == ERROR_SUCCESS && !service.empty()) return S_OK;
+  // Only a registration that is not there is "not registered"; a store that cannot be read says so.
+  bool missing = rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND || rc == ERROR_INVALID_DATA;
+  return missing ? REGDB_E_CLASSNOTREG : HRESULT_FROM_WIN32(rc);
 }
 
 Connection::Connection(std::unique_ptr<Channel> channel, size_t max_frame_bytes)

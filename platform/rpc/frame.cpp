@@ -12,10 +12,16 @@ std::string FrameHeader(uint32_t length) {
 }
 
 FrameStatus ReadFrame(Channel& channel, size_t max_bytes, std::string& body) {
+  return ReadFrame(channel, max_bytes, body, {});
+}
+
+FrameStatus ReadFrame(Channel& channel, size_t max_bytes, std::string& body, const std::function<void()>& begun) {
   unsigned char h[kFrameHeaderBytes];
-  ReadStatus rs = channel.ReadExact(h, sizeof h);
+  ReadStatus rs = channel.ReadExact(h, 1);
   if (rs == ReadStatus::kEnd) return FrameStatus::kClosed;
   if (rs != ReadStatus::kOk) return FrameStatus::kBroken;
+  if (begun) begun();
+  if (channel.ReadExact(h + 1, sizeof h - 1) != ReadStatus::kOk) return FrameStatus::kBroken;
   uint32_t length = (uint32_t{h[0]} << 24) | (uint32_t{h[1]} << 16) | (uint32_t{h[2]} << 8) | uint32_t{h[3]};
   if (length == 0) return FrameStatus::kEmpty;
   if (length > max_bytes) return FrameStatus::kTooLarge;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,9 @@ enum class FrameStatus {
 
 // Reads one frame into `body`.
 FrameStatus ReadFrame(Channel& channel, size_t max_bytes, std::string& body);
+// The same, calling `begun` as soon as the first byte of the frame has arrived (not for a stream that
+// ends between frames), so a caller can tell a connection waiting between frames from one inside a frame.
+FrameStatus ReadFrame(Channel& channel, size_t max_bytes, std::string& body, const std::function<void()>& begun);
 
 // Writes `body` as one frame (header and body in one write); false when the stream failed. The caller
 // keeps bodies within the peer's limit.

@@ -11,7 +11,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <list>
 #include <mutex>
@@ -33,6 +35,11 @@ HRESULT ErrnoResult(int err) {
   return err == EACCES || err == EPERM ? E_ACCESSDENIED : HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
 }
 
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 // A greeting that never blocks the acceptor: the socket is fresh and the frame small.
 void SendGreetingNow(int fd, HRESULT hr) {
   std::string body = EncodeGreeting(hr);
@@ -43,6 +50,15 @@ void SendGreetingNow(int fd, HRESULT hr) {
 
 }  // namespace
 
+// What a connection is doing, for its time limit and for making room.
+enum class Phase {
+  kGreeting,   // accepted (TLS handshake included), its first request not begun: greeting limit
+  kIdle,       // between requests: no limit, but the first to give way to a new caller
+  kReading,    // inside a request: frame limit
+  kCalling,    // its request is being served: no limit
+  kAnswering,  // its answer is being written: frame limit
+};
+
 // One accepted connection. Its socket is closed only under `mu`, and Stop shuts it down only under
 // `mu`, so a shutdown never reaches a reused descriptor.
 struct Connection {
@@ -52,6 +68,24 @@ struct Connection {
   bool tls = false;
   std::unique_ptr<sync::Thread> thread;
   std::atomic<bool> done{false};
+  std::atomic<Phase> phase{Phase::kGreeting};
+  std::atomic<int64_t> since_ms{SteadyMs()};  // when the phase began
+  std::atomic<bool> closing{false};           // ended by the server (time or room); no longer counted
+
+  void Enter(SessionPhase p) {
+    Phase next = p == SessionPhase::kReading     ? Phase::kReading
+                 : p == SessionPhase::kCalling   ? Phase::kCalling
+                 : p == SessionPhase::kAnswering ? Phase::kAnswering
+                                                 : Phase::kIdle;
+    // Waiting for the first request is still the greeting.
+    if (next == Phase::kIdle && phase.load() == Phase::kGreeting) return;
+    since_ms.store(SteadyMs());
+    phase.store(next);
+  }
+  bool Idle() const {
+    Phase p = phase.load();
+    return p == Phase::kGreeting || p == Phase::kIdle;
+  }
 
   void Shutdown() {
     std::lock_guard<std::mutex> g(mu);
@@ -90,6 +124,13 @@ struct Server::Impl {
   // Listeners, the wake-up descriptor and the TLS context, once no connection is left.
   void Release();
   void AcceptLoop();
+  // How long the acceptor may wait before the time limits need a look (-1: no connection to watch).
+  int WatchIntervalMs();
+  // Closes every connection that is over its time limit.
+  void Watch();
+  // Closes the connection of the listener (`tls`) that has been idle longest; false when none is idle.
+  // Called with `mu` held.
+  bool MakeRoomLocked(bool tls);
   void Accept(int listener, bool tls);
   void Serve(Connection& c);
   void Reap(bool all);
@@ -197,7 +238,8 @@ void Server::Impl::AcceptLoop() {
     fds[n++] = {wake_fd, POLLIN, 0};
     fds[n++] = {unix_fd, POLLIN, 0};
     if (tcp_fd >= 0) fds[n++] = {tcp_fd, POLLIN, 0};
-    if (::poll(fds, n, -1) < 0) {
+    int ready = ::poll(fds, n, WatchIntervalMs());
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -208,9 +250,50 @@ void Server::Impl::AcceptLoop() {
       Reap(false);
     }
     if (stopping.load()) break;
+    Watch();
     if (fds[1].revents != 0) Accept(unix_fd, false);
     if (n == 3 && fds[2].revents != 0) Accept(tcp_fd, true);
   }
+}
+
+int Server::Impl::WatchIntervalMs() {
+  {
+    std::lock_guard<std::mutex> g(mu);
+    if (connections.empty()) return -1;
+  }
+  // A quarter of the shorter limit, so a connection is closed soon after its time is up.
+  uint32_t shortest = std::min(options.greeting_timeout_ms, options.frame_timeout_ms);
+  return static_cast<int>(std::clamp<uint32_t>(shortest / 4, 10, 1000));
+}
+
+void Server::Impl::Watch() {
+  const int64_t now = SteadyMs();
+  std::lock_guard<std::mutex> g(mu);
+  for (auto& c : connections) {
+    if (c->done.load() || c->closing.load()) continue;
+    uint32_t limit;
+    switch (c->phase.load()) {
+      case Phase::kGreeting: limit = options.greeting_timeout_ms; break;
+      case Phase::kReading:
+      case Phase::kAnswering: limit = options.frame_timeout_ms; break;
+      default: continue;
+    }
+    if (now - c->since_ms.load() < static_cast<int64_t>(limit)) continue;
+    c->closing.store(true);
+    c->Shutdown();
+  }
+}
+
+bool Server::Impl::MakeRoomLocked(bool over_tls) {
+  Connection* oldest = nullptr;
+  for (auto& c : connections) {
+    if (c->done.load() || c->closing.load() || c->tls != over_tls || !c->Idle()) continue;
+    if (oldest == nullptr || c->since_ms.load() < oldest->since_ms.load()) oldest = c.get();
+  }
+  if (oldest == nullptr) return false;
+  oldest->closing.store(true);
+  oldest->Shutdown();
+  return true;
 }
 
 void Server::Impl::Accept(int listener, bool over_tls) {
@@ -227,8 +310,8 @@ void Server::Impl::Accept(int listener, bool over_tls) {
   std::lock_guard<std::mutex> g(mu);
   // Counted per listener, so that remote callers still in their handshake never crowd out local ones.
   size_t live = 0;
-  for (const auto& c : connections) live += !c->done.load() && c->tls == over_tls ? 1 : 0;
-  if (live >= options.max_connections) {
+  for (const auto& c : connections) live += !c->done.load() && !c->closing.load() && c->tls == over_tls ? 1 : 0;
+  if (live >= options.max_connections && !MakeRoomLocked(over_tls)) {
     if (!over_tls) SendGreetingNow(fd, kHrServerTooBusy);
     ::close(fd);
     return;
@@ -264,7 +347,8 @@ void Server::Impl::Serve(Connection& c) {
     channel = c.channel.get();
   }
   if (channel != nullptr && !stopping.load() && WriteFrame(*channel, EncodeGreeting(S_OK))) {
-    ServerSession session(*channel, classes, options.max_frame_bytes, options.max_objects_per_connection);
+    ServerSession session(*channel, classes, options.max_frame_bytes, options.max_objects_per_connection,
+                          [&c](SessionPhase p) { c.Enter(p); });
     session.Serve();
   }
   // The peer sees the end now; the socket itself is closed when the connection is reaped.

@@ -9,6 +9,13 @@
 // it) releases every object it still holds. Each connection is served by a thread of its own, so calls
 // of different connections run at once; a slow call holds up only its own connection.
 //
+// Time limits and room: a new connection must begin its first request within greeting_timeout_ms; a
+// request once begun must arrive whole, and an answer be taken by the caller, within frame_timeout_ms;
+// a connection over its limit is closed. Waiting between requests and the calls themselves have no
+// limit. When a listener already serves max_connections, a new caller gets the place of the connection
+// that has waited longest without a request in progress (which is closed); only when every connection
+// is inside a request is the new caller refused with kHrServerTooBusy.
+//
 // Life: classes are registered before Start; Start opens the listeners (after the objects they serve
 // exist); Stop closes the listeners, ends every connection, waits for calls in progress, releases every
 // object and joins every thread, so the caller may tear down what the objects use once it returns.
@@ -54,11 +61,13 @@ struct ServerOptions {
   std::string service_name;
   AccessPolicy access;
   size_t max_frame_bytes = 0;  // 0: kDefaultMaxFrameBytes
-  size_t max_connections = 64;  // per listener; beyond it a caller is refused with kHrServerTooBusy
+  size_t max_connections = 64;  // per listener; see "Time limits and room" above
   size_t max_objects_per_connection = 256;
   bool remote_enabled = false;
   RemoteListenerOptions remote;
   uint32_t handshake_timeout_ms = 10000;  // a TLS client must finish its handshake within this time
+  uint32_t greeting_timeout_ms = 10000;   // a new connection must begin its first request within this time
+  uint32_t frame_timeout_ms = 10000;      // a begun frame must arrive (or an answer be taken) within this time
 };
 
 // The options of `service_name` from the registry settings (rpc_settings.h): the access group's policy

@@ -1,6 +1,7 @@
 #include "platform/rpc/server_session.h"
 
 #include <new>
+#include <utility>
 
 #include "platform/base/strings.h"
 #include "platform/rpc/frame.h"
@@ -9,17 +10,26 @@
 namespace qvnx::rpc {
 
 ServerSession::ServerSession(Channel& channel, const ClassTable& classes, size_t max_frame_bytes,
-                             size_t max_objects)
-    : channel_(channel), classes_(classes), max_frame_bytes_(max_frame_bytes), max_objects_(max_objects) {}
+                             size_t max_objects, PhaseObserver observer)
+    : channel_(channel),
+      classes_(classes),
+      max_frame_bytes_(max_frame_bytes),
+      max_objects_(max_objects),
+      observer_(std::move(observer)) {}
 
 ServerSession::~ServerSession() = default;
 
 void ServerSession::Serve() {
   std::string body;
   Request request;
-  while (ReadFrame(channel_, max_frame_bytes_, body) == FrameStatus::kOk && DecodeRequest(body, request)) {
+  const std::function<void()> begun = [this] { Enter(SessionPhase::kReading); };
+  for (;;) {
+    Enter(SessionPhase::kWaiting);
+    if (ReadFrame(channel_, max_frame_bytes_, body, begun) != FrameStatus::kOk || !DecodeRequest(body, request)) break;
+    Enter(SessionPhase::kCalling);
     std::string answer = EncodeResponse(Handle(request));
     if (answer.size() > max_frame_bytes_) answer = EncodeResponse(Response{kHrServerCantMarshal, 0, {}});
+    Enter(SessionPhase::kAnswering);
     if (!WriteFrame(channel_, answer)) break;
   }
   // Whatever ended the connection, its objects go with it.

@@ -93,6 +93,12 @@ bool sx_init(const char* config_file, SxCallback callback, uint32_t* result) {
   }
   kit.last_config_error.clear();
   kit.log = std::make_shared<PduLog>(config->pdu_log);
+  // The kit runs without the PDU log it cannot write (each line is tried again), and says so.
+  std::string why;
+  kit.config_notice.clear();
+  if (!kit.log->CanWrite(&why)) {
+    kit.config_notice = "SMPP.cfg: pdu_log " + config->pdu_log.string() + " cannot be written: " + why;
+  }
   kit.config = std::move(config);
   kit.default_callback = callback;
   kit.initialized = true;
@@ -281,6 +287,12 @@ std::string SxLastConfigError() {
   Kit& kit = TheKit();
   std::lock_guard<std::mutex> g(kit.mu);
   return kit.last_config_error;
+}
+
+std::string SxConfigNotice() {
+  Kit& kit = TheKit();
+  std::lock_guard<std::mutex> g(kit.mu);
+  return kit.config_notice;
 }
 
 }  // namespace qvnx::smsc

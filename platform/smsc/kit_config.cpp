@@ -29,6 +29,20 @@ constexpr NumberSetting kNumbers[] = {
     {"interval_ms", 0, 600000, nullptr, &RetryScheme::interval_ms},
 };
 
+// Whether `path` names something below `dir`, by its words and after following the links that exist.
+bool InsideDirectory(const fs::path& path, const fs::path& dir) {
+  auto below = [](const fs::path& p, const fs::path& d) {
+    fs::path rel = p.lexically_relative(d);
+    return !rel.empty() && rel != "." && *rel.begin() != "..";
+  };
+  const fs::path base = dir.lexically_normal();
+  if (!below(path, base)) return false;
+  std::error_code ec1, ec2;
+  fs::path real_path = fs::weakly_canonical(path, ec1);
+  fs::path real_dir = fs::weakly_canonical(base, ec2);
+  return !ec1 && !ec2 && below(real_path, real_dir);
+}
+
 bool ParseNumber(std::string_view text, uint32_t min, uint32_t max, uint32_t* value) {
   if (text.empty() || text.size() > 9) return false;
   uint32_t v = 0;
@@ -80,10 +94,15 @@ struct Parser {
       if (scheme != nullptr) return Fail("pdu_log belongs before the first [scheme]");
       if (value.empty()) {
         config->pdu_log.clear();
-      } else {
-        fs::path p(value);
-        config->pdu_log = p.is_absolute() ? p : base_dir / p;
+        return true;
       }
+      fs::path p(value);
+      fs::path full = (p.is_absolute() ? p : base_dir / p).lexically_normal();
+      // The service's account writes this file: it may only be one inside the program directory.
+      if (!InsideDirectory(full, base_dir)) {
+        return Fail("pdu_log must name a file inside the program directory " + base_dir.string());
+      }
+      config->pdu_log = full;
       return true;
     }
     for (const NumberSetting& s : kNumbers) {

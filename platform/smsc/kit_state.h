@@ -40,6 +40,7 @@ class Kit final : public ConnectionOwner {
   std::shared_ptr<PduLog> log;
   SxCallback default_callback = nullptr;
   std::string last_config_error;
+  std::string config_notice;  // see SxConfigNotice
   std::map<SxHandle, std::shared_ptr<Connection>> live;  // until their last callback has returned
   std::vector<std::shared_ptr<Connection>> ended;        // threads ending or ended, not yet joined
   std::map<SxDictio, std::unique_ptr<Dictionary>> dictios;

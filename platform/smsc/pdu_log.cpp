@@ -1,5 +1,7 @@
 #include "platform/smsc/pdu_log.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -7,6 +9,12 @@
 #include "platform/sync/clock.h"
 
 namespace qvnx::smsc {
+
+bool PduLog::CanWrite(std::string* why) const {
+  if (!enabled() || base::AppendToFile(path_, "", 0600)) return true;
+  *why = std::strerror(errno);
+  return false;
+}
 
 void PduLog::Write(uint32_t handle, std::string_view direction, std::string_view text) {
   if (!enabled()) return;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 namespace qvnx::smsc {
@@ -14,6 +15,9 @@ class PduLog {
  public:
   explicit PduLog(std::filesystem::path path) : path_(std::move(path)) {}
   bool enabled() const { return !path_.empty(); }
+  // Whether the log file can be opened for appending (creating it when missing); false with `why` (the
+  // system's text) when not. Always true for a log that is not enabled.
+  bool CanWrite(std::string* why) const;
   // "<local time> handle <n> <direction> <text>"; direction ">" sent, "<" received, "!" dropped.
   void Write(uint32_t handle, std::string_view direction, std::string_view text);
 

@@ -190,5 +190,8 @@ bool sx_result_text(uint32_t code, char* buffer, uint32_t* result);
 std::string SxResultText(uint32_t code);
 // Why the last sx_init failed with kSxErrConfig ("SMPP.cfg line 4: ..."), else empty.
 std::string SxLastConfigError();
+// What the last successful sx_init started without ("SMPP.cfg: pdu_log ... cannot be written: ..."),
+// else empty.
+std::string SxConfigNotice();
 
 }  // namespace qvnx::smsc

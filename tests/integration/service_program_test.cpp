@@ -88,35 +88,28 @@ TEST(ServiceProgram, RegistrationVerbsAndTheirExitCodes) {
   }
 }
 
-TEST(ServiceProgram, ConsoleModeStopsInOrderOnCtrlC) {
+// Ctrl-C, Ctrl-Break, a closed console (SIGHUP) and SIGTERM (how supervisors stop a process) all run the
+// whole stop sequence.
+TEST(ServiceProgram, ConsoleModeStopsInOrderOnCtrlCAndOnTermination) {
   qvnx::testing::TempRoot root;
   EnableServiceTraces();
   StartDelay delay("0");
-  struct Case {
-    int signo;
-    bool full_stop;  // Ctrl-C runs the whole stop sequence; a closed console (SIGHUP) does not
-  } cases[] = {{SIGINT, true}, {SIGHUP, false}};
-  for (const Case& c : cases) {
+  for (int signo : {SIGINT, SIGQUIT, SIGHUP, SIGTERM}) {
     std::filesystem::remove(root.path() / "eventlog" / "Application.log");
     BackgroundProgram gateway(kGateway, {"NOTSERV", "QuorvaneSV", "marker"});
     ASSERT_TRUE(gateway.started());
     // "ServiceMain Args" is traced once the console handler is in place and the service starts.
     ASSERT_TRUE(WaitUntil(20000, [&] { return EventLog(root).find("marker") != std::string::npos; }))
         << EventLog(root);
-    gateway.Signal(c.signo);
+    gateway.Signal(signo);
     ProgramResult r;
-    ASSERT_TRUE(gateway.Wait(60000, r)) << "signal " << c.signo;
+    ASSERT_TRUE(gateway.Wait(60000, r)) << "signal " << signo;
     std::string log = EventLog(root);
-    if (c.full_stop) {
-      EXPECT_EQ(r.exit_code, 0) << r.output;
-      size_t in = log.find("In WinMain"), args = log.find("ServiceMain Args"), end = log.find("WinMain Ending");
-      ASSERT_NE(end, std::string::npos) << log;
-      EXPECT_LT(in, args);
-      EXPECT_LT(args, end);
-    } else {
-      EXPECT_EQ(r.signal, c.signo);
-      EXPECT_EQ(log.find("WinMain Ending"), std::string::npos) << log;
-    }
+    EXPECT_EQ(r.exit_code, 0) << "signal " << signo << ": " << r.output;
+    size_t in = log.find("In WinMain"), args = log.find("ServiceMain Args"), end = log.find("WinMain Ending");
+    ASSERT_NE(end, std::string::npos) << "signal " << signo << ": " << log;
+    EXPECT_LT(in, args);
+    EXPECT_LT(args, end);
   }
 }
 

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/base/files.h"
+#include "platform/registry/registry.h"
+#include "platform/rpc/rpc_settings.h"
 #include "platform/service/service_control.h"
 #include "tests/integration/program_runner.h"
 #include "tests/support/temp_root.h"
@@ -86,6 +88,14 @@ std::string QueryState(const std::string& service) {
   return StateLine(RunProgram(kSc, {"query", service}).output);
 }
 
+// Serves the group "root", which every machine has, so that the start has no missing access group to
+// report and the event lists below hold only the service's own events.
+void UseAnAccessGroupThatExists() {
+  qvnx::registry::RegKey key;
+  ASSERT_EQ(key.Create(qvnx::registry::Hive::kLocalMachine, qvnx::rpc::kRpcSettingsKey), 0u);
+  ASSERT_EQ(key.SetString("AccessGroup", "root"), 0u);
+}
+
 // Kills the services' processes if a test ends before they stopped.
 struct ServiceReaper {
   ~ServiceReaper() {
@@ -97,30 +107,36 @@ struct ServiceReaper {
   }
 };
 
-TEST(StandaloneService, ConsoleRunTakesAMessageIntoItsQueueAndStopsOnCtrlC) {
-  qvnx::testing::TempRoot root;
-  StartDelay delay("0");
-  ASSERT_EQ(RunProgram(kGateway, {"RegSVService"}).exit_code, 0);
-  BackgroundProgram gateway(kGateway, {"NOTSERV", "QuorvaneSV"});
-  ASSERT_TRUE(gateway.started());
-  ASSERT_TRUE(WaitUntil(20000, [&] { return Logged(root, "1034"); })) << ErrorTexts(root);
+// Ctrl-C and SIGTERM (how scripts/run-standalone's caller or a supervisor stops it) end the same way.
+TEST(StandaloneService, ConsoleRunTakesAMessageIntoItsQueueAndStopsOnCtrlCOrTermination) {
+  for (int signo : {SIGINT, SIGTERM}) {
+    qvnx::testing::TempRoot root;
+    StartDelay delay("0");
+    ASSERT_EQ(RunProgram(kGateway, {"RegSVService"}).exit_code, 0);
+    UseAnAccessGroupThatExists();
+    BackgroundProgram gateway(kGateway, {"NOTSERV", "QuorvaneSV"});
+    ASSERT_TRUE(gateway.started());
+    ASSERT_TRUE(WaitUntil(20000, [&] { return Logged(root, "1034"); })) << ErrorTexts(root);
 
-  ProgramResult sent = RunProgram(kRpc, {"IClient", "SendMessage", "me", "pager1", kWaitingDevice, "Hello"});
-  ASSERT_EQ(sent.exit_code, 0) << sent.output;
-  EXPECT_NE(sent.output.find_first_of("0123456789"), std::string::npos) << "the page's message id: " << sent.output;
-  ProgramResult queue = RunProgram(kRpc, {"ICallList", "Snapshot", "GetCount", "GetCall", "0"});
-  EXPECT_EQ(queue.exit_code, 0) << queue.output;
-  EXPECT_EQ(queue.output.rfind("1\nTAP:5551234", 0), 0u) << "one call, for the TAP entry: " << queue.output;
+    ProgramResult sent = RunProgram(kRpc, {"IClient", "SendMessage", "me", "pager1", kWaitingDevice, "Hello"});
+    ASSERT_EQ(sent.exit_code, 0) << sent.output;
+    EXPECT_NE(sent.output.find_first_of("0123456789"), std::string::npos) << "the page's message id: " << sent.output;
+    ProgramResult queue = RunProgram(kRpc, {"ICallList", "Snapshot", "GetCount", "GetCall", "0"});
+    EXPECT_EQ(queue.exit_code, 0) << queue.output;
+    EXPECT_EQ(queue.output.rfind("1\nTAP:5551234", 0), 0u) << "one call, for the TAP entry: " << queue.output;
 
-  gateway.Signal(SIGINT);
-  ProgramResult stopped;
-  ASSERT_TRUE(gateway.Wait(60000, stopped));
-  EXPECT_EQ(stopped.exit_code, 0) << stopped.output;
-  EXPECT_EQ(ServiceEvents(root, "QuorvaneSV"), (std::vector<std::string>{"1033", "1034", "1035", "1036"}));
-  // The message still waiting at the stop is finished and written to the result log, not lost.
-  std::string results;
-  ASSERT_TRUE(qvnx::base::ReadWholeFile(root.path() / "program" / "QVSV.log", results));
-  EXPECT_NE(results.find("pager1"), std::string::npos) << results;
+    gateway.Signal(signo);
+    ProgramResult stopped;
+    ASSERT_TRUE(gateway.Wait(60000, stopped)) << "signal " << signo;
+    EXPECT_EQ(stopped.exit_code, 0) << "signal " << signo << ": " << stopped.output;
+    EXPECT_EQ(ServiceEvents(root, "QuorvaneSV"), (std::vector<std::string>{"1033", "1034", "1035", "1036"}))
+        << "signal " << signo;
+    // The message still waiting at the stop is finished and written to the result log, not lost.
+    std::string results;
+    ASSERT_TRUE(qvnx::base::ReadWholeFile(root.path() / "program" / "QVSV.log", results)) << "signal " << signo;
+    EXPECT_NE(results.find("pager1"), std::string::npos) << "signal " << signo << ": " << results;
+    EXPECT_FALSE(std::filesystem::exists(root.path() / "run" / "QuorvaneSV.sock")) << "signal " << signo;
+  }
 }
 
 TEST(StandaloneService, ServiceLifeUnderQvnxScAndAnExchangeStartThatFails) {
@@ -129,6 +145,7 @@ TEST(StandaloneService, ServiceLifeUnderQvnxScAndAnExchangeStartThatFails) {
   ServiceReaper reaper;
   ASSERT_EQ(RunProgram(kGateway, {"RegSVService"}).exit_code, 0);
   ASSERT_EQ(RunProgram(kGateway, {"RegEXService"}).exit_code, 0);
+  UseAnAccessGroupThatExists();
 
   ProgramResult start = RunProgram(kSc, {"start", "QuorvaneSV"});
   ASSERT_EQ(start.exit_code, 0) << start.output;

@@ -10,6 +10,9 @@
 #include "common/rpc/interface_proxies.h"
 #include "common/rpc/interface_table.h"
 #include "platform/base/win32_error.h"
+#include "platform/eventlog/eventlog.h"
+#include "platform/registry/registry.h"
+#include "platform/rpc/rpc_settings.h"
 #include "platform/rpc/client.h"
 #include "tests/support/temp_root.h"
 
@@ -134,6 +137,30 @@ TEST(ClassObjects, AListenerThatCannotOpenLeavesNothingOpen) {
   ASSERT_EQ(RegisterClassObjects(Options()), S_OK) << "revoking after a failed open left nothing behind";
   EXPECT_EQ(OpenClassListeners(), S_OK);
   RevokeClassObjects();
+}
+
+// A configured access group that this machine does not have leaves only root and the service's own
+// account served: the start says so in the event log, not only in a trace.
+TEST(ClassObjects, AnAccessGroupThatDoesNotExistIsReportedAtStart) {
+  qvnx::testing::TempRoot root;
+  for (const char* group : {"qvnx-no-such-group-here", "root"}) {
+    qvnx::registry::RegKey key;
+    ASSERT_EQ(key.Create(qvnx::registry::Hive::kLocalMachine, qvnx::rpc::kRpcSettingsKey), ERROR_SUCCESS);
+    ASSERT_EQ(key.SetString("AccessGroup", group), ERROR_SUCCESS);
+    qvnx::eventlog::MemoryEventSink sink;
+    ASSERT_EQ(RegisterClassObjects(), S_OK) << group;
+    RevokeClassObjects();
+    std::string errors;
+    for (const auto& e : sink.Records()) {
+      if (e.type == qvnx::eventlog::kError) errors += e.text + "\n";
+    }
+    if (std::string(group) == "root") {
+      EXPECT_EQ(errors, "") << "a group that exists is not reported";
+    } else {
+      EXPECT_NE(errors.find(group), std::string::npos) << errors;
+      EXPECT_NE(errors.find("does not exist"), std::string::npos) << errors;
+    }
+  }
 }
 
 }  // namespace

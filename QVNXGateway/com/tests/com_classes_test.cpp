@@ -90,6 +90,25 @@ TEST(Messaging, SeparatorsInAddressFieldsAreRefused) {
   EXPECT_EQ(m->SendSNPP("f", "t", "h", "444", 80, "1", "m", nullptr), E_POINTER);
 }
 
+// A port is a whole number from 1 to 65535 (or empty for the protocol's default); anything else would
+// reach the engine as another port than the one the logs show.
+TEST(Messaging, PortsOutsideTheirRangeAreRefused) {
+  FakeFlow flow;
+  Held<ComInterface<IMessaging>> m{Make<CFactoryMessaging, IMessaging>(IID_IMessaging)};
+  std::string ids;
+  for (const char* port : {"99999", "65536", "0", "-1", "44x", "4294967740", "+444"}) {
+    EXPECT_EQ(m->SendSNPP("f", "t", "h", port, 80, "1", "m", &ids), E_INVALIDARG) << "SNPP port " << port;
+    EXPECT_EQ(m->SendWCTP("f", "t", "h", port, "p", 80, "1", "m", &ids), E_INVALIDARG) << "WCTP port " << port;
+    EXPECT_EQ(m->SendSMPP("f", "t", "h", port, "u", "p", "s", "a", 80, "1", "m", &ids), E_INVALIDARG)
+        << "SMPP port " << port;
+  }
+  EXPECT_TRUE(flow.Submissions().empty());
+  for (const char* port : {"1", "65535", ""}) {
+    EXPECT_EQ(m->SendSNPP("f", "t", "h", port, 80, "1", "m", &ids), S_OK) << "SNPP port " << port;
+  }
+  EXPECT_EQ(flow.Submissions().size(), 3u);
+}
+
 TEST(Messaging, SendWCTPIsAlwaysTraced) {
   qvnx::testing::TempRoot root;
   qvnx::eventlog::MemoryEventSink sink;

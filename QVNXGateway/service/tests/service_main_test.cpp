@@ -147,20 +147,27 @@ TEST_F(ShellTest, DcomActivationStartsNothing) {
   EXPECT_TRUE(Calls().empty());
 }
 
+// Every console event stops the program in order: Ctrl+C and Ctrl+Break from the keyboard, a closed
+// console (SIGHUP) and a shutdown (SIGTERM, as supervisors stop a process).
 TEST_F(ShellTest, ConsoleModeRunsTheSameSequenceWithoutReports) {
-  Shell().service_mode.store(0);
-  SetGatewayHooks(Recording());
-  std::thread entry([] { ServiceMain({"QuorvaneSV", "extra"}); });
-  for (int i = 0; i < 2000 && Calls().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(IsServiceMode(), 0);
-  EXPECT_FALSE(ConsoleControlHandler(CTRL_CLOSE_EVENT)) << "a closed console is left to the default";
-  EXPECT_FALSE(ConsoleControlHandler(CTRL_SHUTDOWN_EVENT));
-  EXPECT_EQ(CheckPauseOrStop(), S_OK) << "still running";
-  EXPECT_TRUE(ConsoleControlHandler(CTRL_C_EVENT));
-  entry.join();
-  EXPECT_TRUE(Reports().empty());
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"startup", "gw_main", "gw_main done", "wait_new_mail", "shutdown",
-                                               "revoke"}));
+  for (uint32_t event : {CTRL_C_EVENT, CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT, CTRL_SHUTDOWN_EVENT}) {
+    SetUp();
+    Shell().service_mode.store(0);
+    SetGatewayHooks(Recording());
+    std::thread entry([] { ServiceMain({"QuorvaneSV", "extra"}); });
+    for (int i = 0; i < 2000 && Calls().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(IsServiceMode(), 0);
+    EXPECT_EQ(CheckPauseOrStop(), S_OK) << "still running";
+    bool handled = ConsoleControlHandler(event);
+    EXPECT_TRUE(handled) << "console event " << event;
+    if (!handled) SignalServiceStop();  // ends the run all the same
+    entry.join();
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"startup", "gw_main", "gw_main done", "wait_new_mail", "shutdown",
+                                                 "revoke"}))
+        << "console event " << event;
+  }
+  EXPECT_FALSE(ConsoleControlHandler(3)) << "an event of no known meaning is left to the default";
 }
 
 TEST_F(ShellTest, ServiceNameFromPathAndArguments) {

@@ -157,6 +157,8 @@ TEST(MaskAccessEntry, EmptiesOnlyTheSecretField) {
   };
   for (const Case& c : cases) EXPECT_EQ(MaskAccessEntry(c.entry), c.want) << c.entry;
   EXPECT_EQ(MaskAccessList("TAP|555|300|pw|0;;SNPP:h:444:0:0:u:pw:80;"), "TAP:555:300::0;;SNPP:h:444:0:0:u::80;");
+  EXPECT_EQ(MaskAccessList("SNPP:h:444:1:0:u:se/cr/et:160"), "SNPP:h:444:1:0:u::160");
+  EXPECT_EQ(MaskAccessListKeepingSlashes("SNPP:h:444:1:0:u:se/cr/et:160;TAP|5|3|p/w"), "SNPP:h:444:1:0:u://:160;TAP:5:3:/");
 }
 
 TEST(WctpPath, SlashesSurviveAsCodes) {

@@ -77,6 +77,36 @@ TEST(ParseDeviceAddress, FieldsAndValidity) {
   }
 }
 
+// The port of an SNPP, WCTP or SMPP entry (field 2) must be a whole number from 1 to 65535 when given:
+// any other makes the address invalid rather than reaching the engine as another port.
+TEST(ParseDeviceAddress, PortsOutsideTheirRangeMakeTheAddressInvalid) {
+  struct Case {
+    const char* access_list;
+    AddressStatus status;
+  } cases[] = {
+      {"SNPP:h:99999", AddressStatus::kBadPort},
+      {"SNPP:h:65536:0:1:u:p:80", AddressStatus::kBadPort},
+      {"WCTP:h:0:path", AddressStatus::kBadPort},
+      {"SMPP:h~1:-1:sys", AddressStatus::kBadPort},
+      {"snpp:h:44x", AddressStatus::kBadPort},
+      {"TAP:555;SNPP:h:4294967740", AddressStatus::kBadPort},
+      {"SMTP:x;SMPP|h|70000", AddressStatus::kBadPort},
+      {"SNPP:h:65535", AddressStatus::kValid},
+      {"SNPP:h:1;WCTP:h:443:p;SMPP:h:2775", AddressStatus::kValid},
+      {"SNPP:h", AddressStatus::kValid},     // no port: the protocol's default
+      {"SNPP:h::0", AddressStatus::kValid},  // an empty port: the same
+      {"TAP:555:99999", AddressStatus::kValid},  // a TAP entry's field 2 is its serial settings
+  };
+  for (const Case& c : cases) {
+    for (const char* kind : {"A/", "N/"}) {
+      std::string address = std::string(kind) + c.access_list + "/1////0/ffffff/ffffff";
+      DeviceCallFields call;
+      DevicePageFields page;
+      EXPECT_EQ(ParseDeviceAddress(address, call, page, CompiledPinScrambleTable()), c.status) << address;
+    }
+  }
+}
+
 TEST(ParseDeviceAddress, FieldNineIsTheWholeRestAndNumbersStayIn32Bits) {
   DeviceCallFields call;
   DevicePageFields page;
@@ -158,6 +188,14 @@ TEST(MaskDeviceAddress, HidesPasswordsOfEntriesAndAddress) {
       {"N/TAP|555|300|pw/1////0/ff/ff", "N/TAP:555:300:/1////0/ff/ff"},
       {"X/TAP:555:300:pw", "X/TAP:555:300:"},
       {"", ""},
+      // A malformed address: access entries in other fields are masked too.
+      {"A/123/SNPP:h:444:0:1:u:spw:80/TAP:555:300:tpw/apw/WCTP:h:80:p:0:me:code:1/SMPP:h:1:s:mpw",
+       "A/123/SNPP:h:444:0:1:u::80/TAP:555:300://WCTP:h:80:p:0:me::1/SMPP:h:1:s:"},
+      {"N/1/2/3/4/SNPP|h|444|0|1|u|spw", "N/1/2/3/4/SNPP:h:444:0:1:u:"},
+      // A secret with a "/" in it: the part after the "/" is masked with it; the "/" stays, so the
+      // masked address reads as the same fields.
+      {"A/SNPP:h:444:0:1:u:pa/ss:80/12///80", "A/SNPP:h:444:0:1:u:/:80/12///80"},
+      {"A/WCTP:h:80:a/b:0:me:code:1/9///80", "A/WCTP:h:80:a/b:0:me::1/9///80"},
   };
   for (const Case& c : cases) EXPECT_EQ(MaskDeviceAddress(c.address), c.want) << c.address;
 }

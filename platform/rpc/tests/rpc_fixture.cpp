@@ -1,5 +1,7 @@
 #include "platform/rpc/tests/rpc_fixture.h"
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -25,6 +27,7 @@ class TestObject final : public ServerObject {
       return S_OK;
     }
     if (method == "Block") {
+      ++state_.blocked;
       state_.entered.Set();
       state_.release.Wait(sync::kInfinite);
       return S_OK;
@@ -98,6 +101,13 @@ std::string RawClient::Call(const std::string& body) {
 bool RawClient::ClosedByServer() {
   char byte;
   return channel_->ReadExact(&byte, 1) != ReadStatus::kOk;
+}
+
+bool RawClient::EndedByServerWithin(int ms) {
+  pollfd p{channel_->fd(), POLLIN, 0};
+  if (::poll(&p, 1, ms) != 1) return false;
+  char byte;
+  return ::recv(channel_->fd(), &byte, 1, MSG_DONTWAIT) <= 0;
 }
 
 }  // namespace qvnx::rpc::testing

@@ -20,13 +20,14 @@ inline const std::string kTestService = "RpcTest";
 
 // Shared by every object of the test class. Methods:
 //   "Echo"  (any values)    -> the same values
-//   "Block" ()              -> sets `entered`, waits for `release`, then S_OK
+//   "Block" ()              -> counts itself in `blocked`, sets `entered`, waits for `release`, then S_OK
 //   "Big"   (n)             -> one text of n "x"
 //   "Fail"  ()              -> E_FAIL (with an out value that must not reach the caller)
 //   "Throw" ()              -> throws
 struct TestClassState {
   std::atomic<int> live{0};
   std::atomic<int> created{0};
+  std::atomic<int> blocked{0};  // "Block" calls entered so far
   sync::Event entered{sync::ResetMode::kManual};
   sync::Event release{sync::ResetMode::kManual};
 };
@@ -65,6 +66,8 @@ class RawClient {
   std::string Call(const std::string& body);
   // True when the server ended the connection (the next read finds the end of the stream).
   bool ClosedByServer();
+  // True when the server ends the connection within `ms` of real time, without anything more sent.
+  bool EndedByServerWithin(int ms);
 
  private:
   std::unique_ptr<Channel> channel_;

@@ -1,16 +1,19 @@
 // The server and the client library over the local socket: objects made, called and released; what a
 // broken connection takes with it; calls served at once; the stop; the class lookup by registration.
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
 #include <thread>
 
+#include "platform/base/files.h"
 #include "platform/base/win32_error.h"
 #include "platform/registry/registry.h"
 #include "platform/rpc/client.h"
@@ -279,6 +282,34 @@ TEST(RpcClient, TheClassRegistrationNamesTheService) {
   EXPECT_EQ(FindClassService(kTestClass, service), S_OK);
   EXPECT_EQ(service, kTestService);
   EXPECT_EQ(CreateInstance(kTestClass, kTestIid, by_class, object), S_OK);
+
+  // A classes hive that cannot be read is reported as such, not as a class that is not registered.
+  ASSERT_TRUE(base::WriteFileAtomic(root.path() / "registry" / "HKCR.json", "{ not json"));
+  EXPECT_EQ(FindClassService(kTestClass, service), HRESULT_FROM_WIN32(ERROR_CANTREAD));
+  EXPECT_EQ(CreateInstance(kTestClass, kTestIid, by_class, object), HRESULT_FROM_WIN32(ERROR_CANTREAD));
+}
+
+// A caller whom the socket file's mode keeps out is told access is denied (not that no server runs).
+TEST(RpcClient, ACallerKeptOutByTheSocketModeIsDeniedAccess) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a caller under another account";
+  qvnx::testing::TempRoot root;
+  TestServer t;
+  ASSERT_EQ(t.started(), S_OK);
+  ::chmod(root.path().c_str(), 0711);
+  ::chmod((root.path() / "run").c_str(), 0711);
+  // The socket keeps its mode 0660: the forked caller (uid/gid 65534) is neither its owner nor in its group.
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    std::unique_ptr<RemoteObject> object;
+    HRESULT hr = CreateInstance(kTestClass, kTestIid, kLocal, object);
+    ::_exit(hr == E_ACCESSDENIED ? 0 : hr == CO_E_SERVER_EXEC_FAILURE ? 3 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: taken for a server that does not run; 4: another result";
+  EXPECT_EQ(t.state().created.load(), 0);
 }
 
 }  // namespace
@@ -287,25 +318,94 @@ TEST(RpcClient, TheClassRegistrationNamesTheService) {
 namespace qvnx::rpc {
 namespace {
 
-TEST(RpcServer, CallersBeyondTheConnectionLimitAreToldSo) {
+// A full server makes room for a new caller by closing the connection that has waited longest without
+// a request in progress (never yet sent one, or sent nothing since its last answer). Only when every
+// connection is in a call is the new caller told the server is too busy.
+TEST(RpcServer, AFullServerClosesItsLongestIdleConnectionForANewCaller) {
   qvnx::testing::TempRoot root;
   ServerOptions options = TestServer::DefaultOptions();
-  options.max_connections = 1;
+  options.max_connections = 2;
   TestServer t(options);
   ASSERT_EQ(t.started(), S_OK);
-  std::unique_ptr<RemoteObject> object;
-  {
-    RawClient first(t.server().socket_path());
-    ASSERT_EQ(first.greeting(), S_OK);
-    EXPECT_EQ(CreateInstance(kTestClass, kTestIid, kLocal, object), kHrServerTooBusy);
+  const std::string create = R"({"op":"create","clsid":")" + kTestClass + R"(","iid":")" + kTestIid + "\"}";
+
+  RawClient silent(t.server().socket_path());
+  ASSERT_EQ(silent.greeting(), S_OK);
+  RawClient between_calls(t.server().socket_path());
+  ASSERT_EQ(between_calls.greeting(), S_OK);
+  Response r;
+  ASSERT_TRUE(DecodeResponse(between_calls.Call(create), r));
+  ASSERT_EQ(r.hr, S_OK);
+
+  std::unique_ptr<RemoteObject> newcomer;
+  ASSERT_EQ(CreateInstance(kTestClass, kTestIid, kLocal, newcomer), S_OK) << "the newest caller is served";
+  EXPECT_TRUE(silent.EndedByServerWithin(30000)) << "the connection idle the longest made room";
+  std::unique_ptr<RemoteObject> next;
+  ASSERT_EQ(CreateInstance(kTestClass, kTestIid, kLocal, next), S_OK);
+  EXPECT_TRUE(between_calls.EndedByServerWithin(30000)) << "then the one idle since its last answer";
+  EXPECT_TRUE(WaitForLive(t.state(), 2)) << "its object went with it";
+
+  // Both connections now in calls: nothing can be closed, the caller is told so.
+  std::thread first([&] {
+    Values out;
+    newcomer->Invoke("Block", {}, out);
+  });
+  std::thread second([&] {
+    Values out;
+    next->Invoke("Block", {}, out);
+  });
+  for (int i = 0; i < 1000 && t.state().blocked.load() < 2; ++i) ::usleep(10000);
+  EXPECT_EQ(t.state().blocked.load(), 2);
+  std::unique_ptr<RemoteObject> refused;
+  if (t.state().blocked.load() == 2) {
+    EXPECT_EQ(CreateInstance(kTestClass, kTestIid, kLocal, refused), kHrServerTooBusy);
   }
-  // Once the first caller has gone, the next is served.
-  bool served = false;
-  for (int i = 0; i < 500 && !served; ++i) {
-    served = CreateInstance(kTestClass, kTestIid, kLocal, object) == S_OK;
-    if (!served) ::usleep(10000);
+  t.state().release.Set();
+  first.join();
+  second.join();
+  Values out;
+  EXPECT_EQ(newcomer->Invoke("Echo", {int32_t{1}}, out), S_OK) << "calls in progress are never cut";
+  EXPECT_EQ(next->Invoke("Echo", {int32_t{1}}, out), S_OK);
+}
+
+// A connection must send its first request within the greeting limit and each frame within the frame
+// limit once it has begun; a caller that waits between its calls keeps its connection.
+TEST(RpcServer, SilentAndHalfSentConnectionsAreClosedInTime) {
+  qvnx::testing::TempRoot root;
+  ServerOptions options = TestServer::DefaultOptions();
+  options.greeting_timeout_ms = 200;
+  options.frame_timeout_ms = 200;
+  TestServer t(options);
+  ASSERT_EQ(t.started(), S_OK);
+  std::unique_ptr<RemoteObject> patient;
+  ASSERT_EQ(CreateInstance(kTestClass, kTestIid, kLocal, patient), S_OK);
+
+  const std::string create = R"({"op":"create","clsid":")" + kTestClass + R"(","iid":")" + kTestIid + "\"}";
+  struct Case {
+    const char* label;
+    bool first_call;    // one full request answered before
+    std::string bytes;  // then sent, and nothing more
+  } cases[] = {
+      {"nothing after the greeting", false, ""},
+      {"half a header as the first request", false, FrameHeader(10).substr(0, 2)},
+      {"half a body", true, FrameHeader(100) + "{\"op\":"},
+      {"half a header after a call", true, FrameHeader(10).substr(0, 3)},
+  };
+  for (const Case& c : cases) {
+    RawClient raw(t.server().socket_path());
+    ASSERT_EQ(raw.greeting(), S_OK) << c.label;
+    if (c.first_call) {
+      Response r;
+      ASSERT_TRUE(DecodeResponse(raw.Call(create), r)) << c.label;
+    }
+    if (!c.bytes.empty()) ASSERT_TRUE(raw.SendBytes(c.bytes)) << c.label;
+    EXPECT_TRUE(raw.EndedByServerWithin(30000)) << c.label;
   }
-  EXPECT_TRUE(served);
+  EXPECT_TRUE(WaitForLive(t.state(), 1));
+  ::usleep(600000);  // three times both limits: waiting between calls has no limit
+  Values out;
+  EXPECT_EQ(patient->Invoke("Echo", {int32_t{7}}, out), S_OK);
+  EXPECT_EQ(out, (Values{int32_t{7}}));
 }
 
 // What the client makes of a local socket whose server answers the connection but does not greet: a

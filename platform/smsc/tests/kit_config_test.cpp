@@ -81,6 +81,55 @@ TEST(KitConfigTest, RefusesBadLinesNamingTheLine) {
   }
 }
 
+// The PDU log is written by the service's account: it stays inside the directory of SMPP.cfg (the
+// program directory), whatever the path says.
+TEST(KitConfigTest, PduLogOutsideTheProgramDirectoryIsRefused) {
+  qvnx::testing::TempRoot root;
+  const fs::path program = base::ProgramDirectory();
+  fs::create_directories(program / "logs");
+  fs::create_directory(root.path() / "elsewhere");
+  fs::create_directory_symlink(root.path() / "elsewhere", program / "out");
+  struct Case {
+    std::string value;
+    bool taken;
+  } cases[] = {
+      {"pdu.log", true},
+      {"logs/pdu.log", true},
+      {"logs/../pdu.log", true},
+      {(program / "logs" / "pdu.log").string(), true},
+      {"/etc/pdu.log", false},
+      {"../pdu.log", false},
+      {"logs/../../pdu.log", false},
+      {(root.path() / "elsewhere" / "pdu.log").string(), false},
+      {"out/pdu.log", false},  // a link that leads out of the directory
+      {".", false},            // the directory itself is no file
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    KitConfig config;
+    std::string error;
+    EXPECT_EQ(ParseKitConfig("\npdu_log = " + c.value + "\n", program, &config, &error), c.taken) << error;
+    if (!c.taken) EXPECT_NE(error.find("line 2: pdu_log"), std::string::npos) << error;
+  }
+}
+
+// A PDU log that cannot be written does not keep the kit from starting, but the kit says why.
+TEST(KitConfigTest, InitTellsOfAPduLogThatCannotBeWritten) {
+  qvnx::testing::TempRoot root;
+  const fs::path program = base::ProgramDirectory();
+  uint32_t rc = 0;
+  ASSERT_TRUE(base::WriteFileAtomic(program / "SMPP.cfg", "pdu_log = missing/pdu.log\n"));
+  ASSERT_TRUE(sx_init("SMPP.cfg", nullptr, &rc)) << SxLastConfigError();
+  EXPECT_NE(SxConfigNotice().find("missing/pdu.log"), std::string::npos) << SxConfigNotice();
+  EXPECT_NE(SxConfigNotice().find("cannot be written"), std::string::npos) << SxConfigNotice();
+  ASSERT_TRUE(sx_release(&rc));
+
+  ASSERT_TRUE(base::WriteFileAtomic(program / "SMPP.cfg", "pdu_log = pdu.log\n"));
+  ASSERT_TRUE(sx_init("SMPP.cfg", nullptr, &rc)) << SxLastConfigError();
+  EXPECT_EQ(SxConfigNotice(), "");
+  ASSERT_TRUE(sx_release(&rc));
+}
+
 TEST(KitConfigTest, InitReadsTheFileInTheProgramDirectory) {
   qvnx::testing::TempRoot root;
   const fs::path program = base::ProgramDirectory();
