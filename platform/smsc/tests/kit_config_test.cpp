@@ -109,7 +109,9 @@ TEST(KitConfigTest, PduLogOutsideTheProgramDirectoryIsRefused) {
     KitConfig config;
     std::string error;
     EXPECT_EQ(ParseKitConfig("\npdu_log = " + c.value + "\n", program, &config, &error), c.taken) << error;
-    if (!c.taken) EXPECT_NE(error.find("line 2: pdu_log"), std::string::npos) << error;
+    if (!c.taken) {
+      EXPECT_NE(error.find("line 2: pdu_log"), std::string::npos) << error;
+    }
   }
 }
 
