@@ -14,9 +14,10 @@ PinTableSource LoadPinScrambleTable(PinScrambleTable& out) {
   uint32_t rc = key.Open(qvnx::registry::Hive::kLocalMachine, kPinScrambleKey);
   std::string text;
   if (rc == ERROR_SUCCESS) rc = key.QueryString(kPinScrambleValue, text);
-  if (rc == ERROR_FILE_NOT_FOUND) return PinTableSource::kCompiled;
-  // A value of another type, or a store that cannot be read, is a setting we cannot honour.
-  if (rc != ERROR_SUCCESS) return PinTableSource::kBadSetting;
+  // A value of another type is a setting we cannot honour. A store that cannot be read says nothing
+  // about the setting (whoever reads the store reports that failure): the compiled table, silently.
+  if (rc == ERROR_INVALID_DATA) return PinTableSource::kBadSetting;
+  if (rc != ERROR_SUCCESS) return PinTableSource::kCompiled;
   return ParsePinScrambleTable(text, out) ? PinTableSource::kSetting : PinTableSource::kBadSetting;
 }
 
