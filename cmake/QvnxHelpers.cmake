@@ -7,9 +7,14 @@ function(qvnx_add_layer name)
 endfunction()
 
 # qvnx_add_tests(NAME SOURCES... DEPS ... [LABELS ...] [PROPERTIES ...]): one GoogleTest program.
-# Tests are listed when ctest runs (PRE_TEST), so building never runs a test program.
+# Tests are listed when ctest runs (PRE_TEST), so building never runs a test program. When
+# QVNX_TEST_PROGRAMS names programs, any other is left out (no target): code that refers to a test
+# program checks if(TARGET ...).
 function(qvnx_add_tests name)
   if(NOT QVNX_TESTS)
+    return()
+  endif()
+  if(QVNX_TEST_PROGRAMS AND NOT name IN_LIST QVNX_TEST_PROGRAMS)
     return()
   endif()
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})

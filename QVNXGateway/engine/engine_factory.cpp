@@ -3,27 +3,11 @@
 #include <array>
 #include <mutex>
 
-// The engine classes, each when its folder has it (see engine_factory.h).
-#if __has_include("QVNXGateway/snpp/page_engine_snpp.h")
-#include "QVNXGateway/snpp/page_engine_snpp.h"
-#define QVNX_HAVE_SNPP_ENGINE 1
-#endif
-#if __has_include("QVNXGateway/wctp/page_engine_wctp.h")
-#include "QVNXGateway/wctp/page_engine_wctp.h"
-#define QVNX_HAVE_WCTP_ENGINE 1
-#endif
-#if __has_include("QVNXGateway/smtp/page_engine_smtp.h")
-#include "QVNXGateway/smtp/page_engine_smtp.h"
-#define QVNX_HAVE_SMTP_ENGINE 1
-#endif
-#if __has_include("QVNXGateway/smpp/page_engine_smpp.h")
 #include "QVNXGateway/smpp/page_engine_smpp.h"
-#define QVNX_HAVE_SMPP_ENGINE 1
-#endif
-#if __has_include("QVNXGateway/tap/page_engine_tap.h")
+#include "QVNXGateway/smtp/page_engine_smtp.h"
+#include "QVNXGateway/snpp/page_engine_snpp.h"
 #include "QVNXGateway/tap/page_engine_tap.h"
-#define QVNX_HAVE_TAP_ENGINE 1
-#endif
+#include "QVNXGateway/wctp/page_engine_wctp.h"
 
 namespace {
 
@@ -32,8 +16,6 @@ std::array<EngineMaker, 4> g_makers;  // guarded by g_mutex
 ModemEngineMaker g_modemMaker;         // guarded by g_mutex
 qvnx::smsc::SxCallback g_callback = nullptr;
 
-[[maybe_unused]] int IgnoreKitEvent(qvnx::smsc::SxEvent*) { return 1; }
-
 template <typename Engine>
 std::unique_ptr<PageEngine> Build(const std::string& entry, int32_t retries, MessageLog* log) {
   return std::make_unique<Engine>(entry, retries, log);
@@ -41,24 +23,13 @@ std::unique_ptr<PageEngine> Build(const std::string& entry, int32_t retries, Mes
 
 std::unique_ptr<PageEngine> BuildBuiltIn(EngineProtocol protocol, const std::string& entry, int32_t retries,
                                          MessageLog* log) {
-  (void)entry;
-  (void)retries;
-  (void)log;
   switch (protocol) {
-#ifdef QVNX_HAVE_SNPP_ENGINE
     case EngineProtocol::kSnpp: return Build<CPageEngineSNPP>(entry, retries, log);
-#endif
-#ifdef QVNX_HAVE_WCTP_ENGINE
     case EngineProtocol::kWctp: return Build<CPageEngineWCTP>(entry, retries, log);
-#endif
-#ifdef QVNX_HAVE_SMTP_ENGINE
     case EngineProtocol::kSmtp: return Build<CPageEngineSMTP>(entry, retries, log);
-#endif
-#ifdef QVNX_HAVE_SMPP_ENGINE
     case EngineProtocol::kSmpp: return Build<CPageEngineSMPP>(entry, retries, log);
-#endif
-    default: return nullptr;
   }
+  return nullptr;  // not reached: every protocol has its engine
 }
 
 }  // namespace
@@ -97,13 +68,9 @@ std::unique_ptr<ModemPageEngine> MakeModemEngine(const ModemEngineArgs& args) {
     maker = g_modemMaker;
   }
   if (maker) return maker(args);
-#ifdef QVNX_HAVE_TAP_ENGINE
   return std::make_unique<CPageEngineTAP>(args.PortName, args.DirectLine, args.Port, args.Number, args.Password,
                                           args.DtmfPauseAfterDial, args.DtmfPauseAfterPin, args.DtmfSeparator,
                                           args.Retries, args.Log);
-#else
-  return nullptr;
-#endif
 }
 
 qvnx::smsc::SxCallback SmppKitCallback() {
@@ -111,11 +78,7 @@ qvnx::smsc::SxCallback SmppKitCallback() {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_callback != nullptr) return g_callback;
   }
-#ifdef QVNX_HAVE_SMPP_ENGINE
   return &CPageEngineSMPP::Callback;
-#else
-  return &IgnoreKitEvent;
-#endif
 }
 
 void SetEngineMaker(EngineProtocol protocol, EngineMaker maker) {

@@ -1,8 +1,7 @@
 #pragma once
 // How a call thread gets the engine of an access entry's protocol, and the SMSC kit's event callback.
 //
-// The engines plug in without changes here: each engine class lives in its own folder under an agreed
-// header, and this factory builds it when that header is present in the tree (engine_factory.cpp):
+// Each engine class lives in its own folder under the header named below; this factory builds it:
 //
 //   protocol  header                                   class            constructor
 //   "SNPP:"   QVNXGateway/snpp/page_engine_snpp.h      CPageEngineSNPP  (entry, retries, MessageLog*)
@@ -16,7 +15,7 @@
 // callback. A maker set with SetEngineMaker / SetModemEngineMaker / SetSmppKitCallback replaces the
 // built-in one (tests install scripted engines this way); an empty one restores it.
 //
-// A protocol without an engine gives nullptr: the call thread then fails that entry's pages.
+// A maker that gives nullptr makes the call thread fail that entry's pages.
 // All functions may be called from any thread.
 
 #include <cstdint>
@@ -36,12 +35,12 @@ bool EngineProtocolOf(std::string_view entry, EngineProtocol& protocol);
 using EngineMaker = std::function<std::unique_ptr<PageEngine>(const std::string& entry, int32_t retries, MessageLog* log)>;
 using ModemEngineMaker = std::function<std::unique_ptr<ModemPageEngine>(const ModemEngineArgs& args)>;
 
-// A new engine of that protocol built from the entry, or nullptr when none is available.
+// A new engine of that protocol built from the entry (nullptr only from a maker that gives none).
 std::unique_ptr<PageEngine> MakePageEngine(EngineProtocol protocol, const std::string& entry, int32_t retries,
                                            MessageLog* log);
-// A new TAP and DTMF engine, or nullptr when none is available.
+// A new TAP and DTMF engine (nullptr only from a maker that gives none).
 std::unique_ptr<ModemPageEngine> MakeModemEngine(const ModemEngineArgs& args);
-// The callback the dispatcher hands to sx_init: the SMPP engine's, or one that ignores every event.
+// The callback the dispatcher hands to sx_init: the SMPP engine's unless one was set.
 qvnx::smsc::SxCallback SmppKitCallback();
 
 void SetEngineMaker(EngineProtocol protocol, EngineMaker maker);

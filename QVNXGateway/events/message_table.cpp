@@ -1,7 +1,6 @@
 // The message table of the connector program.
 //
-// The service's own block is below. Each engine keeps its texts in its own file beside this one, pulled
-// in when it exists:
+// The service's own block is below. Each engine keeps its texts in its own file beside this one:
 //   messages_modem.inc  1002-1009  (0xC00003EA-0xC00003F1)   modem pool
 //   messages_tap.inc    1010-1022  (0xC00003F2-0xC00003FE)   TAP and DTMF engine
 //   messages_wctp.inc   2000-2026  (0xC00007D0-0xC00007EA)   WCTP engine
@@ -36,24 +35,12 @@ const MessageText kMessageTable[] = {
     MESSAGE_TEXT(0x4000040D, "The %1 service is still running.")
     MESSAGE_TEXT(0x4000040E, "The %1 service has detected text message requests in its queue.")
 
-#if __has_include("messages_modem.inc")
 #include "messages_modem.inc"
-#endif
-#if __has_include("messages_tap.inc")
 #include "messages_tap.inc"
-#endif
-#if __has_include("messages_wctp.inc")
 #include "messages_wctp.inc"
-#endif
-#if __has_include("messages_snpp.inc")
 #include "messages_snpp.inc"
-#endif
-#if __has_include("messages_smpp.inc")
 #include "messages_smpp.inc"
-#endif
-#if __has_include("messages_smtp.inc")
 #include "messages_smtp.inc"
-#endif
 };
 
 #undef MESSAGE_TEXT

@@ -1,6 +1,7 @@
 #include "common/rpc/interface_proxies.h"
 
 #include "common/rpc/interface_table.h"
+#include "common/rpc/method_binding.h"
 #include "platform/rpc/rpc_errors.h"
 
 using qvnx::rpc::Destination;
@@ -9,28 +10,23 @@ using qvnx::rpc::Values;
 
 namespace {
 
-template <typename Proxy>
-HRESULT CreateProxy(const char* interface_name, const Destination& where, std::unique_ptr<Proxy>& out,
+template <typename Proxy, typename Interface>
+HRESULT CreateProxy(const Destination& where, std::unique_ptr<Proxy>& out,
                     Proxy* (*make)(std::unique_ptr<RemoteObject>)) {
-  const InterfaceInfo* info = FindInterface(interface_name);
+  const InterfaceInfo& info = InterfaceOf<Interface>();
   std::unique_ptr<RemoteObject> remote;
-  HRESULT hr = qvnx::rpc::CreateInstance(info->clsid, info->iid, where, remote);
+  HRESULT hr = qvnx::rpc::CreateInstance(info.clsid, info.iid, where, remote);
   if (FAILED(hr)) return hr;
   out.reset(make(std::move(remote)));
   return hr;
 }
 
-HRESULT Call(RemoteObject& remote, const char* interface_name, const char* method, const Values& in, Values& out) {
-  return CallByTable(remote, *FindMethod(*FindInterface(interface_name), method), in, out);
-}
-
-// A Send method: its one out-value is the id list.
-HRESULT CallWithIdList(RemoteObject& remote, const char* interface_name, const char* method, const Values& in,
-                       std::string* id_list) {
-  Values out;
-  HRESULT hr = Call(remote, interface_name, method, in, out);
-  if (SUCCEEDED(hr) && !out.empty() && id_list != nullptr) *id_list = std::get<std::string>(out[0]);
-  return hr;
+// Calls the method `Fn` on the remote object with the proxy method's own arguments, in their order.
+template <auto Fn, typename... A>
+HRESULT Forward(RemoteObject& remote, A&&... args) {
+  return qvnx::rpc_binding::Binding<Fn>::Forward(
+      [&remote](const MethodInfo& m, const Values& in, Values& out) { return CallByTable(remote, m, in, out); },
+      std::forward<A>(args)...);
 }
 
 }  // namespace
@@ -52,39 +48,24 @@ HRESULT CallByTable(RemoteObject& object, const MethodInfo& method, const Values
 // ---- ICallList ----
 
 HRESULT CallListProxy::Create(const Destination& where, std::unique_ptr<CallListProxy>& out) {
-  return CreateProxy<CallListProxy>("ICallList", where, out,
-                                    [](std::unique_ptr<RemoteObject> r) { return new CallListProxy(std::move(r)); });
+  return CreateProxy<CallListProxy, ICallList>(
+      where, out, [](std::unique_ptr<RemoteObject> r) { return new CallListProxy(std::move(r)); });
 }
 
-HRESULT CallListProxy::Snapshot() {
-  Values out;
-  return Call(*remote_, "ICallList", "Snapshot", {}, out);
-}
+HRESULT CallListProxy::Snapshot() { return Forward<&ICallList::Snapshot>(*remote_); }
 
-HRESULT CallListProxy::GetCount(int32_t* count) {
-  Values out;
-  HRESULT hr = Call(*remote_, "ICallList", "GetCount", {}, out);
-  if (SUCCEEDED(hr) && out.size() == 1 && count != nullptr) *count = std::get<int32_t>(out[0]);
-  return hr;
-}
+HRESULT CallListProxy::GetCount(int32_t* count) { return Forward<&ICallList::GetCount>(*remote_, count); }
 
 HRESULT CallListProxy::GetCall(int index, std::string* address, std::string* port, int32_t* page_count,
                                int32_t* type) {
-  Values out;
-  HRESULT hr = Call(*remote_, "ICallList", "GetCall", {int32_t{index}}, out);
-  if (hr != S_OK || out.size() != 4) return hr;
-  if (address != nullptr) *address = std::get<std::string>(out[0]);
-  if (port != nullptr) *port = std::get<std::string>(out[1]);
-  if (page_count != nullptr) *page_count = std::get<int32_t>(out[2]);
-  if (type != nullptr) *type = std::get<int32_t>(out[3]);
-  return hr;
+  return Forward<&ICallList::GetCall>(*remote_, index, address, port, page_count, type);
 }
 
 // ---- IMessaging ----
 
 HRESULT MessagingProxy::Create(const Destination& where, std::unique_ptr<MessagingProxy>& out) {
-  return CreateProxy<MessagingProxy>("IMessaging", where, out,
-                                     [](std::unique_ptr<RemoteObject> r) { return new MessagingProxy(std::move(r)); });
+  return CreateProxy<MessagingProxy, IMessaging>(
+      where, out, [](std::unique_ptr<RemoteObject> r) { return new MessagingProxy(std::move(r)); });
 }
 
 HRESULT MessagingProxy::SendTAP(const std::string& from_name, const std::string& to_name,
@@ -92,25 +73,23 @@ HRESULT MessagingProxy::SendTAP(const std::string& from_name, const std::string&
                                 const std::string& password, int32_t messages_per_call,
                                 int32_t characters_per_message, const std::string& pin, const std::string& message,
                                 std::string* id_list) {
-  return CallWithIdList(*remote_, "IMessaging", "SendTAP",
-                        {from_name, to_name, phone_number, port_settings, password, messages_per_call,
-                         characters_per_message, pin, message},
-                        id_list);
+  return Forward<&IMessaging::SendTAP>(*remote_, from_name, to_name, phone_number, port_settings, password,
+                                       messages_per_call, characters_per_message, pin, message, id_list);
 }
 
 HRESULT MessagingProxy::SendSNPP(const std::string& from_name, const std::string& to_name,
                                  const std::string& address, const std::string& port, int32_t characters_per_message,
                                  const std::string& pin, const std::string& message, std::string* id_list) {
-  return CallWithIdList(*remote_, "IMessaging", "SendSNPP",
-                        {from_name, to_name, address, port, characters_per_message, pin, message}, id_list);
+  return Forward<&IMessaging::SendSNPP>(*remote_, from_name, to_name, address, port, characters_per_message, pin,
+                                        message, id_list);
 }
 
 HRESULT MessagingProxy::SendWCTP(const std::string& from_name, const std::string& to_name,
                                  const std::string& address, const std::string& port, const std::string& path,
                                  int32_t characters_per_message, const std::string& pin, const std::string& message,
                                  std::string* id_list) {
-  return CallWithIdList(*remote_, "IMessaging", "SendWCTP",
-                        {from_name, to_name, address, port, path, characters_per_message, pin, message}, id_list);
+  return Forward<&IMessaging::SendWCTP>(*remote_, from_name, to_name, address, port, path, characters_per_message,
+                                        pin, message, id_list);
 }
 
 HRESULT MessagingProxy::SendSMPP(const std::string& from_name, const std::string& to_name,
@@ -118,43 +97,36 @@ HRESULT MessagingProxy::SendSMPP(const std::string& from_name, const std::string
                                  const std::string& password, const std::string& system_type,
                                  const std::string& source_address, int32_t characters_per_message,
                                  const std::string& pin, const std::string& message, std::string* id_list) {
-  return CallWithIdList(*remote_, "IMessaging", "SendSMPP",
-                        {from_name, to_name, address, port, username, password, system_type, source_address,
-                         characters_per_message, pin, message},
-                        id_list);
+  return Forward<&IMessaging::SendSMPP>(*remote_, from_name, to_name, address, port, username, password,
+                                        system_type, source_address, characters_per_message, pin, message, id_list);
 }
 
 // ---- IClient ----
 
 HRESULT ClientProxy::Create(const Destination& where, std::unique_ptr<ClientProxy>& out) {
-  return CreateProxy<ClientProxy>("IClient", where, out,
-                                  [](std::unique_ptr<RemoteObject> r) { return new ClientProxy(std::move(r)); });
+  return CreateProxy<ClientProxy, IClient>(
+      where, out, [](std::unique_ptr<RemoteObject> r) { return new ClientProxy(std::move(r)); });
 }
 
 HRESULT ClientProxy::SendMessage(const std::string& from_name, const std::string& to_name,
                                  const std::string& address, const std::string& message, std::string* id_list) {
-  return CallWithIdList(*remote_, "IClient", "SendMessage", {from_name, to_name, address, message}, id_list);
+  return Forward<&IClient::SendMessage>(*remote_, from_name, to_name, address, message, id_list);
 }
 
 HRESULT ClientProxy::LogGroupSend(const std::string& from_name, const std::string& group_name,
                                   const std::string& message) {
-  Values out;
-  return Call(*remote_, "IClient", "LogGroupSend", {from_name, group_name, message}, out);
+  return Forward<&IClient::LogGroupSend>(*remote_, from_name, group_name, message);
 }
 
 // ---- IQVNXAdmin ----
 
 HRESULT AdminProxy::Create(const Destination& where, std::unique_ptr<AdminProxy>& out) {
-  return CreateProxy<AdminProxy>("IQVNXAdmin", where, out,
-                                 [](std::unique_ptr<RemoteObject> r) { return new AdminProxy(std::move(r)); });
+  return CreateProxy<AdminProxy, IQVNXAdmin>(
+      where, out, [](std::unique_ptr<RemoteObject> r) { return new AdminProxy(std::move(r)); });
 }
 
-HRESULT AdminProxy::ConfigurationRefresh() {
-  Values out;
-  return Call(*remote_, "IQVNXAdmin", "ConfigurationRefresh", {}, out);
-}
+HRESULT AdminProxy::ConfigurationRefresh() { return Forward<&IQVNXAdmin::ConfigurationRefresh>(*remote_); }
 
 HRESULT AdminProxy::RemindersRefreshPersonList() {
-  Values out;
-  return Call(*remote_, "IQVNXAdmin", "RemindersRefreshPersonList", {}, out);
+  return Forward<&IQVNXAdmin::RemindersRefreshPersonList>(*remote_);
 }

@@ -4,7 +4,7 @@
 //
 // Results: the method's own; DISP_E_UNKNOWNNAME for a method the interface does not have (names compare
 // without regard to case); DISP_E_BADPARAMCOUNT / DISP_E_TYPEMISMATCH when the in-values do not match
-// the method (interface_table.h). Out-values are filled only when the method succeeded.
+// the method (interface_table.h). Out-values are filled only when the method returned S_OK.
 
 #include <string_view>
 

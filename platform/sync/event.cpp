@@ -7,14 +7,16 @@ namespace qvnx::sync {
 
 namespace {
 
+// Never destroyed: a thread that outlives main (the console signal relay) may still set an event while
+// the process exits, after the waiter has already returned.
 std::mutex& EventMutex() {
-  static std::mutex mu;
-  return mu;
+  static auto* mu = new std::mutex;
+  return *mu;
 }
 
 std::condition_variable& EventCv() {
-  static std::condition_variable cv;
-  return cv;
+  static auto* cv = new std::condition_variable;
+  return *cv;
 }
 
 }  // namespace

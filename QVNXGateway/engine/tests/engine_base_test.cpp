@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "QVNXGateway/engine/engine_factory.h"
+#include "QVNXGateway/smpp/page_engine_smpp.h"
 #include "QVNXGateway/events/event_writers.h"
 #include "platform/eventlog/eventlog.h"
 #include "tests/support/temp_root.h"
@@ -193,7 +194,7 @@ TEST(EngineFactory, TestMakersReplaceTheBuiltInOnesAndProtocolsAreRecognised) {
   EXPECT_NE(MakePageEngine(EngineProtocol::kWctp, "WCTP:h", 3, nullptr), nullptr);
   EXPECT_EQ(seenEntry, "WCTP:h/3");
   SetEngineMaker(EngineProtocol::kWctp, nullptr);
-  EXPECT_NE(SmppKitCallback(), nullptr);
+  EXPECT_EQ(SmppKitCallback(), &CPageEngineSMPP::Callback) << "the built-in callback is the SMPP engine's";
 }
 
 }  // namespace

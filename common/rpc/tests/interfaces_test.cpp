@@ -1,8 +1,12 @@
 // The typed proxies and the server's stubs, end to end over the RPC layer against fake objects: every
 // method's values arrive in order and kind, results come back, and calls that do not fit the interface
-// are refused by the stub.
+// are refused by the stub. The method table agrees with the interface declarations by name and kind.
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "common/rpc/interface_proxies.h"
 #include "common/rpc/interface_table.h"
@@ -105,31 +109,104 @@ TEST(Interfaces, StubsRefuseCallsThatDoNotFitTheInterface) {
   EXPECT_EQ(qvnx::rpc::CreateInstance(kClsidCQVNXClient, kIidICallList, kFake, object), E_NOINTERFACE);
 }
 
-TEST(Interfaces, TheTableHoldsEveryMethodOfTheFourInterfaces) {
-  const std::vector<std::pair<std::string, std::string>> shapes = {
-      {"IQVNXAdmin.ConfigurationRefresh", "/"},
-      {"IQVNXAdmin.RemindersRefreshPersonList", "/"},
-      {"ICallList.Snapshot", "/"},
-      {"ICallList.GetCount", "/L"},
-      {"ICallList.GetCall", "L/TTLL"},
-      {"IMessaging.SendTAP", "TTTTTLLTT/T"},
-      {"IMessaging.SendSNPP", "TTTTLTT/T"},
-      {"IMessaging.SendWCTP", "TTTTTLTT/T"},
-      {"IMessaging.SendSMPP", "TTTTTTTTLTT/T"},
-      {"IClient.SendMessage", "TTTT/T"},
-      {"IClient.LogGroupSend", "TTT/"},
+std::string Trimmed(std::string_view text) {
+  size_t first = text.find_first_not_of(" \r\n");
+  if (first == std::string_view::npos) return "";
+  return std::string(text.substr(first, text.find_last_not_of(" \r\n") - first + 1));
+}
+
+// The methods of qvnx_interfaces.h as "Method: in T name, ..., out L name" by interface, read from the
+// header's text (each is declared "virtual HRESULT Name(...) = 0;" inside its "class Name {").
+std::map<std::string, std::vector<std::string>> DeclaredMethods() {
+  std::ifstream file(std::string(QVNX_SOURCE_ROOT) + "/common/rpc/qvnx_interfaces.h");
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string header = text.str();
+  const std::map<std::string, std::string> kinds = {
+      {"const std::string&", "in T"}, {"int32_t", "in L"}, {"int", "in L"},
+      {"std::string*", "out T"},      {"int32_t*", "out L"},
   };
-  std::vector<std::pair<std::string, std::string>> got;
+  const std::string_view kMethod = "virtual HRESULT ";
+  std::map<std::string, std::vector<std::string>> methods;
+  for (size_t at = header.find(kMethod); at != std::string::npos; at = header.find(kMethod, at + 1)) {
+    size_t klass = header.rfind("\nclass ", at) + 7;
+    std::string owner = header.substr(klass, header.find(' ', klass) - klass);
+    size_t open = header.find('(', at);
+    size_t close = header.find(')', open);
+    std::string shape;
+    std::stringstream params(header.substr(open + 1, close - open - 1));
+    for (std::string p; std::getline(params, p, ',');) {
+      p = Trimmed(p);
+      size_t blank = p.find_last_of(" \n");
+      std::string type = blank == std::string::npos ? p : Trimmed(p.substr(0, blank));
+      std::string kind = kinds.count(type) ? kinds.at(type) : "? " + type;
+      shape += (shape.empty() ? "" : ", ") + kind + " " + p.substr(blank + 1);
+    }
+    methods[owner].push_back(header.substr(at + kMethod.size(), open - at - kMethod.size()) + ": " + shape);
+  }
+  return methods;
+}
+
+TEST(Interfaces, TheTableMatchesTheInterfacesByNameAndKind) {
+  std::map<std::string, std::vector<std::string>> table;
   for (const InterfaceInfo& i : QvnxInterfaces()) {
     for (const MethodInfo& m : i.methods) {
       std::string shape;
-      for (const ParamInfo& p : m.in) shape += p.kind == ParamKind::kText ? "T" : "L";
-      shape += "/";
-      for (const ParamInfo& p : m.out) shape += p.kind == ParamKind::kText ? "T" : "L";
-      got.emplace_back(std::string(i.name) + "." + m.name, shape);
+      auto add = [&shape](const char* way, const ParamInfo& p) {
+        shape += (shape.empty() ? "" : ", ") + std::string(way) + (p.kind == ParamKind::kText ? " T " : " L ") + p.name;
+      };
+      for (const ParamInfo& p : m.in) add("in", p);
+      for (const ParamInfo& p : m.out) add("out", p);
+      table[i.name].push_back(std::string(m.name) + ": " + shape);
     }
   }
-  EXPECT_EQ(got, shapes);
+  const auto declared = DeclaredMethods();
+  ASSERT_EQ(declared.size(), 4u) << "the four interfaces are read from the header";
+  EXPECT_EQ(table, declared);
+}
+
+// Every method of the table, called through its proxy with each text being its parameter's name and each
+// number its place, reaches the served object with each value in its parameter's place.
+TEST(Interfaces, EveryTableMethodReachesTheObjectWithEachValueInItsPlace) {
+  qvnx::testing::TempRoot root;
+  FakeService service;
+  ASSERT_EQ(service.started(), S_OK);
+  std::unique_ptr<CallListProxy> call_list;
+  std::unique_ptr<MessagingProxy> messaging;
+  std::unique_ptr<ClientProxy> client;
+  std::unique_ptr<AdminProxy> admin;
+  ASSERT_EQ(CallListProxy::Create(kFake, call_list), S_OK);
+  ASSERT_EQ(MessagingProxy::Create(kFake, messaging), S_OK);
+  ASSERT_EQ(ClientProxy::Create(kFake, client), S_OK);
+  ASSERT_EQ(AdminProxy::Create(kFake, admin), S_OK);
+  const std::map<std::string, void*> proxies = {
+      {"ICallList", static_cast<ICallList*>(call_list.get())},
+      {"IMessaging", static_cast<IMessaging*>(messaging.get())},
+      {"IClient", static_cast<IClient*>(client.get())},
+      {"IQVNXAdmin", static_cast<IQVNXAdmin*>(admin.get())},
+  };
+  for (const InterfaceInfo& i : QvnxInterfaces()) {
+    for (const MethodInfo& m : i.methods) {
+      qvnx::rpc::Values in;
+      std::string seen;
+      for (const ParamInfo& p : m.in) {
+        std::string value = p.kind == ParamKind::kText ? p.name : std::to_string(100 + in.size());
+        if (p.kind == ParamKind::kText) {
+          in.emplace_back(value);
+        } else {
+          in.emplace_back(int32_t{100} + static_cast<int32_t>(in.size()));
+        }
+        seen += (seen.empty() ? "" : ",") + value;
+      }
+      qvnx::rpc::Values out;
+      HRESULT hr = m.invoke(proxies.at(i.name), in, out);
+      EXPECT_TRUE(SUCCEEDED(hr)) << m.name;
+      EXPECT_EQ(service.log().Last(), std::string(m.name) + "(" + seen + ")");
+      if (hr == S_OK) {
+        EXPECT_EQ(CheckValues(m.out, out), S_OK) << m.name;
+      }
+    }
+  }
 }
 
 }  // namespace
