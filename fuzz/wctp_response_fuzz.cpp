@@ -8,7 +8,7 @@
 #include "QVNXGateway/wctp/wctp_response.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string_view response(reinterpret_cast<const char*>(data), size);
+  const WctpResponse response = ReadWctpResponse(std::string_view(reinterpret_cast<const char*>(data), size));
   std::string lastText;
   WctpResultEvent(ReadSubmitResult(response, lastText));
   ReadQueryStatus(response);
