@@ -35,10 +35,8 @@ void TakeEnvelope(BatchContext& c, std::shared_ptr<mapi::Message> envelope, cons
                   const std::string& messageClass) {
   Trace("MTSOUT5");
   MessageRecord* record = c.messages->AddMessage(envelope, id, messageClass);
-  if (record == nullptr) {
-    DeleteFromFolder(c.mtsOut, id);
-    return;
-  }
+  // The message list was busy: the envelope stays in MTS-OUT and comes again with a later fetch.
+  if (record == nullptr) return;
   std::string ids;
   c.calls->AddCalls(c.settings.DialingPrefix, c.settings.AreaCode, record, ids);
   DeleteFromFolder(c.mtsOut, id);

@@ -3,7 +3,8 @@
 // processed, becomes a message of the message list with its calls, and is deleted from MTS-OUT; an
 // envelope whose recipients cannot be processed gets a non-delivery report (diagnostic code 15) for
 // every recipient and is deleted; a message of another class is logged (event 1001) and deleted; a row
-// that cannot be opened, or is no message, stays for the next fetch.
+// that cannot be opened, or is no message, and an envelope the message list could not take (its lock
+// busy) stay for a later fetch.
 //
 // Runs on an intake worker under the process-wide dispatch lock. A batch started after the stop was
 // seen (IsGatewayShutdown), or while another batch runs, returns at once and leaves its rows in MTS-OUT.

@@ -138,12 +138,12 @@ class ExchangeGateway : public qvnx::testing::SlapdFixture {
   }
 };
 
-std::string Envelope(const std::string& recipients) {
+std::string Envelope(const std::string& recipients, const std::string& subject = "DB1") {
   return "[envelope]\n"
          "sender = Alice Admin <EX:" + kRecipients + "alice>\n"
          "report = yes\n" + recipients +
          "[content]\n"
-         "subject = DB1\n"
+         "subject = " + subject + "\n"
          "body = Server DB1 is down\n"
          "sender = Alice Admin <EX:" + kRecipients + "alice>\n";
 }
@@ -204,10 +204,19 @@ TEST_F(ExchangeGateway, EnvelopesArePagedAndAnsweredWithReportsToTheDirectoryEnt
       LinesWith(ReadText(Events()), "Message received with unsupported message type of SMTP.  Looking for PAGE.");
   EXPECT_EQ(unsupported.size(), 1u) << ReadText(Events());
 
+  // A stop with envelopes in flight loses none: each is reported or still in MTS-OUT for the next start.
+  const std::vector<std::string> late{"Late 1", "Late 2", "Late 3"};
+  for (const std::string& subject : late) Drop(Envelope(Recipient("SMS Four", "EX:" + kRecipients + "sms4"), subject));
   gateway.Signal(SIGINT);
   ProgramResult stopped;
   ASSERT_TRUE(gateway.Wait(90000, stopped));
   EXPECT_EQ(stopped.exit_code, 0) << stopped.output;
+  const std::string waiting = RunProgram(kMta, {"list", "mts-out"}).output;
+  for (const std::string& subject : late) {
+    const bool reported = !Submitted("\"" + subject + "\"").empty();
+    const bool left = waiting.find("\"" + subject + "\"") != std::string::npos;
+    EXPECT_TRUE(reported != left) << subject << ": reported " << reported << ", left in MTS-OUT " << left;
+  }
 }
 
 TEST_F(ExchangeGateway, StartUpsWithoutWhatTheLogonNeedsStopWith1069) {
