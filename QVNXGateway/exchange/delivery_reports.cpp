@@ -5,9 +5,11 @@
 #include "QVNXGateway/config/configuration.h"
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/events/trace_categories.h"
+#include "QVNXGateway/exchange/gateway_mapi_objects.h"
 #include "QVNXGateway/exchange/reports.h"
 #include "QVNXGateway/flow/message_record.h"
 #include "QVNXGateway/flow/page_status.h"
+#include "QVNXGateway/intake/report_envelope.h"
 #include "platform/base/strings.h"
 #include "platform/mapi/prop_tags.h"
 #include "platform/mapi/table.h"
@@ -40,6 +42,12 @@ void SendDeliveryReports(const MessageRecord& message, const OutOfHoursText& out
   Trace("NDR1");
   mapi::Message* envelope = message.SourceMessage.get();
   if (envelope == nullptr) return;
+  std::shared_ptr<mapi::AddrBook> addressBook = GetGatewayAddressBook();
+  std::shared_ptr<mapi::ABContainer> globalAddressList = GetGlobalAddressList();
+  if (!addressBook || !globalAddressList ||
+      FAILED(PrepareEnvelopeForReports(*addressBook, *globalAddressList, *envelope, Configuration().AddressType))) {
+    return;
+  }
   Trace("NDR2");
   std::shared_ptr<mapi::Table> table;
   if (FAILED(envelope->GetRecipientTable(mapi::MAPI_DEFERRED_ERRORS, table))) return;

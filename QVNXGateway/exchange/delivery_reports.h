@@ -7,8 +7,9 @@
 // diagnostic code and a supplementary text: "\n" + the out-of-hours explanation for 4, "\n" + the
 // configured invalid-address text for 32, "\n" + the configured failure text for -1, empty otherwise.
 //
-// The envelope's addresses are reported as the envelope holds them (the one-off addresses the intake
-// wrote); they are not mapped back to directory entries here.
+// First the envelope is prepared for its reports (intake/report_envelope.h): its recipients are mapped
+// back from the one-off addresses the intake wrote to their directory entries. An envelope that cannot
+// be prepared, or no gateway address book and global address list, gets no report.
 //
 // Runs inside MessageList::DeleteMessage under the process-wide dispatch lock. Every failure only ends
 // the reporting of that message.

@@ -2,12 +2,54 @@
 
 #include "QVNXGateway/dispatch/call_thread.h"
 #include "QVNXGateway/exchange/delivery_reports.h"
+#include "QVNXGateway/exchange/gateway_logon.h"
+#include "QVNXGateway/exchange/gateway_mapi_objects.h"
+#include "QVNXGateway/exchange/report_properties.h"
 #include "QVNXGateway/exchange/mail_submission.h"
 #include "QVNXGateway/exchange/smtp_address.h"
 #include "QVNXGateway/flow/message_list.h"
+#include "QVNXGateway/intake/mts_out_batch.h"
+#include "QVNXGateway/intake/new_mail_handler.h"
 #include "QVNXGateway/smtp/page_engine_smtp.h"
 
+#include <mutex>
+#include <string>
+
+namespace {
+
+// The gateway's global domain identifier, built by the connector logon, freed by the logoff.
+std::mutex g_domainLock;
+std::string g_globalDomainId;
+
+// Before the intake starts, MTS-IN is emptied: reports and mails that could not be submitted before.
+HRESULT StartIntake(const std::string& addressType) {
+  std::shared_ptr<qvnx::mapi::Folder> mtsIn = GetMtsInFolder();
+  if (!mtsIn) return E_UNEXPECTED;
+  HRESULT hr = mtsIn->EmptyFolder(0);
+  if (FAILED(hr)) return hr;
+  return StartNewMailHandler(0, 0xFFFFFFFF, 1000, 1, addressType, "\\out\\", ProcessMtsOutBatch);
+}
+
+}  // namespace
+
 void AddExchangeLinkParts(ExchangeLink& link) {
+  link.logon = [] { return HrExchangeGatewayLogon(); };
+  link.logoff = [] { ExchangeGatewayLogoff(); };
+  link.build_global_domain_id = [](const std::string& x400Address) {
+    std::string id;
+    HRESULT hr = BuildGlobalDomainId(x400Address, ":;", id);
+    if (SUCCEEDED(hr)) {
+      std::lock_guard<std::mutex> g(g_domainLock);
+      g_globalDomainId = std::move(id);
+    }
+    return hr;
+  };
+  link.free_global_domain_id = [] {
+    std::lock_guard<std::mutex> g(g_domainLock);
+    g_globalDomainId.clear();
+  };
+  link.start_intake = [](const std::string& addressType) { return StartIntake(addressType); };
+  link.wait_for_new_mail_threads = [] { return WaitForNewMailHandler(); };
   link.wire = [](MessageList& messages, CallThread& dispatcher) {
     // Both outlive every finished message and every call thread: the teardown ends those first.
     MessageList* list = &messages;

@@ -55,6 +55,10 @@ HRESULT FailLogon(HRESULT hr, const std::string& why) {
   }
   DestroyGatewayObjects();
   ReleaseDispatchLock();
+  // A failed start-up has no logoff: what the gateway link's logon made is released here.
+  if (IsExchangeMode()) {
+    if (const auto& logoff = GetExchangeLink().logoff) logoff();
+  }
   return hr;
 }
 

@@ -3,11 +3,11 @@
 // main worker and the logoff call these at the places where Exchange mode differs from standalone mode;
 // standalone mode calls none of them.
 //
-// Until a link is installed (SetExchangeLink with `logon` set), Exchange mode cannot start: the gateway
-// start-up fails with kHrNoExchangeLink and says so in an error event, and the service stops with 1069.
+// Until a link with every member is installed, Exchange mode cannot start: the gateway start-up fails
+// with kHrNoExchangeLink and names the missing member in an error event, and the service stops with 1069.
 //
-// Every member runs on the thread named beside it; a member left empty does nothing (and succeeds).
-// Install the link before WinMain; it is read by the service's threads afterwards.
+// Every member runs on the thread named beside it. Install the link before WinMain; it is read by the
+// service's threads afterwards.
 
 #include <functional>
 #include <string>
@@ -46,11 +46,16 @@ struct ExchangeLink {
   std::function<void()> destroy_reminder_manager;
   // Main worker, after GWMain: wait for the new-mail threads (the intake batches) to end.
   std::function<HRESULT()> wait_for_new_mail_threads;
+  // Logoff (service thread, after the main worker and the new-mail threads): release what `logon` made.
+  std::function<void()> logoff;
 };
+
+// The name of the first member of `link` that is empty, or nullptr when every member is set.
+const char* MissingExchangeLinkMember(const ExchangeLink& link);
 
 // Installs the link (copied).
 void SetExchangeLink(const ExchangeLink& link);
 // The link in force (members possibly empty).
 const ExchangeLink& GetExchangeLink();
-// Whether a link with a logon is installed.
+// Whether a link with every member is installed.
 bool HasExchangeLink();

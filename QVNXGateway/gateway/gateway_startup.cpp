@@ -80,10 +80,10 @@ HRESULT HrInternalGatewayLogon() {
   Trace("HrInternalGatewayLogon LOC5");
   if (!GatewayModeForService(service).ExchangeMode) return S_OK;
 
-  if (!HasExchangeLink()) {
+  if (const char* missing = MissingExchangeLinkMember(GetExchangeLink())) {
     return FailStartup(kHrNoExchangeLink,
-                       std::string("Exchange mode needs the Exchange gateway link, which this program does not "
-                                   "have; run the standalone server \"") +
+                       std::string("Exchange mode needs the Exchange gateway link, whose member ") + missing +
+                           " this program does not have; run the standalone server \"" +
                            product::kStandaloneServiceName + "\" instead");
   }
   HRESULT hr = GetExchangeLink().logon();
@@ -109,6 +109,9 @@ HRESULT HrGWLogoff() {
     DestroyGatewayObjects();
   }
   ReleaseDispatchLock();
+  if (IsExchangeMode()) {
+    if (const auto& logoff = GetExchangeLink().logoff) logoff();
+  }
   Trace("HrGWLogoff Done");
   return S_OK;
 }

@@ -160,12 +160,12 @@ TEST(StandaloneService, ServiceLifeUnderQvnxScAndAnExchangeStartThatFails) {
   EXPECT_NE(RunProgram(kSc, {"query", "QuorvaneSV"}).output.find("WIN32_EXIT_CODE : 0 (0x0)"), std::string::npos);
   EXPECT_EQ(ServiceEvents(root, "QuorvaneSV"), (std::vector<std::string>{"1033", "1034", "1035", "1036"}));
 
-  // This program has no Exchange gateway link: the Exchange service ends at once and says why.
+  // The Exchange service without the Parameters values of its installation ends at once and says why.
   ASSERT_EQ(RunProgram(kSc, {"start", "QuorvaneEX"}).exit_code, 0);
   ASSERT_TRUE(WaitUntil(60000, [] { return QueryState("QuorvaneEX") == "STATE : 1 STOPPED"; }));
   ProgramResult q = RunProgram(kSc, {"query", "QuorvaneEX"});
   EXPECT_NE(q.output.find("WIN32_EXIT_CODE : 1069 (0x42d)"), std::string::npos) << q.output;
-  EXPECT_NE(ErrorTexts(root).find("Exchange gateway link"), std::string::npos) << ErrorTexts(root);
+  EXPECT_NE(ErrorTexts(root).find("Parameters value HomeDSA"), std::string::npos) << ErrorTexts(root);
 }
 
 TEST(StandaloneService, ConsoleStartOnAnUnreadableRootFails) {

@@ -27,9 +27,13 @@ class DeliveryReportsTest : public ExchangeTest {
                                          PropValue::String(mapi::PR_SENDER_NAME, "Ann"),
                                          PropValue::Binary(mapi::PR_SENDER_ENTRYID, "id-Ann")});
     mapi::AdrList rows;
+    // Each row as the intake leaves it: a one-off address of the connector's type.
     for (size_t i = 0; i < statuses.size(); ++i) {
-      rows.push_back({PropValue::String(mapi::PR_DISPLAY_NAME, "R" + std::to_string(i)),
-                      PropValue::String(mapi::PR_ADDRTYPE, "QVNX"),
+      const std::string name = "R" + std::to_string(i), address = "555000" + std::to_string(i);
+      mapi::EntryId id;
+      ASSERT_EQ(GetGatewayAddressBook()->CreateOneOff(name, "QVNX", address, 0, id), S_OK);
+      rows.push_back({PropValue::String(mapi::PR_DISPLAY_NAME, name), PropValue::String(mapi::PR_ADDRTYPE, "QVNX"),
+                      PropValue::String(mapi::PR_EMAIL_ADDRESS, address), PropValue::Binary(mapi::PR_ENTRYID, id),
                       PropValue::Bool(mapi::PR_ORIGINATOR_DELIVERY_REPORT_REQUESTED, drRequested)});
     }
     ASSERT_EQ(envelope_->ModifyRecipients(0, rows), S_OK);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "QVNXGateway/config/configuration.h"
+#include "QVNXGateway/exchange/gateway_logon.h"
 #include "QVNXGateway/exchange/gateway_mapi_objects.h"
 #include "platform/mapi/folder_files.h"
 #include "platform/mapi/tests/gateway_fixture.h"
@@ -33,6 +34,11 @@ class ExchangeTest : public mapi::testing::GatewayTest {
     objects.MtsIn = mts_in_;
     objects.MtsOut = mts_out_;
     objects.AddressBook = book;
+    ASSERT_EQ(FindGlobalAddressList(*book, objects.GlobalAddressListEntryId), S_OK);
+    uint32_t type = 0;
+    std::shared_ptr<mapi::MapiObject> gal;
+    ASSERT_EQ(book->OpenEntry(objects.GlobalAddressListEntryId, 0, type, gal), S_OK);
+    objects.GlobalAddressList = std::dynamic_pointer_cast<mapi::ABContainer>(gal);
     SetGatewayMapiObjects(std::move(objects));
   }
 

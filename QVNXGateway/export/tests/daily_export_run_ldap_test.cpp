@@ -78,7 +78,7 @@ TEST_F(DailyExportRunTest, TheRunningServiceExportsTheConnectorsDevicesWhenDue) 
   GatewayRun run;
   ExchangeLink link;
   link.logon = [] { return S_OK; };
-  SetExchangeLink(link);
+  SetExchangeLink(WithNoOpMembers(link));
   run.Start("QuorvaneEX");
   ASSERT_TRUE(run.WaitForEvent(1034));
   std::string text;

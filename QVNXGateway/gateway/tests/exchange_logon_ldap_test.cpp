@@ -98,6 +98,8 @@ class ExchangeLogonTest : public qvnx::testing::SlapdFixture {
       Note("wait_for_new_mail_threads");
       return S_OK;
     };
+    link.start_reminder_scan = [this] { Note("start_reminder_scan"); };
+    link.logoff = [this] { Note("logoff"); };
     return link;
   }
 
@@ -168,7 +170,8 @@ TEST_F(ExchangeLogonTest, ExchangeServiceRunsWithTheLinkAndItsHeartbeat) {
   EXPECT_EQ(Calls(), (std::vector<std::string>{"logon", "create_reminder_manager", "x400 " + kSeedX400,
                                                "build_global_domain_id", "wire", "start_reminders share1",
                                                "address type SMS", "start_intake", "destroy_reminder_manager share1",
-                                               "wait_for_new_mail_threads", "free_global_domain_id"}));
+                                               "wait_for_new_mail_threads", "free_global_domain_id",
+                                               "logoff"}));
 }
 
 TEST_F(ExchangeLogonTest, FailuresOfTheExchangeSteps) {
@@ -184,11 +187,10 @@ TEST_F(ExchangeLogonTest, FailuresOfTheExchangeSteps) {
       {"link logon fails", [] {}, "logon", 1069, {1001}, "logon to Exchange", "logon"},
       {"policy without an X.400 address",
        [] { Replace(kPolicyDn, "gatewayProxy", {Value::String("SMTP:@quorvane.test")}); }, "", 1069, {1033, 1001},
-       "X.400 address", "destroy_reminder_manager"},
+       "X.400 address", "logoff"},
       {"global domain identifier not built", [] {}, "build_global_domain_id", 1069, {1033, 1001},
-       "global domain identifier", "destroy_reminder_manager"},
-      {"new-mail handler not started", [] {}, "start_intake", 1359, {1033, 1035, 1036}, "",
-       "free_global_domain_id"},
+       "global domain identifier", "logoff"},
+      {"new-mail handler not started", [] {}, "start_intake", 1359, {1033, 1035, 1036}, "", "logoff"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -40,6 +40,23 @@ inline void SetProgramPath(const std::string& service) {
             0u);
 }
 
+// `link` with every empty member filled by one that does nothing and succeeds: for tests that run the
+// service in Exchange mode without the MAPI side.
+inline ExchangeLink WithNoOpMembers(ExchangeLink link) {
+  if (!link.logon) link.logon = [] { return S_OK; };
+  if (!link.create_reminder_manager) link.create_reminder_manager = [] { return S_OK; };
+  if (!link.build_global_domain_id) link.build_global_domain_id = [](const std::string&) { return S_OK; };
+  if (!link.free_global_domain_id) link.free_global_domain_id = [] {};
+  if (!link.wire) link.wire = [](MessageList&, CallThread&) {};
+  if (!link.start_reminders) link.start_reminders = [](const GatewayConfiguration&) {};
+  if (!link.start_reminder_scan) link.start_reminder_scan = [] {};
+  if (!link.start_intake) link.start_intake = [](const std::string&) { return S_OK; };
+  if (!link.destroy_reminder_manager) link.destroy_reminder_manager = [] {};
+  if (!link.wait_for_new_mail_threads) link.wait_for_new_mail_threads = [] { return S_OK; };
+  if (!link.logoff) link.logoff = [] {};
+  return link;
+}
+
 // Puts the gateway's process-wide state back to a fresh program's.
 inline void ResetGatewayForTest() {
   ResetServiceShellForTest();

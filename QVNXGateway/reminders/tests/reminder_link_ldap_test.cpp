@@ -116,7 +116,7 @@ TEST_F(ReminderLinkTest, TheServiceRunsTheReminderManagerFromStartToStop) {
   ExchangeLink link;
   link.logon = [] { return S_OK; };
   AddReminderWork(link);
-  SetExchangeLink(link);
+  SetExchangeLink(WithNoOpMembers(link));
 
   run_->Start("QuorvaneEX");
   ASSERT_TRUE(run_->WaitForEvent(1034));
@@ -164,7 +164,7 @@ TEST_F(ReminderLinkTest, AFailedLogonLeavesNoManager) {
   link.logon = [] { return S_OK; };
   link.build_global_domain_id = [](const std::string&) { return E_FAIL; };  // after the manager was made
   AddReminderWork(link);
-  SetExchangeLink(link);
+  SetExchangeLink(WithNoOpMembers(link));
   run_->Start("QuorvaneEX");
   run_->Join();
   EXPECT_NE(run_->ExitCode(), 0u);

@@ -1,0 +1,107 @@
+#include "QVNXGateway/intake/mts_out_batch.h"
+
+#include <atomic>
+
+#include "QVNXGateway/config/configuration.h"
+#include "QVNXGateway/dispatch/call_thread.h"
+#include "QVNXGateway/events/event_writers.h"
+#include "QVNXGateway/events/message_ids.h"
+#include "QVNXGateway/events/trace_categories.h"
+#include "QVNXGateway/exchange/gateway_mapi_objects.h"
+#include "QVNXGateway/exchange/reports.h"
+#include "QVNXGateway/flow/message_list.h"
+#include "QVNXGateway/gateway/gateway_objects.h"
+#include "QVNXGateway/intake/outbound_recipients.h"
+#include "platform/mapi/prop_tags.h"
+
+namespace mapi = qvnx::mapi;
+
+namespace {
+
+std::atomic<bool> g_batchRunning{false};
+
+void Trace(const std::string& text) { TraceEvent(kTraceService, text); }
+
+struct BatchContext {
+  mapi::Folder& mtsOut;
+  mapi::AddrBook* addressBook;
+  MessageList* messages;
+  CallThread* calls;
+  const GatewayConfiguration& settings;
+};
+
+// Hands an envelope whose recipients were processed to the message list and the call list.
+void TakeEnvelope(BatchContext& c, std::shared_ptr<mapi::Message> envelope, const mapi::EntryId& id,
+                  const std::string& messageClass) {
+  Trace("MTSOUT5");
+  MessageRecord* record = c.messages->AddMessage(envelope, id, messageClass);
+  // The message list was busy: the envelope stays in MTS-OUT and comes again with a later fetch.
+  if (record == nullptr) return;
+  std::string ids;
+  c.calls->AddCalls(c.settings.DialingPrefix, c.settings.AreaCode, record, ids);
+  DeleteFromFolder(c.mtsOut, id);
+  if (c.messages->CheckMessageCompletion(record) == 1) c.messages->DeleteMessage(record);
+}
+
+void ProcessRow(BatchContext& c, const mapi::PropList& row) {
+  const mapi::PropValue* idValue = mapi::FindProp(row, mapi::PR_ENTRYID);
+  if (idValue == nullptr) return;
+  const mapi::EntryId id = idValue->s;
+  uint32_t type = 0;
+  std::shared_ptr<mapi::MapiObject> object;
+  if (c.mtsOut.OpenEntry(id, mapi::MAPI_MODIFY | mapi::MAPI_DEFERRED_ERRORS, type, object) != S_OK) return;
+  Trace("MTSOUT4");
+  auto envelope = std::dynamic_pointer_cast<mapi::Message>(object);
+  if (type != mapi::MAPI_MESSAGE || !envelope) return;
+  mapi::PropList props;
+  if (FAILED(envelope->GetProps({mapi::PR_MESSAGE_CLASS}, 0, props)) || props.empty() || props[0].IsError()) {
+    DeleteFromFolder(c.mtsOut, id);
+    return;
+  }
+  const std::string messageClass = props[0].s;
+  Trace(messageClass);
+  if (messageClass.find("ENVELOPE.IPM") == std::string::npos) {
+    ReportErrorEvent(kEventText, ("Unable to process message containing unsupported class " + messageClass).c_str());
+    DeleteFromFolder(c.mtsOut, id);
+    return;
+  }
+  if (c.addressBook != nullptr && c.messages->SetDNList(*envelope) == 0 &&
+      ProcessOutboundRecipients(*c.addressBook, *envelope, c.settings.AddressType) == S_OK) {
+    TakeEnvelope(c, std::move(envelope), id, messageClass);
+    return;
+  }
+  NdrAllRecipients(kNdrDiagUnprocessable, *envelope);
+  envelope.reset();
+  DeleteFromFolder(c.mtsOut, id);
+}
+
+}  // namespace
+
+uint32_t ProcessMtsOutBatch(NewMailHandlerBlock& block) {
+  Trace("MTSOUT1");
+  if (IsGatewayShutdown() || g_batchRunning.exchange(true)) return 0;
+  std::shared_ptr<qvnx::sync::CriticalSection> lock = DispatchLockReference();
+  std::shared_ptr<mapi::Folder> mtsOut = GetMtsOutFolder();
+  if (lock && mtsOut) {
+    qvnx::sync::CriticalSectionLock pass(*lock);
+    Trace("MTSOUT2");
+    Trace("MTSOUT3");
+    // The stop may have been seen while this batch waited for the lock: its rows stay for the next start.
+    MessageList* messages = GetMessageList();
+    CallThread* calls = GetCallThread();
+    if (!IsGatewayShutdown() && messages != nullptr && calls != nullptr) {
+      std::shared_ptr<mapi::AddrBook> book = GetGatewayAddressBook();
+      BatchContext c{*mtsOut, book.get(), messages, calls, Configuration()};
+      if (block.suppressBatch != 1) {
+        for (const mapi::PropList& row : block.rows) ProcessRow(c, row);
+      }
+    }
+    Trace("MTSOUT6");
+  }
+  g_batchRunning.store(false);
+  return 0;
+}
+
+HRESULT DeleteFromFolder(mapi::Folder& folder, const mapi::EntryId& entryId) {
+  return folder.DeleteMessages({entryId}, 0) == S_OK ? S_OK : E_FAIL;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// One batch of MTS-OUT rows taken in: each envelope (class containing "ENVELOPE.IPM") has its recipients
+// processed, becomes a message of the message list with its calls, and is deleted from MTS-OUT; an
+// envelope whose recipients cannot be processed gets a non-delivery report (diagnostic code 15) for
+// every recipient and is deleted; a message of another class is logged (event 1001) and deleted; a row
+// that cannot be opened, or is no message, and an envelope the message list could not take (its lock
+// busy) stay for a later fetch.
+//
+// Runs on an intake worker under the process-wide dispatch lock. A batch started after the stop was
+// seen (IsGatewayShutdown), or while another batch runs, returns at once and leaves its rows in MTS-OUT.
+
+#include <cstdint>
+#include <string>
+
+#include "QVNXGateway/intake/new_mail_handler.h"
+#include "platform/base/hresult.h"
+#include "platform/mapi/store.h"
+
+// The diagnostic code of the non-delivery report for an envelope that cannot be taken.
+inline constexpr int32_t kNdrDiagUnprocessable = 15;
+
+uint32_t ProcessMtsOutBatch(NewMailHandlerBlock& block);
+
+// Deletes one message of `folder`. S_OK or E_FAIL.
+HRESULT DeleteFromFolder(qvnx::mapi::Folder& folder, const qvnx::mapi::EntryId& entryId);

@@ -1,0 +1,121 @@
+#include "QVNXGateway/intake/new_mail_handler.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <mutex>
+#include <vector>
+
+#include "QVNXGateway/events/event_writers.h"
+#include "QVNXGateway/events/trace_categories.h"
+#include "QVNXGateway/exchange/gateway_mapi_objects.h"
+#include "QVNXGateway/service/counted_thread.h"
+#include "QVNXGateway/service/service_process.h"
+#include "platform/sync/clock.h"
+#include "platform/mapi/prop_tags.h"
+
+namespace mapi = qvnx::mapi;
+
+namespace {
+
+constexpr uint32_t kCounterPollMs = 50;
+
+std::mutex g_lock;
+std::unique_ptr<CountedThreadHandle> g_handler;
+std::atomic<int32_t> g_started{0};
+std::atomic<int32_t> g_ended{0};
+
+void StopWithFailure() {
+  SetServiceExitCode(kExitInternalError, 0);
+  SignalServiceStop();
+}
+
+uint32_t NewMailWorker(void* argument) {
+  std::unique_ptr<NewMailHandlerBlock> block(static_cast<NewMailHandlerBlock*>(argument));
+  while (SUCCEEDED(HrGetNewMailList(*block->table, block->rowsPerQuery, block->waitMs, block->rows))) {
+    if (block->batch != nullptr) block->batch(*block);
+    block->rows.clear();
+  }
+  return 0;
+}
+
+// Waits, polling, until the counter has moved `count` times past `base`. Polled in short steps, so that
+// the stop of the service does not wait for a long poll interval.
+void WaitForCounter(const std::atomic<int32_t>& counter, int32_t base, int32_t count) {
+  while (counter.load() - base < count) std::this_thread::sleep_for(std::chrono::milliseconds(kCounterPollMs));
+}
+
+// Starts the workers; the number started in `started`.
+HRESULT StartWorkers(const NewMailHandlerBlock& block, int32_t& started) {
+  started = 0;
+  for (int32_t i = 0; i < block.workerCount; ++i) {
+    auto copy = std::make_unique<NewMailHandlerBlock>(block);
+    copy->workerIndex = i;
+    copy->rows.clear();
+    NewMailHandlerBlock* raw = copy.release();
+    if (!CreateCountedThread(&g_started, &g_ended, NewMailWorker, raw, nullptr)) {
+      delete raw;
+      return E_FAIL;
+    }
+    ++started;
+  }
+  return S_OK;
+}
+
+uint32_t NewMailHandlerThread(void* argument) {
+  std::unique_ptr<NewMailHandlerBlock> block(static_cast<NewMailHandlerBlock*>(argument));
+  HRESULT hr = E_FAIL;
+  std::shared_ptr<mapi::Folder> mtsOut = GetMtsOutFolder();
+  if (mtsOut) hr = mtsOut->GetContentsTable(mapi::MAPI_DEFERRED_ERRORS, block->table);
+  if (SUCCEEDED(hr)) hr = block->table->SetColumns({mapi::PR_ENTRYID}, mapi::TBL_BATCH);
+  if (SUCCEEDED(hr)) hr = CheckPauseOrStop();
+  if (SUCCEEDED(hr)) {
+    const int32_t startedBase = g_started.load(), endedBase = g_ended.load();
+    int32_t started = 0;
+    hr = StartWorkers(*block, started);
+    if (started > 0) {
+      WaitForCounter(g_started, startedBase, started);
+      WaitForCounter(g_ended, endedBase, started);
+    }
+  }
+  block->table.reset();
+  if (FAILED(hr)) {
+    TraceEvent(kTraceService, "NewMailHandlerThread: the intake of MTS-OUT failed");
+    StopWithFailure();
+  }
+  return 0;
+}
+
+}  // namespace
+
+HRESULT StartNewMailHandler(int32_t firstArgument, uint32_t waitMs, int32_t rowsPerQuery, int32_t workerCount,
+                            const std::string& addressType, const std::string& folderName,
+                            uint32_t (*batch)(NewMailHandlerBlock& block)) {
+  std::lock_guard<std::mutex> g(g_lock);
+  if (g_handler && !g_handler->Wait(0)) return E_UNEXPECTED;
+  auto block = std::make_unique<NewMailHandlerBlock>();
+  block->addressType = addressType;
+  block->firstArgument = firstArgument;
+  block->waitMs = waitMs;
+  block->rowsPerQuery = rowsPerQuery;
+  block->workerCount = workerCount;
+  block->folderName = folderName;
+  block->batch = batch;
+  NewMailHandlerBlock* raw = block.release();
+  g_handler = CreateCountedThread(nullptr, nullptr, NewMailHandlerThread, raw, nullptr);
+  if (!g_handler) {
+    delete raw;
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+HRESULT WaitForNewMailHandler() {
+  std::unique_ptr<CountedThreadHandle> handler;
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    handler = std::move(g_handler);
+  }
+  if (handler) handler->Wait(qvnx::sync::kInfinite);
+  return S_OK;
+}

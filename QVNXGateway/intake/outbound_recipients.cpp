@@ -1,0 +1,52 @@
+#include "QVNXGateway/intake/outbound_recipients.h"
+
+#include "QVNXGateway/events/event_writers.h"
+#include "QVNXGateway/events/trace_categories.h"
+#include "QVNXGateway/intake/address_entries.h"
+#include "QVNXGateway/intake/recipient_filter.h"
+#include "platform/mapi/prop_tags.h"
+
+namespace mapi = qvnx::mapi;
+
+namespace {
+
+void Trace(const char* text) { TraceEvent(kTraceService, text); }
+
+}  // namespace
+
+HRESULT ProcessOutboundRecipients(mapi::AddrBook& addressBook, mapi::Message& envelope, const std::string& addressType) {
+  Trace("EXP1");
+  GatheredEntries gathered;
+  if (FAILED(GatherAddressEntries(envelope, gathered))) return E_FAIL;
+  Trace("EXP1a");
+  if (FAILED(MapAddressEntries(addressBook, addressType, gathered.list))) return E_FAIL;
+  Trace("EXP1b");
+  if (FAILED(MapSystemAdministrator(addressBook, addressType, gathered.list))) return E_FAIL;
+  Trace("EXP1c");
+  WrittenBack written;
+  if (FAILED(WriteBackAddressEntries(gathered, written))) return E_FAIL;
+  gathered.list.clear();
+  Trace("EXP2");
+  mapi::AdrList kept;
+  HRESULT hr = FilterOutboundRecipients(true, false, addressType, gathered.rows, written.recipients, kept);
+  Trace("EXP3");
+  Trace("EXP4");
+  Trace("EXP5");
+  if (FAILED(hr) || kept.empty()) return E_FAIL;
+  Trace("EXP6");
+  Trace("EXP7");
+  StripRowIds(kept);
+  Trace("EXP8");
+  if (FAILED(envelope.SetProps(written.props))) return E_FAIL;
+  Trace("EXP9");
+  for (mapi::PropList& e : kept) {
+    mapi::PropValue* type = mapi::FindProp(e, mapi::PR_RECIPIENT_TYPE);
+    if (type != nullptr && type->l == 0) type->l = 1;
+  }
+  if (FAILED(envelope.ModifyRecipients(0, kept))) return E_FAIL;
+  Trace("EXP10");
+  if (FAILED(envelope.SaveChanges(mapi::KEEP_OPEN_READWRITE | mapi::MAPI_DEFERRED_ERRORS))) return E_FAIL;
+  Trace("EXP11");
+  Trace("EXP12");
+  return S_OK;
+}

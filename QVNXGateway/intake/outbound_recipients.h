@@ -1,0 +1,15 @@
+#pragma once
+// The recipients of an envelope taken from MTS-OUT, made ready for the message list: every originator and
+// recipient rewritten as a one-off address (a device contact's proxy address of the connector's type
+// gives that type and the device address), recipients of another type the gateway is responsible for
+// dropped with event 1001, the rest written back and the envelope saved.
+//
+// Runs inside an intake batch under the process-wide dispatch lock.
+
+#include "platform/base/hresult.h"
+#include "platform/mapi/address_book.h"
+#include "platform/mapi/message.h"
+
+// 0 on success; E_FAIL when a step fails or no recipient is kept (the envelope is then not saved).
+HRESULT ProcessOutboundRecipients(qvnx::mapi::AddrBook& addressBook, qvnx::mapi::Message& envelope,
+                                  const std::string& addressType);

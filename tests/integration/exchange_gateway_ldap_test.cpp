@@ -1,0 +1,245 @@
+// The Exchange connector program ("QuorvaneEX" in console mode) against a real slapd, the file-backed
+// gateway store and an SMTP relay on loopback: an envelope dropped into MTS-OUT with qvnx-mta is taken
+// in, paged to the relay, and answered in the transfer agent's spool with a delivery or non-delivery
+// report whose recipient is the device contact's directory entry again; recipients of another type are
+// logged; and the start-ups that lack what the logon needs stop with 1069 and say what is missing.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/config/connector_config.h"
+#include "platform/base/files.h"
+#include "platform/directory/directory.h"
+#include "platform/registry/registry.h"
+#include "tests/integration/program_runner.h"
+#include "tests/support/slapd_fixture.h"
+#include "tests/support/smtp_test_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qvnx::registry::Hive;
+using qvnx::registry::RegKey;
+using qvnx::testing::BackgroundProgram;
+using qvnx::testing::ProgramResult;
+using qvnx::testing::RunProgram;
+using qvnx::testing::SmtpTestServer;
+using qvnx::testing::StartDelay;
+using qvnx::testing::WaitUntil;
+
+const std::string kGateway = QVNX_PROGRAM_QVNXGATEWAY;
+const std::string kMta = QVNX_PROGRAM_QVNX_MTA;
+const std::string kParameters = "SYSTEM\\CurrentControlSet\\Services\\QuorvaneEX\\Parameters";
+const std::string kConnectorRdns =
+    "CN=QuorvaneEXSRV1,CN=Connections,CN=First Routing Group,CN=Routing Groups,CN=First Administrative "
+    "Group,CN=Administrative Groups,CN=First Organization,CN=Microsoft Exchange,CN=Services,CN=Configuration";
+const std::string kRecipients = "/o=First Organization/ou=First Administrative Group/cn=Recipients/cn=";
+const std::string kNdrText = "The pager could not be reached.";
+
+std::string ReadText(const fs::path& file) {
+  std::string text;
+  qvnx::base::ReadWholeFile(file, text);
+  return text;
+}
+
+std::vector<std::string> LinesWith(const std::string& text, const std::string& needle) {
+  std::vector<std::string> out;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(needle) != std::string::npos) out.push_back(line);
+  }
+  return out;
+}
+
+class ExchangeGateway : public qvnx::testing::SlapdFixture {
+ protected:
+  void SetUp() override {
+    SlapdFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(RunProgram(kGateway, {"RegEXService"}).exit_code, 0);
+    Install();
+    std::string error;
+    ASSERT_TRUE(slapd().AddLdif(Contact("SMS Four", "sms4", "A/SMTP:%p@sms.example/5550004///80/0/0/ffffff/ffffff") +
+                                    Contact("SMS Five", "sms5",
+                                            "A/SMTP:%p@refused.example/5550005///80/0/0/ffffff/ffffff"),
+                                &error))
+        << error;
+    SetConnectorConfiguration();
+  }
+
+  // What the installation writes, and the gateway store of the transfer agent.
+  static void Install() {
+    SetParameter("HomeDSA", "SRV1");
+    SetParameter("SiteDN", "/o=First Organization/ou=First Administrative Group");
+    SetParameter("ObjectGUID", "61DF5950-E40A-11ce-A2C9-00AA0040E865");
+    SetParameter("CommonName", "QuorvaneEXSRV1");
+    SetParameter("ADPath", kConnectorRdns);
+    ASSERT_EQ(RunProgram(kMta, {"list", "mts-in"}).exit_code, 0);
+    ASSERT_EQ(RunProgram(kMta, {"list", "mts-out"}).exit_code, 0);
+  }
+
+  static std::string Contact(const std::string& name, const std::string& alias, const std::string& device) {
+    return "dn: CN=" + name + ",CN=Users,DC=quorvane,DC=test\nobjectClass: contact\ncn: " + name +
+           "\ndisplayName: " + name + "\nmailNickname: " + alias + "\ntargetAddress: PAGE:" + device +
+           "\nproxyAddresses: PAGE:" + device + "\nlegacyExchangeDN: " + kRecipients + alias + "\n\n";
+  }
+
+  static void SetParameter(const std::string& name, const std::string& value) {
+    RegKey params;
+    ASSERT_EQ(params.Create(Hive::kLocalMachine, kParameters), 0u);
+    ASSERT_EQ(params.SetString(name, value), 0u);
+  }
+
+  static void DeleteParameter(const std::string& name) {
+    RegKey params;
+    ASSERT_EQ(params.Open(Hive::kLocalMachine, kParameters), 0u);
+    params.DeleteValue(name);
+  }
+
+  // One try per page, the configured non-delivery text.
+  static void SetConnectorConfiguration() {
+    config::ConnectorConfig c = config::DefaultConnectorConfig("");
+    c.ServerName = "SRV1";
+    c.RetryCounter = "0";
+    c.NdrText = kNdrText;
+    std::string text;
+    ASSERT_EQ(config::BuildConnectorConfig(c, text), S_OK);
+    std::unique_ptr<qvnx::directory::DirectoryObject> object;
+    ASSERT_EQ(qvnx::directory::OpenObject("LDAP://" + kConnectorRdns + ",DC=quorvane,DC=test", object), S_OK);
+    ASSERT_EQ(object->PutEx(qvnx::directory::PropertyOp::kUpdate, "delivEITs",
+                            {qvnx::directory::Value::Octets(text)}),
+              S_OK);
+    ASSERT_EQ(object->SetInfo(), S_OK);
+  }
+
+  static fs::path Events() { return fs::path(std::getenv("QVNX_ROOT")) / "eventlog" / "Application.log"; }
+
+  static std::string Drop(const std::string& description) {
+    const fs::path file = fs::path(std::getenv("QVNX_ROOT")) / "envelope.txt";
+    EXPECT_TRUE(qvnx::base::WriteFileAtomic(file, description));
+    ProgramResult r = RunProgram(kMta, {"drop", file.string()});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    return r.output;
+  }
+
+  // The dumps of the submitted messages whose list line holds `text`.
+  static std::vector<std::string> Submitted(const std::string& text) {
+    std::vector<std::string> dumps;
+    for (const std::string& line : LinesWith(RunProgram(kMta, {"list", "submitted"}).output, text)) {
+      std::string id = line.substr(0, line.find_first_of(" \t"));
+      dumps.push_back(RunProgram(kMta, {"dump", "submitted/" + id}).output);
+    }
+    return dumps;
+  }
+};
+
+std::string Envelope(const std::string& recipients, const std::string& subject = "DB1") {
+  return "[envelope]\n"
+         "sender = Alice Admin <EX:" + kRecipients + "alice>\n"
+         "report = yes\n" + recipients +
+         "[content]\n"
+         "subject = " + subject + "\n"
+         "body = Server DB1 is down\n"
+         "sender = Alice Admin <EX:" + kRecipients + "alice>\n";
+}
+
+std::string Recipient(const std::string& name, const std::string& address) {
+  // As the transfer agent writes a row: the gateway answers for it, the sender asked for a delivery report.
+  return "[recipient]\nname = " + name + "\naddress = " + address +
+         "\nPR_RESPONSIBILITY = yes\nPR_ORIGINATOR_DELIVERY_REPORT_REQUESTED = yes\n";
+}
+
+TEST_F(ExchangeGateway, EnvelopesArePagedAndAnsweredWithReportsToTheDirectoryEntries) {
+  StartDelay delay("0");
+  SmtpTestServer::Options options;
+  options.refuse = {"5550005@refused.example"};
+  SmtpTestServer relay(options);
+  ASSERT_TRUE(relay.started());
+  RegKey mail;
+  ASSERT_EQ(mail.Create(Hive::kLocalMachine, "SOFTWARE\\Quorvane\\Mail"), 0u);
+  ASSERT_EQ(mail.SetString("RelayHost", "127.0.0.1"), 0u);
+  ASSERT_EQ(mail.SetDword("RelayPort", relay.port()), 0u);
+
+  if (std::getenv("QVNX_DEBUG_TRACE")) {
+    RegKey params;
+    ASSERT_EQ(params.Create(Hive::kLocalMachine, kParameters), 0u);
+    ASSERT_EQ(params.SetDword("Debug", 0x200), 0u);
+  }
+  BackgroundProgram gateway(kGateway, {"NOTSERV", "QuorvaneEX"});
+  ASSERT_TRUE(gateway.started());
+  ASSERT_TRUE(WaitUntil(30000, [&] { return !LinesWith(ReadText(Events()), "\t1034\t").empty(); }))
+      << ReadText(Events());
+
+  Drop(Envelope(Recipient("SMS Four", "EX:" + kRecipients + "sms4")));
+  Drop(Envelope(Recipient("SMS Five", "EX:" + kRecipients + "sms5")));
+  Drop(Envelope(Recipient("Mail User", "SMTP:someone@example.org") + Recipient("SMS Four", "EX:" + kRecipients + "sms4")));
+
+  ASSERT_TRUE(WaitUntil(60000, [&] { return Submitted("REPORT.").size() == 3; }))
+      << RunProgram(kMta, {"list", "submitted"}).output << RunProgram(kMta, {"list", "mts-out"}).output
+      << relay.Received().size() << " mails\n"
+      << ReadText(Events());
+  EXPECT_TRUE(RunProgram(kMta, {"list", "mts-out"}).output.empty()) << "every envelope was taken";
+
+  std::vector<std::string> mailed;
+  for (const auto& m : relay.Received()) mailed.insert(mailed.end(), m.rcpt_tos.begin(), m.rcpt_tos.end());
+  EXPECT_EQ(std::count(mailed.begin(), mailed.end(), "5550004@sms.example"), 2) << "both envelopes for SMS Four";
+
+  const std::vector<std::string> drs = Submitted("REPORT.IPM.NOTE.DR");
+  ASSERT_EQ(drs.size(), 2u);
+  for (const std::string& dr : drs) {
+    EXPECT_NE(dr.find(kRecipients + "sms4"), std::string::npos) << "mapped back to the contact:\n" << dr;
+    EXPECT_NE(dr.find("System Administrator"), std::string::npos) << dr;
+  }
+  const std::vector<std::string> ndrs = Submitted("REPORT.IPM.NOTE.NDR");
+  ASSERT_EQ(ndrs.size(), 1u);
+  EXPECT_NE(ndrs[0].find(kRecipients + "sms5"), std::string::npos) << ndrs[0];
+  EXPECT_NE(ndrs[0].find(kNdrText), std::string::npos) << ndrs[0];
+
+  const std::vector<std::string> unsupported =
+      LinesWith(ReadText(Events()), "Message received with unsupported message type of SMTP.  Looking for PAGE.");
+  EXPECT_EQ(unsupported.size(), 1u) << ReadText(Events());
+
+  // A stop with envelopes in flight loses none: each is reported or still in MTS-OUT for the next start.
+  const std::vector<std::string> late{"Late 1", "Late 2", "Late 3"};
+  for (const std::string& subject : late) Drop(Envelope(Recipient("SMS Four", "EX:" + kRecipients + "sms4"), subject));
+  gateway.Signal(SIGINT);
+  ProgramResult stopped;
+  ASSERT_TRUE(gateway.Wait(90000, stopped));
+  EXPECT_EQ(stopped.exit_code, 0) << stopped.output;
+  const std::string waiting = RunProgram(kMta, {"list", "mts-out"}).output;
+  for (const std::string& subject : late) {
+    const bool reported = !Submitted("\"" + subject + "\"").empty();
+    const bool left = waiting.find("\"" + subject + "\"") != std::string::npos;
+    EXPECT_TRUE(reported != left) << subject << ": reported " << reported << ", left in MTS-OUT " << left;
+  }
+}
+
+TEST_F(ExchangeGateway, StartUpsWithoutWhatTheLogonNeedsStopWith1069) {
+  struct Case {
+    const char* label;
+    std::function<void()> arrange;
+    const char* reason;
+  } cases[] = {
+      {"no ObjectGUID", [] { DeleteParameter("ObjectGUID"); }, "ObjectGUID"},
+      {"no HomeDSA", [] { DeleteParameter("HomeDSA"); }, "HomeDSA"},
+      {"no store", [] { fs::remove_all(fs::path(std::getenv("QVNX_ROOT")) / "mapi" / "store"); }, "gateway store"},
+      {"no connector object", [] { SetParameter("ADPath", "CN=Nowhere,CN=Configuration"); }, "connector object"},
+  };
+  StartDelay delay("0");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    c.arrange();
+    ProgramResult r = RunProgram(kGateway, {"NOTSERV", "QuorvaneEX"});
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_NE(r.output.find("stopped with exit code 1069"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(c.reason), std::string::npos) << r.output;
+    Install();
+  }
+}
+
+}  // namespace
