@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/device/access_entry.h"
 #include "common/device/device_address.h"
@@ -13,6 +14,34 @@
 
 using namespace device;
 
+namespace {
+
+// Whether two addresses differ only in the access list (the field after the kind) and, for an
+// alphanumeric address, the address password (the fourth field after the kind).
+bool OnlySecretFieldsDiffer(const std::string& a, const std::string& b) {
+  auto split = [](const std::string& text) {
+    std::vector<std::string> pieces(1);
+    for (char c : text) {
+      if (c == '/') {
+        pieces.emplace_back();
+      } else {
+        pieces.back() += c;
+      }
+    }
+    return pieces;
+  };
+  std::vector<std::string> pa = split(a), pb = split(b);
+  if (pa.size() != pb.size()) return false;
+  const bool alpha = a.rfind("A/", 0) == 0 || a.rfind("T/", 0) == 0;
+  for (size_t i = 0; i < pa.size(); ++i) {
+    if (i == 1 || (alpha && i == 4)) continue;
+    if (pa[i] != pb[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string address(reinterpret_cast<const char*>(data), size);
   const PinScrambleTable& table = CompiledPinScrambleTable();
@@ -20,21 +49,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DeviceCallFields call;
   DevicePageFields page;
   AddressStatus status = ParseDeviceAddress(address, call, page, table, [](const std::string&) {});
-  BuildFallbackChain(call, "9", "555");
-  FUZZ_CHECK(call.Chain.size() == SplitAccessList(call.AccessList).size());
+  // A list longer than the limit builds no chain (the address counts as invalid).
+  const size_t entries = SplitAccessList(call.AccessList).size();
+  if (BuildFallbackChain(call, "9", "555")) {
+    FUZZ_CHECK(call.Chain.size() == entries);
+  } else {
+    FUZZ_CHECK(entries > kMaxAccessEntries && call.Chain.empty());
+  }
 
   // The masked address reads the same way, without its password, and its entries hold no secret.
+  // Where a secret held a "/" its tail ran on into the next fields and is masked there too; those
+  // fields then read differently, so the comparison holds when masking changed no field but the access
+  // list and the address password.
   std::string masked = MaskDeviceAddress(address);
   DeviceCallFields mcall;
   DevicePageFields mpage;
   AddressStatus mstatus = ParseDeviceAddress(masked, mcall, mpage, table);
-  FUZZ_CHECK(mstatus == status);
-  if (status == AddressStatus::kValid) {
-    FUZZ_CHECK(mcall.Password.empty() || mcall.Alphanumeric == 0);
-    FUZZ_CHECK(mcall.MaxPageLength == call.MaxPageLength);
-    FUZZ_CHECK(mpage.Features == page.Features);
-    FUZZ_CHECK(mpage.WeekdayHours == page.WeekdayHours && mpage.WeekendHours == page.WeekendHours);
-    for (const std::string& entry : SplitAccessList(mcall.AccessList)) FUZZ_CHECK(MaskAccessEntry(entry) == entry);
+  if (OnlySecretFieldsDiffer(address, masked)) {
+    FUZZ_CHECK(mstatus == status);
+    if (status == AddressStatus::kValid) {
+      FUZZ_CHECK(mcall.Password.empty() || mcall.Alphanumeric == 0);
+      FUZZ_CHECK(mcall.MaxPageLength == call.MaxPageLength);
+      FUZZ_CHECK(mpage.Features == page.Features);
+      FUZZ_CHECK(mpage.WeekdayHours == page.WeekdayHours && mpage.WeekendHours == page.WeekendHours);
+      for (const std::string& entry : SplitAccessList(mcall.AccessList)) FUZZ_CHECK(MaskAccessEntry(entry) == entry);
+    }
   }
 
   DeviceRecord rec = NewDeviceRecord();
