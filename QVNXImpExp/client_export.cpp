@@ -10,7 +10,7 @@
 #include "common/services/service_list.h"
 #include "platform/base/strings.h"
 #include "platform/directory/directory.h"
-#include "QVNXImpExp/replacement_file.h"
+#include "common/csv/replacement_file.h"
 
 namespace {
 

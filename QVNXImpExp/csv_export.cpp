@@ -2,12 +2,11 @@
 
 #include <cstring>
 
-#include "common/csv/device_list_csv.h"
-#include "common/csv/device_search.h"
+#include "common/csv/device_list_export.h"
 #include "common/errors/error_text.h"
 #include "common/directory/naming_context.h"
 #include "common/directory/parent_container.h"
-#include "QVNXImpExp/replacement_file.h"
+#include "common/csv/replacement_file.h"
 
 namespace {
 
@@ -41,22 +40,21 @@ bool ExportDevicesToCsv(const std::string& addressType, const std::string& file,
     return false;
   }
   ReplacementFile out(file, kFileMode);
-  if (!out.Open() || !out.Append(csv::DeviceListCsvHeaderLine())) {
+  if (!out.Open()) {
     console.PrintError("Unable to create the export file " + file + ": " + std::strerror(out.error()));
     return false;
   }
 
   const std::string basePath = "LDAP://" + base;
-  csv::DeviceSearch search;
-  hr = csv::StartDeviceSearch(basePath, addressType, csv::DeviceCsvSearchAttributes(), search);
-  while (SUCCEEDED(hr)) {
-    hr = search.Rows->GetNextRow();
-    if (hr != S_OK) break;
-    csv::DeviceCsvContact contact;
-    std::string dn;
-    if (!csv::ReadDeviceCsvContact(*search.Rows, addressType, contact, dn)) continue;
-    GetDeviceContainer(dn, contact.Container, console);
-    if (!out.Append(csv::FormatDeviceCsvLine(csv::DeviceCsvRowOf(contact)))) break;
+  csv::DeviceListExportHooks hooks;
+  hooks.Write = [&out](const std::string& bytes) { return out.Append(bytes); };
+  hooks.FindContainer = [&console](const std::string& dn, std::string& container) {
+    GetDeviceContainer(dn, container, console);
+  };
+  hr = csv::ExportDeviceList(basePath, addressType, hooks);
+  if (hr == csv::kExportWriteFailed) {
+    console.PrintError("Unable to write the export file " + file + ": " + std::strerror(out.error()));
+    return false;
   }
   if (FAILED(hr)) {
     console.PrintDirectoryError(hr,

@@ -1,8 +1,6 @@
 #include "QVNXImpExp/csv_import.h"
 
-#include "common/csv/device_list_csv.h"
-#include "common/devimport/device_contact_writer.h"
-#include "common/devimport/import_row.h"
+#include "common/devimport/device_list_import.h"
 #include "common/services/service_list.h"
 #include "platform/base/files.h"
 
@@ -23,17 +21,10 @@ bool ImportDevicesFromCsv(const std::string& addressType, const std::string& fil
     console.NoteFailure();
     return false;
   }
-  std::vector<std::string> lines = csv::SplitCsvLines(contents);
-  if (lines.empty()) return !console.failed();
-  const csv::DeviceListCsvLayout layout = csv::ReadDeviceListCsvHeader(lines.front());
   devimport::DeviceContactWriter writer(
       addressType, [&console](uint32_t code, const std::string& text, const std::string& advice) {
         console.PrintDirectoryError(code, text, advice);
       });
-  for (size_t i = 1; i < lines.size(); ++i) {
-    if (lines[i].empty()) continue;  // a blank line names no device
-    csv::DeviceCsvRow row = csv::ReadDeviceCsvLine(lines[i], layout);
-    writer.ImportRow(devimport::PrepareDeviceImportRow(row, layout, services));
-  }
+  devimport::ImportDeviceList(contents, services, writer);
   return !console.failed();
 }

@@ -9,7 +9,7 @@
 #include "QVNXImpExp/legacy_entries.h"
 #include "platform/base/files.h"
 #include "platform/base/strings.h"
-#include "QVNXImpExp/replacement_file.h"
+#include "common/csv/replacement_file.h"
 
 namespace {
 

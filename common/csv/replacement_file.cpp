@@ -1,4 +1,4 @@
-#include "QVNXImpExp/replacement_file.h"
+#include "common/csv/replacement_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 // renamed over it, so the target is either the old file or the complete new one, never half of one.
 // Destroying an object that was not renamed removes the temp file and leaves the target alone.
 //
-// The utility's output files (the CSV export, Pagers.dat, ServiceProviders.dat and Devices.dat) are
+// The device list exports and the utility's output files (Pagers.dat, ServiceProviders.dat, Devices.dat) are
 // written this way. Failures set error() to the errno value. One object on one thread.
 
 #include <filesystem>

@@ -1,0 +1,30 @@
+#include "common/csv/device_list_export.h"
+
+#include "common/csv/device_list_csv.h"
+#include "common/csv/device_search.h"
+
+namespace csv {
+
+HRESULT ExportDeviceList(const std::string& basePath, const std::string& addressType,
+                         const DeviceListExportHooks& hooks, int32_t* devices) {
+  int32_t written = 0;
+  if (devices != nullptr) *devices = 0;
+  if (!hooks.Write(DeviceListCsvHeaderLine())) return kExportWriteFailed;
+  DeviceSearch search;
+  HRESULT hr = StartDeviceSearch(basePath, addressType, DeviceCsvSearchAttributes(), search);
+  while (SUCCEEDED(hr)) {
+    hr = search.Rows->GetNextRow();
+    if (hr != S_OK) break;
+    DeviceCsvContact contact;
+    std::string dn;
+    if (!ReadDeviceCsvContact(*search.Rows, addressType, contact, dn)) continue;
+    if (hooks.Progress) hooks.Progress(dn);
+    if (hooks.FindContainer) hooks.FindContainer(dn, contact.Container);
+    if (!hooks.Write(FormatDeviceCsvLine(DeviceCsvRowOf(contact)))) return kExportWriteFailed;
+    ++written;
+    if (devices != nullptr) *devices = written;
+  }
+  return FAILED(hr) ? hr : S_OK;
+}
+
+}  // namespace csv

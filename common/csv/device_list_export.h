@@ -1,0 +1,33 @@
+#pragma once
+// The export of a DeviceListCsv (device_list_csv.h): the header, then one line per device contact of
+// an address type found below a search base (device_search.h), each written as soon as its row is
+// read. The utility's "-E" command and the administration snap-in's "Export Devices..." run this one
+// loop; each gives its own container lookup (whose failure reports differ) and its own output.
+//
+// Runs on the caller's thread; the hooks are called on it, in row order.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/base/hresult.h"
+
+namespace csv {
+
+struct DeviceListExportHooks {
+  // Writes bytes of the list (the header line, then each device's line); false stops the export.
+  std::function<bool(const std::string& bytes)> Write;
+  // Sets `container` to the DN of the container that holds the device `dn` (left empty when it cannot
+  // be found; the hook reports that itself).
+  std::function<void(const std::string& dn, std::string& container)> FindContainer;
+  // Optional: the device `dn` is being read (progress windows show it).
+  std::function<void(const std::string& dn)> Progress;
+};
+
+// S_OK when every row was read and written; the failing bind's, search's or row's result otherwise;
+// kExportWriteFailed when Write refused. `devices` (optional) counts the lines written.
+inline constexpr HRESULT kExportWriteFailed = static_cast<HRESULT>(0x8007001D);  // ERROR_WRITE_FAULT
+HRESULT ExportDeviceList(const std::string& basePath, const std::string& addressType,
+                         const DeviceListExportHooks& hooks, int32_t* devices = nullptr);
+
+}  // namespace csv

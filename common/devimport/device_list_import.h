@@ -1,0 +1,33 @@
+#pragma once
+// The import of a DeviceListCsv (common/csv): the header decides the leading columns, then each
+// further line is read (csv::ReadDeviceCsvLine), made ready with the service providers' values
+// (PrepareDeviceImportRow) and written by the DeviceContactWriter, which reports its own failures; the
+// next line goes on whatever happened. The utility's "-I" command and the administration snap-in's
+// "Import Devices..." run this one loop.
+//
+// A line that is empty names no device and is passed over (a directory call for it could only fail or,
+// worse, act on a contact named by an empty display name).
+//
+// Runs on the caller's thread; the progress hook is called on it, in line order.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/devimport/device_contact_writer.h"
+#include "common/services/service_list.h"
+
+namespace devimport {
+
+struct DeviceListImportResult {
+  int Lines = 0;   // device lines handed to the writer
+  int Failed = 0;  // of them, lines whose writing reported a failure
+};
+
+// `contents`: the whole file. `progress` (optional) receives each line's display name before its
+// directory work.
+DeviceListImportResult ImportDeviceList(std::string_view contents, const CServiceList& services,
+                                        DeviceContactWriter& writer,
+                                        const std::function<void(const std::string& displayName)>& progress = {});
+
+}  // namespace devimport
