@@ -85,6 +85,8 @@ uint32_t MessageStatistics::AddToFile(const StatisticsCounters& counts) const {
   return file.Replace(EncodeStatisticsFile(AddCounters(DecodeStatisticsFile(bytes), counts)));
 }
 
+uint32_t MessageStatistics::Store() const { return WriteStatisticsFile(GetFilePath(), GetCounters()); }
+
 uint32_t MessageStatistics::Load() {
   StatisticsCounters totals;
   uint32_t rc = ReadStatisticsFile(GetFilePath(), totals);

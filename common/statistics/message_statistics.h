@@ -45,6 +45,11 @@ class MessageStatistics {
   // file name, ...), or ERROR_READ_FAULT / ERROR_WRITE_FAULT.
   uint32_t Save();
 
+  // Replaces the file's content with the counters (version 1), as a reset of the administration tools
+  // writes it. Returns 0, or the share layer's code with the file unchanged (ERROR_SHARING_VIOLATION
+  // while the service updates it).
+  uint32_t Store() const;
+
   // Reads the file's totals into the counters; on failure the counters become 0 and the code is
   // returned.
   uint32_t Load();

@@ -1,0 +1,102 @@
+#include "QVNXAdmin/devices/device_export_command.h"
+
+#include <cstring>
+
+#include "common/csv/device_list_export.h"
+#include "common/csv/replacement_file.h"
+#include "common/directory/naming_context.h"
+#include "common/directory/parent_container.h"
+#include "common/errors/error_text.h"
+#include "platform/console/mmc.h"
+#include "platform/console/runtime/console_runtime.h"
+
+namespace qvnxadmin::devices {
+
+namespace {
+
+// The list holds access lists, whose entries may carry provider passwords.
+constexpr unsigned kFileMode = 0640;
+
+const std::string kAccessDevice = "An error was encountered when attempting to access the device object ";
+
+void ShowFileError(qvnx::console::Prompter& prompter, const std::string& what, const ReplacementFile& file) {
+  prompter.Show(kAdministrationCaption, what + " " + file.target().string() + ": " + std::strerror(file.error()),
+                MB_ICONEXCLAMATION | MB_OK);
+}
+
+// The container of one device; a failure is shown right away and leaves the column empty.
+void FindContainer(qvnx::console::Prompter& prompter, const std::string& dn, std::string& container) {
+  container.clear();
+  ContainerLookupStep step = ContainerLookupStep::kBind;
+  HRESULT hr = GetParentContainerDN(dn, container, &step);
+  if (SUCCEEDED(hr)) return;
+  const char* reason = step == ContainerLookupStep::kBind
+                           ? ".  An IADsUser interface could not be obtained."
+                           : ".  A failure occurred when obtaining information for the object.";
+  ShowDeviceDirectoryError(prompter, static_cast<uint32_t>(hr), kAccessDevice + dn + reason,
+                           advice::kContainerNotInExport);
+}
+
+// Writes the list into `out`; the result of csv::ExportDeviceList.
+HRESULT WriteList(const ConnectorDeviceContext& connector, const std::string& basePath, ReplacementFile& out,
+                  DeviceCommandWindows& windows, qvnx::console::Prompter& prompter) {
+  csv::DeviceListExportHooks hooks;
+  hooks.Write = [&out](const std::string& bytes) { return out.Append(bytes); };
+  hooks.Progress = [&windows](const std::string& dn) { windows.UpdateProgress(dn); };
+  hooks.FindContainer = [&prompter](const std::string& dn, std::string& container) {
+    FindContainer(prompter, dn, container);
+  };
+  windows.OpenProgress(ExportProgressWindow());
+  HRESULT hr = csv::ExportDeviceList(basePath, connector.AddressType, hooks);
+  windows.CloseProgress();
+  return hr;
+}
+
+}  // namespace
+
+FileDialogSpec ExportFileDialog() {
+  return {"Export Device List To", "*.csv", "Comma Delimited (*.csv)|*.csv||", true};
+}
+
+ProgressSpec ExportProgressWindow() { return {"Export Text Message Device List", "Exporting devices to file..."}; }
+
+void ExportDevices(const ConnectorDeviceContext& connector, DeviceCommandWindows& windows,
+                   qvnx::console::Prompter& prompter) {
+  std::string base;
+  HRESULT hr = GetDefaultNamingContext(base);
+  if (FAILED(hr)) {
+    ShowDeviceDirectoryError(prompter, static_cast<uint32_t>(hr),
+                             "An error was encountered when attempting to read the default naming context of the "
+                             "domain.  No devices were exported.",
+                             nullptr);
+    return;
+  }
+  const std::string file = windows.ChooseFile(ExportFileDialog());
+  if (file.empty()) return;
+
+  windows.SetWaitCursor(true);
+  ReplacementFile out(file, kFileMode);
+  if (!out.Open()) {
+    windows.SetWaitCursor(false);
+    ShowFileError(prompter, "Unable to create the export file", out);
+    return;
+  }
+  const std::string basePath = "LDAP://" + base;
+  hr = WriteList(connector, basePath, out, windows, prompter);
+  if (hr == csv::kExportWriteFailed || (SUCCEEDED(hr) && !out.Commit())) {
+    windows.SetWaitCursor(false);
+    ShowFileError(prompter, "Unable to write the export file", out);
+    return;
+  }
+  windows.SetWaitCursor(false);
+  if (FAILED(hr)) {
+    ShowDeviceDirectoryError(prompter, static_cast<uint32_t>(hr),
+                             "An error was encountered when attempting to search the directory object " + basePath +
+                                 ".  The export file " + file + " was not written.",
+                             nullptr);
+    return;
+  }
+  prompter.Show(kAdministrationCaption, kExportComplete, MB_ICONINFORMATION | MB_OK);
+}
+
+}  // namespace qvnxadmin::devices

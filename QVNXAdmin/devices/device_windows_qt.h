@@ -1,0 +1,41 @@
+#pragma once
+// The Qt windows of the device commands (DeviceCommandWindows): a QFileDialog, a modeless progress
+// dialog whose read-only line edit has the object name "1002", and the application's wait cursor.
+// The entry functions that the connector node's menu commands call are here too.
+
+#include <memory>
+
+#include "QVNXAdmin/devices/device_command_windows.h"
+
+class QWidget;
+class QDialog;
+class QLineEdit;
+
+namespace qvnxadmin::devices {
+
+class QtDeviceCommandWindows : public DeviceCommandWindows {
+ public:
+  explicit QtDeviceCommandWindows(QWidget* parent) : parent_(parent) {}
+  ~QtDeviceCommandWindows() override;
+
+  std::string ChooseFile(const FileDialogSpec& spec) override;
+  void OpenProgress(const ProgressSpec& spec) override;
+  void UpdateProgress(const std::string& text) override;
+  void CloseProgress() override;
+  void SetWaitCursor(bool on) override;
+
+  // The progress window while it is open (null otherwise); tests look at it.
+  QDialog* progress() const { return progress_.get(); }
+
+ private:
+  QWidget* parent_;
+  std::unique_ptr<QDialog> progress_;
+  QLineEdit* edit_ = nullptr;
+  bool waiting_ = false;
+};
+
+// "Export Devices..." and "Import Devices..." of a connector node. `prompter` null: the console's.
+void ExportDevicesCommand(QWidget* parent, qvnx::console::Prompter* prompter, const ConnectorDeviceContext& connector);
+void ImportDevicesCommand(QWidget* parent, qvnx::console::Prompter* prompter, const ConnectorDeviceContext& connector);
+
+}  // namespace qvnxadmin::devices
