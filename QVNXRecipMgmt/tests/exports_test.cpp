@@ -2,12 +2,19 @@
 
 #include <dlfcn.h>
 
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "QVNXRecipData/recipdata_ids.h"
 #include "QVNXRecipMgmt/recipmgmt_ids.h"
 #include "platform/console/mmc.h"
+#include "common/registration/registry_keys.h"
+#include "platform/base/win32_error.h"
+#include "platform/console/tools/regsvr.h"
 #include "platform/console/wide_text.h"
+#include "platform/registry/registry.h"
+#include "tests/support/temp_root.h"
 
 namespace {
 
@@ -17,13 +24,16 @@ struct Library {
   CLSID about;
   IID snapin_interface;  // what the snap-in class's object answers
   const char* description;
+  const char* extension_key;  // below the NodeTypes key, a row of the library's extension table
 };
 
 const Library kLibraries[] = {
     {QVNXRECIPMGMT_PLUGIN, qvnxrecipmgmt::CLSID_Snapin, qvnxrecipmgmt::CLSID_SnapinAbout, IID_IComponentData,
-     "Allow creation of the Quorvane/ex Text Messaging Recipients for Microsoft Exchange Server."},
+     "Allow creation of the Quorvane/ex Text Messaging Recipients for Microsoft Exchange Server.",
+     "{BF967AA5-0DE6-11D0-A285-00AA003049E2}\\Extensions\\ContextMenu"},
     {QVNXRECIPDATA_PLUGIN, qvnxrecipdata::CLSID_Snapin, qvnxrecipdata::CLSID_SnapinAbout, IID_IExtendPropertySheet2,
-     "Allow management of the Quorvane/ex Text Messaging Recipients for Microsoft Exchange Server."},
+     "Allow management of the Quorvane/ex Text Messaging Recipients for Microsoft Exchange Server.",
+     "{5CB41ED0-0E4C-11D0-A286-00AA003049E2}\\Extensions\\PropertySheet"},
 };
 
 std::string Take(LPOLESTR text) {
@@ -77,6 +87,30 @@ TEST(DevicePlugins, ClassObjectsAboutObjectsAndUnloading) {
     object->Release();
     EXPECT_EQ(can_unload(), S_OK);
     dlclose(handle);
+  }
+}
+
+TEST(DevicePlugins, RegsvrRegistersAndUnregistersEachLibrary) {
+  qvnx::testing::TempRoot root;
+  for (const Library& lib : kLibraries) {
+    SCOPED_TRACE(lib.path);
+    std::ostringstream out, err;
+    ASSERT_EQ(qvnx::console::RunRegsvr({"/s", lib.path}, out, err), 0) << err.str();
+    const std::string snapin = CLSIDToString(lib.snapin);
+    qvnx::registry::RegKey key;
+    std::string value;
+    ASSERT_EQ(key.Open(qvnx::registry::Hive::kClassesRoot, "CLSID\\" + snapin + "\\InprocServer32"), ERROR_SUCCESS);
+    ASSERT_EQ(key.QueryString("", value), ERROR_SUCCESS);
+    EXPECT_EQ(value, lib.path);
+    ASSERT_EQ(key.Open(qvnx::registry::Hive::kLocalMachine, std::string(kNodeTypesKey) + "\\" + lib.extension_key),
+              ERROR_SUCCESS);
+    EXPECT_EQ(key.QueryString(snapin, value), ERROR_SUCCESS);
+
+    ASSERT_EQ(qvnx::console::RunRegsvr({"/u", "/s", lib.path}, out, err), 0) << err.str();
+    EXPECT_NE(key.Open(qvnx::registry::Hive::kClassesRoot, "CLSID\\" + snapin), ERROR_SUCCESS);
+    ASSERT_EQ(key.Open(qvnx::registry::Hive::kLocalMachine, std::string(kNodeTypesKey) + "\\" + lib.extension_key),
+              ERROR_SUCCESS);
+    EXPECT_NE(key.QueryString(snapin, value), ERROR_SUCCESS) << "the row's value is gone, its key stays";
   }
 }
 

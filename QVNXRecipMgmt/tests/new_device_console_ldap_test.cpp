@@ -148,7 +148,11 @@ TEST_F(DeviceSnapins, NewDeviceOnAnOrganizationalUnitCreatesTheContactAndOpensIt
   SetKeyStateSource([](int key) { return key == VK_RSHIFT; });
   std::vector<PropertySheetModel*> opened;
   core.on_sheet_opened = [&](PropertySheetModel* sheet) { opened.push_back(sheet); };
+  core.Select(ou);
+  ASSERT_TRUE(core.result().rows.empty());
   core.RunMenuCommand(ou, *item);
+  ASSERT_EQ(core.result().rows.size(), 1u) << "the console refreshed the container's list";
+  EXPECT_EQ(core.result().rows[0].texts.at(0), "Night, #1 Desk");
 
   EXPECT_EQ(script.groups, (std::vector<std::string>{"First Organization/First Administrative Group"}));
   EXPECT_EQ(script.types, (std::vector<std::string>{"PAGE"})) << "no template is marked: PAGE stands in";
