@@ -2,27 +2,42 @@
 
 #include <new>
 
-#include "QVNXAdmin/class_factory.h"
-#include "QVNXAdmin/module.h"
+#include "QVNXAdmin/component_data.h"
 #include "QVNXAdmin/registration.h"
+#include "QVNXAdmin/resources.h"
 #include "QVNXAdmin/snapin_ids.h"
+#include "common/snapin/class_factory.h"
+#include "common/snapin/snapin_about.h"
 
 #define QVNX_EXPORT extern "C" __attribute__((visibility("default")))
 
 using namespace qvnxadmin;
 
-QVNX_EXPORT HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** out) {
-  if (!(clsid == CLSID_Snapin) && !(clsid == CLSID_SnapinAbout)) return CLASS_E_CLASSNOTAVAILABLE;
-  if (out == nullptr) return E_FAIL;
-  *out = nullptr;
-  if (!(iid == IID_IUnknown) && !(iid == IID_IClassFactory)) return E_NOINTERFACE;
-  auto* factory = new (std::nothrow) CClassFactory(clsid == CLSID_SnapinAbout ? CClassFactory::kAbout
-                                                                               : CClassFactory::kSnapin);
-  if (factory == nullptr) return E_OUTOFMEMORY;
-  return factory->QueryInterface(iid, out);
+namespace {
+
+IUnknown* MakeComponentData() { return static_cast<IComponentData*>(new (std::nothrow) CComponentData); }
+
+IUnknown* MakeAbout() {
+  const snapin::AboutInfo info{IDS_DESCRIPTION,
+                               kProviderText,
+                               IDS_VERSION,
+                               LoadBitmapResource(IDB_FOLDER_16),
+                               LoadBitmapResource(IDB_FOLDER_OPEN),
+                               LoadBitmapResource(IDB_FOLDER_32),
+                               LoadBitmapResource(IDI_SNAPIN),
+                               kMaskColor};
+  return static_cast<ISnapinAbout*>(new (std::nothrow) snapin::CSnapinAbout(info));
 }
 
-QVNX_EXPORT HRESULT DllCanUnloadNow() { return ObjectCount == 0 && LockCount == 0 ? S_OK : S_FALSE; }
+const snapin::SnapinClasses kClasses{CLSID_Snapin, CLSID_SnapinAbout, MakeComponentData, MakeAbout};
+
+}  // namespace
+
+QVNX_EXPORT HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** out) {
+  return snapin::GetClassObject(kClasses, clsid, iid, out);
+}
+
+QVNX_EXPORT HRESULT DllCanUnloadNow() { return snapin::CanUnloadNow(); }
 
 QVNX_EXPORT HRESULT DllRegisterServer() { return RegisterServer(ModulePath()); }
 

@@ -3,6 +3,7 @@
 #include "QVNXAdmin/snapin_ids.h"
 #include "common/registration/registry_keys.h"
 #include "common/registration/type_library.h"
+#include "common/snapin/registration.h"
 #include "platform/base/win32_error.h"
 
 namespace qvnxadmin {
@@ -12,29 +13,15 @@ namespace {
 using qvnx::registry::Hive;
 using qvnx::registry::RegKey;
 
-struct ExtensionRow {
-  int kind;  // 0: name space extension
-  GUID extended_node_type;
-  CLSID extending_snapin;
-  const char* name;
-};
+using snapin::ExtensionRow;
 
 constexpr ExtensionRow kExtensionTable[] = {
     {0, NODETYPE_ConnectorsContainer, CLSID_Snapin, "Exchange Quorvane/ex Text Messaging Connector"},
     {0, NODETYPE_GatewayNode, CLSID_QueueViewer, "Exchange Queue Viewer"},
 };
 
-std::string RowKey(const ExtensionRow& row) {
-  std::string key = CLSIDToString(row.extended_node_type);
-  if (row.kind == 0) key += "\\Extensions\\NameSpace";
-  return key;
-}
-
 void RegisterComClass(const CLSID& clsid, const char* name, const std::string& library_path) {
-  const std::string key = "CLSID\\" + CLSIDToString(clsid);
-  SetClassesRootKey(key, nullptr, name);
-  SetClassesRootKey(key, "InprocServer32", library_path.c_str());
-  SetClassesRootNamedValue(key + "\\InprocServer32", "ThreadingModel", "Apartment");
+  snapin::RegisterComClass(clsid, name, library_path);
   RegisterTypeLibrary(library_path);  // a failure is ignored
 }
 
@@ -51,10 +38,7 @@ void RegisterSnapinKeys() {
       viewer.Open(Hive::kLocalMachine, std::string(kSnapInsKey) + "\\" + CLSIDToString(CLSID_QueueViewer)) ==
       ERROR_SUCCESS;
   const size_t rows = has_viewer ? std::size(kExtensionTable) : 1;
-  for (size_t i = 0; i < rows; ++i) {
-    const ExtensionRow& row = kExtensionTable[i];
-    if (!SetNodeTypesValue(RowKey(row), nullptr, CLSIDToString(row.extending_snapin).c_str(), row.name)) break;
-  }
+  snapin::RegisterExtensionRows(std::span(kExtensionTable, rows));
 }
 
 }  // namespace
@@ -71,11 +55,7 @@ HRESULT UnregisterServer() {
   UnregisterTypeLibrary();
   DeleteKeyTree(Hive::kLocalMachine, std::string(kNodeTypesKey) + "\\" + CLSIDToString(NODETYPE_GatewayNode));
   DeleteKeyTree(Hive::kLocalMachine, std::string(kSnapInsKey) + "\\" + CLSIDToString(CLSID_Snapin));
-  for (const ExtensionRow& row : kExtensionTable) {
-    RegKey key;
-    if (key.Open(Hive::kLocalMachine, std::string(kNodeTypesKey) + "\\" + RowKey(row)) != ERROR_SUCCESS) continue;
-    key.DeleteValue(CLSIDToString(row.extending_snapin));
-  }
+  snapin::UnregisterExtensionRows(kExtensionTable);
   return S_OK;
 }
 

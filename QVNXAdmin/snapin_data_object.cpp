@@ -114,17 +114,4 @@ CDelegationBase* ExtractNode(IDataObject* data) {
   return CDelegationBase::FromCookie(own->cookie());
 }
 
-HRESULT ExtractClipboardData(IDataObject* data, CLIPFORMAT format, size_t size, std::vector<uint8_t>& out) {
-  HGLOBAL block = GlobalAlloc(size);
-  if (block == nullptr) return E_OUTOFMEMORY;
-  FORMATETC f;
-  f.cfFormat = format;
-  STGMEDIUM medium;
-  medium.hGlobal = block;
-  HRESULT hr = data->GetDataHere(&f, &medium);
-  out = block->bytes;
-  GlobalFree(block);
-  return hr;
-}
-
 }  // namespace qvnxadmin

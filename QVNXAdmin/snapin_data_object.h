@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "QVNXAdmin/module.h"
+#include "common/snapin/clipboard.h"
 #include "platform/console/mmc.h"
 
 namespace qvnxadmin {
@@ -53,8 +54,7 @@ CDataObject* ExtractOwnDataObject(IDataObject* data);
 // The node behind a data object (null also for a result item's data object or a node that is gone).
 CDelegationBase* ExtractNode(IDataObject* data);
 
-// Reads `format` from another snap-in's data object into a zero-filled block of `size` bytes and copies
-// the block out. E_OUTOFMEMORY when the block cannot be made, else GetDataHere's answer.
-HRESULT ExtractClipboardData(IDataObject* data, CLIPFORMAT format, size_t size, std::vector<uint8_t>& out);
+// Reads a format of another snap-in's data object (common/snapin/clipboard.h).
+using snapin::ExtractClipboardData;
 
 }  // namespace qvnxadmin

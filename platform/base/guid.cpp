@@ -6,13 +6,6 @@ namespace qvnx::base {
 
 namespace {
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Reads `digits` hexadecimal digits at `pos`; false on a non-digit.
 bool ReadHex(std::string_view s, size_t pos, int digits, uint32_t& out) {
   out = 0;

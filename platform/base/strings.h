@@ -46,4 +46,12 @@ int32_t StrToL32(std::string_view s, int base, size_t* end = nullptr);
 // Lower-case hexadecimal as "%lx" writes a 32-bit value.
 std::string HexLower(uint32_t v);
 
+// The value of one hexadecimal digit (either case), or -1 for any other character.
+constexpr int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 }  // namespace qvnx::base

@@ -9,14 +9,9 @@ namespace qvnx::directory {
 
 namespace {
 
-using Kind = FilterNode::Kind;
+using qvnx::base::HexDigit;
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+using Kind = FilterNode::Kind;
 
 // Unescapes one value piece ("\2a" -> "*"). False for a bad escape.
 bool Unescape(std::string_view raw, std::string& out) {

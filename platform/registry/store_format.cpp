@@ -4,11 +4,14 @@
 
 #include <algorithm>
 
+#include "platform/base/strings.h"
 #include "platform/base/cp1252.h"
 
 namespace qvnx::registry::detail {
 
 namespace {
+
+using qvnx::base::HexDigit;
 
 using json = nlohmann::ordered_json;
 
@@ -31,13 +34,6 @@ std::string ToHex(std::string_view bytes) {
     out.push_back(kDigits[c & 15]);
   }
   return out;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 bool FromHex(std::string_view hex, std::string& out) {

@@ -2,9 +2,13 @@
 
 #include <array>
 
+#include "platform/base/strings.h"
+
 namespace qvnx::smsc {
 
 namespace {
+
+using qvnx::base::HexDigit;
 
 using K = FieldKind;
 
@@ -77,13 +81,6 @@ constexpr TlvSpec kTlvs[] = {
     {0x0424, {"MESSAGE_PAYLOAD", K::kOctets, 65535}},
     {0x0427, {"MESSAGE_STATE", K::kInt8, 0}},
 };
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 }  // namespace
 

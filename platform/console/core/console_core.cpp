@@ -497,28 +497,42 @@ PropertySheetModel* ConsoleCore::OpenProperties(HSCOPEITEM id, bool* existing) {
   SnapIn* owner = item->owner;
   const std::string key = owner != nullptr ? "s:" + base::GuidToString(owner->clsid) + ":" + std::to_string(item->cookie)
                                            : "h:" + std::to_string(id);
+  ComPtr<IDataObject> data;
+  DataObjectOf(id, data.put());
+  return MakeSheet(key, ItemName(id), owner, data.get(), ItemNodeType(id), existing);
+}
+
+PropertySheetModel* ConsoleCore::OpenRowProperties(size_t row, bool* existing) {
+  if (existing != nullptr) *existing = false;
+  if (row >= result_.rows.size() || !result_.rows[row].host) return nullptr;
+  const HostNode node = *result_.rows[row].host;
+  ComPtr<IDataObject> data;
+  (new HostDataObject(node))->QueryInterface(IID_IDataObject, data.put_void());
+  return MakeSheet("r:" + node.dn, node.name, nullptr, data.get(), HostNodeType(node.kind), existing);
+}
+
+PropertySheetModel* ConsoleCore::MakeSheet(const std::string& key, const std::string& title, SnapIn* owner,
+                                           IDataObject* data, const GUID& node_type, bool* existing) {
   if (auto it = sheets_.find(key); it != sheets_.end()) {
     if (existing != nullptr) *existing = true;
     return it->second.model.get();
   }
   OpenSheet sheet;
-  sheet.model = std::make_unique<PropertySheetModel>(ItemName(id), [owner](LPARAM param) {
+  sheet.model = std::make_unique<PropertySheetModel>(title, [owner](LPARAM param) {
     if (owner != nullptr && owner->data) owner->data->Notify(nullptr, MMCN_PROPERTY_CHANGE, 0, param);
   });
-  ComPtr<IDataObject> data;
-  DataObjectOf(id, data.put());
   auto* callback = new SheetCallback(sheet.model.get());
   callback->AddRef();
   auto offer = [&](IUnknown* object) {
     if (IExtendPropertySheet2* pages = Query<IExtendPropertySheet2>(object, IID_IExtendPropertySheet2)) {
-      if (pages->QueryPagesFor(data.get()) == S_OK) {
-        pages->CreatePropertyPages(callback, sheet.model->notify_handle(), data.get());
+      if (pages->QueryPagesFor(data) == S_OK) {
+        pages->CreatePropertyPages(callback, sheet.model->notify_handle(), data);
       }
       pages->Release();
     }
   };
   if (owner != nullptr) offer(owner->data.get());
-  for (const CLSID& clsid : extensions_.Extensions(ItemNodeType(id), ExtensionKind::kPropertySheet)) {
+  for (const CLSID& clsid : extensions_.Extensions(node_type, ExtensionKind::kPropertySheet)) {
     IUnknown* ext = nullptr;
     if (SUCCEEDED(extensions_.CreateInstance(clsid, IID_IUnknown, reinterpret_cast<void**>(&ext))) && ext) {
       offer(ext);

@@ -135,6 +135,9 @@ class ConsoleCore {
   // The sheet of the item: the open one (`existing` true), or a new one with the pages of its owner
   // and of the property sheet extensions of its node type; null when nobody offers pages.
   PropertySheetModel* OpenProperties(HSCOPEITEM id, bool* existing = nullptr);
+  // The sheet of a console-owned row of the result pane (a contact): the pages of the property sheet
+  // extensions of its node type; null when the row is none or nobody offers pages.
+  PropertySheetModel* OpenRowProperties(size_t row, bool* existing = nullptr);
   // Forgets a sheet that has closed (destroys it and its pages).
   void CloseSheet(PropertySheetModel* sheet);
   // Takes a sheet a snap-in opened through the node manager (sheet_provider.h), with the extension
@@ -177,6 +180,8 @@ class ConsoleCore {
   // A column text of a snap-in's scope item, from its owner's component.
   std::string OwnerColumnText(const ScopeItem& item, int column);
   void FillSnapinResult(ScopeItem& item);
+  PropertySheetModel* MakeSheet(const std::string& key, const std::string& title, SnapIn* owner, IDataObject* data,
+                                const GUID& node_type, bool* existing);
 
   ExtensionManager& extensions_;
   std::map<HSCOPEITEM, std::unique_ptr<ScopeItem>> items_;

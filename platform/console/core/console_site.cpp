@@ -38,6 +38,11 @@ HRESULT ConsoleSite::QueryScopeImageList(IImageList** out) { return QueryInterfa
 HRESULT ConsoleSite::QueryResultImageList(IImageList** out) { return QueryInterface(IID_IImageList, reinterpret_cast<void**>(out)); }
 HRESULT ConsoleSite::QueryConsoleVerb(IConsoleVerb** out) { return QueryInterface(IID_IConsoleVerb, reinterpret_cast<void**>(out)); }
 
+HRESULT ConsoleSite::UpdateAllViews(IDataObject*, LPARAM, LONG_PTR) {
+  if (core_ != nullptr && core_->selected() != 0) core_->Select(core_->selected());
+  return S_OK;
+}
+
 HRESULT ConsoleSite::MessageBox(LPCOLESTR text, LPCOLESTR title, UINT style, int* result) {
   const int answer = QvnxMessageBox(WideToAnsi(WideView(title)).c_str(), WideToAnsi(WideView(text)).c_str(), style);
   if (result != nullptr) *result = answer;

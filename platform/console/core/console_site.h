@@ -31,7 +31,8 @@ class ConsoleSite : public IConsole,
   HRESULT SetHeader(IHeaderCtrl*) override { return S_OK; }
   HRESULT QueryScopeImageList(IImageList** out) override;
   HRESULT QueryResultImageList(IImageList** out) override;
-  HRESULT UpdateAllViews(IDataObject*, LPARAM, LONG_PTR) override { return S_OK; }
+  // Reads the selected item's result pane again (what the console's refresh key does).
+  HRESULT UpdateAllViews(IDataObject*, LPARAM, LONG_PTR) override;
   HRESULT MessageBox(LPCOLESTR text, LPCOLESTR title, UINT style, int* result) override;
   HRESULT QueryConsoleVerb(IConsoleVerb** out) override;
   HRESULT SelectScopeItem(HSCOPEITEM item) override;

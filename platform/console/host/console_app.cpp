@@ -4,12 +4,14 @@
 #include <string>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QTimer>
 
 #include "platform/console/core/console_core.h"
 #include "platform/console/extension_manager.h"
 #include "platform/console/host/console_window.h"
+#include "platform/console/host/qt_dialog.h"
 #include "platform/console/host/qt_prompter.h"
 
 Q_LOGGING_CATEGORY(lcExtensions, "qvnx.console.extensions", QtWarningMsg)
@@ -45,6 +47,13 @@ int RunConsole(int argc, char** argv) {
     ConsoleWindow window(core);
     QtPrompter prompter(&window);
     Prompter* previous = SetPrompter(&prompter);
+    SetDialogRunner([&window](DialogBase& dialog) { return RunQtDialog(dialog, &window); });
+    // Qt does not tell the left Shift key from the right one: either counts as both.
+    SetKeyStateSource([](int key) {
+      const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+      if (key == VK_SHIFT || key == VK_LSHIFT || key == VK_RSHIFT) return held.testFlag(Qt::ShiftModifier);
+      return key == VK_CONTROL && held.testFlag(Qt::ControlModifier);
+    });
     core.AddRoots();
     window.show();
     if (!show_path.empty() && !window.ShowPath(show_path)) {
@@ -59,6 +68,8 @@ int RunConsole(int argc, char** argv) {
     const int rc = app.exec();
     if (status == 0) status = rc;
     SetPrompter(previous);
+    SetDialogRunner(nullptr);
+    SetKeyStateSource(nullptr);
     core.Shutdown();
   }
   extensions.UnloadUnused();

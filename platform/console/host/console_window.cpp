@@ -95,6 +95,10 @@ ConsoleWindow::ConsoleWindow(ConsoleCore& core, QWidget* parent) : QMainWindow(p
       ShowContextMenu(item->data(0, kIdRole).value<qlonglong>(), tree_->viewport()->mapToGlobal(at));
     }
   });
+  connect(list_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+    const int row = list_->indexOfTopLevelItem(item);
+    if (row >= 0) ShowRowProperties(static_cast<size_t>(row));
+  });
   core_.on_sheet_opened = [this](PropertySheetModel* model) { ShowSheet(model); };
   SetHelpHandler([this](const std::string& topic) { ShowHelp(topic); });
   core_.on_changed = [this] {
@@ -237,6 +241,11 @@ void ConsoleWindow::ShowContextMenu(HSCOPEITEM id, const QPoint& global) {
 PropertySheetDialog* ConsoleWindow::ShowProperties(HSCOPEITEM id) {
   bool existing = false;
   PropertySheetModel* model = core_.OpenProperties(id, &existing);
+  return model == nullptr ? nullptr : ShowSheet(model);
+}
+
+PropertySheetDialog* ConsoleWindow::ShowRowProperties(size_t row) {
+  PropertySheetModel* model = core_.OpenRowProperties(row);
   return model == nullptr ? nullptr : ShowSheet(model);
 }
 

@@ -36,6 +36,9 @@ class ConsoleWindow : public QMainWindow {
   bool ShowPath(const std::string& path);
   // Opens the item's property sheet (or brings the open one to the front).
   PropertySheetDialog* ShowProperties(HSCOPEITEM id);
+  // Opens the sheet of a console-owned row of the result pane (a contact; double-click), or null when
+  // nobody offers pages for it.
+  PropertySheetDialog* ShowRowProperties(size_t row);
   // Shows a sheet's dialog (or brings the open one to the front).
   PropertySheetDialog* ShowSheet(PropertySheetModel* model);
   // Shows the context menu of an item at the cursor (the window's tests call the entries directly).

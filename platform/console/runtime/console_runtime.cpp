@@ -34,6 +34,16 @@ qvnx::console::ObjectMaker& NodeManagerMaker() {
   return maker;
 }
 
+std::function<bool(int)>& KeyStateSource() {
+  static std::function<bool(int)> source;
+  return source;
+}
+
+std::function<int(qvnx::console::DialogBase&)>& DialogRunner() {
+  static std::function<int(qvnx::console::DialogBase&)> runner;
+  return runner;
+}
+
 std::function<void(const std::string&)>& HelpHandler() {
   static std::function<void(const std::string&)> handler;
   return handler;
@@ -101,6 +111,15 @@ HRESULT MMCFreeNotifyHandle(LONG_PTR handle) {
   return NotifyHandles().erase(handle) != 0 ? S_OK : E_INVALIDARG;
 }
 
+int16_t GetKeyState(int virtual_key) {
+  std::function<bool(int)> source;
+  {
+    std::lock_guard<std::mutex> lock(Lock());
+    source = KeyStateSource();
+  }
+  return source && source(virtual_key) ? static_cast<int16_t>(0x8000) : 0;
+}
+
 HRESULT MMCPropertyHelp(const OLECHAR* topic) {
   // Help topics are plain ASCII file and page names; other characters are shown as '?'.
   std::string text;
@@ -144,6 +163,25 @@ Prompter* SetPrompter(Prompter* prompter) {
 void SetNodeManagerMaker(ObjectMaker maker) {
   std::lock_guard<std::mutex> lock(Lock());
   NodeManagerMaker() = std::move(maker);
+}
+
+void SetKeyStateSource(std::function<bool(int virtual_key)> source) {
+  std::lock_guard<std::mutex> lock(Lock());
+  KeyStateSource() = std::move(source);
+}
+
+int DoModalDialog(DialogBase& dialog) {
+  std::function<int(DialogBase&)> runner;
+  {
+    std::lock_guard<std::mutex> lock(Lock());
+    runner = DialogRunner();
+  }
+  return runner ? runner(dialog) : 2;  // IDCANCEL
+}
+
+void SetDialogRunner(std::function<int(DialogBase&)> runner) {
+  std::lock_guard<std::mutex> lock(Lock());
+  DialogRunner() = std::move(runner);
 }
 
 void SetHelpHandler(std::function<void(const std::string&)> handler) {

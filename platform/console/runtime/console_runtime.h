@@ -32,13 +32,22 @@ HRESULT MMCFreeNotifyHandle(LONG_PTR handle);
 // Shows a help topic ("QuorvaneEX.chm::Topic.htm") through the console's help handler. S_OK.
 HRESULT MMCPropertyHelp(const OLECHAR* topic);
 
+// The state of a key as the console saw it with the user's last action (a menu command, opening a
+// sheet): the high bit set (a negative value) while the key was held down. Keys: VK_SHIFT, VK_LSHIFT,
+// VK_RSHIFT, VK_CONTROL. Without a key state source every key is up.
+int16_t GetKeyState(int virtual_key);
+
 // Makes an object of the console's own classes in process: the node manager (CLSID_NodeManager, which
 // answers IPropertySheetProvider) while a console runs. REGDB_E_CLASSNOTREG for any other class or
 // when no console runs; CLASS_E_NOAGGREGATION with an outer object.
 HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, DWORD context, const IID& iid, void** out);
 }
 
+inline constexpr int VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_LSHIFT = 0xA0, VK_RSHIFT = 0xA1;
+
 namespace qvnx::console {
+
+class DialogBase;  // platform/console/dialog.h
 
 // Who shows the boxes: the program installs its Qt prompter, tests a scripted one. Without one, a box
 // is written to standard error and answered with its first button.
@@ -57,6 +66,15 @@ void SetNodeManagerMaker(ObjectMaker maker);
 
 // Who shows help topics (the text is Windows-1252); without one the topic goes to the prompter.
 void SetHelpHandler(std::function<void(const std::string&)> handler);
+
+// Who answers GetKeyState: true while the key is down (the program reads its keyboard modifiers, tests
+// set them). Null: every key is up.
+void SetKeyStateSource(std::function<bool(int virtual_key)> source);
+
+// Shows a snap-in's modal dialog and returns how it ended (IDOK, IDCANCEL). The program shows it with
+// widgets, tests drive it with a scripted runner; without a runner the dialog is cancelled at once.
+int DoModalDialog(DialogBase& dialog);
+void SetDialogRunner(std::function<int(DialogBase&)> runner);
 
 // Notification handles: the console makes one per opened sheet; `deliver` runs for every
 // MMCPropertyChangeNotify on it (synchronously, on the calling thread).

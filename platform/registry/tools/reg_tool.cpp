@@ -14,6 +14,8 @@ namespace qvnx::registry {
 
 namespace {
 
+using qvnx::base::HexDigit;
+
 using base::EqualsNoCase;
 
 constexpr const char* kUsage =
@@ -180,13 +182,6 @@ uint32_t ParseType(const std::string& name) {
     if (EqualsNoCase(name, TypeName(t))) return t;
   }
   throw Failure{"Invalid type \"" + name + "\"."};
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 RegValue ParseData(uint32_t type, const std::string& data, const std::optional<std::string>& separator) {

@@ -1,16 +1,29 @@
 #pragma once
-// The about object: the snap-in's description, provider, version and images for the console.
+// The about object of a snap-in library: the snap-in's description, provider, version and images for
+// the console, as the library's AboutInfo gives them. The images belong to the library and live as
+// long as it does.
 
 #include <atomic>
 
-#include "QVNXAdmin/module.h"
+#include "common/snapin/module.h"
 #include "platform/console/mmc.h"
 
-namespace qvnxadmin {
+namespace snapin {
+
+struct AboutInfo {
+  const char* description;  // string 2
+  const char* provider;
+  const char* version;
+  HBITMAP small_image;
+  HBITMAP small_open;
+  HBITMAP large_image;
+  HICON icon;
+  COLORREF mask;
+};
 
 class CSnapinAbout : public ISnapinAbout, private ObjectCounted {
  public:
-  CSnapinAbout();
+  explicit CSnapinAbout(const AboutInfo& info) : info_(info) {}
 
   HRESULT QueryInterface(const IID& iid, void** out) override;
   ULONG AddRef() override { return ++refs_; }
@@ -25,10 +38,7 @@ class CSnapinAbout : public ISnapinAbout, private ObjectCounted {
  private:
   ~CSnapinAbout() override = default;
   std::atomic<ULONG> refs_{0};
-  HBITMAP small_ = nullptr;
-  HBITMAP large_ = nullptr;
-  HBITMAP small_open_ = nullptr;
-  HICON icon_ = nullptr;
+  AboutInfo info_;
 };
 
-}  // namespace qvnxadmin
+}  // namespace snapin

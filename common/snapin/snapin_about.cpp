@@ -1,10 +1,8 @@
-#include "QVNXAdmin/snapin_about.h"
+#include "common/snapin/snapin_about.h"
 
-#include "QVNXAdmin/resources.h"
-#include "QVNXAdmin/snapin_ids.h"
 #include "platform/console/wide_text.h"
 
-namespace qvnxadmin {
+namespace snapin {
 
 namespace {
 
@@ -15,12 +13,6 @@ HRESULT NewText(const char* text, LPOLESTR* out) {
 }
 
 }  // namespace
-
-CSnapinAbout::CSnapinAbout()
-    : small_(LoadBitmapResource(IDB_FOLDER_16)),
-      large_(LoadBitmapResource(IDB_FOLDER_32)),
-      small_open_(LoadBitmapResource(IDB_FOLDER_OPEN)),
-      icon_(LoadBitmapResource(IDI_SNAPIN)) {}
 
 HRESULT CSnapinAbout::QueryInterface(const IID& iid, void** out) {
   if (out == nullptr) return E_FAIL;
@@ -37,24 +29,25 @@ ULONG CSnapinAbout::Release() {
   return left;
 }
 
-HRESULT CSnapinAbout::GetSnapinDescription(LPOLESTR* text) { return NewText(IDS_DESCRIPTION, text); }
-HRESULT CSnapinAbout::GetProvider(LPOLESTR* text) { return NewText(kProviderText, text); }
-HRESULT CSnapinAbout::GetSnapinVersion(LPOLESTR* text) { return NewText(IDS_VERSION, text); }
+HRESULT CSnapinAbout::GetSnapinDescription(LPOLESTR* text) { return NewText(info_.description, text); }
+HRESULT CSnapinAbout::GetProvider(LPOLESTR* text) { return NewText(info_.provider, text); }
+HRESULT CSnapinAbout::GetSnapinVersion(LPOLESTR* text) { return NewText(info_.version, text); }
 
 HRESULT CSnapinAbout::GetSnapinImage(HICON* icon) {
   if (icon == nullptr) return E_POINTER;
-  *icon = icon_;
-  return icon_ == nullptr ? E_FAIL : S_OK;
+  *icon = info_.icon;
+  return info_.icon == nullptr ? E_FAIL : S_OK;
 }
 
 HRESULT CSnapinAbout::GetStaticFolderImage(HBITMAP* small_image, HBITMAP* small_open, HBITMAP* large_image,
                                            COLORREF* mask) {
   if (small_image == nullptr || small_open == nullptr || large_image == nullptr || mask == nullptr) return E_POINTER;
-  *small_image = small_;
-  *small_open = small_open_;
-  *large_image = large_;
-  *mask = kMaskColor;
-  return small_ == nullptr || small_open_ == nullptr || large_ == nullptr ? E_FAIL : S_OK;
+  *small_image = info_.small_image;
+  *small_open = info_.small_open;
+  *large_image = info_.large_image;
+  *mask = info_.mask;
+  const bool complete = info_.small_image != nullptr && info_.small_open != nullptr && info_.large_image != nullptr;
+  return complete ? S_OK : E_FAIL;
 }
 
-}  // namespace qvnxadmin
+}  // namespace snapin

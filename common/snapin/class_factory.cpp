@@ -1,11 +1,8 @@
-#include "QVNXAdmin/class_factory.h"
+#include "common/snapin/class_factory.h"
 
 #include <new>
 
-#include "QVNXAdmin/component_data.h"
-#include "QVNXAdmin/snapin_about.h"
-
-namespace qvnxadmin {
+namespace snapin {
 
 HRESULT CClassFactory::QueryInterface(const IID& iid, void** out) {
   if (out == nullptr) return E_FAIL;
@@ -26,12 +23,7 @@ HRESULT CClassFactory::CreateInstance(IUnknown* outer, const IID& iid, void** ou
   if (out == nullptr) return E_FAIL;
   *out = nullptr;
   if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-  IUnknown* object = nullptr;
-  if (kind_ == kAbout) {
-    object = static_cast<ISnapinAbout*>(new (std::nothrow) CSnapinAbout);
-  } else {
-    object = static_cast<IComponentData*>(new (std::nothrow) CComponentData);
-  }
+  IUnknown* object = maker_();
   if (object == nullptr) return E_OUTOFMEMORY;
   // The new object starts at 0 references: a failed QueryInterface frees it again.
   object->AddRef();
@@ -49,4 +41,15 @@ HRESULT CClassFactory::LockServer(BOOL lock) {
   return S_OK;
 }
 
-}  // namespace qvnxadmin
+HRESULT GetClassObject(const SnapinClasses& classes, const CLSID& clsid, const IID& iid, void** out) {
+  if (!(clsid == classes.snapin) && !(clsid == classes.about)) return CLASS_E_CLASSNOTAVAILABLE;
+  if (out == nullptr) return E_FAIL;
+  *out = nullptr;
+  if (!(iid == IID_IUnknown) && !(iid == IID_IClassFactory)) return E_NOINTERFACE;
+  auto* factory =
+      new (std::nothrow) CClassFactory(clsid == classes.about ? classes.make_about : classes.make_snapin);
+  if (factory == nullptr) return E_OUTOFMEMORY;
+  return factory->QueryInterface(iid, out);
+}
+
+}  // namespace snapin

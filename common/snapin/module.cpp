@@ -1,11 +1,11 @@
-#include "QVNXAdmin/module.h"
+#include "common/snapin/module.h"
 
 #include <dlfcn.h>
 
 #include <climits>
 #include <cstdlib>
 
-namespace qvnxadmin {
+namespace snapin {
 
 std::atomic<long> ObjectCount{0};
 std::atomic<long> LockCount{0};
@@ -18,4 +18,6 @@ std::string ModulePath() {
   return resolved;
 }
 
-}  // namespace qvnxadmin
+HRESULT CanUnloadNow() { return ObjectCount == 0 && LockCount == 0 ? S_OK : S_FALSE; }
+
+}  // namespace snapin

@@ -1,0 +1,39 @@
+#pragma once
+// The property-sheet extension of directory contacts (CPropSheetExtension): adds the device page to
+// the sheet of every contact that is a device contact (extensionName holds the single value "QVNX"),
+// and nothing to any other sheet. Shows no messages; the page reports its own failures.
+
+#include <atomic>
+#include <string>
+
+#include "common/snapin/module.h"
+#include "platform/console/mmc.h"
+
+namespace qvnxrecipdata {
+
+class CPropSheetExtension : public IExtendPropertySheet2, public ISnapinHelp2, private snapin::ObjectCounted {
+ public:
+  CPropSheetExtension() = default;
+
+  HRESULT QueryInterface(const IID& iid, void** out) override;
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override;
+
+  // IExtendPropertySheet2
+  HRESULT CreatePropertyPages(IPropertySheetCallback* callback, LONG_PTR handle, IDataObject* data) override;
+  HRESULT QueryPagesFor(IDataObject*) override { return S_OK; }
+  HRESULT GetWatermarks(IDataObject*, HBITMAP*, HBITMAP*, BOOL*) override { return S_FALSE; }
+  // ISnapinHelp2
+  HRESULT GetHelpTopic(LPOLESTR* path) override;
+  HRESULT GetLinkedTopics(LPOLESTR*) override { return S_FALSE; }
+
+  // True when the object at `path` has the single extensionName value "QVNX" (exact); false on any
+  // failure to bind or read it.
+  static bool IsDeviceContact(const std::string& path);
+
+ private:
+  ~CPropSheetExtension() override = default;
+  std::atomic<ULONG> refs_{0};
+};
+
+}  // namespace qvnxrecipdata
