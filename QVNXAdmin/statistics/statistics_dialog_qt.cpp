@@ -39,6 +39,8 @@ QtStatisticsDialog::QtStatisticsDialog(QWidget* parent, qvnx::console::Prompter&
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->verticalHeader()->hide();
+  list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
+  list_->setShowGrid(false);
   for (size_t i = 0; i < columns.size(); ++i) {
     auto* heading = new QTableWidgetItem(columns[i].Heading);
     heading->setTextAlignment(columns[i].RightAligned ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include <QPushButton>
@@ -84,7 +85,9 @@ TEST_F(StatisticsWidgetTest, ListResetAndEscape) {
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_EQ(Row(list, 0)[2], "2");
 
-  dialog.grab().save(QString::fromStdString((root_.path() / "statistics.png").string()));
+  const char* dir = std::getenv("QVNX_SCREENSHOT_DIR");
+  const QString shot = QString(dir != nullptr ? dir : QVNX_BINARY_ROOT) + "/statistics-dialog.png";
+  EXPECT_TRUE(dialog.grab().save(shot, "PNG"));
 }
 
 }  // namespace
