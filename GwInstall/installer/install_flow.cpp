@@ -1,9 +1,12 @@
 #include "GwInstall/installer/install_flow.h"
 
 #include <filesystem>
+#include <memory>
 
 #include "GwInstall/directory_names.h"
 #include "GwInstall/gwinstall.h"
+#include "common/directory/naming_context.h"
+#include "platform/directory/directory.h"
 #include "platform/base/root.h"
 #include "platform/base/win32_error.h"
 #include "platform/eventlog/eventlog.h"
@@ -93,6 +96,13 @@ std::string PlaceTemplates(const InstallChoices& c) {
   return templates.string();
 }
 
+bool AddressTemplateInstalled(const InstallChoices& c) {
+  std::string root;
+  std::unique_ptr<qvnx::directory::DirectoryObject> object;
+  return SUCCEEDED(GetConfigurationNamingContext(root)) &&
+         SUCCEEDED(qvnx::directory::OpenObject(AddressTemplatePath(root, c.organization, "409", c.address_type), object));
+}
+
 }  // namespace
 
 std::vector<std::string> ListOrganizations() {
@@ -109,19 +119,22 @@ std::vector<std::string> ListRoutingGroups(const std::string& organization, cons
                  EnumerateNextRoutingGroup, EnumerateDoneRoutingGroup);
 }
 
-bool ChooseMissingNames(InstallChoices& c, std::string& error) {
+bool ResolveNames(InstallChoices& c, std::string& error) {
   const std::pair<std::string*, const char*> levels[] = {
       {&c.organization, "organisation"}, {&c.admin_group, "administrative group"}, {&c.routing_group, "routing group"}};
   for (const auto& [chosen, what] : levels) {
-    if (!chosen->empty()) continue;
     std::vector<std::string> names = chosen == &c.organization  ? ListOrganizations()
                                      : chosen == &c.admin_group ? ListAdminGroups(c.organization)
                                                                 : ListRoutingGroups(c.organization, c.admin_group);
-    if (names.size() != 1) {
+    if (chosen->empty() && names.size() == 1) *chosen = names.front();
+    if (chosen->empty()) {
       error = std::string("choose the ") + what + " (" + std::to_string(names.size()) + " in the directory)";
       return false;
     }
-    *chosen = names.front();
+    if (!Contains(names, *chosen)) {
+      error = std::string("the ") + what + " \"" + *chosen + "\" is not in the directory";
+      return false;
+    }
   }
   return true;
 }
@@ -155,19 +168,9 @@ void WriteServiceParameters(const InstallChoices& c) {
   for (const auto& [name, value] : values) key.SetString(name, value);
 }
 
-bool RunInstall(const InstallChoices& c, std::string& error) {
-  if (!Contains(ListOrganizations(), c.organization)) {
-    error = "the organisation \"" + c.organization + "\" is not in the directory";
-    return false;
-  }
-  if (!Contains(ListAdminGroups(c.organization), c.admin_group)) {
-    error = "the administrative group \"" + c.admin_group + "\" is not in the organisation";
-    return false;
-  }
-  if (!Contains(ListRoutingGroups(c.organization, c.admin_group), c.routing_group)) {
-    error = "the routing group \"" + c.routing_group + "\" is not in the administrative group";
-    return false;
-  }
+bool RunInstall(const InstallChoices& chosen, std::string& error) {
+  InstallChoices c = chosen;
+  if (!ResolveNames(c, error)) return false;
   if (!RemoveInstalled()) {
     error = "the installed connector was not removed";
     return false;
@@ -182,7 +185,8 @@ bool RunInstall(const InstallChoices& c, std::string& error) {
   const std::string program = (fs::path(c.program_directory) / "qvnxgateway").string();
   qvnx::eventlog::RegisterEventSource(kService, program);
   const std::string templates = PlaceTemplates(c);
-  if (!InstallAddressType(nullptr, c.organization.c_str(), c.address_type.c_str(), templates.c_str())) {
+  // The template is shared by every connector of the type: one that exists already stays.
+  if (!AddressTemplateInstalled(c) && !InstallAddressType(nullptr, c.organization.c_str(), c.address_type.c_str(), templates.c_str())) {
     error = "the address template was not installed";
     return false;
   }

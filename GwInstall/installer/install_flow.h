@@ -27,14 +27,14 @@ std::vector<std::string> ListOrganizations();
 std::vector<std::string> ListAdminGroups(const std::string& organization);
 std::vector<std::string> ListRoutingGroups(const std::string& organization, const std::string& admin_group);
 
-// Takes, for each of organisation, administrative group and routing group not chosen, the directory's
-// only one. False with `error` when there is none or more than one to choose from.
-bool ChooseMissingNames(InstallChoices& choices, std::string& error);
+// Checks the organisation, administrative group and routing group against the enumerations; one not
+// chosen is the directory's only one. False with `error` for a name not listed or nothing to choose.
+bool ResolveNames(InstallChoices& choices, std::string& error);
 
 // Fills the defaults of the empty members (server, program directory, gateway program).
 void CompleteChoices(InstallChoices& choices);
 
-// Installs (over an installed connector: its settings carry over). True when done; `error` says why not.
+// Installs (over an installed connector: its settings carry over), after ResolveNames. True when done; `error` says why not.
 bool RunInstall(const InstallChoices& choices, std::string& error);
 // Uninstalls; false when the administrator cancelled.
 bool RunUninstall();

@@ -45,7 +45,7 @@ int Headless(InstallOptions& options) {
     status = RunUninstall() ? 0 : 2;
   } else {
     CompleteChoices(options.choices);
-    if (!ChooseMissingNames(options.choices, error) || !RunInstall(options.choices, error)) {
+    if (!RunInstall(options.choices, error)) {
       std::fprintf(stderr, "gwinstall: %s\n", error.c_str());
       status = 1;
     }
