@@ -59,7 +59,12 @@ class ListPage : public QWizardPage {
     for (const std::string& name : model_.Names(id_)) list_->addItem(ToQString(name));
     const std::string chosen = Chosen();
     const auto found = list_->findItems(ToQString(chosen), Qt::MatchExactly);
-    if (!chosen.empty() && !found.isEmpty()) list_->setCurrentItem(found.front());
+    // The name chosen before, else the first one, as the list shows it current.
+    if (!chosen.empty() && !found.isEmpty()) {
+      list_->setCurrentItem(found.front());
+    } else if (list_->count() > 0) {
+      list_->setCurrentRow(0);
+    }
   }
   bool isComplete() const override { return model_.Complete(id_); }
   int nextId() const override { return next_; }

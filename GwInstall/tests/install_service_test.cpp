@@ -8,6 +8,7 @@
 #include "common/config/connector_config.h"
 #include "platform/base/files.h"
 #include "platform/base/root.h"
+#include "platform/base/win32_error.h"
 #include "platform/console/mmc.h"
 #include "platform/registry/registry.h"
 #include "platform/service/service_control.h"

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <acl/libacl.h>
 #include <sys/acl.h>
 #include <unistd.h>
 
