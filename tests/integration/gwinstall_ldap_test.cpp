@@ -1,9 +1,11 @@
 // The installer gwinstall without a display on a fresh root against a private slapd that holds the test
 // organisation: it installs the service, the connector object, the address template and the share; the
-// service then starts the connector in Exchange mode; a reinstall keeps the edited configuration and
-// address space; the uninstall removes what the install made and leaves the directory as it was.
+// service then starts the connector in Exchange mode; a reinstall stops it and keeps the edited
+// configuration and address space; the uninstall removes what the install made and leaves the
+// directory as it was.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "platform/base/files.h"
 #include "platform/directory/directory.h"
 #include "platform/registry/registry.h"
+#include "platform/service/service_control.h"
 #include "tests/integration/program_runner.h"
 #include "tests/support/slapd_fixture.h"
 
@@ -140,8 +143,12 @@ TEST_F(Gwinstall, InstallsRunsReinstallsAndUninstalls) {
     const fs::path events = Root() / "eventlog" / "Application.log";
     EXPECT_TRUE(WaitUntil(60000, [&] { return ReadText(events).find("\t1034\t") != std::string::npos; }))
         << ReadText(events) << ReadText(Root() / "run" / "QuorvaneEX.out");
-    EXPECT_EQ(RunProgram(kSc, {"stop", "QuorvaneEX"}).exit_code, 0);
   }
+  qvnx::service::ServiceStatus status;
+  int32_t pid = 0;
+  ASSERT_EQ(qvnx::service::QueryServiceStatus("QuorvaneEX", status, &pid), 0u);
+  ASSERT_EQ(status.current_state, qvnx::service::SERVICE_RUNNING);
+  ASSERT_GT(pid, 0);
 
   // The administrator edits the connector; a reinstall keeps the edits.
   config::ConnectorConfig edited = config::DefaultConnectorConfig("/elsewhere");
@@ -158,8 +165,10 @@ TEST_F(Gwinstall, InstallsRunsReinstallsAndUninstalls) {
               S_OK);
     ASSERT_EQ(object->SetInfo(), S_OK);
   }
+  // The reinstall stops the running connector before it replaces the service.
   install = Install();
   ASSERT_EQ(install.exit_code, 0) << install.output;
+  EXPECT_TRUE(WaitUntil(5000, [&] { return ::kill(pid, 0) != 0; })) << "the connector process ended";
   eits = Values(kConnector, "delivEITs");
   ASSERT_EQ(eits.size(), 1u);
   EXPECT_EQ(eits[0].text, edited_text);
