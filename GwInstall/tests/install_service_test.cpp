@@ -107,6 +107,20 @@ TEST_F(InstallServiceTest, AFirstInstallWritesTheServiceAndTheDefaultConnector) 
   EXPECT_EQ(Values(Connector(), "deliveryMechanism").at(0).number, 2);
 }
 
+TEST_F(InstallServiceTest, AConfiguredUnitDirectoryGetsTheSystemdUnit) {
+  const fs::path units = root_.path() / "units";
+  fs::create_directories(units);
+  qvnx::registry::RegKey key;
+  ASSERT_EQ(key.Create(qvnx::registry::Hive::kLocalMachine, "SOFTWARE\\Quorvane\\Service"), 0u);
+  ASSERT_EQ(key.SetString("UnitDirectory", units.string()), 0u);
+  ASSERT_EQ(Install(), 1);
+  std::string unit;
+  ASSERT_TRUE(qvnx::base::ReadWholeFile(units / "QuorvaneEX.service", unit));
+  EXPECT_NE(unit.find("ExecStart=\"" + program_ + "/qvnxgateway\""), std::string::npos) << unit;
+  ASSERT_EQ(RemoveService("SRV1", "QuorvaneEX", kOrg.c_str(), kAdminGroup.c_str(), kRoutingGroup.c_str()), 1);
+  EXPECT_FALSE(fs::exists(units / "QuorvaneEX.service"));
+}
+
 TEST_F(InstallServiceTest, RemoveThenInstallCarriesTheSettingsOverForAnotherType) {
   ASSERT_EQ(Install(), 1);
   const std::string nine = "9.0\r\nSRV1\r\n\r\n\r\n3\r\n";
