@@ -15,6 +15,7 @@ namespace svc = qvnx::service;
 namespace {
 
 constexpr int kStopPolls = 30;
+constexpr uint32_t kRequestTimeout = 1053;  // ERROR_SERVICE_REQUEST_TIMEOUT
 const char kUnable[] = "Unable to remove the service for the connector.  ";
 
 std::string Failure(const char* what) { return std::string(kUnable) + what + "  Error code %lx was received."; }
@@ -62,8 +63,14 @@ bool StopAndDeleteService(const std::string& service) {
   if (!Step([&] { return svc::QueryServiceStatus(service, status); }, "The status of the service could not be obtained."))
     return false;
   if (status.current_state != svc::SERVICE_STOPPED) {
+    // The stop control is sent once the service's process got it; one that did not report back in time
+    // (ERROR_SERVICE_REQUEST_TIMEOUT) is still stopping, and the wait below watches it.
     svc::ServiceStatus answered;
-    if (!Step([&] { return svc::ControlService(service, svc::SERVICE_CONTROL_STOP, answered); },
+    answered.current_state = svc::SERVICE_STOP_PENDING;
+    if (!Step([&] {
+          uint32_t rc = svc::ControlService(service, svc::SERVICE_CONTROL_STOP, answered);
+          return rc == kRequestTimeout ? ERROR_SUCCESS : rc;
+        },
               "The service could not be stopped."))
       return false;
     if (answered.current_state != svc::SERVICE_STOPPED && !WaitForStop(service)) return false;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "GwInstall/gateway_object.h"
@@ -11,6 +15,7 @@
 #include "platform/console/mmc.h"
 #include "platform/registry/registry.h"
 #include "platform/service/service_control.h"
+#include "platform/sync/clock.h"
 
 namespace gwinstall::testing {
 namespace {
@@ -146,6 +151,44 @@ TEST_F(Uninstall, RemoveServiceOfANeverInstalledServiceShowsNoBox) {
   EXPECT_EQ(RemoveService("SRV2", "QuorvaneEX", kOrg.c_str(), kAdminGroup.c_str(), kRoutingGroup.c_str()), 1);
   EXPECT_TRUE(boxes_.boxes.empty());
   EXPECT_TRUE(Exists(Connector())) << "another server's connector object stays";
+}
+
+// A connector process that ignores the stop: the timeout box after 30 polls, Retry waits 30 more,
+// Ignore goes on to delete the service.
+TEST_F(Uninstall, AServiceThatNeverStopsAsksAfterThirtyPolls) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGTERM, SIG_IGN);
+    for (;;) ::pause();
+  }
+  qvnx::service::StatusRecord record;
+  record.name = "QuorvaneEX";
+  record.pid = child;
+  record.start_time = 0;
+  record.sequence = 1;
+  record.status.current_state = qvnx::service::SERVICE_RUNNING;
+  record.status.controls_accepted = qvnx::service::SERVICE_ACCEPT_STOP;
+  ASSERT_TRUE(qvnx::service::WriteStatusRecord(record));
+  qvnx::sync::FakeClock clock;
+  qvnx::sync::SetClock(&clock);
+  const uint64_t start = clock.MonotonicMs();
+  boxes_.answers = {IDRETRY, IDIGNORE};
+  const int result = RemoveService("SRV2", "QuorvaneEX", kOrg.c_str(), kAdminGroup.c_str(), kRoutingGroup.c_str());
+  const uint64_t waited = clock.MonotonicMs() - start;
+  qvnx::sync::SetClock(nullptr);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(result, 1);
+  ASSERT_EQ(boxes_.boxes.size(), 2u);
+  for (const auto& box : boxes_.boxes) {
+    EXPECT_EQ(box.text,
+              "The QuorvaneEX service did not stop in a timely manner.  If there are pages currently being transmitted, "
+              "you will need to wait for an idle period before performing the installation.");
+    EXPECT_EQ(box.style, MB_ABORTRETRYIGNORE | MB_ICONERROR);
+  }
+  EXPECT_GE(waited, 60000u) << "two rounds of 30 one-second polls";
+  EXPECT_FALSE(ServiceExists());
 }
 
 TEST_F(Uninstall, AConnectorObjectThatCannotBeDeletedIsReportedAndTheServiceStillGoes) {
