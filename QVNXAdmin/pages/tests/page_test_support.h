@@ -11,6 +11,7 @@
 #include "QVNXAdmin/pages/modem_dialog_logic.h"
 #include "QVNXAdmin/pages/page_logic.h"
 #include "common/config/connector_config.h"
+#include "common/config/reminder_password.h"
 
 namespace qvnxadmin::testing {
 
@@ -23,12 +24,23 @@ inline std::vector<std::string> StoredLines(const config::ConnectorConfig& c) {
   return lines;
 }
 
-// The numbers of the lines whose stored text differs.
+// Two stored lines hold the same value: equal texts, or (line 34) the same password, since every
+// protection of a password draws a new nonce.
+inline bool SameStoredValue(int line, const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  if (line != 34) return false;
+  std::string pa, pb;
+  return config::UnprotectReminderPassword(a, pa) == S_OK && config::UnprotectReminderPassword(b, pb) == S_OK &&
+         pa == pb;
+}
+
+// The numbers of the lines whose stored value differs.
 inline std::set<int> ChangedLines(const config::ConnectorConfig& before, const config::ConnectorConfig& after) {
   std::vector<std::string> a = StoredLines(before), b = StoredLines(after);
   std::set<int> changed;
   for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-    if (i >= a.size() || i >= b.size() || a[i] != b[i]) changed.insert(static_cast<int>(i));
+    const int line = static_cast<int>(i);
+    if (i >= a.size() || i >= b.size() || !SameStoredValue(line, a[i], b[i])) changed.insert(line);
   }
   return changed;
 }
