@@ -6,8 +6,12 @@ namespace {
 constexpr PageInfo kInfo{"Notification", 167, "QuorvaneEX.chm::Notification_Tab_(Connector_Properties).htm"};
 }  // namespace
 
-CPropPageNotification::CPropPageNotification(const PageContext& context, GatewayConfig& config) : ConnectorPage(kInfo, context), config_(config) {
-  (void)config_;
-}
+CPropPageNotification::CPropPageNotification(const PageContext& context, GatewayConfig& config)
+    : ConnectorPage(kInfo, context),
+      logic_(config.Config, config.ComputerName, [this] { MarkChanged(); }) {}
 
+bool CPropPageNotification::OnInitDialog() {
+  logic_.Init();
+  return true;
+}
 }  // namespace qvnxadmin

@@ -6,8 +6,12 @@ namespace {
 constexpr PageInfo kInfo{"Reminders", 168, "QuorvaneEX.chm::Reminders_Tab_(Connector_Properties).htm"};
 }  // namespace
 
-CPropPageReminders::CPropPageReminders(const PageContext& context, GatewayConfig& config) : ConnectorPage(kInfo, context), config_(config) {
-  (void)config_;
-}
+CPropPageReminders::CPropPageReminders(const PageContext& context, GatewayConfig& config)
+    : ConnectorPage(kInfo, context),
+      logic_(config.Config, config.ComputerName, [this] { MarkChanged(); }) {}
 
+bool CPropPageReminders::OnInitDialog() {
+  logic_.Init();
+  return true;
+}
 }  // namespace qvnxadmin

@@ -1,9 +1,11 @@
 #pragma once
-// The Reminders page (CPropPageReminders): edits the reminders block. A placeholder until the page is built: it shows
-// nothing and stores nothing, but applies (and so saves the node) as every page of the sheet does.
+// The Reminders page (CPropPageReminders): the calendar reminders (reminders_page_logic.h).
+// The page's logic is Qt-free; this class hosts it in the sheet (ConnectorPage: exchange, apply,
+// restart warning, save) and binds its controls to widgets (page_widgets.cpp).
 
 #include "QVNXAdmin/gateway_config.h"
 #include "QVNXAdmin/pages/connector_page.h"
+#include "QVNXAdmin/pages/reminders_page_logic.h"
 
 namespace qvnxadmin {
 
@@ -11,11 +13,16 @@ class CPropPageReminders : public ConnectorPage {
  public:
   CPropPageReminders(const PageContext& context, GatewayConfig& config);
 
+  bool OnInitDialog() override;
+  QWidget* CreateWidget(QWidget* parent) override;
+  RemindersPageLogic& logic() { return logic_; }
+
  protected:
-  void Store() override {}
+  bool Exchange() override { return logic_.Validate(); }
+  void Store() override { logic_.Apply(); }
 
  private:
-  GatewayConfig& config_;
+  RemindersPageLogic logic_;
 };
 
 }  // namespace qvnxadmin
