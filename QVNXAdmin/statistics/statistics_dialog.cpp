@@ -1,36 +1,15 @@
 #include "QVNXAdmin/statistics/statistics_dialog.h"
 
-#include <unistd.h>
-
 #include "platform/base/strings.h"
-#include "platform/base/win32_error.h"
 #include "platform/console/mmc.h"
 #include "platform/console/runtime/console_runtime.h"
-#include "platform/service/service_control.h"
 #include "platform/share/share_file.h"
-#include "platform/share/shares.h"
 
 namespace qvnxadmin::statistics {
 
 namespace {
 
-using qvnx::base::EqualsNoCase;
 using qvnx::base::Format;
-
-constexpr uint32_t kServerUnavailable = 1722;  // RPC_S_SERVER_UNAVAILABLE
-
-std::string HostName() {
-  char name[256] = {};
-  if (gethostname(name, sizeof name - 1) != 0) return {};
-  return name;
-}
-
-bool IsThisComputer(const std::string& machine) {
-  if (machine.empty() || EqualsNoCase(machine, "localhost")) return true;
-  const std::string host = HostName();
-  return EqualsNoCase(machine, host) || EqualsNoCase(machine, host.substr(0, host.find('.'))) ||
-         EqualsNoCase(machine, qvnx::share::LocalServerName());
-}
 
 std::string ShareDirectory(const std::string& server) { return "\\\\" + server + "\\QuorvaneEX\\"; }
 
@@ -42,15 +21,6 @@ const std::vector<StatisticsColumn>& StatisticsColumns() {
       {"Successful", true, 70}, {"Failed", true, 70}, {"Idle Time", true, 70},
   };
   return columns;
-}
-
-uint32_t QueryConnectorServiceState(const std::string& machine, const std::string& service, uint32_t& state) {
-  state = 0;
-  if (!IsThisComputer(machine)) return kServerUnavailable;
-  qvnx::service::ServiceStatus status;
-  uint32_t rc = qvnx::service::QueryServiceStatus(service, status);
-  if (rc == ERROR_SUCCESS) state = status.current_state;
-  return rc;
 }
 
 std::string ServiceStateText(uint32_t state) {

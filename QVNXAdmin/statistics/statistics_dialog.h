@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/statistics/message_statistics.h"
+#include "platform/service/service_state.h"
 
 namespace qvnx::console {
 class Prompter;
@@ -38,14 +39,9 @@ struct StatisticsColumn {
 const std::vector<StatisticsColumn>& StatisticsColumns();
 
 // The state of a service on a machine: 0 and the service control manager's state (1 stopped ...
-// 7 paused), or a Win32 code.
+// 7 paused), or a failure code. The dialog asks qvnx::service::GetServiceState; tests give their own.
 using ServiceStateQuery = std::function<uint32_t(const std::string& machine, const std::string& service,
                                                  uint32_t& state)>;
-
-// The state query of this system: this computer (an empty name, "localhost", the host name or the
-// share layer's local server name, without regard to case) answers from its service database and
-// status record; any other computer answers RPC_S_SERVER_UNAVAILABLE (1722), shown as "Unknown".
-uint32_t QueryConnectorServiceState(const std::string& machine, const std::string& service, uint32_t& state);
 
 // "Stopped", "Starting", "Stopping", "Running", "Continuing", "Pausing", "Paused"; "Unknown" otherwise.
 std::string ServiceStateText(uint32_t state);
@@ -63,7 +59,7 @@ struct StatisticsRow {
 class CDlgStatistics {
  public:
   // `serverName`: the ServerName of the connector node, whose share holds the files.
-  explicit CDlgStatistics(std::string serverName, ServiceStateQuery query = QueryConnectorServiceState);
+  explicit CDlgStatistics(std::string serverName, ServiceStateQuery query = qvnx::service::GetServiceState);
 
   // OnInitDialog's work: the first Refresh.
   void OnInitDialog() { Refresh(); }

@@ -18,7 +18,7 @@ namespace qvnxadmin::statistics {
 class QtStatisticsDialog : public QDialog {
  public:
   QtStatisticsDialog(QWidget* parent, qvnx::console::Prompter& prompter, std::string serverName,
-                     ServiceStateQuery query = QueryConnectorServiceState);
+                     ServiceStateQuery query = qvnx::service::GetServiceState);
 
   CDlgStatistics& logic() { return logic_; }
   QTableWidget* list() const { return list_; }

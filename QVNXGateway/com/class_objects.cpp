@@ -10,6 +10,7 @@
 #include "QVNXGateway/service/service_process.h"
 #include "common/rpc/interface_stubs.h"
 #include "platform/base/strings.h"
+#include "platform/service/service_state.h"
 
 using qvnx::rpc::ServerObject;
 using qvnx::rpc::Values;
@@ -113,6 +114,8 @@ HRESULT RegisterClassObjects(const qvnx::rpc::ServerOptions& options) {
                                 ServeFactory<IQVNXAdmin>(l.admin, IID_IQVNXAdmin, InvokeAdmin));
   l.server->RegisterClassObject(CLSIDToString(CLSID_CQVNXClient),
                                 ServeFactory<IClient>(l.client, IID_IClient, InvokeClient));
+  // Other computers' administration tools ask for this computer's service states here.
+  l.server->RegisterClassObject(qvnx::service::kServiceStateClsid, qvnx::service::ServiceStateClass());
   l.options = options;
   return OpenWhenWanted(l);
 }

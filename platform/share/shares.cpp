@@ -77,6 +77,18 @@ uint32_t AddShare(std::string_view share, const fs::path& directory) {
   return ERROR_SUCCESS;
 }
 
+uint32_t RemoveShare(std::string_view share) {
+  if (!IsPlainName(share)) return ERROR_INVALID_NAME;
+  fs::path root;
+  std::string found;
+  if (!FindServerRoot(LocalServerName(), root) || !FindNameNoCase(root, share, found)) return NERR_NetNameNotFound;
+  std::error_code ec;
+  fs::path link = root / found;
+  if (!fs::is_symlink(fs::symlink_status(link, ec))) return ERROR_ACCESS_DENIED;  // not a share we made
+  fs::remove(link, ec);
+  return ec ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+}
+
 uint32_t GetShareLocalPath(std::string_view server, std::string_view share, fs::path& out) {
   std::string name = server.empty() ? LocalServerName() : std::string(server);
   fs::path dir;

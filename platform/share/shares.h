@@ -46,6 +46,9 @@ uint32_t ResolveShareDirectory(std::string_view server, std::string_view share, 
 // not an existing directory; ERROR_INVALID_NAME for a share name that is not plain; ERROR_ACCESS_DENIED
 // when the link cannot be made.
 uint32_t AddShare(std::string_view share, const std::filesystem::path& directory);
+// Withdraws the share `share` of this machine (the link only; the directory stays). ERROR_SUCCESS;
+// NERR_NetNameNotFound when there is no such share; ERROR_ACCESS_DENIED when the link cannot go.
+uint32_t RemoveShare(std::string_view share);
 
 // The local directory of a share (canonical, symbolic links resolved). An empty server means this
 // machine. Results: ERROR_SUCCESS; ERROR_BAD_NETPATH (unknown or bad server); NERR_NetNameNotFound

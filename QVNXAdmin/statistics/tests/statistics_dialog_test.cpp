@@ -134,18 +134,12 @@ TEST_F(StatisticsDialogTest, ShortOrMissingFilesAndNoServer) {
   EXPECT_TRUE(unreachable.rows().empty());
 }
 
-TEST(StatisticsStateTest, TextsAndTheStateOfAnotherComputer) {
+TEST(StatisticsStateTest, StateTexts) {
   const std::vector<std::string> want = {"Unknown", "Stopped",    "Starting", "Stopping", "Running",
                                          "Continuing", "Pausing", "Paused",   "Unknown"};
   for (uint32_t state = 0; state < want.size(); ++state) {
     EXPECT_EQ(qvnxadmin::statistics::ServiceStateText(state), want[state]) << state;
   }
-  qvnx::testing::TempRoot root;
-  uint32_t state = 99;
-  EXPECT_EQ(qvnxadmin::statistics::QueryConnectorServiceState("elsewhere.invalid", "QuorvaneEX", state), 1722u);
-  EXPECT_EQ(state, 0u);
-  // This computer without the service: a failure, shown as "Unknown".
-  EXPECT_NE(qvnxadmin::statistics::QueryConnectorServiceState("localhost", "QuorvaneEX", state), 0u);
 }
 
 }  // namespace

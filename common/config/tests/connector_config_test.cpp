@@ -301,5 +301,19 @@ TEST(ConnectorConfig, WindowsProgramDirectoryMeansOurs) {
   EXPECT_EQ(Parsed(text).Directory, kProgramDir);
 }
 
+TEST(ConnectorConfig, AsStoredKeepsDirectoriesAndReadsEverythingElseTheSame) {
+  std::string text = TextOf("10.0");
+  const std::string windows = "C:\\Program Files\\QuorvaneEX\\logs";
+  text.replace(text.find("/var/log/q"), 10, windows);
+  const ConnectorConfig mapped = Parsed(text);
+  ConnectorConfig stored = DefaultConnectorConfig(kProgramDir);
+  const ParseReport report = ParseConnectorConfigAsStored(text, stored);
+  EXPECT_EQ(report.lines_applied, 38);
+  EXPECT_EQ(stored.Directory, windows) << "kept as the text has it";
+  EXPECT_NE(mapped.Directory, windows) << "the service's reading maps it";
+  stored.Directory = mapped.Directory;
+  EXPECT_EQ(stored, mapped);
+}
+
 }  // namespace
 }  // namespace config

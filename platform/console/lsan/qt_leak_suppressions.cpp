@@ -6,5 +6,6 @@ extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n"
          "leak:libQt6Core.so\n"
          "leak:libQt6Gui.so\n"
-         "leak:libQt6Widgets.so\n";
+         "leak:libQt6Widgets.so\n"
+         "leak:libdbus-1.so\n";  // Qt's libraries, loaded with a snap-in that shows Qt pages
 }

@@ -53,6 +53,7 @@ TEST_F(ConsoleWindowTest, ExpandsTheConnectorsContainerThroughTheRegisteredPlugi
     ASSERT_TRUE(window.grab().save(shot, "PNG"));
     EXPECT_GT(QImage(shot).width(), 400);
 
+    prompter.answers = {IDNO};  // the service's state on SRV1 is unknown: its queue is not read
     window.scope_tree()->setCurrentItem(node);
     EXPECT_EQ(core.selected(), static_cast<HSCOPEITEM>(node->data(0, Qt::UserRole + 1).value<qlonglong>()));
     // Shut down while the container, whose list shows the snap-in's row, is selected.
@@ -62,7 +63,8 @@ TEST_F(ConsoleWindowTest, ExpandsTheConnectorsContainerThroughTheRegisteredPlugi
     EXPECT_EQ(manager.CanUnloadNow(kAdminSnapin), S_OK);
   }
   EXPECT_EQ(manager.UnloadUnused(), 1);
-  EXPECT_TRUE(prompter.boxes.empty());
+  ASSERT_EQ(prompter.boxes.size(), 1u);
+  EXPECT_EQ(prompter.boxes[0].text.rfind("Unable to determine state of the QuorvaneEX service on SRV1.", 0), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,189 @@
+#include "GwInstall/gateway_object.h"
+
+#include <cctype>
+#include <memory>
+#include <optional>
+
+#include "GwInstall/directory_search.h"
+#include "GwInstall/setup_common.h"
+#include "common/config/connector_config.h"
+#include "platform/directory/directory.h"
+
+namespace gwinstall {
+
+namespace dir = qvnx::directory;
+
+namespace {
+
+HRESULT WithRoot(ExchangeNames& n) { return GetRootDomainName(n.root); }
+
+HRESULT OpenConnections(ExchangeNames& n, std::unique_ptr<dir::DirectoryObject>& out) {
+  HRESULT hr = WithRoot(n);
+  return FAILED(hr) ? hr : dir::OpenObject(ConnectionsContainerPath(n), out);
+}
+
+// The storage groups of the server (names), and the bind failure box.
+HRESULT FindStorageGroups(const ExchangeNames& n, std::vector<std::string>& groups) {
+  std::string path = InformationStorePath(n);
+  Diagnostic("LDAP Path for Storage Group Enum", path);
+  std::unique_ptr<dir::DirectorySearch> probe;
+  HRESULT hr = dir::OpenSearch(path, probe);
+  if (FAILED(hr)) {
+    ShowBox(kSetupError, "Error executing storage group search.", Icon::kWarning);
+    return hr;
+  }
+  Diagnostic("Executing Storage Group Search", path);
+  Diagnostic("Storage Group Search in Progress", path);
+  hr = SearchNames(path, "(objectClass=msExchStorageGroup)", groups);
+  for (const std::string& g : groups) Diagnostic("Found Storage Group", g);
+  return hr;
+}
+
+HRESULT FindMailboxStores(const ExchangeNames& n, const std::string& group, std::vector<std::string>& stores) {
+  std::string path = StorageGroupPath(n, group);
+  Diagnostic("LDAP Path for Mailbox Store Enum", path);
+  std::unique_ptr<dir::DirectorySearch> probe;
+  HRESULT hr = dir::OpenSearch(path, probe);
+  if (FAILED(hr)) {
+    ShowBox(kSetupError, "Error executing mailbox store search.", Icon::kWarning);
+    return hr;
+  }
+  Diagnostic("Executing Store Search", path);
+  Diagnostic("Store Search in Progress", path);
+  hr = SearchNames(path, "(objectClass=msExchPrivateMDB)", stores);
+  for (const std::string& s : stores) Diagnostic("Found Store", s);
+  return hr;
+}
+
+dir::Attribute One(const char* name, dir::Value value) { return {name, {std::move(value)}}; }
+
+}  // namespace
+
+SavedGatewaySettings& SavedSettings() {
+  static SavedGatewaySettings saved;
+  return saved;
+}
+
+HRESULT GatewayObjectExists(ExchangeNames n, const std::string& name) {
+  HRESULT hr = WithRoot(n);
+  if (FAILED(hr)) return hr;
+  std::unique_ptr<dir::DirectoryObject> object;
+  return dir::OpenObject(GatewayObjectPath(n, name), object);
+}
+
+HRESULT DeleteGatewayObject(ExchangeNames n, const std::string& name) {
+  std::unique_ptr<dir::DirectoryObject> container;
+  HRESULT hr = OpenConnections(n, container);
+  return FAILED(hr) ? hr : container->DeleteDSObject(CnRdn(name));
+}
+
+bool LoadGatewaySettings(ExchangeNames n, const std::string& name) {
+  if (FAILED(WithRoot(n))) return false;
+  std::unique_ptr<dir::DirectoryObject> object;
+  if (FAILED(dir::OpenObject(GatewayObjectPath(n, name), object))) return false;
+  if (FAILED(object->GetInfoEx({"extensionName", "routingList", "delivEITs"}))) return false;
+  SavedGatewaySettings& saved = SavedSettings();
+  // Only a text that delivEITs carries (6.0 to 10.0) goes into a new object; an older extensionName text
+  // is not carried (config::SelectConfigText without extensionName).
+  std::vector<dir::Value> eits;
+  bool read = SUCCEEDED(object->GetEx("delivEITs", eits));
+  std::vector<std::string> texts;
+  for (const dir::Value& v : eits) texts.push_back(v.text);
+  std::string text = config::SelectConfigText(std::nullopt, texts);
+  if (!text.empty()) saved.config_text = text;
+  saved.address_list.clear();
+  std::vector<dir::Value> routing;
+  if (SUCCEEDED(object->GetEx("routingList", routing))) {
+    for (const dir::Value& v : routing) {
+      if (v.type == dir::ValueType::kString) saved.address_list.push_back(v.text);
+    }
+  }
+  return read;
+}
+
+std::string RewriteAddressSpaceEntry(const std::string& entry, const std::string& address_type) {
+  std::string rest = entry;
+  bool local = rest.size() >= 7 && rest.compare(0, 6, "Local:") == 0;
+  if (local) rest.erase(0, 6);
+  std::string address = "*", cost = "1";
+  size_t colon = rest.find(':');
+  if (colon != std::string::npos && colon != 0) {
+    std::string after = rest.substr(colon + 1);
+    size_t semi = after.find(';');
+    if (semi != std::string::npos) {
+      address = after.substr(0, semi);
+      if (address.empty()) address = "*";
+      std::string tail = after.substr(semi + 1);
+      if (tail.empty()) {
+        cost = "1";
+      } else {
+        size_t digits = 0;
+        while (digits < tail.size() && std::isdigit(static_cast<unsigned char>(tail[digits]))) ++digits;
+        cost = digits == 0 ? "0" : std::to_string(std::stoll(tail.substr(0, std::min<size_t>(digits, 18))));
+      }
+    }
+  }
+  return (local ? "Local:" : "") + address_type + ":" + address + ";" + cost;
+}
+
+std::string BuildDefaultConnectorConfig(const std::string& server, const std::string& program_directory) {
+  config::ConnectorConfig c = config::DefaultConnectorConfig(program_directory);
+  c.ServerName = server;
+  std::string text;
+  config::BuildConnectorConfig(c, text);  // cannot fail: the default has no reminder password
+  return text;
+}
+
+HRESULT FindPrivateStores(ExchangeNames n, std::vector<std::string>& stores) {
+  stores.clear();
+  HRESULT hr = WithRoot(n);
+  if (FAILED(hr)) return hr;
+  std::vector<std::string> groups;
+  hr = FindStorageGroups(n, groups);
+  if (FAILED(hr)) return hr;
+  hr = S_OK;
+  for (const std::string& group : groups) {
+    std::vector<std::string> found;
+    hr = FindMailboxStores(n, group, found);
+    if (FAILED(hr)) continue;
+    Diagnostic("Parsing MDB list", "Processing...");
+    for (const std::string& store : found) {
+      stores.push_back(PrivateStoreName(n, group, store));
+      Diagnostic("LDAP Path for an MDB", stores.back());
+    }
+  }
+  return hr;
+}
+
+HRESULT CreateGatewayObject(ExchangeNames n, const std::string& display_name, const std::string& name,
+                            const std::string& config_text, const std::vector<std::string>& address_list,
+                            bool can_preserve_dns) {
+  std::vector<std::string> stores;
+  HRESULT hr = FindPrivateStores(n, stores);
+  if (FAILED(hr)) return hr;
+  std::unique_ptr<dir::DirectoryObject> container;
+  hr = OpenConnections(n, container);
+  if (FAILED(hr)) return hr;
+  Diagnostic("LDAP Path for Gateway Install", container->path());
+  std::string mdb = stores.empty() ? DefaultStoreName(n) : stores.front();
+  Diagnostic("Install Gateway MDB", mdb);
+  dir::Attribute routing{"routingList", {}};
+  for (const std::string& entry : address_list) routing.values.push_back(dir::Value::String(entry));
+  std::vector<dir::Attribute> attributes = {
+      One("objectClass", dir::Value::String("mailGateway")),
+      One("homeMTA", dir::Value::String(MessageTransferAgentName(n))),
+      One("deliveryMechanism", dir::Value::Integer(2)),
+      One("computerName", dir::Value::String(n.server)),
+      One("canPreserveDNS", dir::Value::Boolean(can_preserve_dns)),
+      One("delivExtContTypes", dir::Value::Octets(std::string("\x2A\x86\x48\x86\xF7\x14\x05\x01", 8))),
+      routing,
+      One("homeMDB", dir::Value::String(mdb)),
+      One("adminDisplayName", dir::Value::String(display_name)),
+      One("legacyExchangeDN", dir::Value::String(LegacyConnectorName(n, name))),
+      One("heuristics", dir::Value::Integer(16777216)),
+      One("delivEITs", dir::Value::Octets(config_text)),
+  };
+  return container->CreateDSObject(CnRdn(name), attributes, nullptr);
+}
+
+}  // namespace gwinstall

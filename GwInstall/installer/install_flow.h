@@ -1,0 +1,45 @@
+#pragma once
+// The installer's work without windows: the lists of the enumeration exports, and the install and
+// uninstall in the order the setup library expects, with what the library leaves to the installer
+// (the program file, the service's Parameters values, the event source, the template files, the share
+// on uninstall).
+
+#include <string>
+#include <vector>
+
+namespace gwinstall {
+
+struct InstallChoices {
+  std::string organization;
+  std::string admin_group;
+  std::string routing_group;
+  std::string address_type = "PAGE";
+  std::string server;             // default: this machine's server name
+  std::string program_directory;  // default: $QVNX_ROOT/program
+  std::string account = "LocalSystem";
+  std::string password;
+  std::string gateway_program;    // the connector program placed into the program directory
+  std::string template_source;    // a directory holding PageADT.oel, .blt, .hlp (optional)
+};
+
+// The names of one enumeration export, in its order (empty on failure; the library showed its box).
+std::vector<std::string> ListOrganizations();
+std::vector<std::string> ListAdminGroups(const std::string& organization);
+std::vector<std::string> ListRoutingGroups(const std::string& organization, const std::string& admin_group);
+
+// Checks the organisation, administrative group and routing group against the enumerations; one not
+// chosen is the directory's only one. False with `error` for a name not listed or nothing to choose.
+bool ResolveNames(InstallChoices& choices, std::string& error);
+
+// Fills the defaults of the empty members (server, program directory, gateway program).
+void CompleteChoices(InstallChoices& choices);
+
+// Installs (over an installed connector: its settings carry over), after ResolveNames. True when done; `error` says why not.
+bool RunInstall(const InstallChoices& choices, std::string& error);
+// Uninstalls; false when the administrator cancelled.
+bool RunUninstall();
+
+// What the connector reads from the service's Parameters key.
+void WriteServiceParameters(const InstallChoices& choices);
+
+}  // namespace gwinstall

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "GwInstall/gateway_object.h"
+#include "GwInstall/gwinstall.h"
+#include "GwInstall/tests/setup_fixture.h"
+#include "GwInstall/uninstall.h"
+#include "platform/base/files.h"
+#include "platform/base/root.h"
+#include "platform/console/mmc.h"
+#include "platform/registry/registry.h"
+#include "platform/service/service_control.h"
+#include "platform/sync/clock.h"
+
+namespace gwinstall::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using qvnx::directory::Value;
+
+const char kQuestion1[] = "Is Quorvane/ex installed on any servers other than SRV1 in the site First Organization?";
+
+class Uninstall : public SetupTest {
+ protected:
+  void SetUp() override {
+    SetupTest::SetUp();
+    SavedSettings() = {};
+    program_ = qvnx::base::RootDirectory() / "program";
+    fs::create_directories(program_);
+    qvnx::registry::RegKey shares;
+    ASSERT_EQ(shares.Create(qvnx::registry::Hive::kLocalMachine, "SOFTWARE\\Quorvane\\Shares"), 0u);
+    ASSERT_EQ(shares.SetString("LocalServerName", "SRV1"), 0u);
+    // What an installation leaves: the service with its Parameters, the program's files, the template files.
+    qvnx::service::ServiceConfig config;
+    config.binary_path = qvnx::service::QuoteProgramPath((program_ / "qvnxgateway").string());
+    ASSERT_EQ(qvnx::service::CreateService("QuorvaneEX", config), 0u);
+    qvnx::registry::RegKey params;
+    ASSERT_EQ(params.Create(qvnx::registry::Hive::kLocalMachine,
+                            "SYSTEM\\CurrentControlSet\\Services\\QuorvaneEX\\Parameters"),
+              0u);
+    params.SetString("HomeDSA", "SRV1");
+    params.SetString("ExchangeOrganization", kOrg);
+    params.SetString("ExchangeAdminGroup", kAdminGroup);
+    params.SetString("ExchangeRoutingGroup", kRoutingGroup);
+    for (const char* f : {"MessageID.dat", "qvnxgateway", "Modems.dat", "a.log", "keep.txt"}) {
+      ASSERT_TRUE(qvnx::base::WriteFileAtomic(program_ / f, "x"));
+    }
+    templates_ = qvnx::base::RootDirectory() / "shares" / "SRV1" / "address" / "PAGE" / "i386";
+    fs::create_directories(templates_);
+    for (const char* f : {"PageADT.blt", "PageADT.hlp", "PageADT.oel"}) {
+      ASSERT_TRUE(qvnx::base::WriteFileAtomic(templates_ / f, "x"));
+    }
+    ASSERT_EQ(InstallAddressType(nullptr, kOrg.c_str(), "PAGE", templates_.c_str()), 1);
+    // A device of another program whose address merely starts with the same letters.
+    ASSERT_EQ(directory_->AddEntry("CN=Lower," + std::string("CN=Users,") + kDomain,
+                                   {{"objectClass", {Value::String("contact")}}, {"cn", {Value::String("Lower")}},
+                                    {"targetAddress", {Value::String("page:A/other")}}}),
+              S_OK);
+  }
+  void TearDown() override {
+    SavedSettings() = {};
+    SetupTest::TearDown();
+  }
+  bool ServiceExists() {
+    qvnx::service::ServiceConfig config;
+    return qvnx::service::QueryServiceConfig("QuorvaneEX", config) == 0;
+  }
+  std::string Connector() { return "CN=QuorvaneEXSRV1," + kConnectionsDn; }
+
+  fs::path program_, templates_;
+};
+
+TEST_F(Uninstall, CancelOnTheFirstQuestionRemovesNothing) {
+  boxes_.answers = {IDCANCEL};
+  EXPECT_EQ(UninstInitialize(nullptr), -1);
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].text, kQuestion1);
+  EXPECT_EQ(boxes_.boxes[0].caption, "Uninstall Quorvane/ex");
+  EXPECT_EQ(boxes_.boxes[0].style, MB_YESNOCANCEL | MB_ICONQUESTION);
+  EXPECT_TRUE(ServiceExists());
+  EXPECT_TRUE(Exists(Connector()));
+  EXPECT_TRUE(fs::exists(program_ / "MessageID.dat"));
+}
+
+TEST_F(Uninstall, TheAnswersDecideWhatGoesBesidesServiceObjectAndFiles) {
+  struct Case {
+    std::vector<int> answers;
+    bool type_removed, devices_removed;
+  };
+  const Case cases[] = {
+      {{IDNO, IDYES, IDYES}, true, true},  {{IDNO, IDYES, IDNO}, false, false}, {{IDNO, IDNO}, false, false},
+      {{IDYES, IDYES, IDYES}, true, false}, {{IDYES, IDYES, IDNO}, false, false}, {{IDYES, IDNO}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "answers " << c.answers.size() << " first " << c.answers[0] << " last "
+                                      << c.answers.back());
+    TearDown();
+    directory_.reset();
+    qvnx::service::DeleteService("QuorvaneEX");
+    SetUp();
+    boxes_.boxes.clear();
+    boxes_.answers.assign(c.answers.begin(), c.answers.end());
+    EXPECT_EQ(UninstInitialize(nullptr), 0);
+    ASSERT_EQ(boxes_.boxes.size(), c.answers.size());
+    EXPECT_FALSE(ServiceExists());
+    EXPECT_FALSE(Exists(Connector()));
+    for (const char* f : {"MessageID.dat", "qvnxgateway", "Modems.dat", "a.log"}) EXPECT_FALSE(fs::exists(program_ / f)) << f;
+    EXPECT_TRUE(fs::exists(program_ / "keep.txt"));
+    EXPECT_EQ(Exists("CN=PAGE," + kTemplatesDn), !c.type_removed);
+    EXPECT_EQ(fs::exists(templates_), !c.type_removed);
+    EXPECT_EQ(Exists("CN=Pager One,CN=Users," + kDomain), !c.devices_removed);
+    EXPECT_TRUE(Exists("CN=Lower,CN=Users," + kDomain)) << "page: in lower case is another type";
+  }
+}
+
+TEST_F(Uninstall, TheAddressTypeIsTheLastAddressSpaceEntrysType) {
+  std::unique_ptr<qvnx::directory::DirectoryObject> object;
+  ASSERT_EQ(qvnx::directory::OpenObject("LDAP://" + Connector(), object), S_OK);
+  ASSERT_EQ(object->PutEx(qvnx::directory::PropertyOp::kUpdate, "routingList",
+                          {Value::String("PAGE:*;1"), Value::String("Local:SMS:*;1")}),
+            S_OK);
+  ASSERT_EQ(object->SetInfo(), S_OK);
+  std::string type = "unchanged";
+  ASSERT_TRUE(GetGatewayAddressType(kOrg, kAdminGroup, kRoutingGroup, "QuorvaneEXSRV1", type));
+  EXPECT_EQ(type, "SMS");
+  ASSERT_EQ(object->PutEx(qvnx::directory::PropertyOp::kUpdate, "routingList", {Value::String(":x")}), S_OK);
+  ASSERT_EQ(object->SetInfo(), S_OK);
+  type = "unchanged";
+  EXPECT_FALSE(GetGatewayAddressType(kOrg, kAdminGroup, kRoutingGroup, "QuorvaneEXSRV1", type));
+  EXPECT_EQ(type, "unchanged");
+}
+
+TEST_F(Uninstall, FilesAreDeletedOnlyInADirectoryBelowTheRoot) {
+  const std::string root = qvnx::base::RootDirectory().string();
+  struct Case {
+    std::string dir;
+    bool deletable;
+  };
+  const Case cases[] = {{"", false}, {"/", false}, {root, false}, {root + "/program", true},
+                        {root + "/../elsewhere", false}, {"relative/dir", false}, {"/etc", false}};
+  for (const Case& c : cases) EXPECT_EQ(IsDeletableDirectory(c.dir), c.deletable) << c.dir;
+}
+
+TEST_F(Uninstall, RemoveServiceOfANeverInstalledServiceShowsNoBox) {
+  ASSERT_EQ(qvnx::service::DeleteService("QuorvaneEX"), 0u);
+  EXPECT_EQ(RemoveService("SRV2", "QuorvaneEX", kOrg.c_str(), kAdminGroup.c_str(), kRoutingGroup.c_str()), 1);
+  EXPECT_TRUE(boxes_.boxes.empty());
+  EXPECT_TRUE(Exists(Connector())) << "another server's connector object stays";
+}
+
+// A connector process that ignores the stop: the timeout box after 30 polls, Retry waits 30 more,
+// Ignore goes on to delete the service.
+TEST_F(Uninstall, AServiceThatNeverStopsAsksAfterThirtyPolls) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGTERM, SIG_IGN);
+    for (;;) ::pause();
+  }
+  qvnx::service::StatusRecord record;
+  record.name = "QuorvaneEX";
+  record.pid = child;
+  record.start_time = 0;
+  record.sequence = 1;
+  record.status.current_state = qvnx::service::SERVICE_RUNNING;
+  record.status.controls_accepted = qvnx::service::SERVICE_ACCEPT_STOP;
+  ASSERT_TRUE(qvnx::service::WriteStatusRecord(record));
+  qvnx::sync::FakeClock clock;
+  qvnx::sync::SetClock(&clock);
+  const uint64_t start = clock.MonotonicMs();
+  boxes_.answers = {IDRETRY, IDIGNORE};
+  const int result = RemoveService("SRV2", "QuorvaneEX", kOrg.c_str(), kAdminGroup.c_str(), kRoutingGroup.c_str());
+  const uint64_t waited = clock.MonotonicMs() - start;
+  qvnx::sync::SetClock(nullptr);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(result, 1);
+  ASSERT_EQ(boxes_.boxes.size(), 2u);
+  for (const auto& box : boxes_.boxes) {
+    EXPECT_EQ(box.text,
+              "The QuorvaneEX service did not stop in a timely manner.  If there are pages currently being transmitted, "
+              "you will need to wait for an idle period before performing the installation.");
+    EXPECT_EQ(box.style, MB_ABORTRETRYIGNORE | MB_ICONERROR);
+  }
+  EXPECT_GE(waited, 60000u) << "two rounds of 30 one-second polls";
+  EXPECT_FALSE(ServiceExists());
+}
+
+TEST_F(Uninstall, AConnectorObjectThatCannotBeDeletedIsReportedAndTheServiceStillGoes) {
+  directory_->SetReadOnly(true);
+  EXPECT_EQ(RemoveService("SRV1", "QuorvaneEX", kOrg.c_str(), kAdminGroup.c_str(), kRoutingGroup.c_str()), 1);
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].caption, "Setup Failure");
+  EXPECT_EQ(boxes_.boxes[0].style, MB_OK | MB_ICONEXCLAMATION);
+  EXPECT_EQ(boxes_.boxes[0].text,
+            "The gateway object could not be deleted.  Error code 80070005 was received.  This should not prevent "
+            "successful completion of the setup program.");
+  EXPECT_FALSE(ServiceExists());
+}
+
+}  // namespace
+}  // namespace gwinstall::testing

@@ -1,0 +1,17 @@
+#include "QVNXAdmin/pages/page_notification.h"
+
+namespace qvnxadmin {
+
+namespace {
+constexpr PageInfo kInfo{"Notification", 167, "QuorvaneEX.chm::Notification_Tab_(Connector_Properties).htm"};
+}  // namespace
+
+CPropPageNotification::CPropPageNotification(const PageContext& context, GatewayConfig& config)
+    : ConnectorPage(kInfo, context),
+      logic_(config.Config, config.ComputerName, [this] { MarkChanged(); }) {}
+
+bool CPropPageNotification::OnInitDialog() {
+  logic_.Init();
+  return true;
+}
+}  // namespace qvnxadmin

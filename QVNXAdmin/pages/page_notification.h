@@ -1,0 +1,28 @@
+#pragma once
+// The Notification page (CPropPageNotification): the non-delivery reports (notification_page_logic.h).
+// The page's logic is Qt-free; this class hosts it in the sheet (ConnectorPage: exchange, apply,
+// restart warning, save) and binds its controls to widgets (page_widgets.cpp).
+
+#include "QVNXAdmin/gateway_config.h"
+#include "QVNXAdmin/pages/connector_page.h"
+#include "QVNXAdmin/pages/notification_page_logic.h"
+
+namespace qvnxadmin {
+
+class CPropPageNotification : public ConnectorPage {
+ public:
+  CPropPageNotification(const PageContext& context, GatewayConfig& config);
+
+  bool OnInitDialog() override;
+  QWidget* CreateWidget(QWidget* parent) override;
+  NotificationPageLogic& logic() { return logic_; }
+
+ protected:
+  bool Exchange() override { return logic_.Validate(); }
+  void Store() override { logic_.Apply(); }
+
+ private:
+  NotificationPageLogic logic_;
+};
+
+}  // namespace qvnxadmin

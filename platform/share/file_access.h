@@ -1,0 +1,19 @@
+#pragma once
+// Access lists of files and directories (POSIX ACLs, libacl): the protected list the setup gives the
+// program directory.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+
+namespace qvnx::share {
+
+// Replaces the access list of `path` and of everything below it (a directory also gets the same list
+// as its default list, so new files inherit it): the owning user (unchanged) and `admin_group` full
+// control, the system account (root) full control, every other user read and execute. The owner and
+// group of the objects are not changed. Win32 error codes: ERROR_SUCCESS, ERROR_FILE_NOT_FOUND,
+// ERROR_ACCESS_DENIED, ERROR_NOT_SUPPORTED (the file system has no ACLs).
+uint32_t SetProtectedAccess(const std::filesystem::path& path, gid_t admin_group);
+
+}  // namespace qvnx::share
