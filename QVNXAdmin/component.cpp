@@ -5,6 +5,7 @@
 #include "QVNXAdmin/component_data.h"
 #include "QVNXAdmin/delegation_base.h"
 #include "QVNXAdmin/enum_task.h"
+#include "QVNXAdmin/gateway_node.h"
 #include "QVNXAdmin/resources.h"
 #include "QVNXAdmin/snapin_data_object.h"
 #include "platform/base/strings.h"
@@ -94,6 +95,12 @@ HRESULT CComponent::GetDisplayInfo(RESULTDATAITEM* item) {
       }
       if (item->mask & RDI_IMAGE) item->nImage = node->GetBitmapIndex();
     }
+  } else if (const QueueItem* row = CGWNode::RowFromParam(item->lParam)) {
+    if (item->mask & RDI_STR) {
+      display_text_ = qvnx::console::AnsiToWide(QueueColumnText(*row, item->nCol));
+      item->str = display_text_.data();
+    }
+    if (item->mask & RDI_IMAGE) item->nImage = 1;
   }
   return S_OK;
 }

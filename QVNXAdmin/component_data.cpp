@@ -102,7 +102,7 @@ HRESULT CComponentData::ExpandConnectors(IDataObject* data, HSCOPEITEM parent) {
     if (SUCCEEDED(ExtractClipboardData(data, Formats().admin_dc_name, 2048, dc)) &&
         SUCCEEDED(ExtractClipboardData(data, Formats().admin_dn, 2048, dn))) {
       FindGateways(BlockText(dc), BlockText(dn),
-                   [&](const std::string& path, const std::string& cn) { InsertGatewayNode(path, cn, parent); });
+                   [&](const std::string& path) { InsertGatewayNode(path, parent); });
     }
     return hr;
   }
@@ -111,8 +111,8 @@ HRESULT CComponentData::ExpandConnectors(IDataObject* data, HSCOPEITEM parent) {
   return node->OnExpand(name_space_, console_, parent);
 }
 
-void CComponentData::InsertGatewayNode(const std::string& ads_path, const std::string& cn, HSCOPEITEM parent) {
-  auto node = std::make_unique<CGWNode>(ads_path, cn);
+void CComponentData::InsertGatewayNode(const std::string& ads_path, HSCOPEITEM parent) {
+  auto node = std::make_unique<CGWNode>(ads_path);
   SCOPEDATAITEM item;
   item.mask = SDI_STR | SDI_IMAGE | SDI_OPENIMAGE | SDI_PARAM | SDI_PARENT | SDI_CHILDREN;
   item.displayname = MMC_CALLBACK;

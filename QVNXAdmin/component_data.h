@@ -52,7 +52,7 @@ class CComponentData : public IComponentData,
  private:
   ~CComponentData() override;
   HRESULT ExpandConnectors(IDataObject* data, HSCOPEITEM parent);
-  void InsertGatewayNode(const std::string& ads_path, const std::string& cn, HSCOPEITEM parent);
+  void InsertGatewayNode(const std::string& ads_path, HSCOPEITEM parent);
 
   std::atomic<ULONG> refs_{0};
   IConsole* console_ = nullptr;

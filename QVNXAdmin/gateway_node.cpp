@@ -1,77 +1,175 @@
 #include "QVNXAdmin/gateway_node.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <memory>
 
+#include "QVNXAdmin/module.h"
+#include "QVNXAdmin/pages/page_list.h"
 #include "QVNXAdmin/snapin_ids.h"
-#include "platform/directory/directory.h"
+#include "platform/base/strings.h"
+#include "platform/console/runtime/console_runtime.h"
+#include "platform/console/wide_text.h"
 
 namespace qvnxadmin {
 
-namespace dir = qvnx::directory;
-
 namespace {
 
-std::string FirstText(dir::DirectoryObject& object, const char* name) {
-  dir::Value v;
-  return object.Get(name, v) == S_OK ? v.text : std::string();
+using qvnx::console::NewWideString;
+
+// The texts of operations 2 and 3, shared by all nodes and valid until the next call: at most 127 and
+// 511 characters.
+const char* Keep(std::string& buffer, const std::string& text, size_t capacity) {
+  buffer.assign(text, 0, capacity - 1);
+  return buffer.c_str();
+}
+
+std::string ConsoleProgramPath() {
+  char path[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+}
+
+struct MenuItem {
+  const char* name;
+  const char* status;
+  LONG command;
+};
+
+constexpr MenuItem kMenu[] = {
+    {"View Statistics...", "View statistical information on all Quorvane/ex Connectors", IDM_VIEW_STATISTICS},
+    {nullptr, nullptr, 0},
+    {"Export Devices...", "Export all text messaging devices to a file", IDM_EXPORT_DEVICES},
+    {"Import Devices...", "Import text messaging devices from a file", IDM_IMPORT_DEVICES},
+    {nullptr, nullptr, 0},
+    {"Rescan Reminders Configuration...",
+     "Rescan AD for changes to the reminders configuration on all text messaging devices", IDM_RESCAN_REMINDERS},
+};
+
+// What a command whose dialog is not built yet shows.
+void NotYetThere(const char* what) {
+  const std::string text = std::string(what) + " is not yet available in this version of the snap-in.";
+  QvnxMessageBox(kAdminCaption, text.c_str(), MB_ICONINFORMATION | MB_OK);
 }
 
 }  // namespace
 
-CGWNode::CGWNode(std::string ads_path, const std::string& cn) : ads_path_(std::move(ads_path)), display_name_(cn) {
-  std::unique_ptr<dir::DirectoryObject> object;
-  if (dir::OpenObject(ads_path_, object) != S_OK ||
-      object->GetInfoEx({"adminDisplayName", "computerName", "legacyExchangeDN"}) != S_OK) {
-    return;
-  }
-  const std::string name = FirstText(*object, "adminDisplayName");
-  if (!name.empty()) display_name_ = name;
-  computer_name_ = FirstText(*object, "computerName");
-  legacy_exchange_dn_ = FirstText(*object, "legacyExchangeDN");
-}
+CGWNode::CGWNode(std::string ads_path) : ads_path_(std::move(ads_path)) { LoadConfig(); }
+
+CGWNode::~CGWNode() { ClearRows(); }
 
 const char* CGWNode::GetDisplayName(int column) {
+  static std::string buffer;
   switch (column) {
-    case 0: text_ = display_name_; break;
-    case 1: text_ = "Text Messaging Connector"; break;
-    default: text_.clear(); break;
+    case 0: return Keep(buffer, settings_.DisplayName, 128);
+    case 1: return Keep(buffer, "Text Messaging Connector", 128);
+    case 3: return Keep(buffer, settings_.ModifyTime, 128);
+    default: return Keep(buffer, "", 128);
   }
-  return text_.c_str();
 }
 
 const char* CGWNode::GetAdminText(int kind) {
+  static std::string buffer;
   switch (kind) {
-    case 0: text_ = computer_name_; break;
-    case 1: text_ = legacy_exchange_dn_; break;
-    case 2: text_ = "MAPI"; break;
-    default: text_.clear(); break;
+    case 0: return Keep(buffer, settings_.ComputerName, 512);
+    case 1: return Keep(buffer, settings_.LegacyExchangeDN, 512);
+    case 2: return Keep(buffer, "MAPI", 512);
+    default: return Keep(buffer, "", 512);
   }
-  return text_.c_str();
 }
 
 GUID CGWNode::GetNodeType() { return NODETYPE_GatewayNode; }
 
-void SearchGateways(const std::string& dc_name, const std::string& dn,
-                    std::vector<std::pair<std::string, std::string>>& found) {
-  const std::string search_path = "LDAP://" + dc_name + dn;
-  std::unique_ptr<dir::DirectorySearch> search;
-  if (dir::OpenSearch(search_path, search) != S_OK) return;
-  std::unique_ptr<dir::SearchResult> rows;
-  if (search->ExecuteSearch("(objectClass=mailGateway)", {"objectClass", "cn", "distinguishedName"}, rows) != S_OK) return;
-  const std::string service = kServiceName;
-  while (rows->GetNextRow() == S_OK) {
-    std::vector<dir::Value> values;
-    if (rows->GetColumn("cn", values) != S_OK || values.empty()) continue;
-    const std::string& cn = values.front().text;
-    if (cn.size() <= service.size() || cn.compare(0, service.size(), service) != 0) continue;
-    // The object's own path: its distinguished name as the row gives it (the search may reach below
-    // the container's direct children).
-    std::vector<dir::Value> dn_values;
-    const std::string object_dn = rows->GetColumn("distinguishedName", dn_values) == S_OK && !dn_values.empty()
-                                      ? dn_values.front().text
-                                      : "CN=" + dir::EscapeDnValue(cn) + "," + dn;
-    found.emplace_back("LDAP://" + dc_name + object_dn, cn);
+HRESULT CGWNode::GetResultViewType(LPOLESTR* view, LONG* options) {
+  const std::string address = "res://" + ConsoleProgramPath() + "/" + kTaskpadTemplateHorizontal + "#" +
+                              qvnx::base::HexLower(static_cast<uint32_t>(GetCookie()));
+  *view = NewWideString(std::string_view(address).substr(0, 259));
+  *options = 0;
+  return *view == nullptr ? E_OUTOFMEMORY : S_OK;
+}
+
+HRESULT CGWNode::OnAddMenuItems(IContextMenuCallback* menu, LONG* insertion_allowed) {
+  if (menu == nullptr || insertion_allowed == nullptr || !(*insertion_allowed & CCM_INSERTIONALLOWED_TASK)) return S_OK;
+  HRESULT hr = S_OK;
+  for (const MenuItem& entry : kMenu) {
+    std::u16string name = entry.name ? qvnx::console::AnsiToWide(entry.name) : std::u16string();
+    std::u16string status = entry.status ? qvnx::console::AnsiToWide(entry.status) : std::u16string();
+    CONTEXTMENUITEM item;
+    item.strName = entry.name ? name.data() : nullptr;
+    item.strStatusBarText = entry.status ? status.data() : nullptr;
+    item.lCommandID = entry.command;
+    item.lInsertionPointID = CCM_INSERTIONPOINTID_PRIMARY_TASK;
+    item.fFlags = entry.name ? 0 : MF_SEPARATOR;
+    hr = menu->AddItem(&item);
+    if (FAILED(hr)) break;
   }
+  return hr;
+}
+
+HRESULT CGWNode::OnMenuCommand(IConsole*, LONG command_id) {
+  switch (command_id) {
+    case IDM_EXPORT_DEVICES: ExportDevices(); break;
+    case IDM_IMPORT_DEVICES: ImportDevices(); break;
+    case IDM_VIEW_STATISTICS: ViewStatistics(); break;
+    case IDM_RESCAN_REMINDERS: RescanReminders(); break;
+    default: break;
+  }
+  return S_OK;
+}
+
+void CGWNode::ExportDevices() { NotYetThere("Exporting devices"); }
+void CGWNode::ImportDevices() { NotYetThere("Importing devices"); }
+void CGWNode::ViewStatistics() { NotYetThere("The statistics dialog"); }
+
+HRESULT CGWNode::OnSelect(IConsole* console, BOOL, BOOL) {
+  IConsoleVerb* verbs = nullptr;
+  if (console != nullptr && SUCCEEDED(console->QueryConsoleVerb(&verbs)) && verbs != nullptr) {
+    verbs->SetVerbState(MMC_VERB_PROPERTIES, ENABLED, 1);
+    verbs->Release();
+  }
+  return S_OK;
+}
+
+HRESULT CGWNode::CreatePropertyPages(IPropertySheetCallback* sheet, LONG_PTR handle, IDataObject*) {
+  if (sheet == nullptr) return E_POINTER;
+  restart_warning_shown_ = false;
+  const PageContext context{&restart_warning_shown_, handle, GetCookie()};
+  const auto factories = ConnectorPageFactories();
+  HRESULT hr = S_OK;
+  for (size_t i = 0; i < factories.size(); ++i) {
+    std::unique_ptr<ConnectorPage> page = factories[i](context, settings_);
+    if (!page) return E_UNEXPECTED;
+    hr = sheet->AddPage(page.release());
+    // The sheet's answers for the Logging, Notification and Reminders pages do not count.
+    if (FAILED(hr) && i < 3) return hr;
+  }
+  return hr;
+}
+
+MMC_TASK* CGWNode::GetTasks(LPOLESTR, LONG* count) {
+  const std::string library = ModulePath();
+  auto* tasks = new MMC_TASK[1];
+  MMC_TASK& task = tasks[0];
+  task.sDisplayObject.eDisplayType = MMC_TASK_DISPLAY_TYPE_BITMAP;
+  task.sDisplayObject.szMouseOverBitmap = NewWideString(std::string_view("res://" + library + "/buttonover.bmp").substr(0, 259));
+  task.sDisplayObject.szMouseOffBitmap = NewWideString(std::string_view("res://" + library + "/buttonoff.bmp").substr(0, 259));
+  task.szText = NewWideString(std::string_view("Refresh Queue"));
+  task.szHelpString = NewWideString(std::string_view("Click here to refresh the queue"));
+  task.eActionType = MMC_ACTION_ID;
+  task.nCommandID = 0;
+  *count = 1;
+  return tasks;
+}
+
+HRESULT CGWNode::GetTaskpadTitle(LPOLESTR* title) {
+  *title = NewWideString(std::string_view("Connection Queue"));
+  return S_OK;
+}
+
+HRESULT CGWNode::GetTaskpadDescription(LPOLESTR* text) {
+  *text = NewWideString(std::string_view("Queue of active and pending connections to service providers."));
+  return S_OK;
 }
 
 }  // namespace qvnxadmin

@@ -1,52 +1,119 @@
 #pragma once
-// The connector node (CGWNode) as far as the frame needs it: a scope node for one connector object of
-// this kind, with its node type, its image (0 of the strips) and its name and admin texts, read from
-// the object when the node is made. Its pages, menu, taskpad and configuration come with the node's
-// own code; until then those operations keep the base's defaults.
+// The connector node (CGWNode): the scope node of one connector object of this kind below the
+// Exchange connectors container. It loads the connector's settings when it is made (gateway_config_io
+// .cpp), shows its name and columns, offers the task menu (statistics, device export and import,
+// reminder rescan), opens the connector's seven property pages (pages/page_list.h) and writes the
+// settings back on every property change, and shows a taskpad with the service's connection queue
+// (connection_queue.cpp).
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "QVNXAdmin/delegation_base.h"
+#include "QVNXAdmin/gateway_config.h"
+#include "platform/directory/directory.h"
 
 namespace qvnxadmin {
 
+// One row of the connection queue.
+struct QueueItem {
+  std::string address;
+  std::string port;  // "" while waiting, "socket" for a network call, else the modem's port
+  int32_t requests = 0;
+  int32_t alphanumeric = 0;
+};
+
+// The text of a queue row in a column of the list: 0 the address, 1 "Alphanumeric" or "Numeric", 2 the
+// port, 3 the requests in decimal; any other column empty.
+std::string QueueColumnText(const QueueItem& row, int column);
+
+// Menu command ids of the node's task menu.
+enum GatewayCommand : LONG {
+  IDM_EXPORT_DEVICES = 2,
+  IDM_IMPORT_DEVICES = 3,
+  IDM_VIEW_STATISTICS = 4,
+  IDM_RESCAN_REMINDERS = 5,
+};
+
 class CGWNode : public CDelegationBase {
  public:
-  // Reads adminDisplayName, computerName and legacyExchangeDN of the object at `ads_path`; a failed
-  // read leaves the name as the object's cn (`cn`).
-  CGWNode(std::string ads_path, const std::string& cn);
+  // Loads the configuration of the object at `ads_path` (failures are reported; the node then runs on
+  // the defaults).
+  explicit CGWNode(std::string ads_path);
+  ~CGWNode() override;
 
-  const char* GetDisplayName(int column) override;
-  const char* GetAdminText(int kind) override;
-  GUID GetNodeType() override;
-  int GetBitmapIndex() override { return 0; }
+  void OnPropertyChange() override { SaveConfig(); }                              // 1
+  const char* GetDisplayName(int column) override;                                // 2
+  const char* GetAdminText(int kind) override;                                    // 3
+  GUID GetNodeType() override;                                                    // 4
+  int GetBitmapIndex() override { return 0; }                                     // 6
+  HRESULT GetResultViewType(LPOLESTR* view, LONG* options) override;              // 7
+  HRESULT OnShow(IConsole*, BOOL, HSCOPEITEM) override { return S_OK; }           // 9
+  HRESULT OnAddMenuItems(IContextMenuCallback* menu, LONG* insertion_allowed) override;  // 12
+  HRESULT OnMenuCommand(IConsole* console, LONG command_id) override;            // 13
+  HRESULT OnSelect(IConsole* console, BOOL scope, BOOL select) override;         // 14
+  HRESULT CreatePropertyPages(IPropertySheetCallback* sheet, LONG_PTR handle, IDataObject* data) override;  // 15
+  HRESULT HasPropertyPages() override { return S_OK; }                            // 16
+  HRESULT OnListpad(IConsole* console, BOOL attaching) override;                  // 17
+  HRESULT TaskNotify(IConsole* console, LPARAM arg, LPARAM param) override;       // 18
+  MMC_TASK* GetTasks(LPOLESTR group, LONG* count) override;                       // 19
+  HRESULT GetTaskpadTitle(LPOLESTR* title) override;                              // 20
+  HRESULT GetTaskpadDescription(LPOLESTR* text) override;                         // 21
+  HRESULT GetTaskpadBackground(MMC_TASK_DISPLAY_OBJECT*) override { return S_FALSE; }  // 22
+  HRESULT GetListpadInfo(MMC_LISTPAD_INFO*) override { return S_FALSE; }               // 23
+
+  // The configuration (gateway_config_io.cpp).
+  void LoadConfig();
+  void SaveConfig();
+
+  // The connection queue and the service calls (connection_queue.cpp).
+  void RefreshQueue(IConsole* console);
+  void RescanReminders();
+
+  // The task menu's commands, one function each, so that a dialog plugs in by replacing one body.
+  void ExportDevices();
+  void ImportDevices();
+  void ViewStatistics();
 
   const std::string& AdsPath() const { return ads_path_; }
+  GatewayConfig& Settings() { return settings_; }
+  const std::vector<std::unique_ptr<QueueItem>>& Rows() const { return rows_; }
+  bool RestartWarningShown() const { return restart_warning_shown_; }
+
+  // The row behind a result item's parameter, or null when its node has refreshed or gone since.
+  static const QueueItem* RowFromParam(LPARAM param);
 
  private:
+  void ClearRows();
+  // One write of the connector object: opens it, replaces the attribute's values (clears it for none)
+  // and commits; each failing step is reported with its operation text.
+  void PutGatewayValues(const char* attribute, const std::vector<qvnx::directory::Value>& values,
+                        const char* put_failed, const char* set_failed);
+
   std::string ads_path_;
-  std::string display_name_;
-  std::string computer_name_;
-  std::string legacy_exchange_dn_;
-  std::string text_;
+  GatewayConfig settings_;
+  bool restart_warning_shown_ = false;
+  std::vector<std::unique_ptr<QueueItem>> rows_;
+  std::vector<LPARAM> row_params_;  // the ids of the rows' result items
 };
 
 // Finds the connectors below the container (CComponentData::FindGateways): searches "LDAP://" +
 // `dc_name` + `dn` for "(objectClass=mailGateway)"; a row whose cn begins with "QuorvaneEX" (exactly)
-// and is longer than it qualifies and calls `insert` with the object's path and cn. Nothing is reported
-// when the search cannot run.
+// and is longer than it qualifies and calls `insert` with the object's path. Nothing is reported when
+// the search cannot run.
 template <class Insert>
 void FindGateways(const std::string& dc_name, const std::string& dn, Insert insert);
 
-// The search itself; `found` gets (path, cn) of every qualifying row in search order.
-void SearchGateways(const std::string& dc_name, const std::string& dn,
-                    std::vector<std::pair<std::string, std::string>>& found);
+// The search itself; `found` gets the path of every qualifying row in search order.
+void SearchGateways(const std::string& dc_name, const std::string& dn, std::vector<std::string>& found);
 
 template <class Insert>
 void FindGateways(const std::string& dc_name, const std::string& dn, Insert insert) {
-  std::vector<std::pair<std::string, std::string>> found;
+  std::vector<std::string> found;
   SearchGateways(dc_name, dn, found);
-  for (const auto& [path, cn] : found) insert(path, cn);
+  for (const auto& path : found) insert(path);
 }
 
 }  // namespace qvnxadmin

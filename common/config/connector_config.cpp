@@ -25,13 +25,13 @@ std::string WithoutLineBreaks(std::string_view s) {
   return out;
 }
 
-// Applies one line of a text kind.
-void ApplyText(const ConfigLine& field, const std::string& line, std::string_view program_directory,
+// Applies one line of a text kind; a null `program_directory` keeps directory texts as they stand.
+void ApplyText(const ConfigLine& field, const std::string& line, const std::string_view* program_directory,
                ConnectorConfig& config, ParseReport& report) {
   std::string& member = config.*field.text;
   switch (field.type) {
     case FieldType::kDirectory:
-      member = MapWindowsProgramDirectory(line, program_directory);
+      member = program_directory ? MapWindowsProgramDirectory(line, *program_directory) : line;
       break;
     case FieldType::kSecret:
       config.RemindersPasswordUnreadable.clear();
@@ -82,8 +82,9 @@ std::string MapWindowsProgramDirectory(std::string_view directory, std::string_v
   return std::string(directory);
 }
 
-ParseReport ParseConnectorConfig(std::string_view text, std::string_view program_directory,
-                                 ConnectorConfig& config) {
+namespace {
+
+ParseReport ParseLines(std::string_view text, const std::string_view* program_directory, ConnectorConfig& config) {
   ParseReport report;
   std::string rest(text);
   std::string line;
@@ -121,6 +122,17 @@ ParseReport ParseConnectorConfig(std::string_view text, std::string_view program
 
   if (rank == 0) config.MessageFormat = MessageFormatForFlags(config.IncludeFrom, config.IncludeSubject);
   return report;
+}
+
+}  // namespace
+
+ParseReport ParseConnectorConfig(std::string_view text, std::string_view program_directory,
+                                 ConnectorConfig& config) {
+  return ParseLines(text, &program_directory, config);
+}
+
+ParseReport ParseConnectorConfigAsStored(std::string_view text, ConnectorConfig& config) {
+  return ParseLines(text, nullptr, config);
 }
 
 HRESULT BuildConnectorConfig(const ConnectorConfig& config, std::string& text) {

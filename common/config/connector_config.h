@@ -101,6 +101,10 @@ struct ParseReport {
 ParseReport ParseConnectorConfig(std::string_view text, std::string_view program_directory,
                                  ConnectorConfig& config);
 
+// The same, but every directory setting is kept as the text stands (no mapping): for editors that write
+// the text back for a service on whichever machine, such as the administration snap-in.
+ParseReport ParseConnectorConfigAsStored(std::string_view text, ConnectorConfig& config);
+
 // The "10.0" text of `config`. Fails (and leaves `text` empty) only when a non-empty reminder password
 // cannot be protected; the result is then that of ProtectReminderPassword. The password is never
 // written in plain text.

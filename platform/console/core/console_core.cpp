@@ -349,7 +349,8 @@ void ConsoleCore::FillSnapinResult(ScopeItem& item) {
     result_.mode = ResultPane::Mode::kTaskpad;
     result_.group = view_text.substr(hash + 1);
     const size_t slash = view_text.rfind('/', hash);
-    result_.listpad = view_text.substr(slash + 1, hash - slash - 1) == kTaskpadTemplateListpad;
+    result_.listpad = view_text.substr(slash + 1, hash - slash - 1) == kTaskpadTemplateListpad ||
+                      view_text.substr(slash + 1, hash - slash - 1) == kTaskpadTemplateHorizontal;
     std::u16string group = AnsiToWide(result_.group);
     if (IExtendTaskPad* pad = Query<IExtendTaskPad>(component, IID_IExtendTaskPad)) {
       LPOLESTR text = nullptr;

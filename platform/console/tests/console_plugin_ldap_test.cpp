@@ -64,7 +64,7 @@ TEST_F(ConsolePlugin, ConnectorsContainerLoadsThePluginAndInsertsQualifyingConne
     const std::vector<HSCOPEITEM> nodes = core.Children(connectors);
     ASSERT_EQ(nodes.size(), 2u);
     EXPECT_EQ(core.ItemName(nodes[0]), "Quorvane/ex Text Messaging Connector (SRV1)");
-    EXPECT_EQ(core.ItemName(nodes[1]), "QuorvaneEXSRV2") << "no display name: the cn";
+    EXPECT_EQ(core.ItemName(nodes[1]), "Quorvane/ex Text Messaging Connector (Unknown)") << "no display name";
     EXPECT_EQ(core.ItemNodeType(nodes[0]), kConnectorNode);
     const Bitmap* image = core.Image(core.ItemImage(nodes[0]));
     ASSERT_NE(image, nullptr);
@@ -74,10 +74,12 @@ TEST_F(ConsolePlugin, ConnectorsContainerLoadsThePluginAndInsertsQualifyingConne
     ASSERT_EQ(core.Expand(connectors), S_OK);
     EXPECT_EQ(core.Children(connectors).size(), 2u) << "a second expand inserts nothing again";
 
+    prompter.answers = {IDNO};  // the state of the service on SRV1 is unknown: do not read its queue
     core.Select(nodes[0]);
-    EXPECT_EQ(core.result().mode, ResultPane::Mode::kList);
-    EXPECT_TRUE(core.ContextMenu(nodes[0]).empty()) << "the node's menu comes with the node's own code";
-    EXPECT_EQ(core.OpenProperties(nodes[0]), nullptr);
+    EXPECT_EQ(core.result().mode, ResultPane::Mode::kTaskpad);
+    EXPECT_EQ(core.result().title, "Connection Queue");
+    EXPECT_EQ(core.ContextMenu(nodes[0]).size(), 6u);
+    EXPECT_NE(core.OpenProperties(nodes[0]), nullptr);
     const std::string help = core.HelpTopic(nodes[0]);
     EXPECT_EQ(help, std::filesystem::path(QVNXADMIN_PLUGIN).parent_path().string() + "/QuorvaneEX.chm");
 
@@ -88,7 +90,8 @@ TEST_F(ConsolePlugin, ConnectorsContainerLoadsThePluginAndInsertsQualifyingConne
   }
   EXPECT_EQ(manager.UnloadUnused(), 1);
   EXPECT_EQ(manager.Libraries()[0].state, "unloaded");
-  EXPECT_TRUE(prompter.boxes.empty());
+  ASSERT_EQ(prompter.boxes.size(), 1u);
+  EXPECT_EQ(prompter.boxes[0].text.rfind("Unable to determine state of the QuorvaneEX service on SRV1.  ", 0), 0u);
 }
 
 TEST_F(ConsolePlugin, DirectoryTreeShowsContainersAndContacts) {

@@ -1,0 +1,66 @@
+#include "QVNXAdmin/gateway_text.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "platform/base/strings.h"
+
+namespace qvnxadmin {
+
+AddressSpace ParseAddressSpace(const std::vector<std::string>& values) {
+  AddressSpace space;
+  space.Addresses.clear();
+  space.Costs.clear();
+  for (std::string value : values) {
+    if (value.size() >= 7 && value.compare(0, 6, "Local:") == 0) {
+      value.erase(0, 6);
+      space.Scope = 1;
+    }
+    const size_t colon = value.find(':');
+    if (colon == std::string::npos || colon == 0) continue;
+    space.AddressType = value.substr(0, colon);
+    const std::string rest = value.substr(colon + 1);
+    const size_t semicolon = rest.find(';');
+    if (semicolon == std::string::npos) continue;
+    const std::string address = rest.substr(0, semicolon);
+    const std::string cost = rest.substr(semicolon + 1);
+    space.Addresses.push_back(address.empty() ? "*" : address);
+    space.Costs.push_back(cost.empty() ? 1 : qvnx::base::AtoI32(cost));
+  }
+  if (space.Addresses.empty()) {
+    space.AddressType.clear();
+    space.Addresses = {"*"};
+    space.Costs = {1};
+  }
+  return space;
+}
+
+std::vector<std::string> BuildAddressSpace(const AddressSpace& space) {
+  std::vector<std::string> values;
+  for (size_t i = 0; i < space.Addresses.size() && i < space.Costs.size(); ++i) {
+    values.push_back((space.Scope == 1 ? "Local:" : "") + space.AddressType + ":" + space.Addresses[i] + ";" +
+                     std::to_string(space.Costs[i]));
+  }
+  return values;
+}
+
+std::string FormatModifyTime(const std::string& generalized_time) {
+  std::tm utc{};
+  if (generalized_time.size() < 15 ||
+      std::sscanf(generalized_time.c_str(), "%4d%2d%2d%2d%2d%2d", &utc.tm_year, &utc.tm_mon, &utc.tm_mday,
+                  &utc.tm_hour, &utc.tm_min, &utc.tm_sec) != 6) {
+    return "Unknown";
+  }
+  utc.tm_year -= 1900;
+  utc.tm_mon -= 1;
+  const time_t t = timegm(&utc);
+  std::tm local{};
+  if (t == static_cast<time_t>(-1) || localtime_r(&t, &local) == nullptr) return "Unknown";
+  const int h12 = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
+  char text[48];
+  std::snprintf(text, sizeof text, "%d/%d/%d %d:%02d %s", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900, h12,
+                local.tm_min, local.tm_hour < 12 ? "AM" : "PM");
+  return text;
+}
+
+}  // namespace qvnxadmin
