@@ -156,7 +156,8 @@ class DevicePageWidget : public QWidget {
   QPushButton* Button(int id, void (CProp::*handler)()) {
     auto* b = new QPushButton(ToQt(page_->controls().Get(id).caption), this);
     b->setObjectName(Name(id));
-    connect(b, &QPushButton::clicked, this, [this, handler] { (page_->*handler)(); });
+    CProp* page = page_;
+    connect(b, &QPushButton::clicked, this, [page, handler] { (page->*handler)(); });
     return b;
   }
   QLabel* Label(int id) {
@@ -279,9 +280,12 @@ class DevicePageWidget : public QWidget {
       void (CProp::*handler)();
     } rows[] = {{ids::kWeekdays, HourRow::kWeekdays, &CProp::OnWeekdays},
                 {ids::kWeekends, HourRow::kWeekends, &CProp::OnWeekends}};
+    grid->setColumnStretch(25, 1);
     int line = 1;
     for (const auto& r : rows) {
-      grid->addWidget(Button(r.button, r.handler), line, 0);
+      QPushButton* button = Button(r.button, r.handler);
+      button->setFixedWidth(90);
+      grid->addWidget(button, line, 0);
       for (int h = 0; h < 24; ++h) grid->addWidget(new HourCell(page_, HourCellId(r.row, h), group), line, h + 1);
       ++line;
     }
