@@ -2,6 +2,8 @@
 // dialog on Add and on a double-click, and the progress window "Service Provider List Change" of a
 // propagation.
 
+#include <dlfcn.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -21,6 +23,16 @@ namespace {
 
 namespace ids = providers::service_page;
 using access_ui::ToQt;
+
+// Qt cannot be unloaded from a running process (its global state outlives the library that brought it
+// in), so when the console unloads this snap-in, Qt's widget library stays loaded.
+const bool kQtKeptLoaded = [] {
+  Dl_info info{};
+  if (dladdr(static_cast<const void*>(&QWidget::staticMetaObject), &info) == 0 || info.dli_fname == nullptr) {
+    return false;
+  }
+  return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+}();
 
 // The progress window: made without a parent and without buttons for one propagation, repainted after
 // each device it shows (the pass blocks the console's thread).
