@@ -1,14 +1,17 @@
 // A device made on the device page reaching the running connector: the contact is created as the
 // new-device dialog creates it, the page fills it (a provider's SNPP entry, a PIN, Monday to Friday
-// 8 to 18) and saves it; the connector program then pages it through a loopback SNPP server while the
-// local time is within those hours. Outside them the service's own readers of the saved address hold
-// the page back.
+// 8 to 18) and saves it; the saved texts read back with the service's readers; the connector program
+// (run in a time zone chosen for the local hour) does not page it at 21:00, when the message comes
+// back as not delivered (the connector's default without automatic resubmission), and pages it
+// through a loopback SNPP server at noon.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <signal.h>
 #include <sstream>
 
 #include "QVNXGateway/flow/local_hours.h"
@@ -186,10 +189,35 @@ class DevicePageDelivery : public qvnx::testing::SlapdFixture {
     return n;
   }
 
-  static void Page(const std::string& subject) {
+  static std::vector<std::string> Submitted(const std::string& text) {
+    std::vector<std::string> found;
+    std::istringstream lines(RunProgram(kMta, {"list", "submitted"}).output);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(text) != std::string::npos) found.push_back(line);
+    }
+    return found;
+  }
+
+  // Runs the connector in `zone` until `done`, after `send` ran, then stops it.
+  void RunConnector(const std::string& zone, const std::function<void()>& send, const std::function<bool()>& done) {
+    ScopedZone local(zone);
+    qvnx::testing::StartDelay delay("0");
+    const size_t startsBefore = Started();
+    BackgroundProgram gateway(kGateway, {"NOTSERV", "QuorvaneEX"});
+    ASSERT_TRUE(gateway.started());
+    ASSERT_TRUE(WaitUntil(30000, [&] { return Started() > startsBefore; })) << Events();
+    send();
+    EXPECT_TRUE(WaitUntil(60000, done)) << Events();
+    gateway.Signal(SIGINT);
+    ProgramResult stopped;
+    ASSERT_TRUE(gateway.Wait(90000, stopped));
+    EXPECT_EQ(stopped.exit_code, 0) << stopped.output;
+  }
+
+  static void Page(const std::string& subject, const char* report = "no") {
     const fs::path file = fs::path(std::getenv("QVNX_ROOT")) / "envelope.txt";
     ASSERT_TRUE(qvnx::base::WriteFileAtomic(
-        file, "[envelope]\nsender = Alice Admin <EX:" + kRecipients + "alice>\nreport = no\n"
+        file, "[envelope]\nsender = Alice Admin <EX:" + kRecipients + "alice>\nreport = " + report + "\n"
               "[recipient]\nname = Pager Ten\naddress = EX:" + kRecipients + "pager10\nPR_RESPONSIBILITY = yes\n"
               "[content]\nsubject = " + subject + "\nbody = " + subject + "\n"
               "sender = Alice Admin <EX:" + kRecipients + "alice>\n"));
@@ -240,22 +268,20 @@ TEST_F(DevicePageDelivery, TheSavedDeviceIsPagedWithinItsHoursAndHeldOutsideThem
     EXPECT_FALSE(local_hours::IsAllowed(now, fields.WeekdayHours, fields.WeekendHours)) << "held at 3:00";
   }
 
-  // The connector, running where it is noon now, pages the device.
+  // Where it is 21:00 now the connector does not page the device: the message comes back as not
+  // delivered, and the SNPP server sees no connection.
+  RunConnector(ZoneForLocalHour(now, 21), [] { Page("Too late", "yes"); },
+               [] { return !Submitted("REPORT.IPM.NOTE.NDR").empty(); });
+  EXPECT_TRUE(snpp_.Sessions().empty());
+
+  // Where it is noon now, the connector pages the device.
   const std::string noon = ZoneForLocalHour(now, 12);
-  ScopedZone zone(noon);
-  if (!LocalWeekday(now)) GTEST_SKIP() << "no zone puts today's noon on a weekday";
-  ASSERT_TRUE(local_hours::IsAllowed(now, fields.WeekdayHours, fields.WeekendHours));
-  qvnx::testing::StartDelay delay("0");
-  const size_t startsBefore = Started();
-  BackgroundProgram gateway(kGateway, {"NOTSERV", "QuorvaneEX"});
-  ASSERT_TRUE(gateway.started());
-  ASSERT_TRUE(WaitUntil(30000, [&] { return Started() > startsBefore; })) << Events();
-  Page("Made on the device page");
-  EXPECT_TRUE(snpp_.WaitForSessions(1)) << Events();
-  gateway.Signal(SIGINT);
-  ProgramResult stopped;
-  ASSERT_TRUE(gateway.Wait(90000, stopped));
-  EXPECT_EQ(stopped.exit_code, 0) << stopped.output;
+  {
+    ScopedZone zone(noon);
+    if (!LocalWeekday(now)) GTEST_SKIP() << "no zone puts today's noon on a weekday";
+    ASSERT_TRUE(local_hours::IsAllowed(now, fields.WeekdayHours, fields.WeekendHours));
+  }
+  RunConnector(noon, [] { Page("Made on the device page"); }, [this] { return !snpp_.Sessions().empty(); });
   ASSERT_EQ(snpp_.Sessions().size(), 1u);
   EXPECT_EQ(snpp_.Sessions()[0][0], "PAGE 5551234");
 }
