@@ -84,10 +84,12 @@ void CProp::DeclareControls() {
 // ---- loading ----
 
 bool CProp::OnInitDialog() {
+  const size_t reports_before = reports_;
   GetEmailAddress(
       path_, current_address_, false, [this](uint32_t code, const std::string& m, const char* a) { ShowError(code, m, a); },
       [this](const std::string& line) { Trace(line); });
   LoadDeviceAttributes();
+  load_failed_ = reports_ != reports_before;
   entries_ = SplitAccessList(rec_);
   FindConnectorServer();
   LoadServiceProviders(
@@ -98,6 +100,7 @@ bool CProp::OnInitDialog() {
   FillControls();
   OnDifferentPins();
   OnOverrideFormat();
+  if (load_failed_) loaded_texts_ = SavedTexts();
   Refresh();
   return true;
 }
@@ -147,12 +150,11 @@ void CProp::FillServices() {
   std::vector<std::string> names = {kNone};
   for (size_t i = 0; i < services_.GetCount(); ++i) names.push_back(services_.GetAt(i)->Name);
   std::stable_sort(names.begin(), names.end(), NoCaseLess);
+  // The provider of that name, without regard to case; a name that only begins another one selects
+  // nothing (the device would otherwise be moved to that provider by the next save).
   int selection = -1;
   for (size_t i = 0; i < names.size() && selection < 0; ++i) {
-    if (names[i].size() >= rec_.Service.size() &&
-        strncasecmp(names[i].c_str(), rec_.Service.c_str(), rec_.Service.size()) == 0) {
-      selection = static_cast<int>(i);
-    }
+    if (strcasecmp(names[i].c_str(), rec_.Service.c_str()) == 0) selection = static_cast<int>(i);
   }
   controls().SetItems(ids::kService, names, selection);
   Trace("Services Loaded");
@@ -173,7 +175,8 @@ void CProp::FillControls() {
   RefillAccessList(-1);
   c.SetChecked(ids::kTwoWay, rec_.TwoWay);
   c.SetChecked(ids::kRedirect, rec_.UseAlternatePins);
-  bool different = rec_.Pins.find('~') != std::string::npos && !rec_.UseAlternatePins;
+  // Either list holding several PINs shows all columns, so that a save keeps every PIN that was read.
+  bool different = rec_.Pins.find('~') != std::string::npos;
   FillPins(rec_.Pins, ids::kPins, "PIN");
   c.SetText(ids::kCounter, rec_.Counter);
   const bool numeric = rec_.Type == "Numeric";
@@ -188,7 +191,7 @@ void CProp::FillControls() {
   max_page_length_ = rec_.LegacyMaxPageLength;
   SetRowMask(c, HourRow::kWeekdays, rec_.WeekdayHours);
   SetRowMask(c, HourRow::kWeekends, rec_.WeekendHours);
-  different = different || (rec_.AlternatePins.find('~') != std::string::npos && rec_.UseAlternatePins);
+  different = different || rec_.AlternatePins.find('~') != std::string::npos;
   FillPins(rec_.AlternatePins, ids::kRedirectPins, "Temp PIN");
   c.SetChecked(ids::kDifferentPins, different);
   c.SetChecked(ids::kEncryptPins, encrypt_pins_);
@@ -425,7 +428,14 @@ bool CProp::OnKillActive() {
   return true;
 }
 
+std::string CProp::SavedTexts() const { return BuildDeviceAddress() + "\n" + BuildDeviceRecord() + "\n" + BuildReminderSettings(); }
+
 void CProp::Save() {
+  // After a failed load the page holds defaults, not the device: only what the user changed is saved.
+  if (load_failed_ && SavedTexts() == loaded_texts_) {
+    Trace("Device not saved: it could not be read and nothing was changed");
+    return;
+  }
   const std::string address = BuildDeviceAddress();
   qvnx::directory::Value record;
   StringToOctetArray(BuildDeviceRecord(), record);
@@ -460,6 +470,7 @@ bool CProp::Confirm(const std::string& caption, const std::string& text) {
 }
 
 void CProp::ShowError(uint32_t code, const std::string& message, const char* advice) {
+  ++reports_;
   const std::string text = ComposeDirectoryError(code, message, advice);
   const uint32_t style = MB_ICONEXCLAMATION | MB_OK;
   if (owner_.console == nullptr) {

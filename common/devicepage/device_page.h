@@ -10,7 +10,8 @@
 // targetAddress), the connector's service provider list, and fills the controls; while it is edited
 // nothing is written; every apply writes the DeviceAddress, the DeviceRecord (first value of
 // extensionData, the other values kept after it) and the ReminderSettings, reporting failures and
-// never refusing.
+// never refusing. After a load that reported a failure the page saves only when something was changed,
+// so that defaults never overwrite a device that could not be read.
 
 #include <array>
 #include <functional>
@@ -108,6 +109,7 @@ class CProp : public PropertyPage {
   void Move(int by);
   std::string PinList(const std::array<int, 5>& edits) const;
   device::DeviceRecord PageRecord() const;
+  std::string SavedTexts() const;
   void Refresh();
 
   std::string path_;
@@ -125,6 +127,9 @@ class CProp : public PropertyPage {
   bool reminder_resolved_ = false;
   std::unique_ptr<access_ui::AccessDialogHost> host_;
   std::function<void()> refresh_;
+  size_t reports_ = 0;        // error boxes shown so far
+  bool load_failed_ = false;  // reading the contact reported a failure
+  std::string loaded_texts_;  // what a save would have written right after such a load
 };
 
 }  // namespace devicepage

@@ -101,7 +101,7 @@ TEST_F(PageTest, StoredPinsFillTheColumnsAndDecideDifferentPins) {
     std::string wctp_redirect;
   } rows[] = {
       {"five PINs", "1~2~3~4~5", "0", "", true, false, {"1", "2", "3", "4", "5"}, ""},
-      {"redirect on, single redirect PIN", "1~2~3~4~5", "1", "9", false, false, {"1", "2", "3", "4", "5"}, ""},
+      {"redirect on keeps the five primary PINs", "1~2~3~4~5", "1", "9", true, false, {"1", "2", "3", "4", "5"}, ""},
       {"five redirect PINs", "1", "1", "6~7~8~9~0", true, false, {"1", "", "", "", ""}, "8"},
       {"scrambled", "P", "0", "", false, true, {"", "", "", "", ""}, ""},
   };
@@ -136,10 +136,14 @@ TEST_F(PageTest, ServiceSelectionOlderNumbersAndOlderAddresses) {
     std::vector<std::string> entries;
     std::string type_checked;
   } rows[] = {
-      {"a name's beginning selects the first such provider",
+      {"the provider's name in another case",
        {{"targetAddress", {S("PAGE:x")}},
         {"extensionData", {O("QVNXRD:1/TAP:1:2::0:80/1///////Alphanumeric/acme/0/0/ffffff/ffffff/0/0/")}}},
        "Acme", {"TAP:1:2::0:80"}, "A"},
+      {"a name that only begins a provider's selects nothing",
+       {{"targetAddress", {S("PAGE:x")}},
+        {"extensionData", {O("QVNXRD:1//1///////Alphanumeric/Acme Pag/0/0/ffffff/ffffff/0/0/")}}},
+       "", {}, "A"},
       {"no provider of that name selects nothing",
        {{"targetAddress", {S("PAGE:x")}},
         {"extensionData", {O("QVNXRD:1//1///////Alphanumeric/Gone Co/0/0/ffffff/ffffff/0/0/")}}},
@@ -382,7 +386,7 @@ TEST_F(PageTest, AContactThatCannotBeWrittenGetsTwoReportsAndTheApplySucceeds) {
       << prompter_.boxes[1].text;
 }
 
-TEST_F(PageTest, AnUnreadableAddressIsReportedTwiceWithoutARecord) {
+TEST_F(PageTest, AnUnreadableContactIsReportedAndItsDefaultsAreNotSaved) {
   auto& page = Open();  // no contact at all
   ASSERT_EQ(prompter_.boxes.size(), 3u);
   EXPECT_TRUE(prompter_.boxes[0].text.starts_with("An error was encountered when attempting to get the Email address"));
@@ -390,6 +394,14 @@ TEST_F(PageTest, AnUnreadableAddressIsReportedTwiceWithoutARecord) {
   EXPECT_TRUE(prompter_.boxes[2].text.starts_with("An error was encountered when attempting to get the Email address"));
   EXPECT_TRUE(prompter_.boxes[2].text.ends_with("the device's properties cannot be displayed."));
   EXPECT_EQ(page.BuildDeviceAddress().substr(0, 7), "PAGE:A/");
+
+  // The defaults of a device that could not be read are not saved over it; a change is.
+  prompter_.boxes.clear();
+  page.OnApply();
+  EXPECT_TRUE(prompter_.boxes.empty()) << "nothing written";
+  page.controls().SetText(ids::kPins[0], "77");
+  page.OnApply();
+  EXPECT_FALSE(prompter_.boxes.empty()) << "the save ran (and failed: there is no contact)";
 }
 
 TEST_F(PageTest, ReminderSenderResolvesExactDisplayNames) {
