@@ -110,6 +110,9 @@ class DevicePageDelivery : public qvnx::testing::SlapdFixture {
   void SetUp() override {
     SlapdFixture::SetUp();
     if (HasFatalFailure()) return;
+    // The connector writes its progress log into its working directory.
+    previous_dir_ = fs::current_path();
+    fs::current_path(std::getenv("QVNX_ROOT"));
     ASSERT_EQ(RunProgram(kGateway, {"RegEXService"}).exit_code, 0);
     for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
              {"HomeDSA", "SRV1"}, {"SiteDN", kGroup}, {"ObjectGUID", "61DF5950-E40A-11ce-A2C9-00AA0040E865"},
@@ -225,6 +228,12 @@ class DevicePageDelivery : public qvnx::testing::SlapdFixture {
     ASSERT_EQ(r.exit_code, 0) << r.output;
   }
 
+  void TearDown() override {
+    if (!previous_dir_.empty()) fs::current_path(previous_dir_);
+    SlapdFixture::TearDown();
+  }
+
+  fs::path previous_dir_;
   SnppTestServer snpp_;
 };
 
