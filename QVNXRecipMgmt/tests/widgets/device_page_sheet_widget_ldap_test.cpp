@@ -29,7 +29,7 @@ TEST_F(DevicePageWidget, DeviceContactSheetShowsTheDevicePage) {
   std::string error;
   ASSERT_TRUE(slapd().AddLdif("dn: OU=Pagers,DC=quorvane,DC=test\nobjectClass: organizationalUnit\nou: Pagers\n\n"
                               "dn: CN=Night Desk,OU=Pagers,DC=quorvane,DC=test\nobjectClass: contact\ncn: Night Desk\n"
-                              "displayName: Night Desk\nextensionName: QVNX\n\n"
+                              "displayName: Night Desk\nextensionName: QVNX\ntargetAddress: PAGE:new\n\n"
                               "dn: CN=Plain,OU=Pagers,DC=quorvane,DC=test\nobjectClass: contact\ncn: Plain\n"
                               "displayName: Plain\n",
                               &error))
