@@ -11,7 +11,7 @@
 #include "QVNXGateway/gateway/gateway_entry.h"
 #include "QVNXGateway/reminders/reminder_link.h"
 #include "QVNXGateway/service/gateway_hooks.h"
-#include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/process/service_process.h"
 #include "QVNXGateway/service/service_shell.h"
 
 int main(int argc, char** argv) {
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   int status = WinMain(std::vector<std::string>(argv + 1, argv + argc));
   // In console mode the exit code a service would report to the service control manager is not seen by
   // anyone; a script that ran the console service learns of a failed run from the exit status instead.
-  uint32_t code = Shell().exit_code.load();
+  uint32_t code = Process().exit_code.load();
   if (status == 0 && !IsServiceMode() && code != 0) {
     std::fprintf(stderr, "%s stopped with exit code %u\n", GetServiceName().c_str(), code);
     return 1;

@@ -7,7 +7,7 @@
 #include "QVNXGateway/com/class_registration.h"
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/events/message_ids.h"
-#include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/process/service_process.h"
 #include "common/rpc/interface_stubs.h"
 #include "platform/base/strings.h"
 #include "platform/service/service_state.h"

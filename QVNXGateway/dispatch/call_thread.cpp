@@ -1,10 +1,8 @@
 #include "QVNXGateway/dispatch/call_thread.h"
 
 #include "QVNXGateway/events/event_writers.h"
-#include "QVNXGateway/service/service_process.h"
-#include "QVNXGateway/smpp/smpp_kit.h"
+#include "QVNXGateway/process/service_process.h"
 #include "common/device/pin_list.h"
-#include "platform/smsc/smsc.h"
 #include "platform/sync/clock.h"
 
 namespace {
@@ -29,29 +27,24 @@ CallThread::CallThread(MessageStatistics* statistics, qvnx::sync::CriticalSectio
 CallThread::CallThread(MessageStatistics* statistics, qvnx::sync::CriticalSection& dispatchLock, Options options)
     : CallList(options.IdFile.empty() ? std::filesystem::path(ProgramFile(MessageIdFile::kFileName)) : options.IdFile),
       m_dispatchLock(dispatchLock),
-      m_statistics(statistics) {
+      m_statistics(statistics),
+      m_smpp(dispatchLock, options.KitConfigFile.empty() ? ProgramFile("SMPP.cfg") : options.KitConfigFile,
+             SmppKitCallback()) {
   m_heartbeatBase = qvnx::sync::Now();
   m_idleStart = m_heartbeatBase;
-  InitKit(options.KitConfigFile.empty() ? ProgramFile("SMPP.cfg") : options.KitConfigFile);
   if (options.StartDispatcher) Start();
 }
 
 CallThread::~CallThread() {
   TraceDispatcher("CallThread: Destructor");
   StopDispatcher();
-  while (m_workerCount.load() > 0) qvnx::sync::SleepMs(kWorkerPollMs);
+  while (m_workers.Count() > 0) qvnx::sync::SleepMs(kWorkerPollMs);
   // A worker's count is down just before its thread ends: join them all before the engines go.
-  ReapThreads(true);
-  if (m_dailyThread) m_dailyThread->Join();
+  m_workers.Reap(true);
   DeleteAllSMPPConnections();
-  if (m_kitUp) {
-    uint32_t result = 0;
-    qvnx::smsc::sx_release(&result);
-  }
+  m_smpp.ReleaseKit();
   TraceDispatcher("CallThread: Destructor Done");
 }
-
-void CallThread::InitKit(const std::string& configFile) { m_kitUp = StartSmscKit(configFile); }
 
 void CallThread::SetMessageLog(MessageLog* log) {
   m_log.store(log);
@@ -64,29 +57,8 @@ void CallThread::SetMaxPages(int32_t maxPages) {
   CallList::SetMaxPages(maxPages);
 }
 
-void CallThread::SetDailyExportTime(time_t t) {
-  if (t == 0) return;
-  const time_t now = qvnx::sync::Now();
-  struct tm at {};
-  struct tm today {};
-  localtime_r(&t, &at);
-  localtime_r(&now, &today);
-  today.tm_hour = at.tm_hour;
-  today.tm_min = at.tm_min;
-  today.tm_sec = at.tm_sec;
-  today.tm_isdst = -1;
-  time_t next = mktime(&today);
-  if (now > next) next += 86400;
-  m_nextDailyExport.store(next);
-}
-
-void CallThread::SetDailyExport(std::function<void()> exportDevices) {
-  std::lock_guard<std::mutex> lock(m_seamMutex);
-  m_dailyExport = std::move(exportDevices);
-}
-
 void CallThread::SetMailSubmitter(MailSubmitter submit) {
-  std::lock_guard<std::mutex> lock(m_seamMutex);
+  std::lock_guard<std::mutex> lock(m_mailMutex);
   m_mailSubmitter = std::move(submit);
 }
 
@@ -110,58 +82,9 @@ void CallThread::StopDispatcher() {
   }
 }
 
-SmppEngineSlot* CallThread::FindSMPPEngine(const std::string& accessEntry) {
-  for (auto& slot : m_smppEngines) {
-    if (slot->AccessEntry == accessEntry) return slot.get();
-  }
-  return nullptr;
-}
-
 void CallThread::DeleteAllSMPPConnections() {
   TraceDispatcher("CallThread: DeleteAllSMPPConnections");
-  std::vector<std::unique_ptr<SmppEngineSlot>> engines;
-  {
-    qvnx::sync::CriticalSectionLock lock(m_dispatchLock);
-    engines.swap(m_smppEngines);
-  }
-  // Destroyed outside the lock: an engine's destructor waits for its link thread and kit callbacks.
-  for (auto& slot : engines) {
-    TraceDispatcher("CallThread: DeleteAllSMPPConnections: Deleting Connection");
-    slot->Engine.reset();
-  }
+  m_smpp.DeleteAll([] { TraceDispatcher("CallThread: DeleteAllSMPPConnections: Deleting Connection"); });
 }
 
 std::string CallThread::PickPin(const std::string& pinList, int n) { return device::PickPin(pinList, n); }
-
-bool CallThread::StartWorker(std::function<void()> body, qvnx::sync::Thread** started) {
-  // Counted before the thread runs, so the destructor never sees 0 while a started worker is on its way.
-  m_workerCount.fetch_add(1);
-  auto thread = qvnx::sync::Thread::Start([this, body = std::move(body)] {
-    body();
-    m_workerCount.fetch_sub(1);
-  });
-  if (!thread) {
-    m_workerCount.fetch_sub(1);
-    return false;
-  }
-  if (started != nullptr) *started = thread.get();
-  std::lock_guard<std::mutex> lock(m_threadsMutex);
-  m_threads.push_back(std::move(thread));
-  return true;
-}
-
-void CallThread::ReapThreads(bool all) {
-  std::vector<std::unique_ptr<qvnx::sync::Thread>> done;
-  {
-    std::lock_guard<std::mutex> lock(m_threadsMutex);
-    for (auto it = m_threads.begin(); it != m_threads.end();) {
-      if (all || (*it)->Finished()) {
-        done.push_back(std::move(*it));
-        it = m_threads.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  for (auto& thread : done) thread->Join();
-}

@@ -2,9 +2,10 @@
 // CallThread: the service's one call dispatcher. It is the call list (CallList, which it extends) plus
 // the machinery that works the list off: a dispatch thread that runs one pass a second under the
 // process-wide dispatch lock (dispatch_pass.cpp), the call workers that deliver one call each through
-// the engine of its current access entry (call_workers.cpp), the claim-check threads that ask providers
-// about two-way pages (claim_threads.cpp), and the daily device export. It also owns the SMSC kit (up
-// from construction to destruction) and keeps the SMPP engines, one per SMPP access entry.
+// the engine of its current access entry (call_workers.cpp) and the claim-check threads that ask
+// providers about two-way pages (claim_threads.cpp), all counted in WorkerThreads (worker_threads.h);
+// the daily device export (DailyExport, daily_export.h); and the SMSC kit with the SMPP engines, one per
+// SMPP access entry (SmppEngines, smpp_engines.h: the kit is up from construction to destruction).
 //
 // Life: the connector logon constructs it (the dispatch thread starts at once and skips what is not set
 // yet); the main worker hands it its collaborators and settings with the setters, in any order, while the
@@ -26,7 +27,10 @@
 #include <string>
 #include <vector>
 
-#include "QVNXGateway/engine/engine_factory.h"
+#include "QVNXGateway/dispatch/daily_export.h"
+#include "QVNXGateway/dispatch/engine_factory.h"
+#include "QVNXGateway/dispatch/smpp_engines.h"
+#include "QVNXGateway/dispatch/worker_threads.h"
 #include "QVNXGateway/engine/page_engine.h"
 #include "QVNXGateway/flow/call_list.h"
 #include "platform/sync/critical_section.h"
@@ -40,15 +44,6 @@ class MessageStatistics;
 struct ClaimCheck;
 struct ClaimProvider;
 struct ModemEntry;
-
-// One SMPP engine of the dispatcher's list. The slot is added (busy, without engine) by the pass that
-// starts the first call for its entry, so a second worker never builds a second engine; that worker
-// builds the engine and stores it under the dispatch lock.
-struct SmppEngineSlot {
-  std::string AccessEntry;             // compared byte for byte
-  std::unique_ptr<PageEngine> Engine;  // none until the first worker built it
-  std::atomic<int32_t> Busy{0};        // a worker uses the engine (set in the pass, cleared by the worker)
-};
 
 class CallThread : public CallList {
  public:
@@ -76,9 +71,9 @@ class CallThread : public CallList {
   void SetHeartbeatMinutes(uint32_t minutes) { m_heartbeatMinutes.store(minutes); }
   // The next daily export: the time of day of `t` (local time) today, or tomorrow when that has passed;
   // 0 leaves the export as it is.
-  void SetDailyExportTime(time_t t);
+  void SetDailyExportTime(time_t t) { m_daily.SetTime(t); }
   // The daily device export (AutoExportDevices); none: the due export only passes.
-  void SetDailyExport(std::function<void()> exportDevices);
+  void SetDailyExport(std::function<void()> exportDevices) { m_daily.SetExport(std::move(exportDevices)); }
   // Receipt and reply mails (MailSubmitter, page_engine.h) of the claim-check threads and of the engines
   // that take receipts themselves (SMPP); none: they are traced only.
   void SetMailSubmitter(MailSubmitter submit);
@@ -91,7 +86,7 @@ class CallThread : public CallList {
   bool IsDispatcherRunning() const { return m_dispatchRunning.load(); }
 
   // The SMPP engine slot of that entry text, or nullptr. Dispatch lock held by the caller.
-  SmppEngineSlot* FindSMPPEngine(const std::string& accessEntry);
+  SmppEngineSlot* FindSMPPEngine(const std::string& accessEntry) { return m_smpp.Find(accessEntry); }
   // Destroys every SMPP engine (their link threads and connections end with them).
   void DeleteAllSMPPConnections();
 
@@ -104,19 +99,17 @@ class CallThread : public CallList {
   // The heartbeat step (outside the lock).
   void HeartbeatStep();
   // Running call workers, claim-check threads and the daily export.
-  int32_t WorkerCount() const { return m_workerCount.load(); }
-  time_t NextDailyExport() const { return m_nextDailyExport.load(); }
-  bool KitUp() const { return m_kitUp; }
+  int32_t WorkerCount() const { return m_workers.Count(); }
+  time_t NextDailyExport() const { return m_daily.Next(); }
+  bool KitUp() const { return m_smpp.KitUp(); }
   int32_t RetryCount() const { return m_retryCount.load(); }
   int32_t MaxPagesSetting() const { return m_maxPages.load(); }
   // Joins every worker thread that has ended; with `all`, waits for the running ones too.
-  void ReapThreads(bool all);
+  void ReapThreads(bool all) { m_workers.Reap(all); }
 
  private:
   // dispatch_pass.cpp
   void DispatchThread();
-  void StartDailyExportIfDue(time_t now);
-  void DailyExportThread();
   void StartSocketCall(CallRecord* call, EngineProtocol protocol);
   void StartSmppCall();
   void FailOverSmppCallsWithoutKit();
@@ -128,8 +121,6 @@ class CallThread : public CallList {
   void StartClaimThread(ClaimProvider* provider, EngineProtocol protocol);
   void BusyStart(time_t now);
   void CountIdleIfEmpty(time_t now);
-  // Starts `body` as a counted worker; false (count unchanged) when no thread could be started.
-  bool StartWorker(std::function<void()> body, qvnx::sync::Thread** started = nullptr);
 
   // call_workers.cpp
   void SocketCallThread(CallRecord* call, EngineProtocol protocol, SmppEngineSlot* slot);
@@ -147,6 +138,9 @@ class CallThread : public CallList {
   static void FailPendingPages(CallRecord& call);
   // Completes the call's messages that are finished and deletes the call. Dispatch lock held.
   void CompleteAndDeleteCall(CallRecord* call);
+  // The end of a worker's call: with pages `requeued` for the next entry the call goes back to the tail
+  // of the queue, free for a worker; otherwise CompleteAndDeleteCall. Dispatch lock held.
+  void RequeueOrComplete(CallRecord* call, bool requeued);
 
   // claim_threads.cpp
   void ClaimThread(ClaimProvider* provider, EngineProtocol protocol,
@@ -154,13 +148,9 @@ class CallThread : public CallList {
   void SubmitMail(const std::string& fromName, const std::string& fromAddress, const std::string& toAddress,
                   const std::string& subject, const std::string& body);
 
-  void InitKit(const std::string& configFile);
-
   qvnx::sync::CriticalSection& m_dispatchLock;
   std::unique_ptr<qvnx::sync::Thread> m_dispatchThread;
   std::atomic<bool> m_dispatchRunning{false};
-  std::unique_ptr<qvnx::sync::Thread> m_dailyThread;
-  std::atomic<bool> m_dailyRunning{false};
   std::atomic<int32_t> m_stop{0};
   std::atomic<int32_t> m_retryCount{kDefaultRetryCount};
   std::atomic<int32_t> m_maxPages{kDefaultMaxPages};
@@ -170,17 +160,14 @@ class CallThread : public CallList {
   MessageStatistics* m_statistics;
   std::atomic<MessageLog*> m_log{nullptr};
   std::atomic<uint32_t> m_heartbeatMinutes{0};
-  std::atomic<time_t> m_nextDailyExport{0};
-  std::atomic<int32_t> m_workerCount{0};
-  bool m_kitUp = false;
-  std::vector<std::unique_ptr<SmppEngineSlot>> m_smppEngines;  // guarded by the dispatch lock
+  DailyExport m_daily;
+  SmppEngines m_smpp;
 
-  std::mutex m_seamMutex;
-  std::function<void()> m_dailyExport;  // guarded by m_seamMutex
-  MailSubmitter m_mailSubmitter;        // guarded by m_seamMutex
+  std::mutex m_mailMutex;
+  MailSubmitter m_mailSubmitter;  // guarded by m_mailMutex
 
-  std::mutex m_threadsMutex;
-  std::vector<std::unique_ptr<qvnx::sync::Thread>> m_threads;  // workers, guarded by m_threadsMutex
+  // Destroyed before the parts above, so every thread is joined before they go.
+  WorkerThreads m_workers;
 
   // State of the dispatch thread (its passes only).
   time_t m_heartbeatBase = 0;

@@ -48,12 +48,11 @@ bool IsUnfinished(const PageRecord& page) {
 
 // The call's pending pages with their PINs, and the distinct messages they belong to.
 struct PendingPages {
-  std::vector<std::pair<PageRecord*, PageArgs>> pages;
+  std::vector<QueuedPage> pages;
   std::vector<MessageRecord*> messages;
 };
 
-PendingPages CollectPending(CallRecord& call, int pinField, const std::string& accessField, int32_t pageLength,
-                            int32_t maxPages) {
+PendingPages CollectPending(CallRecord& call, int pinField, const std::string& accessField) {
   PendingPages out;
   for (auto& owned : call.Pages) {
     PageRecord& page = *owned;
@@ -63,24 +62,12 @@ PendingPages CollectPending(CallRecord& call, int pinField, const std::string& a
         std::find(out.messages.begin(), out.messages.end(), page.Message) == out.messages.end()) {
       out.messages.push_back(page.Message);
     }
-    PageArgs a;
-    a.MessageId = page.MessageId;
-    a.Pin = CallThread::PickPin(page.PinList, pinField);
-    a.Text = page.Text;
-    a.Status = page.Status;
-    a.MaxPageLength = pageLength;
-    a.Features = page.Features;
-    a.Counter = page.Counter;
-    a.MaxPages = maxPages;
-    a.PageNumber = page.PageCount;
-    a.TwoWay = page.TwoWay;
-    a.From = page.From;
-    a.SenderAddress = page.SenderAddress;
-    a.SentTo = page.SentTo;
-    a.Address = page.Address;
-    a.ReplyChoices = page.Message != nullptr ? &page.Message->ReplyChoices : nullptr;
-    a.ReportRequested = page.ReportRequested;
-    out.pages.emplace_back(&page, std::move(a));
+    QueuedPage queued(page);
+    queued.Pin = CallThread::PickPin(page.PinList, pinField);
+    queued.Features = page.Features;
+    queued.TwoWay = page.TwoWay;
+    queued.ReplyChoices = page.Message != nullptr ? &page.Message->ReplyChoices : nullptr;
+    out.pages.push_back(std::move(queued));
   }
   return out;
 }
@@ -92,7 +79,7 @@ void AddWorker(const std::vector<MessageRecord*>& messages, int delta) {
 // The pages queued for an entry whose engine does not exist: nothing can send them there.
 void FailWithoutEngine(const PendingPages& pending, const std::string& entry) {
   ReportErrorEvent(kEventText, ("No delivery engine for " + device::MaskAccessEntry(entry) + ".").c_str());
-  for (const auto& [page, args] : pending.pages) page->Status->store(kPageFailed);
+  for (const QueuedPage& page : pending.pages) page.Status->store(kPageFailed);
 }
 
 }  // namespace
@@ -121,6 +108,15 @@ void CallThread::MoveToNextEntry(CallRecord& call) {
 void CallThread::FailPendingPages(CallRecord& call) {
   for (auto& page : call.Pages) {
     if (HasStatus(*page, kPagePending)) page->Status->store(kPageFailed);
+  }
+}
+
+void CallThread::RequeueOrComplete(CallRecord* call, bool requeued) {
+  if (requeued) {
+    MoveToBack(call);
+    call->Taken.store(0);
+  } else {
+    CompleteAndDeleteCall(call);
   }
 }
 
@@ -174,16 +170,17 @@ void CallThread::SocketCallThread(CallRecord* call, EngineProtocol protocol, Smp
                                     const std::string& body) { SubmitMail(fromName, fromAddress, toAddress, subject, body); });
   }
 
-  PendingPages pending = CollectPending(*call, info.pinField, entry, call->MaxPageLength, m_maxPages.load());
+  PendingPages pending = CollectPending(*call, info.pinField, entry);
   AddWorker(pending.messages, 1);
   if (engine == nullptr) {
     FailWithoutEngine(pending, entry);
   } else {
-    for (const auto& [page, args] : pending.pages) {
+    const PageLimits limits{call->MaxPageLength, m_maxPages.load()};
+    for (QueuedPage& page : pending.pages) {
       if (call->Alphanumeric) {
-        engine->QueueAlphaPage(args);
+        engine->QueueAlphaWithBreaks(std::move(page), limits);
       } else {
-        engine->QueueNumericPage(args);
+        engine->QueueNumeric(std::move(page));
       }
     }
   }
@@ -209,12 +206,7 @@ void CallThread::SocketCallThread(CallRecord* call, EngineProtocol protocol, Smp
         FailPendingPages(*call);  // an engine that left a page unsent on the last entry
       }
       TraceWorker("Done with call to " + shown + ".");
-      if (requeued) {
-        MoveToBack(call);
-        call->Taken.store(0);
-      } else {
-        CompleteAndDeleteCall(call);
-      }
+      RequeueOrComplete(call, requeued);
     }
   }
   if (slot != nullptr) slot->Busy.store(0);
@@ -251,7 +243,7 @@ void CallThread::TAPCallThread(CallRecord* call) {
   args.Log = m_log.load();
   std::unique_ptr<ModemPageEngine> engine = MakeModemEngine(args);
 
-  PendingPages pending = CollectPending(*call, device::kPinTapDtmf, port->PortName, call->PageLength, m_maxPages.load());
+  PendingPages pending = CollectPending(*call, device::kPinTapDtmf, port->PortName);
   // Raised before the first page goes out: a DTMF page is sent at once, and a message whose pages are
   // all done could otherwise be completed and freed by another worker while this call is on the line.
   AddWorker(pending.messages, 1);
@@ -259,11 +251,12 @@ void CallThread::TAPCallThread(CallRecord* call) {
   if (engine == nullptr) {
     FailWithoutEngine(pending, entry);
   } else {
-    for (const auto& [page, pageArgs] : pending.pages) {
+    const PageLimits limits{call->PageLength, m_maxPages.load()};
+    for (QueuedPage& page : pending.pages) {
       if (dtmf) {
-        engine->SendNumericPage(pageArgs);
+        engine->SendNumeric(std::move(page));
       } else if (tap) {
-        engine->QueueAlphaPage(pageArgs);
+        engine->QueueAlphaWithBreaks(std::move(page), limits);
         ++queued;
       }
     }
@@ -290,10 +283,5 @@ void CallThread::TAPCallThread(CallRecord* call) {
   if (CModemList* modems = m_modems.load()) modems->ClosePort(port);
   port->WorkerThread = nullptr;
   TraceWorker("Done with call to " + number + ".");
-  if (requeued) {
-    MoveToBack(call);
-    call->Taken.store(0);
-  } else {
-    CompleteAndDeleteCall(call);
-  }
+  RequeueOrComplete(call, requeued);
 }

@@ -22,7 +22,7 @@ void CallThread::SubmitMail(const std::string& fromName, const std::string& from
                             const std::string& subject, const std::string& body) {
   MailSubmitter submit;
   {
-    std::lock_guard<std::mutex> lock(m_seamMutex);
+    std::lock_guard<std::mutex> lock(m_mailMutex);
     submit = m_mailSubmitter;
   }
   if (submit) {
@@ -41,13 +41,14 @@ void CallThread::ClaimThread(ClaimProvider* provider, EngineProtocol protocol,
   std::unique_ptr<PageEngine> engine = MakePageEngine(protocol, entry, m_retryCount.load(), m_log.load());
   if (engine != nullptr) {
     // A connection that cannot be opened is reported by the engine; each claim is still asked about.
-    engine->OpenConnection();
+    (void)engine->OpenConnection();
     for (const auto& claim : claims) {
       if (claim->Done.load() != 0) continue;
       int delivered = 0;
       int replied = 0;
       std::string replyText;
-      engine->QueryClaim(claim->ClaimId, claim->Pin, delivered, replied, replyText);
+      // An unanswered query leaves delivered and replied at 0: the claim waits for the next check.
+      (void)engine->QueryClaim(claim->ClaimId, claim->Pin, delivered, replied, replyText);
       if (delivered && claim->ReportFlag.exchange(0) != 0) {
         SubmitMail(claim->SentTo, claim->DeviceAddress, claim->SenderAddress, kReceiptSubject,
                    "Your message has been received by " + claim->SentTo + ".");

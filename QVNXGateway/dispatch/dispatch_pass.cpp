@@ -16,7 +16,6 @@
 namespace {
 
 constexpr uint32_t kPassSleepMs = 1000;
-constexpr time_t kDaySeconds = 86400;
 
 void TraceDispatcher(const std::string& text) { TraceEvent(kTraceDispatcher, text); }
 
@@ -52,22 +51,22 @@ void CallThread::DispatchThread() {
   if (CModemList* modems = m_modems.load()) {
     while (modems->AnyPortOpen()) qvnx::sync::SleepMs(kPassSleepMs);
   }
-  while (m_dailyRunning.load()) qvnx::sync::SleepMs(kPassSleepMs);
+  while (m_daily.Running()) qvnx::sync::SleepMs(kPassSleepMs);
   m_dispatchRunning.store(false);
 }
 
 void CallThread::DispatchPass() {
   qvnx::sync::CriticalSectionLock lock(m_dispatchLock);
-  ReapThreads(false);
+  m_workers.Reap(false);
   const time_t now = qvnx::sync::Now();
-  StartDailyExportIfDue(now);
+  m_daily.StartIfDue(now, m_workers);
   MessageList* messages = m_messages.load();
   ClaimCheckList* claims = m_claims.load();
   if (messages != nullptr) messages->ResubmitHeldMessages();
   if (claims != nullptr) claims->PurgeClaims();
   StartSocketCall(GetNextSNPPCall(), EngineProtocol::kSnpp);
   StartSocketCall(GetNextWCTPCall(), EngineProtocol::kWctp);
-  if (m_kitUp) {
+  if (m_smpp.KitUp()) {
     StartSmppCall();
   } else {
     FailOverSmppCallsWithoutKit();
@@ -91,36 +90,10 @@ void CallThread::HeartbeatStep() {
   }
 }
 
-void CallThread::StartDailyExportIfDue(time_t now) {
-  time_t next = m_nextDailyExport.load();
-  if (next == 0 || m_dailyRunning.load() || now < next) return;
-  while (next <= now) next += kDaySeconds;
-  m_nextDailyExport.store(next);
-  if (m_dailyThread) m_dailyThread->Join();
-  m_dailyRunning.store(true);
-  m_workerCount.fetch_add(1);
-  m_dailyThread = qvnx::sync::Thread::Start([this] { DailyExportThread(); });
-  if (!m_dailyThread) {
-    m_workerCount.fetch_sub(1);
-    m_dailyRunning.store(false);
-  }
-}
-
-void CallThread::DailyExportThread() {
-  std::function<void()> exportDevices;
-  {
-    std::lock_guard<std::mutex> lock(m_seamMutex);
-    exportDevices = m_dailyExport;
-  }
-  if (exportDevices) exportDevices();
-  m_workerCount.fetch_sub(1);
-  m_dailyRunning.store(false);
-}
-
 void CallThread::StartSocketCall(CallRecord* call, EngineProtocol protocol) {
   if (call == nullptr) return;
   call->Taken.store(1);
-  if (!StartWorker([this, call, protocol] { SocketCallThread(call, protocol, nullptr); })) {
+  if (!m_workers.Start([this, call, protocol] { SocketCallThread(call, protocol, nullptr); })) {
     call->Taken.store(0);  // tried again in a later pass
     return;
   }
@@ -138,11 +111,11 @@ void CallThread::StartSmppCall() {
     auto added = std::make_unique<SmppEngineSlot>();
     added->AccessEntry = entry;
     slot = added.get();
-    m_smppEngines.push_back(std::move(added));
+    m_smpp.Add(std::move(added));
   }
   slot->Busy.store(1);
   call->Taken.store(1);
-  if (!StartWorker([this, call, slot] { SocketCallThread(call, EngineProtocol::kSmpp, slot); })) {
+  if (!m_workers.Start([this, call, slot] { SocketCallThread(call, EngineProtocol::kSmpp, slot); })) {
     call->Taken.store(0);
     slot->Busy.store(0);
     return;
@@ -213,7 +186,7 @@ CallThread::ModemOutcome CallThread::TryModemCall(CallRecord& call) {
   TraceDispatcher("assigning modem");
   qvnx::sync::Thread* started = nullptr;
   CallRecord* taken = &call;
-  if (!StartWorker([this, taken] { TAPCallThread(taken); }, &started)) {
+  if (!m_workers.Start([this, taken] { TAPCallThread(taken); }, &started)) {
     modems->ClosePort(port);
     call.Taken.store(0);
     return ModemOutcome::kRefused;
@@ -230,7 +203,7 @@ void CallThread::StartClaimThread(ClaimProvider* provider, EngineProtocol protoc
   provider->Busy.store(1);
   std::vector<std::shared_ptr<ClaimCheck>> claims;
   m_claims.load()->CopyClaims(provider, claims);
-  if (!StartWorker([this, provider, protocol, claims = std::move(claims)]() mutable {
+  if (!m_workers.Start([this, provider, protocol, claims = std::move(claims)]() mutable {
         ClaimThread(provider, protocol, std::move(claims));
       })) {
     provider->Busy.store(0);

@@ -5,30 +5,9 @@
 #include "QVNXGateway/engine/page_text.h"
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/events/message_table.h"
-#include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/process/service_process.h"
 #include "platform/eventlog/eventlog.h"
 #include "platform/sync/cancel.h"
-
-namespace {
-
-QueuedPage PageLike(const PageArgs& a) {
-  QueuedPage p;
-  p.MessageId = a.MessageId;
-  p.Pin = a.Pin;
-  p.From = a.From;
-  p.SenderAddress = a.SenderAddress;
-  p.SentTo = a.SentTo;
-  p.Address = a.Address;
-  p.ReplyChoices = a.ReplyChoices;
-  p.Status = a.Status;
-  p.Counter = a.Counter;
-  p.PageNumber = a.PageNumber;
-  p.TwoWay = a.TwoWay;
-  p.ReportRequested = a.ReportRequested;
-  return p;
-}
-
-}  // namespace
 
 PageEngineBase::PageEngineBase(std::string entry, int32_t retries, MessageLog* log, uint32_t traceCategory,
                                bool alphaPinDigitsOnly)
@@ -40,74 +19,32 @@ PageEngineBase::PageEngineBase(std::string entry, int32_t retries, MessageLog* l
 
 PageEngineBase::~PageEngineBase() = default;
 
-void PageEngineBase::QueueNumeric(int32_t messageId, const std::string& pin, const std::string& text,
-                                  PageStatusCell* status, int32_t features, int32_t* counter, int32_t* pageNumber,
-                                  const std::string& senderAddress, const std::string& sentTo,
-                                  const std::string& address, const ReplyChoiceList* replyChoices,
-                                  int32_t reportRequested) {
-  QueuedPage like;
-  like.MessageId = messageId;
-  like.Pin = pin;
-  like.Status = status;
-  like.Counter = counter;
-  like.PageNumber = pageNumber;
-  like.SenderAddress = senderAddress;
-  like.SentTo = sentTo;
-  like.Address = address;
-  like.ReplyChoices = replyChoices;
-  like.ReportRequested = reportRequested;
-  QueueNumericLike(std::move(like), text, features);
-}
-
-void PageEngineBase::QueueAlphaWithBreaks(int32_t messageId, const std::string& pin, const std::string& text,
-                                          PageStatusCell* status, int32_t maxPageLength, int32_t features,
-                                          int32_t* counter, int32_t maxPages, int32_t* pageNumber, int32_t twoWay,
-                                          const std::string& senderAddress, const std::string& sentTo,
-                                          const std::string& address, const ReplyChoiceList* replyChoices,
-                                          int32_t reportRequested) {
-  QueuedPage like;
-  like.MessageId = messageId;
-  like.Pin = pin;
-  like.Status = status;
-  like.Counter = counter;
-  like.PageNumber = pageNumber;
-  like.TwoWay = twoWay;
-  like.SenderAddress = senderAddress;
-  like.SentTo = sentTo;
-  like.Address = address;
-  like.ReplyChoices = replyChoices;
-  like.ReportRequested = reportRequested;
-  QueueSplitLike(std::move(like), text, features, maxPageLength, maxPages);
-}
-
-void PageEngineBase::QueueNumericLike(QueuedPage like, std::string_view text, int32_t features) {
+void PageEngineBase::QueueNumeric(QueuedPage page) {
   TraceSelf("In QueueNumeric()");
-  like.Pin = KeepDigits(like.Pin);
-  like.Numbered = (features & kFeatureSendCounter) ? 1 : 0;
-  like.TwoWay = 0;
-  like.Text = (like.Numbered ? std::string(kCounterPlaceholder) : std::string()) + KeepDialDigits(text);
-  m_queue.push_back(std::make_unique<QueuedPage>(std::move(like)));
+  page.Pin = KeepDigits(page.Pin);
+  page.Numbered = SendsCounter(page.Features) ? 1 : 0;
+  page.TwoWay = 0;
+  page.Text = (page.Numbered ? std::string(kCounterPlaceholder) : std::string()) + KeepDialDigits(page.Text);
+  m_queue.push_back(std::make_unique<QueuedPage>(std::move(page)));
   TraceSelf("Leaving QueueNumeric()");
 }
 
-void PageEngineBase::QueueSplitLike(QueuedPage like, std::string_view text, int32_t features,
-                                    int32_t maxPageLength, int32_t maxPages) {
+void PageEngineBase::QueueAlphaWithBreaks(QueuedPage page, PageLimits limits) {
   TraceSelf("In QueueAlphaWithBreaks()");
-  const int32_t limit = m_maxCharacters == -1 ? maxPageLength : m_maxCharacters;
-  const bool numbered = (features & kFeatureSendCounter) != 0;
-  std::string full = numbered ? std::string(kCounterPlaceholder) + std::string(text) : std::string(text);
-  SplitText split = SplitPageText(CleanPageText(full), limit, maxPages);
+  const int32_t limit = m_maxCharacters == -1 ? limits.MaxPageLength : m_maxCharacters;
+  const bool numbered = SendsCounter(page.Features);
+  SplitText split = SplitPageText(CleanPageText(WithCounterRoom(page.Text, page.Features)), limit, limits.MaxPages);
   for (size_t i = 0; i < split.Pieces.size(); ++i) {
     const bool last = !split.Truncated && i + 1 == split.Pieces.size();
-    QueuedPage page = like;
-    page.Text = std::move(split.Pieces[i]);
-    page.Numbered = (numbered && i == 0) ? 1 : 0;
+    QueuedPage piece = page;
+    piece.Text = std::move(split.Pieces[i]);
+    piece.Numbered = (numbered && i == 0) ? 1 : 0;
     if (!last) {
-      page.ReplyChoices = nullptr;
-      page.ReportRequested = 0;
+      piece.ReplyChoices = nullptr;
+      piece.ReportRequested = 0;
     }
-    TraceSelf(page.Text);
-    QueueAlpha(std::move(page));
+    TraceSelf(piece.Text);
+    QueueAlpha(std::move(piece));
   }
   if (!split.Truncated) TraceSelf("Leaving QueueAlphaWithBreaks()");
 }
@@ -117,12 +54,6 @@ void PageEngineBase::QueueAlpha(QueuedPage page) {
   if (m_alphaPinDigitsOnly) page.Pin = KeepDigits(page.Pin);
   m_queue.push_back(std::make_unique<QueuedPage>(std::move(page)));
   TraceSelf("Leaving QueueAlpha()");
-}
-
-void PageEngineBase::QueueNumericPage(const PageArgs& a) { QueueNumericLike(PageLike(a), a.Text, a.Features); }
-
-void PageEngineBase::QueueAlphaPage(const PageArgs& a) {
-  QueueSplitLike(PageLike(a), a.Text, a.Features, a.MaxPageLength, a.MaxPages);
 }
 
 int PageEngineBase::SendAlpha(int fallbackLeft) {

@@ -32,28 +32,20 @@ class PageEngineBase : public PageEngine {
   PageEngineBase(const PageEngineBase&) = delete;
   PageEngineBase& operator=(const PageEngineBase&) = delete;
 
-  // ---- queue operations (the argument lists of the SNPP, WCTP and SMPP engines) ----
+  // ---- queue operations (PageEngine) ----
 
   // One numeric page: PIN and text reduced to digits (the text keeps "*" and "#"); a numbered page
-  // (features & 1) gets the counter placeholder; reply choices and report flag kept; not two-way.
-  void QueueNumeric(int32_t messageId, const std::string& pin, const std::string& text, PageStatusCell* status,
-                    int32_t features, int32_t* counter, int32_t* pageNumber, const std::string& senderAddress,
-                    const std::string& sentTo, const std::string& address, const ReplyChoiceList* replyChoices,
-                    int32_t reportRequested);
+  // (the send-counter feature) gets the counter placeholder; reply choices and report flag kept; not
+  // two-way.
+  void QueueNumeric(QueuedPage page) override;
   // An alphanumeric text split into pages: limit = the engine's maximum characters, or
-  // `maxPageLength` when that is -1; see SplitPageText. Only the first page is numbered; only the last
-  // (when the maximum pages did not cut the text) carries the reply choices and the report flag.
-  void QueueAlphaWithBreaks(int32_t messageId, const std::string& pin, const std::string& text,
-                            PageStatusCell* status, int32_t maxPageLength, int32_t features, int32_t* counter,
-                            int32_t maxPages, int32_t* pageNumber, int32_t twoWay, const std::string& senderAddress,
-                            const std::string& sentTo, const std::string& address,
-                            const ReplyChoiceList* replyChoices, int32_t reportRequested);
+  // `limits.MaxPageLength` when that is -1; see SplitPageText. Only the first page is numbered; only the
+  // last (when the maximum pages did not cut the text) carries the reply choices and the report flag.
+  void QueueAlphaWithBreaks(QueuedPage page, PageLimits limits) override;
   // Appends one page as it is (the PIN reduced to digits unless the engine keeps it).
   void QueueAlpha(QueuedPage page);
 
   // ---- PageEngine ----
-  void QueueNumericPage(const PageArgs& page) override;
-  void QueueAlphaPage(const PageArgs& page) override;
   // The shared loop: trace "In SendAlpha()"; OpenForSend (failure: ClearQueue when no fallback is left,
   // result 0); then every page from the head: a page whose status is neither -2 nor 0 is freed unsent;
   // the others go out with SendPage, and get 0 (counter stepped) or PageNotSent; CloseAfterSend;
@@ -104,12 +96,6 @@ class PageEngineBase : public PageEngine {
   virtual uint32_t SendPage(QueuedPage& page, const std::string& text) = 0;
   // A page that was not accepted: FailPage (SMPP gives -3 for its delay statuses instead).
   virtual void PageNotSent(QueuedPage& page) { FailPage(page); }
-
-  // The bodies of the queue operations, for engines whose own argument lists differ (SMTP): `like`
-  // carries every field but the text and the numbered flag.
-  void QueueNumericLike(QueuedPage like, std::string_view text, int32_t features);
-  void QueueSplitLike(QueuedPage like, std::string_view text, int32_t features, int32_t maxPageLength,
-                      int32_t maxPages);
 
   std::deque<std::unique_ptr<QueuedPage>>& Queue() { return m_queue; }
   void SetErrorCode(uint32_t code) { m_errorCode = code; }

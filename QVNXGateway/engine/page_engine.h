@@ -1,16 +1,15 @@
 #pragma once
 // The delivery engines as the call threads see them.
 //
-// A call worker builds one engine for the call's current access entry (engine_factory.h), hands it the
-// call's pending pages, lets it send them and destroys it; every page's result is its PageStatus
-// (0 sent, -1 failed, -3 delayed; -2 when the engine did not reach it). Claim-check threads build SNPP
+// A call worker builds one engine for the call's current access entry (dispatch/engine_factory.h), hands
+// it the call's pending pages (QueuedPage), lets it send them and destroys it; every page's result is its
+// PageStatus (0 sent, -1 failed, -3 delayed; -2 when the engine did not reach it). Claim-check threads build SNPP
 // and WCTP engines only to ask about claims. Nothing is thrown: failures are event ids the engine
 // reports itself, and page statuses.
 //
 // PageEngine is the shape of the SNPP, WCTP, SMTP and SMPP engines; ModemPageEngine that of the TAP and
 // DTMF engine, which works over a port lent by the modem pool. Both are implemented by the engine
-// classes (CPageEngineSNPP ... CPageEngineTAP), mostly through PageEngineBase (engine_base.h); the
-// virtual operations here only carry a call thread's arguments to the engine's own operations.
+// classes (CPageEngineSNPP ... CPageEngineTAP), mostly through PageEngineBase (engine_base.h).
 //
 // Threads: an engine runs on the one thread that built it; an SMPP engine is kept by the dispatcher
 // between calls and used by one call worker at a time (the dispatcher's busy flag).
@@ -27,25 +26,11 @@ namespace qvnx::serial {
 class SerialPort;
 }
 
-// One page as a call thread hands it to an engine: the fields of the page record and its call that the
-// engines' queue operations take (each engine takes the ones its argument lists name).
-struct PageArgs {
-  int32_t MessageId = 0;
-  std::string Pin;                                // picked for the protocol (CallThread::PickPin)
-  std::string Text;                               // PageRecord.Text
-  PageStatusCell* Status = nullptr;               // PageRecord.Status
-  int32_t MaxPageLength = 0;                      // CallRecord.MaxPageLength (TAP: CallRecord.PageLength)
-  int32_t Features = 0;                           // PageRecord.Features (DeviceFeatures)
-  int32_t* Counter = nullptr;                     // PageRecord.Counter
-  int32_t MaxPages = 0;                           // the dispatcher's maximum pages per message
-  int32_t* PageNumber = nullptr;                  // PageRecord.PageCount
-  int32_t TwoWay = 0;                             // PageRecord.TwoWay
-  std::string From;                               // PageRecord.From
-  std::string SenderAddress;                      // PageRecord.SenderAddress
-  std::string SentTo;                             // PageRecord.SentTo
-  std::string Address;                            // PageRecord.Address
-  const ReplyChoiceList* ReplyChoices = nullptr;  // the message's reply choices
-  int32_t ReportRequested = 0;                    // PageRecord.ReportRequested
+// What limits the split of a page's text: the call's maximum page length (a TAP call: CallRecord.PageLength,
+// the others CallRecord.MaxPageLength) and the dispatcher's maximum pages per message.
+struct PageLimits {
+  int32_t MaxPageLength = 0;
+  int32_t MaxPages = 0;
 };
 
 // Receipt and reply mails into Exchange (SubmitMailToExchange of the gateway link): from name (the
@@ -60,15 +45,15 @@ class PageEngine {
  public:
   virtual ~PageEngine() = default;
 
-  // The engine's QueueNumeric with the page's arguments (a numeric call).
-  virtual void QueueNumericPage(const PageArgs& page) = 0;
-  // The engine's QueueAlphaWithBreaks with the page's arguments (an alphanumeric call).
-  virtual void QueueAlphaPage(const PageArgs& page) = 0;
+  // Queues one page of a numeric call.
+  virtual void QueueNumeric(QueuedPage page) = 0;
+  // Queues the page of an alphanumeric call, split into pages within `limits`.
+  virtual void QueueAlphaWithBreaks(QueuedPage page, PageLimits limits) = 0;
   // Sends the queue. `fallbackLeft` is 1 when the call's chain holds another entry after this one.
   // 1: every queued page has its status (0, -1, -3) and the queue is empty. 0 (SNPP and WCTP only): no
   // connection could be opened and nothing was sent; with fallbackLeft 1 the pages keep their status,
   // with 0 they are -1.
-  virtual int SendAlpha(int fallbackLeft) = 0;
+  [[nodiscard]] virtual int SendAlpha(int fallbackLeft) = 0;
 
   // Where the engine records a claim for each two-way page its provider accepted (SNPP, WCTP, SMPP).
   // The call thread hands over the service's list right after it built (or took) the engine; none: no
@@ -81,12 +66,12 @@ class PageEngine {
 
   // Claim checks (SNPP and WCTP; the others keep these defaults). OpenConnection: 1 connected, 0 not
   // (the engine reports why).
-  virtual int OpenConnection() { return 0; }
+  [[nodiscard]] virtual int OpenConnection() { return 0; }
   virtual void CloseConnection() {}
   // The engine's GetMessageStatus for one claim (SNPP uses the id, WCTP the id and the PIN). Returns 1
   // when the provider answered; `delivered`, `replied` and `replyText` say what it answered.
-  virtual int QueryClaim(const std::string& claimId, const std::string& pin, int& delivered, int& replied,
-                         std::string& replyText) {
+  [[nodiscard]] virtual int QueryClaim(const std::string& claimId, const std::string& pin, int& delivered,
+                                       int& replied, std::string& replyText) {
     (void)claimId;
     (void)pin;
     delivered = 0;
@@ -114,11 +99,10 @@ struct ModemEngineArgs {
 class ModemPageEngine {
  public:
   virtual ~ModemPageEngine() = default;
-  // The engine's QueueAlphaWithBreaks (a TAP call): message id, PIN, text, status, page length
-  // (PageArgs.MaxPageLength carries CallRecord.PageLength), features, counter, maximum pages, page number.
-  virtual void QueueAlphaPage(const PageArgs& page) = 0;
-  // The engine's SendNumeric (a DTMF call): sends the page at once and sets its status.
-  virtual void SendNumericPage(const PageArgs& page) = 0;
+  // Queues the page of a TAP call, split into pages within `limits` (the call's PageLength).
+  virtual void QueueAlphaWithBreaks(QueuedPage page, PageLimits limits) = 0;
+  // A DTMF call: sends the page at once and sets its status.
+  virtual void SendNumeric(QueuedPage page) = 0;
   // Sends the queue over TAP; every queued page ends 0, -1 or -3. Called only when a page was queued.
   virtual void SendAlpha() = 0;
 };

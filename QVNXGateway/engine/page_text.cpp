@@ -42,32 +42,12 @@ std::string KeepDialDigits(std::string_view text) {
   return out;
 }
 
-SplitText SplitPageText(std::string text, int32_t limit, int32_t maxPages) {
-  SplitText out;
-  const size_t length = static_cast<size_t>(std::max(limit, kMinimumSplitLength));
-  const size_t window = length - 3;
-  size_t start = 0;
-  while (text.size() - start > length) {
-    std::string_view head(text.data() + start, window);
-    size_t blank = head.rfind(' ');
-    size_t cut = blank == std::string_view::npos ? window : blank + 1;
-    out.Pieces.push_back(std::string(head.substr(0, cut)) + "...");
-    start += cut;
-    if (static_cast<int64_t>(out.Pieces.size()) >= static_cast<int64_t>(maxPages)) {
-      out.Truncated = true;
-      return out;
-    }
-  }
-  out.Pieces.push_back(text.substr(start));
-  return out;
-}
-
 std::string PageTextToSend(QueuedPage& page) {
   if (!page.Numbered) return page.Text;
   std::string rest = page.Text.size() >= kCounterPlaceholder.size() ? page.Text.substr(kCounterPlaceholder.size())
                                                                     : std::string();
   if (page.Counter == nullptr) return rest;
-  if (page.PageNumber != nullptr) *page.PageNumber = *page.Counter;
+  if (page.PageCount != nullptr) *page.PageCount = *page.Counter;
   char number[16];
   std::snprintf(number, sizeof(number), "%i- ", static_cast<int>(*page.Counter));
   return number + rest;

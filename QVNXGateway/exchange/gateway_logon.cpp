@@ -10,7 +10,7 @@
 #include "QVNXGateway/exchange/gateway_mapi_objects.h"
 #include "QVNXGateway/exchange/gateway_profile.h"
 #include "QVNXGateway/gateway/gateway_startup.h"
-#include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/process/service_process.h"
 #include "platform/base/strings.h"
 #include "platform/mapi/prop_tags.h"
 #include "platform/registry/registry.h"

@@ -5,7 +5,7 @@
 
 #include "QVNXGateway/config/configuration.h"
 #include "QVNXGateway/events/event_writers.h"
-#include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/process/service_process.h"
 #include "common/csv/device_list_csv.h"
 #include "common/csv/device_search.h"
 #include "common/directory/naming_context.h"

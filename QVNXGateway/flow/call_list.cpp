@@ -6,7 +6,7 @@
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/flow/local_hours.h"
 #include "QVNXGateway/log/message_log.h"
-#include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/process/service_process.h"
 #include "common/device/access_entry.h"
 #include "common/device/device_values.h"
 #include "common/device/fallback_chain.h"

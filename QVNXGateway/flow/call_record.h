@@ -19,12 +19,14 @@
 #include <vector>
 
 #include "QVNXGateway/flow/message_record.h"
+#include "QVNXGateway/flow/page_fields.h"
 #include "QVNXGateway/flow/page_status.h"
 #include "common/device/device_address.h"
 
 struct ModemEntry;
 
-struct PageRecord : device::DevicePageFields {
+// The page fields the engines take (PageFields) and the links to the message and the recipient.
+struct PageRecord : device::DevicePageFields, PageFields {
   PageRecord() = default;
   PageRecord(const PageRecord&) = delete;
   PageRecord& operator=(const PageRecord&) = delete;
@@ -32,17 +34,7 @@ struct PageRecord : device::DevicePageFields {
   ~PageRecord();
 
   RecipientRecord* Recipient = nullptr;  // not owned; cleared when the recipient is freed
-  int32_t MessageId = 0;                 // from CallList::NextMessageID
-  int32_t ReportRequested = 0;           // the message's report-requested value
-  std::string Text;                      // the page text, before the engines split it
-  PageStatusCell* Status = nullptr;      // the recipient's PageStatus; cleared with Recipient
-  int32_t* Counter = nullptr;            // the device's counter (CounterWriteBack); none without one
-  int32_t* PageCount = nullptr;          // the recipient's page count; cleared with Recipient
   MessageRecord* Message = nullptr;      // not owned; cleared when the message is freed
-  std::string From;                      // copies of the message's and recipient's texts
-  std::string SenderAddress;
-  std::string SentTo;                    // the recipient's display name
-  std::string Address;                   // the recipient's device address
 };
 
 struct CallRecord : device::DeviceCallFields {

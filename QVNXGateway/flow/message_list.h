@@ -61,12 +61,12 @@ class MessageList {
   // identifier and class; the texts and recipients are parsed from the envelope. Returns the record,
   // already in the list, or nullptr when the list's lock could not be taken (nothing is added and the
   // caller keeps its envelope).
-  MessageRecord* AddMessage(std::shared_ptr<qvnx::mapi::Message> envelope, std::string entryId,
-                            std::string messageClass);
+  [[nodiscard]] MessageRecord* AddMessage(std::shared_ptr<qvnx::mapi::Message> envelope, std::string entryId,
+                                         std::string messageClass);
   // A message with one recipient. Returns the record, already in the list, or nullptr when the lock
   // could not be taken.
-  MessageRecord* AddMessage(std::string_view from, std::string_view toName, std::string_view deviceAddress,
-                            std::string_view text);
+  [[nodiscard]] MessageRecord* AddMessage(std::string_view from, std::string_view toName,
+                                         std::string_view deviceAddress, std::string_view text);
 
   // Both masks of a device address (weekday, weekend), read by the device-address parser as the call
   // list reads them, so the hours a hold waits for are those AddCalls checks; 0xFFFFFF when the address
@@ -75,7 +75,7 @@ class MessageList {
 
   // 1 when no call thread holds pages of the message and none of its recipients is pending, else 0
   // (also when the message is null, held, or the lock could not be taken).
-  int CheckMessageCompletion(MessageRecord* message);
+  [[nodiscard]] int CheckMessageCompletion(MessageRecord* message);
   // Completes a message (see above). When the lock cannot be taken the message stays where it is and is
   // finished at shutdown.
   void DeleteMessage(MessageRecord* message);

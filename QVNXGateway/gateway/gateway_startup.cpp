@@ -11,7 +11,7 @@
 #include "QVNXGateway/gateway/gateway_objects.h"
 #include "QVNXGateway/gateway/main_worker.h"
 #include "QVNXGateway/product/product.h"
-#include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/process/service_process.h"
 #include "platform/base/strings.h"
 
 namespace {

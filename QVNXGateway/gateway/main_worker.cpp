@@ -19,7 +19,7 @@
 #include "QVNXGateway/gateway/gateway_objects.h"
 #include "QVNXGateway/log/message_log.h"
 #include "QVNXGateway/modem/modem_list.h"
-#include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/process/service_process.h"
 #include "common/statistics/message_statistics.h"
 #include "platform/base/strings.h"
 
@@ -192,7 +192,8 @@ void GWMain() {
   }
 
   uint32_t code = 0;
-  WaitForStop(qvnx::sync::kInfinite, &code);
+  // Without the events the wait gives E_FAIL at once with the stop code: the worker stops either way.
+  (void)WaitForStop(qvnx::sync::kInfinite, &code);
 
   ReportInfoEvent(kEventServiceStopping, GetGatewayMode().DisplayName);
   CloseClassListeners();

@@ -6,7 +6,7 @@
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/gateway/gateway_mode.h"
 #include "QVNXGateway/gateway/service_parameters.h"
-#include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/process/service_process.h"
 #include "common/directory/naming_context.h"
 #include "platform/directory/directory.h"
 #include "platform/registry/registry.h"

@@ -9,8 +9,8 @@
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/events/trace_categories.h"
 #include "QVNXGateway/exchange/gateway_mapi_objects.h"
-#include "QVNXGateway/service/counted_thread.h"
-#include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/process/counted_thread.h"
+#include "QVNXGateway/process/service_process.h"
 #include "platform/sync/clock.h"
 #include "platform/mapi/prop_tags.h"
 

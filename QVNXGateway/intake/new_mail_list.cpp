@@ -5,7 +5,7 @@
 #include "QVNXGateway/events/trace_categories.h"
 #include "QVNXGateway/gateway/gateway_startup.h"
 #include "QVNXGateway/intake/new_mail_handler.h"
-#include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/process/service_process.h"
 #include "platform/base/strings.h"
 #include "platform/sync/event.h"
 

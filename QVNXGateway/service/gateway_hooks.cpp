@@ -1,7 +1,7 @@
 #include "QVNXGateway/service/gateway_hooks.h"
 
 #include "QVNXGateway/config/registry_readers.h"
-#include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/process/service_process.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ GatewayHooks Defaults() {
   h.gateway_shutdown = [] {};
   h.gw_main = [] {
     uint32_t code = 0;
-    WaitForStop(qvnx::sync::kInfinite, &code);
+    (void)WaitForStop(qvnx::sync::kInfinite, &code);  // no events: E_FAIL and a stop, as a stop would
   };
   h.wait_for_new_mail_threads = [] { return S_OK; };
   h.register_class_objects = [] { return S_OK; };

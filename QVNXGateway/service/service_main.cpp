@@ -1,7 +1,7 @@
 // The service entry and the control handlers.
 
 #include "QVNXGateway/service/gateway_hooks.h"
-#include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/process/service_process.h"
 #include "QVNXGateway/service/service_shell.h"
 #include "platform/base/strings.h"
 
@@ -10,27 +10,30 @@ using namespace qvnx::service;
 namespace {
 
 uint32_t CurrentState() {
-  std::lock_guard<std::mutex> g(Shell().mu);
-  return Shell().status.current_state;
+  std::lock_guard<std::mutex> g(Process().mu);
+  return Process().status.current_state;
 }
 
+// The control handlers report the new state and go on whatever the control manager answers: a refused
+// report sets the stop event itself (ReportServiceStatus), so the service stops.
+
 void ServiceStop() {
-  ReportServiceStatus(SERVICE_STOP_PENDING, 0, 0, ++Shell().stop_check_point, kServiceWaitHint);
+  (void)ReportServiceStatus(SERVICE_STOP_PENDING, 0, 0, ++Shell().stop_check_point, kServiceWaitHint);
   SignalServiceStop();
 }
 
 void ServicePause() {
   if (CurrentState() != SERVICE_RUNNING) return;
-  ReportServiceStatus(SERVICE_PAUSED, 0, 0, ++Shell().pause_check_point, kServiceWaitHint);
-  Shell().continue_event.Reset();
-  Shell().pause_event.Set();
+  (void)ReportServiceStatus(SERVICE_PAUSED, 0, 0, ++Shell().pause_check_point, kServiceWaitHint);
+  Process().continue_event.Reset();
+  Process().pause_event.Set();
 }
 
 void ServiceContinue() {
   if (CurrentState() != SERVICE_PAUSED) return;
-  ReportServiceStatus(SERVICE_RUNNING, 0, 0, ++Shell().continue_check_point, kServiceWaitHint);
-  Shell().pause_event.Reset();
-  Shell().continue_event.Set();
+  (void)ReportServiceStatus(SERVICE_RUNNING, 0, 0, ++Shell().continue_check_point, kServiceWaitHint);
+  Process().pause_event.Reset();
+  Process().continue_event.Set();
 }
 
 // Steps 3 to 8 of the entry; false when the service could not be brought to "running".
@@ -63,19 +66,22 @@ std::string ServiceNameFromPath(const std::string& path) {
 }
 
 void ServiceMain(const std::vector<std::string>& args) {
-  ShellState& s = Shell();
+  ProcessState& p = Process();
   std::string name = ServiceNameFromPath(args.empty() ? std::string() : args[0]);
   {
-    std::lock_guard<std::mutex> g(s.mu);
-    s.service_name = name;
-    s.service_args = args;
-    s.status_handle = 0;
+    std::lock_guard<std::mutex> g(Shell().mu);
+    Shell().service_args = args;
+  }
+  {
+    std::lock_guard<std::mutex> g(p.mu);
+    p.service_name = name;
+    p.status_handle = 0;
   }
   bool registered = true;
   if (IsServiceMode()) {
     StatusHandle handle = RegisterServiceCtrlHandler(name, ServiceControlHandler);
-    std::lock_guard<std::mutex> g(s.mu);
-    s.status_handle = handle;
+    std::lock_guard<std::mutex> g(p.mu);
+    p.status_handle = handle;
     registered = handle != 0;
   }
 
@@ -91,7 +97,7 @@ void ServiceMain(const std::vector<std::string>& args) {
     if (BringServiceUp(service_thread)) {
       service_thread->Join();
       GetGatewayHooks().revoke_class_objects();
-    } else if (s.exit_code.load() == 0) {
+    } else if (p.exit_code.load() == 0) {
       // Never reached "running": say so with the start-up failure code rather than a clean 0.
       SetServiceExitCode(kExitStartupFailed, 0);
     }
@@ -103,10 +109,11 @@ void ServiceMain(const std::vector<std::string>& args) {
   PumpMessages(kFinalPumpMs);
   bool have_handle;
   {
-    std::lock_guard<std::mutex> g(s.mu);
-    have_handle = s.status_handle != 0;
+    std::lock_guard<std::mutex> g(p.mu);
+    have_handle = p.status_handle != 0;
   }
-  if (have_handle) ReportServiceStatus(SERVICE_STOPPED, s.exit_code.load(), s.specific_exit_code.load(), 0, 0);
+  // The last report: the service ends whether or not the control manager took it.
+  if (have_handle) (void)ReportServiceStatus(SERVICE_STOPPED, p.exit_code.load(), p.specific_exit_code.load(), 0, 0);
 }
 
 void ServiceControlHandler(uint32_t control) {
@@ -123,7 +130,7 @@ void ServiceControlHandler(uint32_t control) {
     default:
       break;
   }
-  ReportServiceStatus(CurrentState(), 0, 0, 0, 0);
+  (void)ReportServiceStatus(CurrentState(), 0, 0, 0, 0);
 }
 
 bool ConsoleControlHandler(uint32_t console_event) {

@@ -1,7 +1,7 @@
 #pragma once
 // The shell of the connector program: the entry point with its verbs, the service entry, the control
 // handlers, the service thread with its event loop, the stop watcher and the main worker. Shared state
-// of these files lives in ShellState; other Parts use service_process.h.
+// of these files lives in ShellState and ProcessState; other areas use service_process.h.
 //
 // Threads: the control handler runs on the dispatcher thread (service mode) or the console relay thread
 // (console mode); ServiceMain on its own thread (service mode) or the program's main thread (console
@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "QVNXGateway/service/message_loop.h"
+#include "QVNXGateway/process/message_loop.h"
+#include "QVNXGateway/process/process_state.h"
 #include "platform/service/service_host.h"
 #include "platform/sync/event.h"
 #include "platform/sync/thread.h"
@@ -27,38 +28,22 @@ inline constexpr uint32_t kFinalPumpMs = 8000;
 inline constexpr uint32_t kStartDelayMs = 15000;
 inline constexpr const char* kServiceWindowTitle = "Quorvane/ex Text Messaging Gateway";
 
+// The shell's own state; the process-wide part (name, mode, status, events, exit codes) is ProcessState
+// (QVNXGateway/process/process_state.h).
 struct ShellState {
-  std::atomic<int> service_mode{1};
-  std::mutex mu;  // guards the texts, the status record and the thread handles below
-  std::string service_name;
+  std::mutex mu;  // guards the texts and the main worker's handle below
   std::vector<std::string> service_args;
   std::string command_line;
-  qvnx::service::ServiceStatus status;
-  qvnx::service::StatusHandle status_handle = 0;
   std::unique_ptr<qvnx::sync::Thread> main_worker;
-
-  // Created once, never freed: "closing" them only makes them unreachable, so a thread that outlives the
-  // stop can still touch them safely.
-  qvnx::sync::Event stop_event{qvnx::sync::ResetMode::kManual};
-  qvnx::sync::Event pause_event{qvnx::sync::ResetMode::kManual};
-  qvnx::sync::Event continue_event{qvnx::sync::ResetMode::kManual};
-  qvnx::sync::Event main_done_event{qvnx::sync::ResetMode::kManual};
-  std::atomic<bool> events_exist{false};
 
   std::atomic<uint32_t> start_check_point{0};
   std::atomic<uint32_t> pause_check_point{0};
   std::atomic<uint32_t> continue_check_point{0};
   std::atomic<uint32_t> stop_check_point{0};
-  std::atomic<uint32_t> exit_code{0};
-  std::atomic<uint32_t> specific_exit_code{0};
   std::atomic<MessageLoop*> window{nullptr};
 };
 
 ShellState& Shell();
-
-// Creates (resets) and closes the four events.
-void CreateServiceEvents();
-void CloseServiceEvents();
 
 // The program entry: `args` are the arguments after the program name. Returns the program's exit code.
 int WinMain(const std::vector<std::string>& args);

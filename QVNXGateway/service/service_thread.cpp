@@ -1,7 +1,7 @@
 // The service thread with its event loop, the stop watcher and the main worker.
 
 #include "QVNXGateway/service/gateway_hooks.h"
-#include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/process/service_process.h"
 #include "QVNXGateway/service/service_shell.h"
 #include "platform/base/strings.h"
 #include "platform/service/fault_guard.h"
@@ -48,7 +48,8 @@ void ServiceThread() {
       // Nobody would ever set main done, and the window's stop would wait for it without end.
       SignalServiceStop();
       SetServiceExitCode(kExitStartupFailed, 0);
-      SetMainDoneEvent();
+      // The events exist here: ServiceMain made them before it started this thread.
+      (void)SetMainDoneEvent();
     }
     {
       std::lock_guard<std::mutex> g(s.mu);
@@ -64,7 +65,7 @@ void StopWatcherThread() {
   ShellState& s = Shell();
   MessageLoop* window = s.window.load();
   if (window == nullptr) return;
-  s.stop_event.Wait(qvnx::sync::kInfinite);
+  Process().stop_event.Wait(qvnx::sync::kInfinite);
   window->Post(WM_DESTROY);
 }
 
@@ -73,15 +74,21 @@ void MainWorkerThread() {
     SetServiceExitCode(kExitInternalError, 0);
     SignalServiceStop();
   }
-  GuardedStep("WaitForNewMailThreads", [] { GetGatewayHooks().wait_for_new_mail_threads(); });
-  GuardedStep("SetMainDoneEvent", [] { SetMainDoneEvent(); });
+  // The wait's failure (its threads did not end in time) changes nothing: main done follows either way,
+  // and the threads left only touch process-wide state that is never freed.
+  GuardedStep("WaitForNewMailThreads", [] { (void)GetGatewayHooks().wait_for_new_mail_threads(); });
+  // Without the events (ServiceMain has already closed them) nobody waits for main done any more.
+  GuardedStep("SetMainDoneEvent", [] { (void)SetMainDoneEvent(); });
 }
 
 void WaitForMainDone() {
   ShellState& s = Shell();
   for (;;) {
-    if (IsServiceMode()) ReportServiceStatus(SERVICE_STOP_PENDING, 0, 0, ++s.stop_check_point, kServiceWaitHint);
-    if (!s.events_exist.load() || s.main_done_event.Wait(kMainDoneWaitMs)) return;
+    // A refused report has set the stop event already, which is where the service is going.
+    if (IsServiceMode()) {
+      (void)ReportServiceStatus(SERVICE_STOP_PENDING, 0, 0, ++s.stop_check_point, kServiceWaitHint);
+    }
+    if (!Process().events_exist.load() || Process().main_done_event.Wait(kMainDoneWaitMs)) return;
   }
 }
 
@@ -118,21 +125,15 @@ void ResetServiceShellForTest() {
   ShellState& s = Shell();
   {
     std::lock_guard<std::mutex> g(s.mu);
-    s.service_name.clear();
     s.service_args.clear();
     s.command_line.clear();
-    s.status = ServiceStatus{};
-    s.status_handle = 0;
     s.main_worker.reset();
   }
-  s.service_mode.store(1);
-  s.events_exist.store(false);
   s.start_check_point.store(0);
   s.pause_check_point.store(0);
   s.continue_check_point.store(0);
   s.stop_check_point.store(0);
-  s.exit_code.store(0);
-  s.specific_exit_code.store(0);
+  ResetProcessStateForTest();
   g_fail_start.store(-1);
   ResetServiceHostForTest();
 }

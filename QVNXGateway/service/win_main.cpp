@@ -7,7 +7,7 @@
 #include "QVNXGateway/product/product.h"
 #include "QVNXGateway/service/gateway_hooks.h"
 #include "QVNXGateway/service/server_registration.h"
-#include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/process/service_process.h"
 #include "QVNXGateway/service/service_shell.h"
 #include "platform/base/strings.h"
 #include "platform/sync/clock.h"
@@ -30,17 +30,22 @@ int RegServer() {
   return FAILED(hr) ? 1 : 0;
 }
 
+// The standalone verbs end with 0 whatever their steps gave (setup runs them and goes on); a step that
+// failed says so on stderr.
 int RegSVService() {
   HRESULT hr = RegisterServer(product::kStandaloneServiceName);
   if (FAILED(hr)) std::fprintf(stderr, "Registration Failed\n%x\n", static_cast<uint32_t>(hr));
-  InstallServiceEntry(product::kStandaloneServiceName, {}, "Text Messaging Server");
-  GetGatewayHooks().write_standalone_defaults();
+  if (InstallServiceEntry(product::kStandaloneServiceName, {}, "Text Messaging Server") != 0) {
+    std::fprintf(stderr, "Service entry not installed\n");
+  }
+  hr = GetGatewayHooks().write_standalone_defaults();
+  if (FAILED(hr)) std::fprintf(stderr, "Standalone defaults not written\n%x\n", static_cast<uint32_t>(hr));
   return 0;
 }
 
 int UnregSVService() {
-  RemoveServiceEntry(product::kStandaloneServiceName);
-  UnregisterServer();
+  if (RemoveServiceEntry(product::kStandaloneServiceName) != 0) std::fprintf(stderr, "Service entry not removed\n");
+  (void)ExitStatusOf("UnregServer", UnregisterServer());
   return 0;
 }
 
@@ -101,7 +106,7 @@ int WinMain(const std::vector<std::string>& args) {
     s.command_line.clear();
     for (const std::string& a : args) s.command_line += (s.command_line.empty() ? "" : " ") + a;
   }
-  s.service_mode.store(console ? 0 : 1);
+  Process().service_mode.store(console ? 0 : 1);
 
   if (console) {
     qvnx::service::SetConsoleCtrlHandler(ConsoleControlHandler);

@@ -1,13 +1,12 @@
 #include "QVNXGateway/smpp/smpp_kit.h"
 
-#include "QVNXGateway/engine/engine_factory.h"
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/smpp/page_engine_smpp.h"
 #include "platform/smsc/smsc.h"
 
-bool StartSmscKit(const std::string& config_file) {
+bool StartSmscKit(const std::string& config_file, qvnx::smsc::SxCallback callback) {
   uint32_t result = 0;
-  if (!qvnx::smsc::sx_init(config_file.c_str(), SmppKitCallback(), &result)) {
+  if (!qvnx::smsc::sx_init(config_file.c_str(), callback, &result)) {
     std::string reason = qvnx::smsc::SxLastConfigError();
     if (reason.empty()) reason = qvnx::smsc::SxResultText(result);
     ReportErrorEvent(CPageEngineSMPP::kEventKitNotInitialized, reason.c_str());

@@ -76,7 +76,8 @@ void CPageEngineSMPP::CheckLinks() {
     down = !m_tx.Bound || m_tx.Handle == 0 || !m_rx.Bound || m_rx.Handle == 0;
   }
   if (down) {
-    OpenConnection();
+    // A failed reopen is reported by OpenConnection; the next check tries again.
+    (void)OpenConnection();
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_firstConnectPending = false;

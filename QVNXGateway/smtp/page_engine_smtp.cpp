@@ -9,7 +9,7 @@
 #include "QVNXGateway/config/configuration.h"
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/events/trace_categories.h"
-#include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/process/service_process.h"
 #include "common/device/token.h"
 #include "platform/base/strings.h"
 #include "platform/mail/mail.h"
@@ -28,26 +28,6 @@ std::string LogFilePathFromSettings() {
   std::string path = settings.SMTPLoggingDirectory;
   if (path.empty() || path.back() != '/') path += '/';
   return path + kSmtpLogFileName;
-}
-
-// The fields every queue operation of this engine fills the same way.
-QueuedPage PageFor(int32_t messageId, const std::string& pin, PageStatusCell* status, int32_t* counter,
-                   int32_t* pageNumber, const std::string& from, const std::string& senderAddress,
-                   const std::string& sentTo, const std::string& address, const ReplyChoiceList* replyChoices,
-                   int32_t reportRequested) {
-  QueuedPage page;
-  page.MessageId = messageId;
-  page.Pin = pin;
-  page.Status = status;
-  page.Counter = counter;
-  page.PageNumber = pageNumber;
-  page.From = from;
-  page.SenderAddress = senderAddress;
-  page.SentTo = sentTo;
-  page.Address = address;
-  page.ReplyChoices = replyChoices;
-  page.ReportRequested = reportRequested;
-  return page;
 }
 
 }  // namespace
@@ -81,38 +61,6 @@ CPageEngineSMTP::CPageEngineSMTP(const std::string& entry, int32_t retries, Mess
 
 CPageEngineSMTP::~CPageEngineSMTP() = default;
 
-void CPageEngineSMTP::QueueNumeric(int32_t messageId, const std::string& pin, const std::string& text,
-                                   PageStatusCell* status, int32_t features, int32_t* counter, int32_t* pageNumber,
-                                   const std::string& from, const std::string& senderAddress,
-                                   const std::string& sentTo, const std::string& address,
-                                   const ReplyChoiceList* replyChoices, int32_t reportRequested) {
-  QueuedPage like = PageFor(messageId, pin, status, counter, pageNumber, from, senderAddress, sentTo, address,
-                            replyChoices, reportRequested);
-  QueueNumericLike(std::move(like), text, features);
-}
-
-void CPageEngineSMTP::QueueAlphaWithBreaks(int32_t messageId, const std::string& pin, const std::string& text,
-                                           PageStatusCell* status, int32_t maxPageLength, int32_t features,
-                                           int32_t* counter, int32_t maxPages, int32_t* pageNumber,
-                                           const std::string& from, const std::string& senderAddress,
-                                           const std::string& sentTo, const std::string& address,
-                                           const ReplyChoiceList* replyChoices, int32_t reportRequested) {
-  QueuedPage like = PageFor(messageId, pin, status, counter, pageNumber, from, senderAddress, sentTo, address,
-                            replyChoices, reportRequested);
-  QueueSplitLike(std::move(like), text, features, maxPageLength, maxPages);
-}
-
-void CPageEngineSMTP::QueueAlpha(int32_t messageId, const std::string& pin, const std::string& text,
-                                 PageStatusCell* status, int32_t flags, int32_t* counter, int32_t* pageNumber,
-                                 const std::string& from, const std::string& senderAddress,
-                                 const std::string& sentTo, const std::string& address,
-                                 const ReplyChoiceList* replyChoices, int32_t reportRequested) {
-  QueuedPage page = PageFor(messageId, pin, status, counter, pageNumber, from, senderAddress, sentTo, address,
-                            replyChoices, reportRequested);
-  page.Text = text;
-  page.Numbered = flags & 1;
-  PageEngineBase::QueueAlpha(std::move(page));
-}
 
 std::string CPageEngineSMTP::RecipientAddress(const std::string& addressTemplate, const std::string& pin) {
   if (addressTemplate.find("%p") == std::string::npos) return pin + addressTemplate;

@@ -40,24 +40,8 @@ class CPageEngineSMTP : public PageEngineBase {
   CPageEngineSMTP(const std::string& entry, int32_t retries, MessageLog* log);
   ~CPageEngineSMTP() override;
 
-  // The queue operations with this engine's argument lists (the sender name in place of the two-way
-  // flag). QueueAlpha keeps the PIN as given; QueueNumeric keeps only its digits.
-  void QueueNumeric(int32_t messageId, const std::string& pin, const std::string& text, PageStatusCell* status,
-                    int32_t features, int32_t* counter, int32_t* pageNumber, const std::string& from,
-                    const std::string& senderAddress, const std::string& sentTo, const std::string& address,
-                    const ReplyChoiceList* replyChoices, int32_t reportRequested);
-  void QueueAlphaWithBreaks(int32_t messageId, const std::string& pin, const std::string& text,
-                            PageStatusCell* status, int32_t maxPageLength, int32_t features, int32_t* counter,
-                            int32_t maxPages, int32_t* pageNumber, const std::string& from,
-                            const std::string& senderAddress, const std::string& sentTo, const std::string& address,
-                            const ReplyChoiceList* replyChoices, int32_t reportRequested);
-  // One page as it is; numbered when bit 0 of `flags` is set.
-  void QueueAlpha(int32_t messageId, const std::string& pin, const std::string& text, PageStatusCell* status,
-                  int32_t flags, int32_t* counter, int32_t* pageNumber, const std::string& from,
-                  const std::string& senderAddress, const std::string& sentTo, const std::string& address,
-                  const ReplyChoiceList* replyChoices, int32_t reportRequested);
-  using PageEngineBase::QueueAlpha;
-
+  // The queue operations are PageEngineBase's; an alphanumeric page keeps its PIN as given, a numeric
+  // one only its digits. The page's From names the sender.
   // Sends one page: the recipient from the template, the sender by the sender rules. 1 when the relay
   // took it (error code 0); 0 otherwise (error code 5000, LastSendResult the mail layer's result).
   int TrySendPage(const std::string& pin, const std::string& text, const std::string& senderName,

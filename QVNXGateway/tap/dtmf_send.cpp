@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "QVNXGateway/engine/page_text.h"
-#include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/process/service_process.h"
 #include "QVNXGateway/tap/page_engine_tap.h"
 #include "QVNXGateway/tap/tap_codec.h"
 #include "QVNXGateway/tap/tap_events.h"
@@ -28,10 +28,13 @@ int32_t Pause(int32_t seconds) { return std::clamp(seconds, 0, kLongestPauseSeco
 
 }  // namespace
 
-void CPageEngineTAP::SendNumeric(int32_t messageId, const std::string& pin, const std::string& text,
-                                 int32_t features, int32_t* counter, int32_t* pageNumber, PageStatusCell* status) {
-  (void)messageId;
+void CPageEngineTAP::SendNumeric(QueuedPage page) {
   Trace(kTraceTap, "In SendNumeric()");
+  const std::string& pin = page.Pin;
+  const std::string& text = page.Text;
+  int32_t* const counter = page.Counter;
+  int32_t* const pageNumber = page.PageCount;
+  PageStatusCell* const status = page.Status;
   const auto fail = [status] {
     if (status != nullptr) status->store(kPageFailed);
   };
@@ -46,7 +49,7 @@ void CPageEngineTAP::SendNumeric(int32_t messageId, const std::string& pin, cons
     return;
   }
 
-  const bool numbered = (features & kFeatureSendCounter) != 0 && counter != nullptr;
+  const bool numbered = SendsCounter(page.Features) && counter != nullptr;
   std::string digits;
   if (numbered) {
     if (pageNumber != nullptr) *pageNumber = *counter;

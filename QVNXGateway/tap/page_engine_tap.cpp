@@ -8,7 +8,7 @@
 #include "QVNXGateway/engine/page_text.h"
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/events/message_table.h"
-#include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/process/service_process.h"
 #include "QVNXGateway/tap/tap_codec.h"
 #include "QVNXGateway/tap/tap_events.h"
 #include "platform/eventlog/eventlog.h"
@@ -47,44 +47,30 @@ void CPageEngineTAP::SetSpeakerMode(int32_t mode) {
   m_speaker = mode == 0 ? "M2" : mode == 2 ? "M0" : "";
 }
 
-void CPageEngineTAP::QueueAlphaWithBreaks(int32_t messageId, const std::string& pin, const std::string& text,
-                                          PageStatusCell* status, int32_t maxPageLength, int32_t features,
-                                          int32_t* counter, int32_t maxPages, int32_t* pageNumber) {
+void CPageEngineTAP::QueueAlphaWithBreaks(QueuedPage page, PageLimits limits) {
   Trace(kTraceTap, "In QueueAlphaWithBreaks()");
   char line[48];
-  std::snprintf(line, sizeof(line), "Max Page Length = %i", static_cast<int>(maxPageLength));
+  std::snprintf(line, sizeof(line), "Max Page Length = %i", static_cast<int>(limits.MaxPageLength));
   Trace(kTraceTap, line);
-  const bool numbered = (features & kFeatureSendCounter) != 0;
+  const bool numbered = SendsCounter(page.Features);
   // The split works on the text as given; QueueAlpha then blanks each piece's control bytes.
-  SplitText split = SplitPageText(numbered ? std::string(kCounterPlaceholder) + text : text, maxPageLength, maxPages);
+  SplitText split = SplitPageText(WithCounterRoom(page.Text, page.Features), limits.MaxPageLength, limits.MaxPages);
   for (size_t i = 0; i < split.Pieces.size(); ++i) {
-    QueueAlpha(messageId, pin, split.Pieces[i], status, (numbered && i == 0) ? 1 : 0, counter, pageNumber);
+    QueuedPage piece = page;
+    piece.Text = std::move(split.Pieces[i]);
+    piece.Numbered = (numbered && i == 0) ? 1 : 0;
+    QueueAlpha(std::move(piece));
   }
   if (!split.Truncated) Trace(kTraceTap, "Leaving QueueAlphaWithBreaks()");
 }
 
-void CPageEngineTAP::QueueAlpha(int32_t messageId, const std::string& pin, const std::string& text,
-                                PageStatusCell* status, int32_t numbered, int32_t* counter, int32_t* pageNumber) {
+void CPageEngineTAP::QueueAlpha(QueuedPage page) {
   Trace(kTraceTap, "In QueueAlpha()");
-  auto page = std::make_unique<QueuedPage>();
-  page->MessageId = messageId;
-  page->Pin = KeepDigits(pin);
-  page->Text = BlankControlBytes(text);
-  page->Status = status;
-  page->Counter = counter;
-  page->PageNumber = pageNumber;
-  page->Numbered = numbered & 1;
-  m_queue.push_back(std::move(page));
+  page.Pin = KeepDigits(page.Pin);
+  page.Text = BlankControlBytes(page.Text);
+  page.Numbered &= 1;
+  m_queue.push_back(std::make_unique<QueuedPage>(std::move(page)));
   Trace(kTraceTap, "Leaving QueueAlpha()");
-}
-
-void CPageEngineTAP::QueueAlphaPage(const PageArgs& a) {
-  QueueAlphaWithBreaks(a.MessageId, a.Pin, a.Text, a.Status, a.MaxPageLength, a.Features, a.Counter, a.MaxPages,
-                       a.PageNumber);
-}
-
-void CPageEngineTAP::SendNumericPage(const PageArgs& a) {
-  SendNumeric(a.MessageId, a.Pin, a.Text, a.Features, a.Counter, a.PageNumber, a.Status);
 }
 
 void CPageEngineTAP::ReportError(uint32_t eventId, const std::string& pin) const {

@@ -49,28 +49,21 @@ class CPageEngineTAP : public ModemPageEngine {
   CPageEngineTAP(const CPageEngineTAP&) = delete;
   CPageEngineTAP& operator=(const CPageEngineTAP&) = delete;
 
-  // Splits `text` into pages of at most `maxPageLength` characters (a length below 4 counts as 4) that
-  // end in "..." while text follows, at most `maxPages` of them (the rest is dropped); a numbered page
-  // (features & 1) carries the counter placeholder on its first piece.
-  void QueueAlphaWithBreaks(int32_t messageId, const std::string& pin, const std::string& text,
-                            PageStatusCell* status, int32_t maxPageLength, int32_t features, int32_t* counter,
-                            int32_t maxPages, int32_t* pageNumber);
+  // Splits the page's text into pages of at most `limits.MaxPageLength` characters (a length below 4
+  // counts as 4) that end in "..." while text follows, at most `limits.MaxPages` of them (the rest is
+  // dropped); a numbered page (the send-counter feature) carries the counter placeholder on its first
+  // piece.
+  void QueueAlphaWithBreaks(QueuedPage page, PageLimits limits) override;
   // Appends one page: PIN digits only, control bytes of the text turned into blanks.
-  void QueueAlpha(int32_t messageId, const std::string& pin, const std::string& text, PageStatusCell* status,
-                  int32_t numbered, int32_t* counter, int32_t* pageNumber);
+  void QueueAlpha(QueuedPage page);
   // Sends the queue over TAP connections (at most retries + 1).
   void SendAlpha() override;
   // Sends one numeric page at once as a dial command and sets its status.
-  void SendNumeric(int32_t messageId, const std::string& pin, const std::string& text, int32_t features,
-                   int32_t* counter, int32_t* pageNumber, PageStatusCell* status);
+  void SendNumeric(QueuedPage page) override;
   // Non-zero: pulse dialling ("DP"); zero: tone ("DT", the default).
   void SetPulseDialing(int32_t pulse);
   // 0: "M2"; 2: "M0"; anything else: no speaker command (the default).
   void SetSpeakerMode(int32_t mode);
-
-  // ModemPageEngine.
-  void QueueAlphaPage(const PageArgs& page) override;
-  void SendNumericPage(const PageArgs& page) override;
 
   const std::string& ProviderNumber() const { return m_providerNumber; }
   const std::string& LastDialCommand() const { return m_lastDialCommand; }

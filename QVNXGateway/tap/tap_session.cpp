@@ -8,7 +8,7 @@
 
 #include "QVNXGateway/engine/page_text.h"
 #include "QVNXGateway/log/message_log.h"
-#include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/process/service_process.h"
 #include "QVNXGateway/tap/page_engine_tap.h"
 #include "QVNXGateway/tap/tap_codec.h"
 #include "QVNXGateway/tap/tap_events.h"

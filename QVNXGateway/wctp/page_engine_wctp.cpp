@@ -5,7 +5,7 @@
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/flow/claim_check_list.h"
 #include "QVNXGateway/log/message_log.h"
-#include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/process/service_process.h"
 #include "QVNXGateway/wctp/wctp_document.h"
 #include "QVNXGateway/wctp/wctp_events.h"
 #include "QVNXGateway/wctp/wctp_response.h"

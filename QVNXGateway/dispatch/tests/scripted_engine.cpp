@@ -1,6 +1,6 @@
 #include "QVNXGateway/dispatch/tests/scripted_engine.h"
 
-#include "QVNXGateway/engine/engine_factory.h"
+#include "QVNXGateway/dispatch/engine_factory.h"
 
 namespace {
 
@@ -12,14 +12,14 @@ class ScriptedPageEngine : public PageEngine {
   }
   ~ScriptedPageEngine() override { m_owner.m_alive.fetch_sub(1); }
 
-  void QueueNumericPage(const PageArgs& page) override { Queue(page); }
-  void QueueAlphaPage(const PageArgs& page) override { Queue(page); }
+  void QueueNumeric(QueuedPage page) override { Queue(std::move(page)); }
+  void QueueAlphaWithBreaks(QueuedPage page, PageLimits) override { Queue(std::move(page)); }
   int SendAlpha(int fallbackLeft) override {
     m_owner.m_sending.fetch_add(1);
     m_owner.WaitOpen(m_entry);
     m_owner.m_sending.fetch_sub(1);
     EntryScript s = m_owner.ScriptFor(m_entry);
-    for (const PageArgs& page : m_pages) {
+    for (const QueuedPage& page : m_pages) {
       if (!s.reachable) {
         if (!fallbackLeft) page.Status->store(kPageFailed);
       } else {
@@ -46,13 +46,13 @@ class ScriptedPageEngine : public PageEngine {
   }
 
  private:
-  void Queue(const PageArgs& page) {
+  void Queue(QueuedPage page) {
     m_owner.Record(m_owner.queued, m_entry + "|" + page.Pin + "|" + page.Text);
-    m_pages.push_back(page);
+    m_pages.push_back(std::move(page));
   }
   ScriptedEngines& m_owner;
   std::string m_entry;
-  std::vector<PageArgs> m_pages;
+  std::vector<QueuedPage> m_pages;
   ClaimCheckList* m_claims = nullptr;
   MailSubmitter m_mail;
 };
@@ -64,12 +64,12 @@ class ScriptedModemEngine : public ModemPageEngine {
     m_owner.Record(m_owner.built, m_port);
   }
   ~ScriptedModemEngine() override { m_owner.m_alive.fetch_sub(1); }
-  void QueueAlphaPage(const PageArgs& page) override {
+  void QueueAlphaWithBreaks(QueuedPage page, PageLimits) override {
     m_owner.Record(m_owner.queued, m_port + "|" + page.Pin + "|" + page.Text);
-    m_pages.push_back(page);
+    m_pages.push_back(std::move(page));
   }
   // The page goes out at once; a held port then keeps the call on the line.
-  void SendNumericPage(const PageArgs& page) override {
+  void SendNumeric(QueuedPage page) override {
     m_owner.Record(m_owner.queued, m_port + "|" + page.Pin + "|" + page.Text);
     m_owner.Deliver(m_port, page);
     m_owner.m_sending.fetch_add(1);
@@ -80,13 +80,13 @@ class ScriptedModemEngine : public ModemPageEngine {
     m_owner.m_sending.fetch_add(1);
     m_owner.WaitOpen(m_port);
     m_owner.m_sending.fetch_sub(1);
-    for (const PageArgs& page : m_pages) m_owner.Deliver(m_port, page);
+    for (const QueuedPage& page : m_pages) m_owner.Deliver(m_port, page);
   }
 
  private:
   ScriptedEngines& m_owner;
   std::string m_port;
-  std::vector<PageArgs> m_pages;
+  std::vector<QueuedPage> m_pages;
 };
 
 }  // namespace
@@ -143,7 +143,7 @@ EntryScript ScriptedEngines::ScriptFor(const std::string& entry) {
   return it != scripts.end() ? it->second : EntryScript{};
 }
 
-void ScriptedEngines::Deliver(const std::string& entry, const PageArgs& page) {
+void ScriptedEngines::Deliver(const std::string& entry, const QueuedPage& page) {
   const EntryScript s = ScriptFor(entry);
   auto byPin = s.statusByPin.find(page.Pin);
   const int32_t status = byPin != s.statusByPin.end() ? byPin->second : s.pageStatus;

@@ -43,7 +43,7 @@ class ScriptedEngines {
   // Internals for the engines.
   EntryScript ScriptFor(const std::string& entry);
   // What a page to `pin` becomes when it goes out through `entry`; a sent page advances its counter.
-  void Deliver(const std::string& entry, const PageArgs& page);
+  void Deliver(const std::string& entry, const QueuedPage& page);
   void Record(std::vector<std::string>& list, std::string text);
   void WaitOpen(const std::string& entry);
   mutable std::mutex mu;

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "QVNXGateway/engine/engine_factory.h"
-#include "QVNXGateway/smpp/page_engine_smpp.h"
 #include "QVNXGateway/events/event_writers.h"
 #include "platform/eventlog/eventlog.h"
 #include "tests/support/temp_root.h"
@@ -43,6 +41,17 @@ class EngineBaseTest : public ::testing::Test {
   qvnx::testing::TempRoot root_;
   qvnx::eventlog::MemoryEventSink events_;
   ReplyChoiceList replies_{"Yes", "No"};
+
+  // A page with the fields every test sets; the others keep their defaults.
+  static QueuedPage Page(int32_t messageId, std::string pin, std::string text, PageStatusCell* status) {
+    QueuedPage page;
+    page.MessageId = messageId;
+    page.Pin = std::move(pin);
+    page.Text = std::move(text);
+    page.Status = status;
+    return page;
+  }
+  static constexpr PageLimits kRoomy{80, 9};
 };
 
 TEST_F(EngineBaseTest, SplitPagesCarryCounterOnFirstAndRepliesOnLast) {
@@ -50,8 +59,17 @@ TEST_F(EngineBaseTest, SplitPagesCarryCounterOnFirstAndRepliesOnLast) {
   PageStatusCell status{kPagePending};
   int32_t counter = 7;
   int32_t pageNumber = -1;
-  engine.QueueAlphaWithBreaks(12, "55-1(2)", "one two three four five\r\n", &status, 12, 1, &counter, 9999,
-                              &pageNumber, 1, "sender", "Bob", "A/SNPP:host", &replies_, 1);
+  QueuedPage page = Page(12, "55-1(2)", "one two three four five\r\n", &status);
+  page.Features = 1;
+  page.Counter = &counter;
+  page.PageCount = &pageNumber;
+  page.TwoWay = 1;
+  page.SenderAddress = "sender";
+  page.SentTo = "Bob";
+  page.Address = "A/SNPP:host";
+  page.ReplyChoices = &replies_;
+  page.ReportRequested = 1;
+  engine.QueueAlphaWithBreaks(std::move(page), PageLimits{12, 9999});
   auto pages = engine.queued();
   ASSERT_EQ(pages.size(), 4u);
   EXPECT_EQ(pages[0].Text, "XXX- one ...");
@@ -79,8 +97,10 @@ TEST_F(EngineBaseTest, EntryLimitWinsUnlessItIsMinusOneAndTruncationDropsReplies
   TestEngine engine("SMTP:x");
   engine.SetMaxCharacters(10);
   PageStatusCell status{kPagePending};
-  engine.QueueAlphaWithBreaks(1, "1", std::string(30, 'a'), &status, 100, 0, nullptr, 2, nullptr, 0, "", "", "",
-                              &replies_, 1);
+  QueuedPage page = Page(1, "1", std::string(30, 'a'), &status);
+  page.ReplyChoices = &replies_;
+  page.ReportRequested = 1;
+  engine.QueueAlphaWithBreaks(std::move(page), PageLimits{100, 2});
   auto pages = engine.queued();
   ASSERT_EQ(pages.size(), 2u);
   for (const auto& p : pages) {
@@ -96,14 +116,14 @@ TEST_F(EngineBaseTest, NumericPagesKeepDialDigitsAndAlphaPinRuleFollowsTheEngine
   PageStatusCell status{kPagePending};
   int32_t counter = 4;
   for (TestEngine* e : {&digits, &keeps}) {
-    e->QueueNumeric(3, "12a3", "1-2*3#x", &status, 1, &counter, nullptr, "s", "t", "a", &replies_, 1);
-    PageArgs a;
-    a.Pin = "9x9";
-    a.Text = "hi";
-    a.Status = &status;
-    a.MaxPageLength = 80;
-    a.MaxPages = 9;
-    e->QueueAlphaPage(a);
+    QueuedPage numeric = Page(3, "12a3", "1-2*3#x", &status);
+    numeric.Features = 1;
+    numeric.Counter = &counter;
+    numeric.TwoWay = 1;
+    numeric.ReplyChoices = &replies_;
+    numeric.ReportRequested = 1;
+    e->QueueNumeric(std::move(numeric));
+    e->QueueAlphaWithBreaks(Page(0, "9x9", "hi", &status), kRoomy);
   }
   auto d = digits.queued();
   ASSERT_EQ(d.size(), 2u);
@@ -125,9 +145,9 @@ TEST_F(EngineBaseTest, SendLoopSkipsFinishedPagesAndFailsRefusedOnes) {
   PageStatusCell already{kPageFailed};
   PageStatusCell refused{kPagePending};
   PageStatusCell ok{kPagePending};
-  engine.QueueAlphaWithBreaks(1, "1", "skip me", &already, 80, 0, nullptr, 9, nullptr, 0, "", "", "", nullptr, 0);
-  engine.QueueAlphaWithBreaks(2, "22", "refused", &refused, 80, 0, nullptr, 9, nullptr, 0, "", "", "", nullptr, 0);
-  engine.QueueAlphaWithBreaks(3, "3", "fine", &ok, 80, 0, nullptr, 9, nullptr, 0, "", "", "", nullptr, 0);
+  engine.QueueAlphaWithBreaks(Page(1, "1", "skip me", &already), kRoomy);
+  engine.QueueAlphaWithBreaks(Page(2, "22", "refused", &refused), kRoomy);
+  engine.QueueAlphaWithBreaks(Page(3, "3", "fine", &ok), kRoomy);
   engine.results = {kTestFailure, 0};
   EXPECT_EQ(engine.SendAlpha(1), 1);
   EXPECT_EQ(engine.sent, (std::vector<std::string>{"refused", "fine"}));
@@ -146,8 +166,8 @@ TEST_F(EngineBaseTest, UnreachableProviderLeavesPagesForTheFallbackOrFailsThem) 
     engine.opens = false;
     PageStatusCell a{kPagePending};
     PageStatusCell b{kPagePending};
-    engine.QueueAlphaWithBreaks(1, "1", "a", &a, 80, 0, nullptr, 9, nullptr, 0, "", "", "", nullptr, 0);
-    engine.QueueAlphaWithBreaks(2, "2", "b", &b, 80, 0, nullptr, 9, nullptr, 0, "", "", "", nullptr, 0);
+    engine.QueueAlphaWithBreaks(Page(1, "1", "a", &a), kRoomy);
+    engine.QueueAlphaWithBreaks(Page(2, "2", "b", &b), kRoomy);
     EXPECT_EQ(engine.SendAlpha(fallbackLeft), 0);
     const int32_t want = fallbackLeft ? kPagePending : kPageFailed;
     EXPECT_EQ(a.load(), want) << fallbackLeft;
@@ -169,32 +189,15 @@ TEST_F(EngineBaseTest, TracesFollowTheEnginesDebugBit) {
   TestEngine engine("SNPP:h");
   PageStatusCell s{kPagePending};
   SetDebugMask(0);
-  engine.QueueAlphaWithBreaks(1, "1", "x", &s, 80, 0, nullptr, 9, nullptr, 0, "", "", "", nullptr, 0);
+  engine.QueueAlphaWithBreaks(Page(1, "1", "x", &s), kRoomy);
   EXPECT_TRUE(events_.WithId(1001).empty());
   SetDebugMask(kTraceSnpp);
-  engine.QueueAlphaWithBreaks(1, "1", "x", &s, 80, 0, nullptr, 9, nullptr, 0, "", "", "", nullptr, 0);
+  engine.QueueAlphaWithBreaks(Page(1, "1", "x", &s), kRoomy);
   SetDebugMask(0);
   std::vector<std::string> lines;
   for (const auto& r : events_.WithId(1001)) lines.push_back(r.strings.at(0));
   EXPECT_EQ(lines, (std::vector<std::string>{"In QueueAlphaWithBreaks()", "x", "In QueueAlpha()", "Leaving QueueAlpha()",
                                              "Leaving QueueAlphaWithBreaks()"}));
-}
-
-TEST(EngineFactory, TestMakersReplaceTheBuiltInOnesAndProtocolsAreRecognised) {
-  EngineProtocol p{};
-  EXPECT_TRUE(EngineProtocolOf("SMPP:host:1", p));
-  EXPECT_EQ(p, EngineProtocol::kSmpp);
-  EXPECT_FALSE(EngineProtocolOf("snpp:host", p));
-  EXPECT_FALSE(EngineProtocolOf("TAP:555", p));
-  std::string seenEntry;
-  SetEngineMaker(EngineProtocol::kWctp, [&](const std::string& entry, int32_t retries, MessageLog*) {
-    seenEntry = entry + "/" + std::to_string(retries);
-    return std::make_unique<TestEngine>(entry);
-  });
-  EXPECT_NE(MakePageEngine(EngineProtocol::kWctp, "WCTP:h", 3, nullptr), nullptr);
-  EXPECT_EQ(seenEntry, "WCTP:h/3");
-  SetEngineMaker(EngineProtocol::kWctp, nullptr);
-  EXPECT_EQ(SmppKitCallback(), &CPageEngineSMPP::Callback) << "the built-in callback is the SMPP engine's";
 }
 
 }  // namespace

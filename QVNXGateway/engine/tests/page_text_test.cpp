@@ -6,41 +6,6 @@
 
 namespace {
 
-struct SplitCase {
-  const char* label;
-  std::string text;
-  int32_t limit;
-  int32_t maxPages;
-  std::vector<std::string> want;
-  bool truncated;
-};
-
-TEST(SplitPageText, CutsAtBlanksAndMarksTheCut) {
-  const SplitCase cases[] = {
-      {"fits", "hello", 10, 9999, {"hello"}, false},
-      {"exactly the limit", "0123456789", 10, 9999, {"0123456789"}, false},
-      {"no blank: limit-3 characters a piece", "ABCDEFGHIJKLMNOPQRSTUVWXY", 10, 9999,
-       {"ABCDEFG...", "HIJKLMN...", "OPQRSTU...", "VWXY"}, false},
-      {"cut one past the last blank of the window", "one two three four", 10, 9999,
-       {"one ...", "two ...", "three four"}, false},
-      {"blank beyond the window is not used", "abcdefg hij", 10, 9999, {"abcdefg...", " hij"}, false},
-      {"maximum pages drop the rest", std::string(20, 'x'), 10, 1, {"xxxxxxx..."}, true},
-      {"maximum pages reached exactly", std::string(14, 'x') + std::string(10, 'y'), 10, 2,
-       {"xxxxxxx...", "xxxxxxx..."}, true},
-      {"last piece fits after the cut", std::string(14, 'x') + "yy", 10, 2, {"xxxxxxx...", "xxxxxxxyy"}, false},
-      {"maximum pages 0 still gives one piece", std::string(20, 'x'), 10, 0, {"xxxxxxx..."}, true},
-      {"limit below 4 taken as 4", "abcdef", 2, 9999, {"a...", "b...", "cdef"}, false},
-      {"limit 0 with maximum pages 0 ends", "abcdefgh", 0, 0, {"a..."}, true},
-      {"negative limit", "abcde", -1, 9999, {"a...", "bcde"}, false},
-      {"empty text is one empty page", "", 10, 9999, {""}, false},
-  };
-  for (const auto& c : cases) {
-    SplitText got = SplitPageText(c.text, c.limit, c.maxPages);
-    EXPECT_EQ(got.Pieces, c.want) << c.label;
-    EXPECT_EQ(got.Truncated, c.truncated) << c.label;
-  }
-}
-
 TEST(PageTextCleaning, BlanksControlAndHighBytesAndTrimsTheEnd) {
   EXPECT_EQ(CleanPageText("a\tb\r\nc\x80\xE9 d  \t"), "a b  c   d");
   EXPECT_EQ(CleanPageText("\x7F"), "\x7F");
@@ -74,7 +39,7 @@ TEST(PageTextToSend, NumberedPagesCarryTheCounterWhichWrapsAfter999) {
     page.Text = c.text;
     page.Numbered = c.numbered;
     page.Counter = c.hasCounter ? &counter : nullptr;
-    page.PageNumber = &pageNumber;
+    page.PageCount = &pageNumber;
     page.Status = &status;
     EXPECT_EQ(PageTextToSend(page), c.wantText) << c.label;
     EXPECT_EQ(pageNumber, c.wantPageNumber) << c.label;

@@ -173,8 +173,8 @@ TEST(ConnectorLogon, DispatchLockLivesAsLongAsTheMainWorker) {
   SetProgramPath("QuorvaneSV");
   GatewayRun run;  // resets the gateway; its entry is not started here
   {
-    std::lock_guard<std::mutex> g(Shell().mu);
-    Shell().service_name = "QuorvaneSV";
+    std::lock_guard<std::mutex> g(Process().mu);
+    Process().service_name = "QuorvaneSV";
   }
   CreateServiceEvents();
 
@@ -197,8 +197,8 @@ TEST(ConnectorLogon, DispatchLockLivesAsLongAsTheMainWorker) {
   // Next start: the worker never begins (it could not be started).
   ResetGatewayForTest();
   {
-    std::lock_guard<std::mutex> g(Shell().mu);
-    Shell().service_name = "QuorvaneSV";
+    std::lock_guard<std::mutex> g(Process().mu);
+    Process().service_name = "QuorvaneSV";
   }
   CreateServiceEvents();
   ASSERT_EQ(HrServiceStartup(), S_OK);

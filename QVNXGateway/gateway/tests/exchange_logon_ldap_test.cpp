@@ -118,8 +118,8 @@ class ExchangeLogonTest : public qvnx::testing::SlapdFixture {
 
 TEST_F(ExchangeLogonTest, X400AddressOfTheDefaultPolicy) {
   {
-    std::lock_guard<std::mutex> g(Shell().mu);
-    Shell().service_name = "QuorvaneEX";
+    std::lock_guard<std::mutex> g(Process().mu);
+    Process().service_name = "QuorvaneEX";
   }
   struct Case {
     const char* label;

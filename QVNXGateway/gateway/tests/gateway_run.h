@@ -20,7 +20,7 @@
 #include "QVNXGateway/gateway/gateway_startup.h"
 #include "QVNXGateway/gateway/main_worker.h"
 #include "QVNXGateway/service/gateway_hooks.h"
-#include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/process/service_process.h"
 #include "QVNXGateway/service/service_shell.h"
 #include "platform/base/root.h"
 #include "platform/eventlog/eventlog.h"
@@ -93,7 +93,7 @@ class GatewayRun {
   // Starts ServiceMain with the service name on a thread of its own, as a service or in console mode
   // (no status reports).
   void Start(const std::string& service, bool console = false) {
-    Shell().service_mode.store(console ? 0 : 1);
+    Process().service_mode.store(console ? 0 : 1);
     entry_ = std::thread([service] { ServiceMain({service}); });
   }
   // Sends the stop control and waits for the entry to end.
@@ -149,7 +149,7 @@ class GatewayRun {
     return out;
   }
   // The exit code the service ends with (reported with "stopped" in service mode).
-  uint32_t ExitCode() const { return Shell().exit_code.load(); }
+  uint32_t ExitCode() const { return Process().exit_code.load(); }
 
  private:
   qvnx::sync::ScaledClock clock_{1000};

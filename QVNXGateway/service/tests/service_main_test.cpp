@@ -66,7 +66,7 @@ TEST_F(ShellTest, StopPendingIsRepeatedUntilMainDone) {
   GatewayHooks slow;
   slow.gw_main = [&] {
     uint32_t code = 0;
-    WaitForStop(qvnx::sync::kInfinite, &code);
+    (void)WaitForStop(qvnx::sync::kInfinite, &code);
     for (int i = 0; i < 2000 && stop_pending() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   };
   SetGatewayHooks(Recording(slow));
@@ -152,7 +152,7 @@ TEST_F(ShellTest, DcomActivationStartsNothing) {
 TEST_F(ShellTest, ConsoleModeRunsTheSameSequenceWithoutReports) {
   for (uint32_t event : {CTRL_C_EVENT, CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT, CTRL_SHUTDOWN_EVENT}) {
     SetUp();
-    Shell().service_mode.store(0);
+    Process().service_mode.store(0);
     SetGatewayHooks(Recording());
     std::thread entry([] { ServiceMain({"QuorvaneSV", "extra"}); });
     for (int i = 0; i < 2000 && Calls().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -2,7 +2,7 @@
 
 #include <future>
 
-#include "QVNXGateway/service/counted_thread.h"
+#include "QVNXGateway/process/counted_thread.h"
 #include "QVNXGateway/service/tests/shell_fixture.h"
 #include "platform/base/win32_error.h"
 #include "platform/registry/registry.h"
@@ -13,7 +13,7 @@ using qvnx::registry::Hive;
 using qvnx::registry::RegKey;
 
 TEST_F(ShellTest, PauseAndStopChecks) {
-  ShellState& s = Shell();
+  ProcessState& s = Process();
   struct Case {
     const char* label;
     bool stop, pause, cont;
@@ -62,8 +62,8 @@ TEST_F(ShellTest, PauseAndStopChecks) {
 
 TEST_F(ShellTest, ServiceNameBufferIsCutAndTerminated) {
   {
-    std::lock_guard<std::mutex> g(Shell().mu);
-    Shell().service_name = std::string(300, 'x');
+    std::lock_guard<std::mutex> g(Process().mu);
+    Process().service_name = std::string(300, 'x');
   }
   char buffer[258];
   buffer[256] = buffer[257] = '#';

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "QVNXGateway/service/gateway_hooks.h"
-#include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/process/service_process.h"
 #include "QVNXGateway/service/service_shell.h"
 #include "platform/service/service_host.h"
 #include "platform/sync/clock.h"
@@ -49,7 +49,7 @@ class ShellTest : public ::testing::Test {
         d.gw_main();
       } else {
         uint32_t code = 0;
-        WaitForStop(qvnx::sync::kInfinite, &code);
+        (void)WaitForStop(qvnx::sync::kInfinite, &code);
       }
       Note("gw_main done");
     };

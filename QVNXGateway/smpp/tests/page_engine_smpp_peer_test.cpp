@@ -90,8 +90,18 @@ class SmppEnginePeerTest : public ::testing::Test {
   int32_t Send(int32_t messageId, const std::string& pin, const std::string& text, int32_t twoWay = 0,
                int32_t report = 0, const std::string& sentTo = kSentTo) {
     PageStatusCell status{kPagePending};
-    engine_->QueueAlphaWithBreaks(messageId, pin, text, &status, 160, 0, nullptr, 9, nullptr, twoWay, kSender,
-                                  sentTo, kDevice, &replies_, report);
+    QueuedPage page;
+    page.MessageId = messageId;
+    page.Pin = pin;
+    page.Text = text;
+    page.Status = &status;
+    page.TwoWay = twoWay;
+    page.SenderAddress = kSender;
+    page.SentTo = sentTo;
+    page.Address = kDevice;
+    page.ReplyChoices = &replies_;
+    page.ReportRequested = report;
+    engine_->QueueAlphaWithBreaks(std::move(page), PageLimits{160, 9});
     engine_->SendAlpha(0);
     return status.load();
   }

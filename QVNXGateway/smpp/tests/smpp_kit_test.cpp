@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "QVNXGateway/smpp/page_engine_smpp.h"
 #include "platform/base/files.h"
 #include "platform/base/root.h"
 #include "platform/eventlog/eventlog.h"
@@ -25,7 +26,7 @@ KitStart StartWith(const std::string& config_text) {
   fs::create_directories(file.parent_path());
   EXPECT_TRUE(qvnx::base::WriteFileAtomic(file, config_text));
   qvnx::eventlog::MemoryEventSink sink;
-  KitStart start{StartSmscKit(file.string()), {}};
+  KitStart start{StartSmscKit(file.string(), &CPageEngineSMPP::Callback), {}};
   start.events = sink.Records();
   uint32_t rc = 0;
   if (start.up) qvnx::smsc::sx_release(&rc);

@@ -7,7 +7,6 @@
 #include <map>
 
 #include "QVNXGateway/config/configuration.h"
-#include "QVNXGateway/engine/engine_factory.h"
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/smtp/page_engine_smtp.h"
 #include "platform/base/files.h"
@@ -50,8 +49,16 @@ class SmtpEnginePeerTest : public ::testing::Test {
   static void QueueOne(CPageEngineSMTP& engine, const std::string& pin, const std::string& text,
                        PageStatusCell* status, const std::string& from = "ops@example.org",
                        const std::string& senderAddress = "") {
-    engine.QueueAlphaWithBreaks(1, pin, text, status, 240, 0, nullptr, 10, nullptr, from, senderAddress, "Bob",
-                                "A/SMTP:" + std::string(kTemplate), nullptr, 0);
+    QueuedPage page;
+    page.MessageId = 1;
+    page.Pin = pin;
+    page.Text = text;
+    page.Status = status;
+    page.From = from;
+    page.SenderAddress = senderAddress;
+    page.SentTo = "Bob";
+    page.Address = "A/SMTP:" + std::string(kTemplate);
+    engine.QueueAlphaWithBreaks(std::move(page), PageLimits{240, 10});
   }
 
   qvnx::testing::TempRoot root_;
@@ -63,36 +70,34 @@ TEST_F(SmtpEnginePeerTest, EveryPageIsOneMailToTheTemplateAddress) {
   ASSERT_TRUE(server.started());
   SetRelayPort(server.port());
 
-  // Built as a call worker builds it; the entry's maximum (20) wins over the device's (100).
+  // Built as the engine factory builds it; the entry's maximum (20) wins over the device's (100).
   std::unique_ptr<PageEngine> engine =
-      MakePageEngine(EngineProtocol::kSmtp, std::string("SMTP:") + kTemplate + ":20", 5, nullptr);
+      std::make_unique<CPageEngineSMTP>(std::string("SMTP:") + kTemplate + ":20", 5, nullptr);
   ASSERT_NE(engine, nullptr);
   PageStatusCell alphaStatus{kPagePending};
   int32_t counter = 999;
   int32_t pageNumber = -1;
-  PageArgs alpha;
+  QueuedPage alpha;
   alpha.MessageId = 7;
   alpha.Pin = "J.Doe-7";  // an alphanumeric page keeps its PIN as it is
   alpha.Text = "Server DB1 is down since noon today\r\n";
   alpha.Status = &alphaStatus;
-  alpha.MaxPageLength = 100;
   alpha.Features = 1;
   alpha.Counter = &counter;
-  alpha.MaxPages = 10;
-  alpha.PageNumber = &pageNumber;
+  alpha.PageCount = &pageNumber;
   alpha.From = "Help Desk";
   alpha.SenderAddress = "[SMTP:helpdesk@example.org]]";
-  engine->QueueAlphaPage(alpha);
+  engine->QueueAlphaWithBreaks(alpha, PageLimits{100, 10});
 
   PageStatusCell numericStatus{kPagePending};
-  PageArgs numeric = alpha;
+  QueuedPage numeric = alpha;
   numeric.Pin = "12-34";
   numeric.Text = "Call 555-1212 #9";
   numeric.Status = &numericStatus;
   numeric.Features = 0;
   numeric.Counter = nullptr;
-  numeric.PageNumber = nullptr;
-  engine->QueueNumericPage(numeric);
+  numeric.PageCount = nullptr;
+  engine->QueueNumeric(numeric);
 
   EXPECT_EQ(engine->SendAlpha(1), 1);
   EXPECT_EQ(alphaStatus.load(), kPageSent);

@@ -61,8 +61,19 @@ class SnppEngineTest : public ::testing::Test {
   static void Queue(CPageEngineSNPP& engine, TestPage& page, int32_t id, const std::string& pin,
                     const std::string& text, const ReplyChoiceList* choices = nullptr, int32_t twoWay = 0,
                     int32_t maxLength = 160) {
-    engine.QueueAlphaWithBreaks(id, pin, text, &page.status, maxLength, 0, nullptr, 10, &page.pageNumber, twoWay,
-                                kSender, "Bob", kDevice, choices, choices != nullptr ? 1 : 0);
+    QueuedPage queued;
+    queued.MessageId = id;
+    queued.Pin = pin;
+    queued.Text = text;
+    queued.Status = &page.status;
+    queued.PageCount = &page.pageNumber;
+    queued.TwoWay = twoWay;
+    queued.SenderAddress = kSender;
+    queued.SentTo = "Bob";
+    queued.Address = kDevice;
+    queued.ReplyChoices = choices;
+    queued.ReportRequested = choices != nullptr ? 1 : 0;
+    engine.QueueAlphaWithBreaks(std::move(queued), PageLimits{maxLength, 10});
   }
   std::string WorkFile(int32_t id) const {
     std::string text;

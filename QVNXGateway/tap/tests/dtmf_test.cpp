@@ -14,6 +14,20 @@ using qvnx::testing::DialOutcome;
 using qvnx::testing::ModemPeerLog;
 using qvnx::testing::ModemScript;
 
+// A numeric page as the call worker hands it over.
+QueuedPage NumericPage(int32_t messageId, const std::string& pin, const std::string& text, int32_t features,
+                       int32_t* counter, int32_t* pageCount, PageStatusCell* status) {
+  QueuedPage page;
+  page.MessageId = messageId;
+  page.Pin = pin;
+  page.Text = text;
+  page.Features = features;
+  page.Counter = counter;
+  page.PageCount = pageCount;
+  page.Status = status;
+  return page;
+}
+
 class Dtmf : public TapEngineTest {
  protected:
   // A modem that dials and then waits for a carrier that never comes, as a pager line does.
@@ -38,8 +52,8 @@ TEST_F(Dtmf, PageIsOneDialCommand) {
   Page plain;
   Page numbered;
   numbered.counter = 999;
-  engine->SendNumeric(1, "1234", "55-12 ok #", 0, nullptr, &plain.number, &plain.status);
-  engine->SendNumeric(2, "1234", "55-12 ok #", 1, &numbered.counter, &numbered.number, &numbered.status);
+  engine->SendNumeric(NumericPage(1, "1234", "55-12 ok #", 0, nullptr, &plain.number, &plain.status));
+  engine->SendNumeric(NumericPage(2, "1234", "55-12 ok #", 1, &numbered.counter, &numbered.number, &numbered.status));
 
   EXPECT_EQ(plain.status.load(), kPageSent);
   EXPECT_EQ(numbered.status.load(), kPageSent);
@@ -69,7 +83,7 @@ TEST_P(DtmfRefusals, FailThePage) {
   Script(script);
   auto engine = Engine(Pauses(2));
   Page page;
-  engine->SendNumeric(3, "1234", "42", 0, nullptr, &page.number, &page.status);
+  engine->SendNumeric(NumericPage(3, "1234", "42", 0, nullptr, &page.number, &page.status));
   EXPECT_EQ(page.status.load(), kPageFailed);
   EXPECT_EQ(TapEvents(), (std::vector<Event>{c.event}));
   EXPECT_EQ(peer_.Log().dials.size(), 2u);
@@ -93,7 +107,7 @@ TEST_F(Dtmf, BusyThenDelivered) {
   Script(script);
   auto engine = Engine(Pauses(3));
   Page page;
-  engine->SendNumeric(4, "", "7", 0, nullptr, &page.number, &page.status);
+  engine->SendNumeric(NumericPage(4, "", "7", 0, nullptr, &page.number, &page.status));
   EXPECT_EQ(page.status.load(), kPageSent);
   EXPECT_EQ(peer_.Log().dials, (std::vector<std::string>(2, "ATDT5551234,,,,7")));
   EXPECT_TRUE(TapEvents().empty());
@@ -107,8 +121,8 @@ TEST_F(Dtmf, NoLineNoDial) {
   no_port.port = false;
   Page on_direct;
   Page without_port;
-  Engine(direct)->SendNumeric(5, "1234", "1", 0, nullptr, &on_direct.number, &on_direct.status);
-  Engine(no_port)->SendNumeric(6, "1234", "1", 0, nullptr, &without_port.number, &without_port.status);
+  Engine(direct)->SendNumeric(NumericPage(5, "1234", "1", 0, nullptr, &on_direct.number, &on_direct.status));
+  Engine(no_port)->SendNumeric(NumericPage(6, "1234", "1", 0, nullptr, &without_port.number, &without_port.status));
   EXPECT_EQ(on_direct.status.load(), kPageFailed);
   EXPECT_EQ(without_port.status.load(), kPageFailed);
   EXPECT_EQ(TapEvents(), (std::vector<Event>{{1011, {"COM1", "COM1:", ""}}})) << "no event without a port";

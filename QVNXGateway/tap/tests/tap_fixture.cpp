@@ -46,8 +46,15 @@ void TapEngineTest::Queue(CPageEngineTAP& engine, int32_t id, Page& page, const 
   record.MessageId = static_cast<uint32_t>(id);
   record.Text = text;
   log_.WriteWorkFile(record);
-  engine.QueueAlphaWithBreaks(id, pin, text, &page.status, maxLength, numbered ? 1 : 0,
-                              numbered ? &page.counter : nullptr, maxPages, &page.number);
+  QueuedPage queued;
+  queued.MessageId = id;
+  queued.Pin = pin;
+  queued.Text = text;
+  queued.Status = &page.status;
+  queued.Features = numbered ? 1 : 0;
+  queued.Counter = numbered ? &page.counter : nullptr;
+  queued.PageCount = &page.number;
+  engine.QueueAlphaWithBreaks(std::move(queued), PageLimits{maxLength, maxPages});
 }
 
 std::vector<Event> TapEngineTest::TapEvents() const {

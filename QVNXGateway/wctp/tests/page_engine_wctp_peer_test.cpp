@@ -21,17 +21,16 @@ struct Page {
   int32_t counter = 1;
   int32_t pageNumber = -1;
   ReplyChoiceList choices;
-  PageArgs args;
+  QueuedPage args;
+  PageLimits limits{160, 9};
 
   Page(int32_t messageId, std::string text, int32_t twoWay = 0, ReplyChoiceList replies = {}) : choices(std::move(replies)) {
     args.MessageId = messageId;
     args.Pin = "555-1234";
     args.Text = std::move(text);
     args.Status = &status;
-    args.MaxPageLength = 160;
     args.Counter = &counter;
-    args.MaxPages = 9;
-    args.PageNumber = &pageNumber;
+    args.PageCount = &pageNumber;
     args.TwoWay = twoWay;
     args.SenderAddress = "ann@example.com";
     args.SentTo = "Bob";
@@ -49,7 +48,7 @@ class WctpEngine : public WctpTest {
               bool withClaimList = true) {
     CPageEngineWCTP engine(entry, retries, &log_);
     if (withClaimList) engine.SetClaimCheckList(&claims_);
-    engine.QueueAlphaPage(page.args);
+    engine.QueueAlphaWithBreaks(page.args, page.limits);
     return engine.SendAlpha(fallbackLeft);
   }
 };
@@ -327,8 +326,8 @@ TEST_F(WctpEngine, SlowServerTimesOutAndTheConnectionStaysUsable) {
   engine.SetHttpOptions(quick);
   Page slow(30, "slow");
   Page next(31, "next");
-  engine.QueueAlphaPage(slow.args);
-  engine.QueueAlphaPage(next.args);
+  engine.QueueAlphaWithBreaks(slow.args, slow.limits);
+  engine.QueueAlphaWithBreaks(next.args, next.limits);
   EXPECT_EQ(engine.SendAlpha(0), 1);
   EXPECT_EQ(slow.status.load(), kPageFailed);
   EXPECT_EQ(next.status.load(), kPageSent);
@@ -399,7 +398,7 @@ TEST_F(WctpEngine, SplitTwoWayTextClaimsEveryPageAndListsChoicesOnTheLastOnly) {
   HttpTestServer server;
   for (const char* t : {"P1", "P2", "P3"}) server.Queue(Reply(SuccessBody(200, t)));
   Page page(70, "one two three four five six seven eight nine ten", 1, {"Yes", "No"});
-  page.args.MaxPageLength = 20;
+  page.limits.MaxPageLength = 20;
   EXPECT_EQ(SendOne(Entry(server.port(), "p:0:::20"), page), 1);
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 3u);

@@ -82,8 +82,8 @@ WctpTest::WctpTest() {
   config.binary_path = service::QuoteProgramPath((base::ProgramDirectory() / "qvnxgateway").string());
   EXPECT_EQ(service::CreateService(kService, config), ERROR_SUCCESS);
   {
-    std::lock_guard<std::mutex> lock(Shell().mu);
-    Shell().service_name = kService;
+    std::lock_guard<std::mutex> lock(Process().mu);
+    Process().service_name = kService;
   }
   for (const char* name : {"WCTPSend.xml", "WCTPQuery.xml"}) {
     fs::copy_file(fs::path(QVNX_SOURCE_ROOT) / "QVNXGateway/wctp/templates" / name, base::ProgramDirectory() / name);
@@ -99,8 +99,8 @@ WctpTest::WctpTest() {
 
 WctpTest::~WctpTest() {
   SetDebugMask(0);
-  std::lock_guard<std::mutex> lock(Shell().mu);
-  Shell().service_name.clear();
+  std::lock_guard<std::mutex> lock(Process().mu);
+  Process().service_name.clear();
 }
 
 std::string WctpTest::Entry(uint16_t port, const std::string& rest) {

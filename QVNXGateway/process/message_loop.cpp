@@ -1,4 +1,4 @@
-#include "QVNXGateway/service/message_loop.h"
+#include "QVNXGateway/process/message_loop.h"
 
 #include "platform/sync/clock.h"
 

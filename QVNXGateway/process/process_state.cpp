@@ -1,22 +1,23 @@
-// Process-wide state of the service and the small operations other Parts call.
+// Process-wide state of the service and the small operations the other areas call.
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "QVNXGateway/service/service_process.h"
-#include "QVNXGateway/service/service_shell.h"
+#include "QVNXGateway/process/service_process.h"
+#include "QVNXGateway/process/message_loop.h"
+#include "QVNXGateway/process/process_state.h"
 
 using qvnx::sync::Event;
 using qvnx::sync::kWaitTimeout;
 
-ShellState& Shell() {
-  static ShellState* state = new ShellState();  // never freed: threads may outlive main
+ProcessState& Process() {
+  static ProcessState* state = new ProcessState();  // never freed: threads may outlive main
   return *state;
 }
 
 void CreateServiceEvents() {
-  ShellState& s = Shell();
+  ProcessState& s = Process();
   s.stop_event.Reset();
   s.pause_event.Reset();
   s.continue_event.Reset();
@@ -24,25 +25,39 @@ void CreateServiceEvents() {
   s.events_exist.store(true);
 }
 
-void CloseServiceEvents() { Shell().events_exist.store(false); }
+void CloseServiceEvents() { Process().events_exist.store(false); }
 
-int IsServiceMode() { return Shell().service_mode.load(); }
+void ResetProcessStateForTest() {
+  ProcessState& s = Process();
+  {
+    std::lock_guard<std::mutex> g(s.mu);
+    s.service_name.clear();
+    s.status = qvnx::service::ServiceStatus{};
+    s.status_handle = 0;
+  }
+  s.service_mode.store(1);
+  s.events_exist.store(false);
+  s.exit_code.store(0);
+  s.specific_exit_code.store(0);
+}
 
-Event* GetStopEvent() { return Shell().events_exist.load() ? &Shell().stop_event : nullptr; }
+int IsServiceMode() { return Process().service_mode.load(); }
+
+Event* GetStopEvent() { return Process().events_exist.load() ? &Process().stop_event : nullptr; }
 
 void SignalServiceStop() {
   if (Event* stop = GetStopEvent()) stop->Set();
 }
 
 HRESULT SetMainDoneEvent() {
-  if (!Shell().events_exist.load()) return E_FAIL;
-  Shell().main_done_event.Set();
+  if (!Process().events_exist.load()) return E_FAIL;
+  Process().main_done_event.Set();
   return S_OK;
 }
 
 void SetServiceExitCode(uint32_t win32_exit_code, uint32_t service_specific_exit_code) {
-  Shell().exit_code.store(win32_exit_code);
-  Shell().specific_exit_code.store(service_specific_exit_code);
+  Process().exit_code.store(win32_exit_code);
+  Process().specific_exit_code.store(service_specific_exit_code);
 }
 
 int32_t GetServiceName(char* buffer) {
@@ -54,12 +69,12 @@ int32_t GetServiceName(char* buffer) {
 }
 
 std::string GetServiceName() {
-  std::lock_guard<std::mutex> g(Shell().mu);
-  return Shell().service_name;
+  std::lock_guard<std::mutex> g(Process().mu);
+  return Process().service_name;
 }
 
 HRESULT CheckPauseOrStop() {
-  ShellState& s = Shell();
+  ProcessState& s = Process();
   if (!s.events_exist.load()) return E_FAIL;
   // Stop first: once stopped, a continue left set from an earlier resume must not keep the loop going.
   if (s.stop_event.IsSet()) return kHrStopRequested;
@@ -74,7 +89,7 @@ namespace {
 // Waits for the first of `events` (given in the order stop, pause, continue) and maps it to its code.
 HRESULT WaitForEvents(std::initializer_list<std::pair<Event*, uint32_t>> events, uint32_t timeout_ms,
                       uint32_t* code) {
-  if (!Shell().events_exist.load()) {
+  if (!Process().events_exist.load()) {
     *code = kWaitCodeStop;
     return E_FAIL;
   }
@@ -88,7 +103,7 @@ HRESULT WaitForEvents(std::initializer_list<std::pair<Event*, uint32_t>> events,
 }  // namespace
 
 HRESULT WaitForServiceControl(uint32_t timeout_ms, uint32_t* code) {
-  ShellState& s = Shell();
+  ProcessState& s = Process();
   return WaitForEvents({{&s.stop_event, kWaitCodeStop},
                         {&s.pause_event, kWaitCodePause},
                         {&s.continue_event, kWaitCodeContinue}},
@@ -96,19 +111,19 @@ HRESULT WaitForServiceControl(uint32_t timeout_ms, uint32_t* code) {
 }
 
 HRESULT WaitForStopOrContinue(uint32_t timeout_ms, uint32_t* code) {
-  ShellState& s = Shell();
+  ProcessState& s = Process();
   return WaitForEvents({{&s.stop_event, kWaitCodeStop}, {&s.continue_event, kWaitCodeContinue}}, timeout_ms,
                        code);
 }
 
 HRESULT WaitForStop(uint32_t timeout_ms, uint32_t* code) {
-  return WaitForEvents({{&Shell().stop_event, kWaitCodeStop}}, timeout_ms, code);
+  return WaitForEvents({{&Process().stop_event, kWaitCodeStop}}, timeout_ms, code);
 }
 
 bool ReportServiceStatus(uint32_t state, uint32_t win32_exit_code, uint32_t service_specific_exit_code,
                          uint32_t check_point, uint32_t wait_hint) {
   using namespace qvnx::service;
-  ShellState& s = Shell();
+  ProcessState& s = Process();
   ServiceStatus record;
   StatusHandle handle;
   {

@@ -1,4 +1,4 @@
-#include "QVNXGateway/service/counted_thread.h"
+#include "QVNXGateway/process/counted_thread.h"
 
 #include <new>
 #include <system_error>

@@ -1,8 +1,9 @@
 #pragma once
 // The service process: the operations the rest of the connector uses to follow the service's life (stop,
 // pause, continue), to report its exit code, to learn its name and program directory, and to start
-// counted threads. All are plain functions over process-wide state owned by the service shell
-// (QVNXGateway/service); every one may be called from any thread.
+// counted threads (counted_thread.h). All are plain functions over the process-wide state of
+// process_state.h, which the service shell (QVNXGateway/service) fills in; every one may be called from
+// any thread. This folder is the service's lowest layer: it uses only the platform layers.
 //
 // The four events (stop, pause, continue, main done) are manual-reset. They exist from ServiceMain's
 // start-up until its end; the operations below treat a missing event as documented per function.
@@ -37,7 +38,7 @@ qvnx::sync::Event* GetStopEvent();
 void SignalServiceStop();
 
 // Sets the main-done event: S_OK, or E_FAIL when it does not exist.
-HRESULT SetMainDoneEvent();
+[[nodiscard]] HRESULT SetMainDoneEvent();
 
 // Stores the exit codes reported with the final "stopped" state; the last call wins.
 void SetServiceExitCode(uint32_t win32_exit_code, uint32_t service_specific_exit_code);
@@ -50,27 +51,27 @@ std::string GetServiceName();
 // For loops that hold while the service is paused: 0 at once when running (or when continue is set);
 // while paused, blocks until continue (0) or stop. A set stop event is always seen first:
 // kHrStopRequested. E_FAIL when the events do not exist.
-HRESULT CheckPauseOrStop();
+[[nodiscard]] HRESULT CheckPauseOrStop();
 
 // Wait up to `timeout_ms` (qvnx::sync::kInfinite: no limit) for any of stop, pause and continue / for
 // stop or continue / for stop alone. `code` receives kWaitCodeStop, kWaitCodePause, kWaitCodeContinue, or
 // kWaitCodeNone on time-out; stop wins over the others. Result S_OK; when the events do not exist,
 // `code` is kWaitCodeStop and the result E_FAIL.
-HRESULT WaitForServiceControl(uint32_t timeout_ms, uint32_t* code);
-HRESULT WaitForStopOrContinue(uint32_t timeout_ms, uint32_t* code);
-HRESULT WaitForStop(uint32_t timeout_ms, uint32_t* code);
+[[nodiscard]] HRESULT WaitForServiceControl(uint32_t timeout_ms, uint32_t* code);
+[[nodiscard]] HRESULT WaitForStopOrContinue(uint32_t timeout_ms, uint32_t* code);
+[[nodiscard]] HRESULT WaitForStop(uint32_t timeout_ms, uint32_t* code);
 
 // Stores the status (controls accepted: none while start pending, otherwise stop and pause/continue) and,
 // in service mode, reports it to the service control manager. A refused report sets the stop event and
 // gives false; console mode only stores it and gives true.
-bool ReportServiceStatus(uint32_t state, uint32_t win32_exit_code, uint32_t service_specific_exit_code,
+[[nodiscard]] bool ReportServiceStatus(uint32_t state, uint32_t win32_exit_code, uint32_t service_specific_exit_code,
                          uint32_t check_point, uint32_t wait_hint);
 
 // The program directory of the service: its "ImagePath" (REG_EXPAND_SZ) under
 // SYSTEM\CurrentControlSet\Services\<service name>, without quotes and arguments, cut after its last "/"
 // (or "\"), so it ends with the separator (unchanged when there is none). S_OK; the registry failure as an
 // HRESULT, or E_FAIL for a value of another type or an empty path, leaves `directory` empty.
-HRESULT GetInstallDirectory(const std::string& service_name, std::string& directory);
+[[nodiscard]] HRESULT GetInstallDirectory(const std::string& service_name, std::string& directory);
 
 // vsnprintf into `buffer` of `size` bytes, always terminated: the number of characters written, or -1
 // when the text was cut.

@@ -1,4 +1,4 @@
-#include "QVNXGateway/engine/engine_factory.h"
+#include "QVNXGateway/dispatch/engine_factory.h"
 
 #include <array>
 #include <mutex>

@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "QVNXGateway/service/service_process.h"
+#include "QVNXGateway/process/service_process.h"
 #include "platform/base/win32_error.h"
 #include "platform/registry/registry.h"
 #include "platform/service/service_control.h"
