@@ -74,7 +74,8 @@ HRESULT UnregisterServer() {
   for (const ExtensionRow& row : kExtensionTable) {
     RegKey key;
     if (key.Open(Hive::kLocalMachine, std::string(kNodeTypesKey) + "\\" + RowKey(row)) != ERROR_SUCCESS) continue;
-    key.DeleteValue(CLSIDToString(row.extending_snapin));
+    // Best effort, as every step of the unregistration: a value already gone is what is wanted.
+    (void)key.DeleteValue(CLSIDToString(row.extending_snapin));
   }
   return S_OK;
 }

@@ -77,22 +77,22 @@ TEST(StandaloneConfiguration, ReadFromTheConfigurationKeysAndPreferences) {
   RegKey general = MakeKey("QuorvaneSV", "Configuration\\General");
   general.SetString("MessageFormat", "%m");
   general.SetString("RetryCounter", "3");
-  general.SetDword("MaxTextMessagesPerMessage", 2);
+  EXPECT_EQ(general.SetDword("MaxTextMessagesPerMessage", 2), ERROR_SUCCESS);
   RegKey modems = MakeKey("QuorvaneSV", "Configuration\\Modems");
   modems.SetString("PortList", "COM1~COM2");
-  modems.SetDword("AreaCode", 555);  // wrong type: the default stays
+  EXPECT_EQ(modems.SetDword("AreaCode", 555), ERROR_SUCCESS);  // wrong type: the default stays
   RegKey logging = MakeKey("QuorvaneSV", "Configuration\\Logging");
-  logging.SetDword("Enable", 0);
-  logging.SetDword("NewFile", 7);  // nonzero is on
-  logging.SetDword("MaximumSize", 250);
+  EXPECT_EQ(logging.SetDword("Enable", 0), ERROR_SUCCESS);
+  EXPECT_EQ(logging.SetDword("NewFile", 7), ERROR_SUCCESS);  // nonzero is on
+  EXPECT_EQ(logging.SetDword("MaximumSize", 250), ERROR_SUCCESS);
   logging.SetString("Directory", "C:\\Program Files\\QuorvaneSV");
   logging.SetString("SMTPLoggingDirectory", "/var/log/smtp");
-  logging.SetDword("SMTPLogging", 1);
+  EXPECT_EQ(logging.SetDword("SMTPLogging", 1), ERROR_SUCCESS);
   RegKey prefs = MakeKey("QuorvaneSV", "Preferences");
-  prefs.SetDword("BadTimeAutoResubmit", 2);
+  EXPECT_EQ(prefs.SetDword("BadTimeAutoResubmit", 2), ERROR_SUCCESS);
   // Values the standalone service has no source for are ignored even when present.
   general.SetString("ServerName", "gw01");
-  general.SetDword("HeartbeatInterval", 5);
+  EXPECT_EQ(general.SetDword("HeartbeatInterval", 5), ERROR_SUCCESS);
 
   LoadConfiguration(false);
   const GatewayConfiguration& got = Configuration();
@@ -129,7 +129,7 @@ TEST(StandaloneConfiguration, ReadFromTheConfigurationKeysAndPreferences) {
 TEST(StandaloneConfiguration, WrittenDefaultsReadBackAsTheDefaults) {
   TempRoot root;
   RegKey prefs = MakeKey("QuorvaneSV", "Preferences");
-  prefs.SetDword("BadTimeAutoResubmit", 1);
+  EXPECT_EQ(prefs.SetDword("BadTimeAutoResubmit", 1), ERROR_SUCCESS);
   RegKey logging = MakeKey("QuorvaneSV", "Configuration\\Logging");
   logging.SetString("Extra", "kept");
 

@@ -89,7 +89,8 @@ TEST_F(ShellTest, InstallDirectoryFromImagePath) {
       {"missing value", 0, "", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), ""},
   };
   for (const Case& c : cases) {
-    qvnx::registry::DeleteTree(Hive::kLocalMachine, "SYSTEM\\CurrentControlSet\\Services\\Svc");
+    // A clean start: the key may not be there.
+    (void)qvnx::registry::DeleteTree(Hive::kLocalMachine, "SYSTEM\\CurrentControlSet\\Services\\Svc");
     RegKey key;
     ASSERT_EQ(key.Create(Hive::kLocalMachine, "SYSTEM\\CurrentControlSet\\Services\\Svc"), ERROR_SUCCESS);
     if (c.type != 0) key.SetString("ImagePath", c.image, c.type);
