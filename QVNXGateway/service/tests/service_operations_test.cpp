@@ -93,7 +93,9 @@ TEST_F(ShellTest, InstallDirectoryFromImagePath) {
     (void)qvnx::registry::DeleteTree(Hive::kLocalMachine, "SYSTEM\\CurrentControlSet\\Services\\Svc");
     RegKey key;
     ASSERT_EQ(key.Create(Hive::kLocalMachine, "SYSTEM\\CurrentControlSet\\Services\\Svc"), ERROR_SUCCESS);
-    if (c.type != 0) key.SetString("ImagePath", c.image, c.type);
+    if (c.type != 0) {
+      ASSERT_EQ(key.SetString("ImagePath", c.image, c.type), ERROR_SUCCESS);
+    }
     std::string dir = "stale";
     EXPECT_EQ(GetInstallDirectory("Svc", dir), c.want_hr) << c.label;
     EXPECT_EQ(dir, c.want_dir) << c.label;

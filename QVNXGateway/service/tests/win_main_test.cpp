@@ -88,7 +88,7 @@ TEST_F(ShellTest, RegistrationVerbsInstallAndRemove) {
   uint32_t types = 0;
   ASSERT_EQ(source.Open(Hive::kLocalMachine, qvnx::eventlog::EventSourceKeyPath("QuorvaneEX")), ERROR_SUCCESS);
   EXPECT_EQ(source.QueryString("EventMessageFile", message_file), ERROR_SUCCESS);
-  source.QueryDword("TypesSupported", types);
+  EXPECT_EQ(source.QueryDword("TypesSupported", types), ERROR_SUCCESS);
   EXPECT_EQ(message_file, placed);
   EXPECT_EQ(types, 7u);
   std::string dir;
