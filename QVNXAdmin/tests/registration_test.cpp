@@ -40,10 +40,10 @@ std::string Dump(Hive hive, const std::string& path = "") {
   if (key.Open(hive, path) != ERROR_SUCCESS) return "";
   std::string out = path + "\n";
   std::vector<std::pair<std::string, qvnx::registry::RegValue>> values;
-  key.EnumValues(values);
+  EXPECT_EQ(key.EnumValues(values), ERROR_SUCCESS) << path;
   for (const auto& [n, v] : values) out += "  " + n + "=" + v.data + "\n";
   std::vector<std::string> subkeys;
-  key.EnumSubKeys(subkeys);
+  EXPECT_EQ(key.EnumSubKeys(subkeys), ERROR_SUCCESS) << path;
   for (const std::string& s : subkeys) out += Dump(hive, path.empty() ? s : path + "\\" + s);
   return out;
 }

@@ -39,5 +39,5 @@ void ReadPreferences(std::string_view service_name, bool& bad_time_auto_resubmit
 // Creates the keys of the standalone service "QuorvaneSV" when missing and writes its defaults:
 // Parameters "Debug" = 0 and every Configuration value that the standalone service reads, except
 // "MessageFormat", with its default (directories: the program directory). A key that cannot be created
-// is skipped; the result is always S_OK.
+// is skipped and the rest still written; the result is S_OK, or the HRESULT of the first failure.
 HRESULT WriteStandaloneDefaults();

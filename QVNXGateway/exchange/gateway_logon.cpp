@@ -97,7 +97,8 @@ HRESULT PrepareProfile(const std::string& service, LogonState& s) {
   if (FAILED(hr)) return Fail(hr, "the sections of the gateway profile could not be written");
   Trace("HrInternalGatewayLogon LOC7a");
   qvnx::registry::RegKey provider;
-  provider.Create(qvnx::registry::Hive::kLocalMachine, "Software\\Microsoft\\Exchange\\Exchange Provider");
+  // Only makes sure the key exists for the provider; the logon does not depend on it.
+  (void)provider.Create(qvnx::registry::Hive::kLocalMachine, "Software\\Microsoft\\Exchange\\Exchange Provider");
   return S_OK;
 }
 
@@ -172,10 +173,11 @@ void CleanUp(HRESULT hr, LogonState& s) {
   Trace(qvnx::base::HexLower(static_cast<uint32_t>(hr)));
   if (s.profileCreated) DeleteGatewayProfile(s.profile);
   if (SUCCEEDED(hr)) return;
-  if (s.connection != 0 && s.objects.Store) s.objects.Store->Unadvise(s.connection);
+  // Undoing a failed logon: the failure is the answer, whatever the undo steps give.
+  if (s.connection != 0 && s.objects.Store) (void)s.objects.Store->Unadvise(s.connection);
   std::shared_ptr<mapi::Session> session = std::move(s.objects.Session);
   s.objects = GatewayMapiObjects{};
-  if (s.loggedOn && session) session->Logoff(0);
+  if (s.loggedOn && session) (void)session->Logoff(0);
   session.reset();
   if (s.initialized) mapi::MAPIUninitialize();
 }
@@ -205,11 +207,12 @@ void ExchangeGatewayLogoff() {
   std::lock_guard<std::mutex> g(g_lock);
   if (!g_initialized) return;
   std::shared_ptr<mapi::MsgStore> store = GetGatewayStore();
-  if (store && g_connection != 0) store->Unadvise(g_connection);
+  // The logoff goes on to the end whatever a step gives: nothing is left to report it to.
+  if (store && g_connection != 0) (void)store->Unadvise(g_connection);
   std::shared_ptr<mapi::Session> session = GetGatewaySession();
   ClearGatewayMapiObjects();
   store.reset();
-  if (session) session->Logoff(0);
+  if (session) (void)session->Logoff(0);
   session.reset();
   mapi::MAPIUninitialize();
   g_initialized = false;

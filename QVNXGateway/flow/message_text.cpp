@@ -43,20 +43,6 @@ void DropControlBytes(std::string& text) {
   });
 }
 
-void ReplaceAll(std::string& text, std::string_view code, std::string_view value) {
-  if (code.empty()) return;
-  std::string out;
-  size_t from = 0;
-  for (size_t at = text.find(code); at != std::string::npos; at = text.find(code, from)) {
-    out.append(text, from, at - from);
-    out.append(value);
-    from = at + code.size();
-  }
-  if (from == 0) return;
-  out.append(text, from, std::string::npos);
-  text = std::move(out);
-}
-
 std::string ApplyFormatCodes(std::string_view format, std::string_view senderName, std::string_view subject,
                              time_t now) {
   std::string text(format);

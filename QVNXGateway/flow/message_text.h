@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/strings.h"
+
 namespace message_text {
 
 inline constexpr std::string_view kDefaultMessageFormat = "From %f Sub:%s Msg:%m";
@@ -22,7 +24,7 @@ void DropControlBytes(std::string& text);
 
 // Replaces every occurrence of `code` in the text as it stands (inserted values are not searched
 // again by the same call).
-void ReplaceAll(std::string& text, std::string_view code, std::string_view value);
+using qvnx::base::ReplaceAll;
 
 // The message format with "%f", "%s", "%t", "%d", "%F", "%S", "%T", "%D" replaced in that order by the
 // sender name, the subject, the local time of `now` ("%X") and its local date ("%x"), each code

@@ -41,18 +41,6 @@ class LockedFile {
   int fd_;
 };
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 // The count in a ".stats" file: the decimal value of its first line; a missing, empty or non-numeric
 // file counts as 0.
 int32_t ReadCount(const std::string& path) {
@@ -76,7 +64,7 @@ bool MessageLog::LogGroupSend(std::string_view from_name, std::string_view group
   // caller, in this process or another. The count file is replaced whole, so a crash never leaves it
   // cut short.
   LockedFile log(base + ".log");
-  if (log.fd() < 0 || !WriteAll(log.fd(), line)) {
+  if (log.fd() < 0 || !qvnx::base::WriteAll(log.fd(), line)) {
     TraceEvent(kTraceMessageLog, "LogGroupSend: cannot write " + base + ".log");
     return false;
   }

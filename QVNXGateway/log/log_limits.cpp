@@ -14,6 +14,7 @@
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/log/log_text.h"
 #include "QVNXGateway/log/message_log.h"
+#include "platform/base/files.h"
 
 namespace {
 
@@ -34,19 +35,6 @@ ssize_t ReadAt(int fd, char* buf, size_t n, off_t at) {
   return got;
 }
 
-bool WriteAll(int fd, const char* data, size_t n) {
-  while (n > 0) {
-    ssize_t put = ::write(fd, data, n);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += put;
-    n -= static_cast<size_t>(put);
-  }
-  return true;
-}
-
 // Offset just past the first LF at or after `from`, or -1 when the file ends first.
 off_t NextLineStart(int fd, off_t from) {
   char buf[4096];
@@ -59,19 +47,17 @@ off_t NextLineStart(int fd, off_t from) {
   }
 }
 
-// Copies `src` from `from` to its end into a new file `dst`, synced to disk.
-bool CopyTail(int src, off_t from, const std::string& dst) {
-  Fd out{::open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
-  if (out.fd < 0) return false;
+// Copies `src` from `from` to its end into `dst`, not yet committed.
+bool CopyTail(int src, off_t from, qvnx::base::AtomicFile& dst) {
+  if (dst.fd() < 0) return false;
   std::vector<char> buf(kCopyChunk);
   for (off_t at = from;;) {
     ssize_t got = ReadAt(src, buf.data(), buf.size(), at);
     if (got < 0) return false;
-    if (got == 0) break;
-    if (!WriteAll(out.fd, buf.data(), static_cast<size_t>(got))) return false;
+    if (got == 0) return true;
+    if (!dst.Write(std::string_view(buf.data(), static_cast<size_t>(got)))) return false;
     at += got;
   }
-  return ::fsync(out.fd) == 0;
 }
 
 }  // namespace
@@ -85,9 +71,8 @@ bool MessageLog::TrimLogFile(const std::string& path) const {
   off_t start = NextLineStart(in.fd, st.st_size - limit);
   if (start < 0) return false;
   // The cut file replaces the log in one rename, so a failure at any step leaves the log as it was.
-  std::string temp = path + ".temp";
-  if (!CopyTail(in.fd, start, temp) || ::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
+  qvnx::base::AtomicFile cut(path);
+  if (!CopyTail(in.fd, start, cut) || !cut.Commit()) {
     TraceEvent(kTraceMessageLog, "TrimLogFile: could not cut " + path);
     return false;
   }

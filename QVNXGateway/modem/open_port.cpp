@@ -31,11 +31,13 @@ uint32_t PortSpeed(int32_t baud) {
 }
 
 // Drops DTR for two seconds (a modem set to hang up on DTR drops any call and listens for commands).
+// Line controls are best effort here, as on Windows: a port that refuses one shows at the next read or
+// write, which the caller checks.
 void PulseDtr(SerialPort& port) {
-  port.SetDtr(false);
+  (void)port.SetDtr(false);
   qvnx::sync::SleepMs(kDtrDropMs);
-  port.SetDtr(true);
-  port.ClearErrors(nullptr);
+  (void)port.SetDtr(true);
+  (void)port.ClearErrors(nullptr);
 }
 
 uint32_t OpenFailureEvent(uint32_t error) {
@@ -84,8 +86,8 @@ uint32_t CModemList::OpenPort(ModemEntry& entry, const ModemCall& call, bool las
   settings.data_bits = call.DataBits;
   settings.parity = static_cast<qvnx::serial::Parity>(call.Parity);
   settings.stop_bits = static_cast<qvnx::serial::StopBits>(call.StopBits);
-  port->ClearBreak();
-  port->Purge(true, true);
+  (void)port->ClearBreak();  // best effort (see PulseDtr)
+  (void)port->Purge(true, true);
   if (port->SetState(settings) != ERROR_SUCCESS) {
     ReportEvent(kEventModemSetState, port_name);
     return ModemEventId(kEventModemSetState);
@@ -98,16 +100,17 @@ uint32_t CModemList::OpenPort(ModemEntry& entry, const ModemCall& call, bool las
   if (!direct && !entry.IsDirect()) {
     for (int attempt = 1; attempt <= kInitAttempts && reply != 1; ++attempt) {
       if (attempt > 1) {
-        port->ClearBreak();
-        port->Purge(true, true);
+        (void)port->ClearBreak();  // best effort (see PulseDtr)
+        (void)port->Purge(true, true);
         PulseDtr(*port);
       }
       Trace(qvnx::base::Format("Sending init string \"AT%s\" to modem on %s", init.c_str(), port_name.c_str()));
-      port->ClearErrors(nullptr);
-      port->Purge(true, false);
+      // Best effort (see PulseDtr); a command that did not go out gets no reply.
+      (void)port->ClearErrors(nullptr);
+      (void)port->Purge(true, false);
       uint32_t written = 0;
-      port->Write("AT" + init + "\r", written);
-      port->ClearErrors(nullptr);
+      (void)port->Write("AT" + init + "\r", written);
+      (void)port->ClearErrors(nullptr);
       reply = WaitForReply(*port, kReplyWaitMs, {"OK\r\n", "ERROR\r\n"});
     }
     if (reply != 1) {
@@ -125,11 +128,12 @@ int CModemList::WaitForReply(SerialPort& port, uint32_t timeout_ms, std::initial
   const uint32_t start = qvnx::sync::TickCount();
   std::string received;
   for (;;) {
+    // A port that fails here reads as a silent one: nothing queued, nothing read, and the wait runs out.
     qvnx::serial::QueueStatus queue;
-    port.ClearErrors(&queue);
+    if (port.ClearErrors(&queue) != ERROR_SUCCESS) queue.in_queue = 0;
     char byte = 0;
     uint32_t got = 0;
-    if (queue.in_queue > 0) port.Read(&byte, 1, got);
+    if (queue.in_queue > 0 && port.Read(&byte, 1, got) != ERROR_SUCCESS) got = 0;
     if (got == 1) {
       received += byte;
       int index = 0;

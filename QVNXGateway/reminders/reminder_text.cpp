@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "QVNXGateway/reminders/calendar_reminder.h"
+#include "platform/base/strings.h"
 
 namespace {
 
@@ -24,12 +25,6 @@ std::string TimeField(const ReminderTime& time, Field field) {
   return {};
 }
 
-void ReplaceAll(std::string& text, std::string_view code, const std::string& value) {
-  for (size_t at = text.find(code); at != std::string::npos; at = text.find(code, at + value.size())) {
-    text.replace(at, code.size(), value);
-  }
-}
-
 }  // namespace
 
 std::string FormatReminderText(std::string_view format, const CalendarReminder& reminder) {
@@ -41,6 +36,6 @@ std::string FormatReminderText(std::string_view format, const CalendarReminder& 
       {"%l", reminder.Location},
   };
   std::string text(format);
-  for (const auto& [code, value] : steps) ReplaceAll(text, code, value);
+  for (const auto& [code, value] : steps) qvnx::base::ReplaceAll(text, code, value);
   return text;
 }

@@ -108,7 +108,8 @@ int InstallServiceEntry(const std::string& name, const std::vector<std::string>&
   config.service_start_name = "LocalSystem";
   config.dependencies = dependencies;
   if (qvnx::service::CreateService(name, config) != ERROR_SUCCESS) return 1;
-  qvnx::service::ChangeServiceDescription(name, description);
+  // The service entry is made; a description that cannot be written leaves it without one.
+  (void)qvnx::service::ChangeServiceDescription(name, description);
   qvnx::eventlog::RegisterEventSource(name, program, 7);
   return 0;
 }

@@ -63,7 +63,7 @@ void CPageEngineTAP::SendNumeric(QueuedPage page) {
   const uint32_t waitMs = static_cast<uint32_t>(pauseAfterDial + pauseAfterPin + 2 * commas + kDialSlackSeconds) * 1000;
 
   const qvnx::sync::CancelScope onStop(GetStopEvent());
-  m_port->ClearBreak();
+  (void)m_port->ClearBreak();  // best effort: a port in trouble shows as a missing answer
   Purge(true, true);
   const int attempts = std::max(m_retries, 1);
   int refusal = 0;

@@ -17,20 +17,21 @@ constexpr uint32_t kHangUpPauseMs = 1000;
 
 uint32_t CPageEngineTAP::HandleValue() const { return m_port != nullptr ? m_port->Handle() : kInvalidPortHandle; }
 
-// Write errors are not looked at: a dead line shows up as a missing answer.
+// Write errors (and those of the line controls below) are not looked at: a dead line shows up as a
+// missing answer.
 void CPageEngineTAP::Write(std::string_view data, bool block) {
   if (m_port == nullptr) return;
   uint32_t written = 0;
-  m_port->Write(data, written);
+  (void)m_port->Write(data, written);
   if (!block) ClearErrors();
 }
 
 void CPageEngineTAP::Purge(bool receive, bool transmit) {
-  if (m_port != nullptr) m_port->Purge(receive, transmit);
+  if (m_port != nullptr) (void)m_port->Purge(receive, transmit);
 }
 
 void CPageEngineTAP::ClearErrors() {
-  if (m_port != nullptr) m_port->ClearErrors(nullptr);
+  if (m_port != nullptr) (void)m_port->ClearErrors(nullptr);
 }
 
 int CPageEngineTAP::WaitForStrings(uint32_t timeoutMs, std::initializer_list<std::string_view> expected) {
@@ -44,7 +45,7 @@ int CPageEngineTAP::WaitForStrings(uint32_t timeoutMs, std::initializer_list<std
     if (qvnx::sync::SleepUnlessCancelled(kPollMs)) return 0;  // the service stops: as on a time-out
     if (m_port != nullptr) {
       qvnx::serial::QueueStatus queue;
-      m_port->ClearErrors(&queue);
+      if (m_port->ClearErrors(&queue) != 0) queue.in_queue = 0;  // a failing port reads as a silent one
       // One byte at a time, so that what follows a found string stays queued for the next wait.
       for (uint32_t left = queue.in_queue; left > 0; --left) {
         char byte = 0;
@@ -70,7 +71,7 @@ void CPageEngineTAP::HangUp() {
   if (m_directLine) return;
   if (Stopping()) {
     // No time for the escape's guard times: DTR low ends the call (the port closes before long).
-    if (m_port != nullptr) m_port->SetDtr(false);
+    if (m_port != nullptr) (void)m_port->SetDtr(false);
     return;
   }
   PumpMessages(kHangUpPauseMs);

@@ -53,7 +53,7 @@ void CPageEngineTAP::SendAlpha() {
     return;
   }
   const qvnx::sync::CancelScope onStop(GetStopEvent());
-  m_port->ClearBreak();
+  (void)m_port->ClearBreak();  // best effort: a port in trouble shows as a missing answer
   Purge(true, true);
   const int connections = std::max(m_retries, 0) + 1;
   int reply = kReplyAck;

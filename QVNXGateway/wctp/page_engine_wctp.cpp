@@ -25,13 +25,11 @@ constexpr uint16_t kDefaultSecurePort = 443;
 // Bytes a request path cannot carry as they are, written %XX (the other bytes, "/" and "?" among
 // them, stay as the entry gives them).
 std::string EscapePath(const std::string& path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : path) {
     if (c <= 0x20 || c >= 0x7F || c == '#') {
       out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
+      qvnx::base::AppendHexByte(out, c, /*upper=*/true);
     } else {
       out.push_back(static_cast<char>(c));
     }

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/base/base64.h"
 #include "platform/base/root.h"
 #include "platform/base/win32_error.h"
 
@@ -98,23 +99,6 @@ HRESULT CreateKey() {
 const unsigned char* Bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 unsigned char* Bytes(std::string& s) { return reinterpret_cast<unsigned char*>(s.data()); }
 
-std::string Base64Encode(const std::string& bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  int n = EVP_EncodeBlock(Bytes(out), Bytes(bytes), static_cast<int>(bytes.size()));
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
-
-bool Base64Decode(std::string_view text, std::string& bytes) {
-  if (text.empty() || text.size() % 4 != 0) return false;
-  bytes.assign(3 * (text.size() / 4), '\0');
-  int n = EVP_DecodeBlock(Bytes(bytes), Bytes(text), static_cast<int>(text.size()));
-  if (n < 0) return false;
-  size_t pad = text.ends_with("==") ? 2 : text.ends_with("=") ? 1 : 0;
-  bytes.resize(static_cast<size_t>(n) - pad);
-  return true;
-}
-
 // sealed = nonce || ciphertext || tag
 bool Encrypt(const Key& key, std::string_view plain, std::string& sealed) {
   sealed.assign(kNonceSize + plain.size() + kTagSize, '\0');
@@ -185,7 +169,7 @@ HRESULT ProtectReminderPassword(std::string_view plain, std::string& stored) {
   if (FAILED(hr)) return hr;
   std::string sealed;
   if (!Encrypt(key, plain, sealed)) return E_FAIL;
-  stored = std::string(kProtectedPasswordMarker) + Base64Encode(sealed);
+  stored = std::string(kProtectedPasswordMarker) + qvnx::base::Base64Encode(sealed);
   return S_OK;
 }
 
@@ -196,7 +180,8 @@ HRESULT UnprotectReminderPassword(std::string_view stored, std::string& plain) {
     return S_OK;
   }
   std::string sealed;
-  if (!Base64Decode(stored.substr(kProtectedPasswordMarker.size()), sealed)) return kInvalidData;
+  const std::string_view encoded = std::string_view(stored).substr(kProtectedPasswordMarker.size());
+  if (encoded.empty() || !qvnx::base::Base64Decode(encoded, sealed)) return kInvalidData;
   Key key;
   HRESULT hr = LoadKey(key);
   if (FAILED(hr)) return hr;

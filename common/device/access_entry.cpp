@@ -21,14 +21,6 @@ bool TakeBeforeComma(std::string_view& rest, std::string_view& field) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-  size_t pos = 0;
-  while ((pos = text.find(from, pos)) != std::string::npos) {
-    text.replace(pos, from.size(), to);
-    pos += to.size();
-  }
-}
-
 }  // namespace
 
 void ParseCommSettings(std::string_view text, CommSettings& comm) {
@@ -188,13 +180,13 @@ std::string MaskAccessListKeepingSlashes(std::string_view list) { return MaskLis
 std::string EncodeWctpPath(std::string_view path) {
   if (!path.empty() && path.front() == '/') path.remove_prefix(1);
   std::string out(path);
-  ReplaceAll(out, "/", "(47)");
+  qvnx::base::ReplaceAll(out, "/", "(47)");
   return out;
 }
 
 std::string DecodeWctpPath(std::string_view field) {
   std::string out(field);
-  ReplaceAll(out, "(47)", "/");
+  qvnx::base::ReplaceAll(out, "(47)", "/");
   return out;
 }
 

@@ -52,7 +52,9 @@ HRESULT UnregisterTypeLibrary() {
   std::vector<std::string> left;
   if (library.Open(Hive::kClassesRoot, LibraryKey()) == ERROR_SUCCESS && library.EnumSubKeys(left) == ERROR_SUCCESS &&
       left.empty()) {
-    qvnx::registry::DeleteKey(Hive::kClassesRoot, LibraryKey());
+    // The version key is gone, which is what unregistering is about; an empty parent left behind does
+    // no harm.
+    (void)qvnx::registry::DeleteKey(Hive::kClassesRoot, LibraryKey());
   }
   return S_OK;
 }

@@ -37,7 +37,8 @@ void UnregisterExtensionRows(std::span<const ExtensionRow> rows) {
         ERROR_SUCCESS) {
       continue;
     }
-    key.DeleteValue(CLSIDToString(row.extending_snapin));
+    // Best effort, as every step of the unregistration: a value already gone is what is wanted.
+    (void)key.DeleteValue(CLSIDToString(row.extending_snapin));
   }
 }
 

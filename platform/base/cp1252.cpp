@@ -62,8 +62,9 @@ void AppendUtf8(uint32_t cp, std::string& out) {
   }
 }
 
-// Length of the UTF-8 sequence starting with `lead` (1 for invalid leads, so they are skipped singly).
-size_t Utf8Length(unsigned char lead) {
+}  // namespace
+
+size_t Utf8SequenceLength(unsigned char lead) {
   if (lead < 0x80) return 1;
   if ((lead & 0xE0) == 0xC0) return 2;
   if ((lead & 0xF0) == 0xE0) return 3;
@@ -71,7 +72,37 @@ size_t Utf8Length(unsigned char lead) {
   return 1;
 }
 
-}  // namespace
+std::u16string Utf8ToUtf16(std::string_view s) {
+  std::u16string out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    uint32_t cp = '?';
+    size_t n = 1;
+    if (c < 0x80) {
+      cp = c;
+    } else if ((c & 0xE0) == 0xC0 && i + 1 < s.size()) {
+      cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);
+      n = 2;
+    } else if ((c & 0xF0) == 0xE0 && i + 2 < s.size()) {
+      cp = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 6) |
+           (static_cast<unsigned char>(s[i + 2]) & 0x3Fu);
+      n = 3;
+    }
+    out += static_cast<char16_t>(cp);
+    i += n;
+  }
+  return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view w) {
+  std::string out;
+  for (char16_t ch : w) {
+    uint32_t cp = ch;
+    if (cp >= 0xD800 && cp <= 0xDFFF) cp = '?';
+    AppendUtf8(cp, out);
+  }
+  return out;
+}
 
 std::string AnsiToUtf8(std::string_view ansi) {
   std::string out;
@@ -106,7 +137,7 @@ std::string Utf8ToAnsi(std::string_view utf8) {
       ++i;
       continue;
     }
-    size_t len = Utf8Length(c);
+    size_t len = Utf8SequenceLength(c);
     if (len == 2 && i + 1 < utf8.size()) {
       // The C1 controls that stand for the undefined bytes come back as those bytes.
       uint32_t cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);

@@ -15,4 +15,13 @@ std::string AnsiToUtf8(std::string_view ansi);
 // invalid UTF-8 sequences become '?' as well.
 std::string Utf8ToAnsi(std::string_view utf8);
 
+// UTF-8 <-> UTF-16 for the wide strings of the console's interfaces (all Windows-1252 characters are in
+// the basic plane). Surrogates and bytes that start no sequence become '?'.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// Length of the UTF-8 sequence that starts with `lead` (1 for a byte that starts none, so that it is
+// taken singly).
+size_t Utf8SequenceLength(unsigned char lead);
+
 }  // namespace qvnx::base

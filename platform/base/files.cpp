@@ -9,8 +9,6 @@
 
 namespace qvnx::base {
 
-namespace {
-
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
@@ -23,7 +21,54 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-}  // namespace
+void SyncDirectory(const std::filesystem::path& dir) {
+  int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;
+  ::fsync(dfd);
+  ::close(dfd);
+}
+
+AtomicFile::AtomicFile(const std::filesystem::path& target, unsigned mode)
+    : target_(target), temp_(target.string() + ".tmpXXXXXX") {
+  fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+  if (fd_ >= 0 && ::fchmod(fd_, mode) != 0) {
+    int saved = errno;
+    ::close(fd_);
+    ::unlink(temp_.c_str());
+    fd_ = -1;
+    errno = saved;
+  }
+}
+
+AtomicFile::~AtomicFile() {
+  int saved = errno;
+  if (fd_ >= 0) ::close(fd_);
+  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+  errno = saved;
+}
+
+bool AtomicFile::Write(std::string_view data) { return fd_ >= 0 && WriteAll(fd_, data); }
+
+bool AtomicFile::Commit(bool keep_open) {
+  if (fd_ < 0 || committed_) return false;
+  if (::fsync(fd_) != 0) return false;
+  if (!keep_open) {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return false;
+  }
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) return false;
+  committed_ = true;
+  SyncDirectory(target_.parent_path());
+  return true;
+}
+
+int AtomicFile::Release() {
+  if (!committed_) return -1;
+  int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
 
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out) {
   out.clear();
@@ -48,32 +93,8 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& out) {
 }
 
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data, unsigned mode) {
-  std::string tmpl = path.string() + ".tmpXXXXXX";
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
-  int saved = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    saved = errno;
-  }
-  if (ok && ::rename(tmpl.c_str(), path.c_str()) != 0) {
-    ok = false;
-    saved = errno;
-  }
-  if (!ok) {
-    ::unlink(tmpl.c_str());
-    errno = saved;
-    return false;
-  }
-  std::filesystem::path dir = path.parent_path();
-  if (dir.empty()) dir = ".";
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
+  AtomicFile file(path, mode);
+  return file.Write(data) && file.Commit();
 }
 
 bool AppendToFile(const std::filesystem::path& path, std::string_view data, unsigned mode) {

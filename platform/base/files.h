@@ -10,6 +10,39 @@ namespace qvnx::base {
 // Reads the whole file. Returns false (and leaves `out` empty) when it cannot be opened or read.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out);
 
+// Writes all of `data` to `fd` (again after EINTR and short writes). False with errno set on failure.
+bool WriteAll(int fd, std::string_view data);
+
+// fsyncs the directory `dir` (so that a rename in it lasts); best effort.
+void SyncDirectory(const std::filesystem::path& dir);
+
+// The steps of an atomic replacement of a file, for writers that build the content piece by piece or
+// keep the new file open: a temp file in the target's directory gets the data; Commit syncs it, renames
+// it over the target and syncs the directory. Until Commit succeeds the target is untouched, and the
+// destructor removes the temp file. Failures leave errno set.
+class AtomicFile {
+ public:
+  AtomicFile(const std::filesystem::path& target, unsigned mode = 0644);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // The temp file's descriptor; -1 when it could not be made.
+  int fd() const { return fd_; }
+  bool Write(std::string_view data);
+  // Syncs, renames and syncs the directory. With `keep_open` the descriptor stays open for the caller
+  // (see Release); otherwise it is closed before the rename, and a failed close fails the commit.
+  bool Commit(bool keep_open = false);
+  // After a Commit with keep_open: hands the descriptor over to the caller.
+  int Release();
+
+ private:
+  std::filesystem::path target_;
+  std::string temp_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
 // Replaces `path` with `data`: writes a temp file in the same directory, fsyncs it, renames it over
 // the target and fsyncs the directory. On failure the temp file is removed, the target is untouched,
 // and errno describes the failure. `mode` applies to the new file.

@@ -160,4 +160,37 @@ int32_t AtoI32(std::string_view s) { return StrToL32(s, 10); }
 
 std::string HexLower(uint32_t v) { return Format("%x", v); }
 
+void AppendHexByte(std::string& out, unsigned char byte, bool upper) {
+  out.push_back(HexChar(byte >> 4, upper));
+  out.push_back(HexChar(byte, upper));
+}
+
+std::string HexEncode(std::string_view bytes, bool upper) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) AppendHexByte(out, c, upper);
+  return out;
+}
+
+bool HexDecode(std::string_view hex, std::string& out) {
+  if (hex.size() % 2 != 0) return false;
+  std::string bytes;
+  bytes.reserve(hex.size() / 2);
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    const int hi = HexDigit(hex[i]);
+    const int lo = HexDigit(hex[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    bytes.push_back(static_cast<char>(hi * 16 + lo));
+  }
+  out = std::move(bytes);
+  return true;
+}
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+  if (from.empty()) return;
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
 }  // namespace qvnx::base

@@ -54,4 +54,20 @@ constexpr int HexDigit(char c) {
   return -1;
 }
 
+// The hexadecimal digit of the value 0-15.
+constexpr char HexChar(unsigned value, bool upper = false) {
+  return (upper ? "0123456789ABCDEF" : "0123456789abcdef")[value & 15];
+}
+// Appends the two hexadecimal digits of `byte` (high first).
+void AppendHexByte(std::string& out, unsigned char byte, bool upper = false);
+// Every byte as two hexadecimal digits.
+std::string HexEncode(std::string_view bytes, bool upper = false);
+// The bytes of an even number of hexadecimal digits (either case); false (and `out` untouched) for
+// an odd count or any other character.
+bool HexDecode(std::string_view hex, std::string& out);
+
+// Replaces every occurrence of `from` in `text`, left to right; replaced text is not searched again.
+// An empty `from` changes nothing.
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to);
+
 }  // namespace qvnx::base

@@ -139,7 +139,7 @@ std::string ListExtensions(ExtensionManager& manager) {
     RegKey key;
     std::string name;
     if (key.Open(Hive::kLocalMachine, std::string(kSnapIns) + "\\" + id) == ERROR_SUCCESS) {
-      key.QueryString("NameString", name);
+      if (key.QueryString("NameString", name) != ERROR_SUCCESS) name.clear();  // shown without a name
     }
     const std::string path = manager.ServerPath(clsid);
     std::string state = "not registered as a class";

@@ -7,55 +7,9 @@
 
 namespace qvnx::console {
 
-namespace {
+std::u16string AnsiToWide(std::string_view ansi) { return base::Utf8ToUtf16(base::AnsiToUtf8(ansi)); }
 
-// UTF-8 <-> UTF-16 for the code points Windows-1252 can hold (all in the basic plane).
-std::u16string Utf8ToWide(std::string_view s) {
-  std::u16string out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    uint32_t cp = '?';
-    size_t n = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else if ((c & 0xE0) == 0xC0 && i + 1 < s.size()) {
-      cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);
-      n = 2;
-    } else if ((c & 0xF0) == 0xE0 && i + 2 < s.size()) {
-      cp = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 6) |
-           (static_cast<unsigned char>(s[i + 2]) & 0x3Fu);
-      n = 3;
-    }
-    out += static_cast<char16_t>(cp);
-    i += n;
-  }
-  return out;
-}
-
-std::string WideToUtf8(std::u16string_view w) {
-  std::string out;
-  for (char16_t ch : w) {
-    uint32_t cp = ch;
-    if (cp >= 0xD800 && cp <= 0xDFFF) cp = '?';
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
-std::u16string AnsiToWide(std::string_view ansi) { return Utf8ToWide(base::AnsiToUtf8(ansi)); }
-
-std::string WideToAnsi(std::u16string_view wide) { return base::Utf8ToAnsi(WideToUtf8(wide)); }
+std::string WideToAnsi(std::u16string_view wide) { return base::Utf8ToAnsi(base::Utf16ToUtf8(wide)); }
 
 std::u16string_view WideView(LPCOLESTR text) {
   if (text == nullptr) return {};

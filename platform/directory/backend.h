@@ -29,7 +29,7 @@ class RowSource {
  public:
   virtual ~RowSource() = default;
   // S_OK with the next entry, S_ADS_NOMORE_ROWS at the end, or a failure.
-  virtual HRESULT Next(Entry& out) = 0;
+  [[nodiscard]] virtual HRESULT Next(Entry& out) = 0;
 };
 
 class Session {
@@ -37,13 +37,13 @@ class Session {
   virtual ~Session() = default;
   // Reads one entry (base scope). `names` empty: every user and operational attribute.
   // The root entry is dn "".
-  virtual HRESULT Read(const std::string& dn, const std::vector<std::string>& names, Entry& out) = 0;
-  virtual HRESULT Modify(const std::string& dn, const std::vector<AttributeChange>& changes) = 0;
-  virtual HRESULT Add(const std::string& dn, const std::vector<Attribute>& attributes) = 0;
-  virtual HRESULT Remove(const std::string& dn) = 0;
+  [[nodiscard]] virtual HRESULT Read(const std::string& dn, const std::vector<std::string>& names, Entry& out) = 0;
+  [[nodiscard]] virtual HRESULT Modify(const std::string& dn, const std::vector<AttributeChange>& changes) = 0;
+  [[nodiscard]] virtual HRESULT Add(const std::string& dn, const std::vector<Attribute>& attributes) = 0;
+  [[nodiscard]] virtual HRESULT Remove(const std::string& dn) = 0;
   // `names` empty: all user attributes. `page_size` 0: no paging. The first page is requested
   // before this returns, so a failing search fails here.
-  virtual HRESULT Search(const std::string& base, SearchScope scope, const FilterNode& filter,
+  [[nodiscard]] virtual HRESULT Search(const std::string& base, SearchScope scope, const FilterNode& filter,
                          const std::vector<std::string>& names, int32_t page_size,
                          std::unique_ptr<RowSource>& out) = 0;
 };
@@ -52,7 +52,7 @@ class Provider {
  public:
   virtual ~Provider() = default;
   // A session with `server` ("" = the configured server); may hand out a shared, cached one.
-  virtual HRESULT Connect(const std::string& server, std::shared_ptr<Session>& out) = 0;
+  [[nodiscard]] virtual HRESULT Connect(const std::string& server, std::shared_ptr<Session>& out) = 0;
 };
 
 // Attributes the layer answers itself (distinguishedName, canonicalName, objectGUID from

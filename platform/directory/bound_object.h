@@ -18,25 +18,26 @@ class BoundObject : public DirectoryObject {
   const std::string& path() const override { return path_; }
   const std::string& dn() const override { return dn_; }
 
-  HRESULT GetInfo() override;
-  HRESULT GetInfoEx(const std::vector<std::string>& names) override;
-  HRESULT Get(std::string_view name, Value& out) override;
-  HRESULT GetEx(std::string_view name, std::vector<Value>& out) override;
-  HRESULT Put(std::string_view name, const Value& value) override;
-  HRESULT PutEx(PropertyOp op, std::string_view name, const std::vector<Value>& values) override;
-  HRESULT SetInfo() override;
+  [[nodiscard]] HRESULT GetInfo() override;
+  [[nodiscard]] HRESULT GetInfoEx(const std::vector<std::string>& names) override;
+  [[nodiscard]] HRESULT Get(std::string_view name, Value& out) override;
+  [[nodiscard]] HRESULT GetEx(std::string_view name, std::vector<Value>& out) override;
+  [[nodiscard]] HRESULT Put(std::string_view name, const Value& value) override;
+  [[nodiscard]] HRESULT PutEx(PropertyOp op, std::string_view name, const std::vector<Value>& values) override;
+  [[nodiscard]] HRESULT SetInfo() override;
 
-  HRESULT GetObjectInformation(ObjectInfo& out) override;
-  HRESULT GetObjectAttributes(const std::vector<std::string>& names, std::vector<Attribute>& out) override;
-  HRESULT SetObjectAttributes(const std::vector<AttributeChange>& changes) override;
-  HRESULT CreateDSObject(std::string_view rdn, const std::vector<Attribute>& attributes,
+  [[nodiscard]] HRESULT GetObjectInformation(ObjectInfo& out) override;
+  [[nodiscard]] HRESULT GetObjectAttributes(const std::vector<std::string>& names,
+      std::vector<Attribute>& out) override;
+  [[nodiscard]] HRESULT SetObjectAttributes(const std::vector<AttributeChange>& changes) override;
+  [[nodiscard]] HRESULT CreateDSObject(std::string_view rdn, const std::vector<Attribute>& attributes,
                          std::unique_ptr<DirectoryObject>* created) override;
-  HRESULT DeleteDSObject(std::string_view rdn) override;
+  [[nodiscard]] HRESULT DeleteDSObject(std::string_view rdn) override;
 
  private:
-  HRESULT EnsureLoaded();
+  [[nodiscard]] HRESULT EnsureLoaded();
   bool Touched(std::string_view name) const;
-  HRESULT ChildDn(std::string_view rdn_text, std::string& out, Rdn* parsed = nullptr) const;
+  [[nodiscard]] HRESULT ChildDn(std::string_view rdn_text, std::string& out, Rdn* parsed = nullptr) const;
 
   std::shared_ptr<Session> session_;
   std::string server_;

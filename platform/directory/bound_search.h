@@ -14,7 +14,7 @@ class BoundSearch : public DirectorySearch {
 
   const std::string& path() const override { return path_; }
   void SetSearchPreferences(const SearchPreferences& prefs) override { prefs_ = prefs; }
-  HRESULT ExecuteSearch(std::string_view filter, const std::vector<std::string>& attributes,
+  [[nodiscard]] HRESULT ExecuteSearch(std::string_view filter, const std::vector<std::string>& attributes,
                         std::unique_ptr<SearchResult>& out) override;
 
  private:

@@ -96,34 +96,34 @@ class DirectoryObject {
   virtual const std::string& dn() const = 0;
 
   // Replaces the cache with every attribute of the object (pending changes are dropped).
-  virtual HRESULT GetInfo() = 0;
+  [[nodiscard]] virtual HRESULT GetInfo() = 0;
   // Loads the named attributes into the cache (operational ones included when named).
-  virtual HRESULT GetInfoEx(const std::vector<std::string>& names) = 0;
+  [[nodiscard]] virtual HRESULT GetInfoEx(const std::vector<std::string>& names) = 0;
   // The first value / all values of a cached attribute. The first Get or GetEx on an object whose
   // cache was never loaded loads it (as GetInfo). An absent attribute gives E_ADS_PROPERTY_NOT_FOUND.
-  virtual HRESULT Get(std::string_view name, Value& out) = 0;
-  virtual HRESULT GetEx(std::string_view name, std::vector<Value>& out) = 0;
+  [[nodiscard]] virtual HRESULT Get(std::string_view name, Value& out) = 0;
+  [[nodiscard]] virtual HRESULT GetEx(std::string_view name, std::vector<Value>& out) = 0;
   // Change the cache and remember the change for SetInfo. Put is PutEx(kUpdate, {value}).
-  virtual HRESULT Put(std::string_view name, const Value& value) = 0;
-  virtual HRESULT PutEx(PropertyOp op, std::string_view name, const std::vector<Value>& values) = 0;
+  [[nodiscard]] virtual HRESULT Put(std::string_view name, const Value& value) = 0;
+  [[nodiscard]] virtual HRESULT PutEx(PropertyOp op, std::string_view name, const std::vector<Value>& values) = 0;
   // Sends the remembered changes, in order, as one modify request (all or nothing on the server).
   // On success they are forgotten; on failure they are kept and the directory is unchanged.
   // Nothing pending: S_OK without a request.
-  virtual HRESULT SetInfo() = 0;
+  [[nodiscard]] virtual HRESULT SetInfo() = 0;
 
-  virtual HRESULT GetObjectInformation(ObjectInfo& out) = 0;
+  [[nodiscard]] virtual HRESULT GetObjectInformation(ObjectInfo& out) = 0;
   // Reads the named attributes from the server (not the cache). Absent ones are left out of `out`;
   // S_OK even when none is present.
-  virtual HRESULT GetObjectAttributes(const std::vector<std::string>& names,
+  [[nodiscard]] virtual HRESULT GetObjectAttributes(const std::vector<std::string>& names,
                                       std::vector<Attribute>& out) = 0;
   // Applies the changes at once, in one modify request.
-  virtual HRESULT SetObjectAttributes(const std::vector<AttributeChange>& changes) = 0;
+  [[nodiscard]] virtual HRESULT SetObjectAttributes(const std::vector<AttributeChange>& changes) = 0;
   // Creates the child `rdn` ("CN=name", the value escaped, or a quoted value "CN=\"a,b\"") with the
   // attributes (objectClass among them). `created` (optional) receives the new object.
-  virtual HRESULT CreateDSObject(std::string_view rdn, const std::vector<Attribute>& attributes,
+  [[nodiscard]] virtual HRESULT CreateDSObject(std::string_view rdn, const std::vector<Attribute>& attributes,
                                  std::unique_ptr<DirectoryObject>* created) = 0;
   // Deletes the leaf child `rdn`.
-  virtual HRESULT DeleteDSObject(std::string_view rdn) = 0;
+  [[nodiscard]] virtual HRESULT DeleteDSObject(std::string_view rdn) = 0;
 };
 
 // The rows of one executed search. Destroying it closes the search (an unfinished paged search is
@@ -133,10 +133,10 @@ class SearchResult {
   virtual ~SearchResult() = default;
   // Moves to the next row: S_OK, S_ADS_NOMORE_ROWS after the last one, or a failure (a later page
   // could not be read). Further pages are requested as the rows of the current one run out.
-  virtual HRESULT GetNextRow() = 0;
+  [[nodiscard]] virtual HRESULT GetNextRow() = 0;
   // All values of a column of the current row: S_OK, or E_ADS_COLUMN_NOT_SET when the row has no
   // such attribute (or there is no current row). "distinguishedName" is the row's DN.
-  virtual HRESULT GetColumn(std::string_view name, std::vector<Value>& values) = 0;
+  [[nodiscard]] virtual HRESULT GetColumn(std::string_view name, std::vector<Value>& values) = 0;
 };
 
 // A search rooted at a bound object.
@@ -148,15 +148,15 @@ class DirectorySearch {
   // Starts the search: `filter` in RFC 4515 form (outer parentheses optional; "(anr=x)" is answered
   // as an ambiguous-name match over the naming attributes); `attributes` empty means all. Returns the
   // result of the first request: E_ADS_INVALID_FILTER for a filter that does not parse.
-  virtual HRESULT ExecuteSearch(std::string_view filter, const std::vector<std::string>& attributes,
+  [[nodiscard]] virtual HRESULT ExecuteSearch(std::string_view filter, const std::vector<std::string>& attributes,
                                 std::unique_ptr<SearchResult>& out) = 0;
 };
 
 // Binds `path`. The object must exist: a missing one gives 0x80072030 (no such object); a path that
 // is not "LDAP://..." gives E_ADS_BAD_PATHNAME. A session whose server closed the connection is
 // replaced by a new one here (once), so a bind after a server restart succeeds.
-HRESULT OpenObject(std::string_view path, std::unique_ptr<DirectoryObject>& out);
-HRESULT OpenSearch(std::string_view path, std::unique_ptr<DirectorySearch>& out);
+[[nodiscard]] HRESULT OpenObject(std::string_view path, std::unique_ptr<DirectoryObject>& out);
+[[nodiscard]] HRESULT OpenSearch(std::string_view path, std::unique_ptr<DirectorySearch>& out);
 
 // The extended error of the calling thread's last directory call: a Win32-style code (0 when that
 // call succeeded), the server's diagnostic message (or the result's text when the server sent none)

@@ -203,15 +203,13 @@ bool MatchValue(const FilterNode& node, const std::string& v) {
 }  // namespace
 
 std::string EscapeFilterValue(std::string_view value) {
-  static const char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(value.size() + 8);
   for (char c : value) {
     if (c == '*' || c == '(' || c == ')' || c == '\\' || c == '\0') {
       unsigned char u = static_cast<unsigned char>(c);
       out += '\\';
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
+      base::AppendHexByte(out, u);
     } else {
       out += c;
     }

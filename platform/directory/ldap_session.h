@@ -34,22 +34,23 @@ Value DecodeValue(ValueType type, const char* data, size_t size);
 class LdapSession : public Session, public std::enable_shared_from_this<LdapSession> {
  public:
   // Connects to `uri` and binds as `settings` say.
-  static HRESULT Open(const LdapSettings& settings, const std::string& uri, std::shared_ptr<LdapSession>& out);
+  [[nodiscard]] static HRESULT Open(const LdapSettings& settings, const std::string& uri,
+      std::shared_ptr<LdapSession>& out);
   ~LdapSession() override;
 
   bool alive() const { return !dead_; }
 
-  HRESULT Read(const std::string& dn, const std::vector<std::string>& names, Entry& out) override;
-  HRESULT Modify(const std::string& dn, const std::vector<AttributeChange>& changes) override;
-  HRESULT Add(const std::string& dn, const std::vector<Attribute>& attributes) override;
-  HRESULT Remove(const std::string& dn) override;
-  HRESULT Search(const std::string& base, SearchScope scope, const FilterNode& filter,
+  [[nodiscard]] HRESULT Read(const std::string& dn, const std::vector<std::string>& names, Entry& out) override;
+  [[nodiscard]] HRESULT Modify(const std::string& dn, const std::vector<AttributeChange>& changes) override;
+  [[nodiscard]] HRESULT Add(const std::string& dn, const std::vector<Attribute>& attributes) override;
+  [[nodiscard]] HRESULT Remove(const std::string& dn) override;
+  [[nodiscard]] HRESULT Search(const std::string& base, SearchScope scope, const FilterNode& filter,
                  const std::vector<std::string>& names, int32_t page_size,
                  std::unique_ptr<RowSource>& out) override;
 
   // For the row source of a search: one page request under the session lock. `cookie` in and out
   // (empty at the start and when the last page came). `page_size` 0: no paging control.
-  HRESULT SearchPage(const std::string& base, int scope, const std::string& filter,
+  [[nodiscard]] HRESULT SearchPage(const std::string& base, int scope, const std::string& filter,
                      const std::vector<std::string>& names, int32_t page_size, std::string& cookie,
                      std::vector<Entry>& entries);
   // Tells the server that an unfinished paged search is dropped (RFC 2696: size 0 with the cookie).
@@ -60,7 +61,7 @@ class LdapSession : public Session, public std::enable_shared_from_this<LdapSess
   LdapSession(LDAP* ld, const LdapSettings& settings) : ld_(ld), settings_(settings) {}
 
   // The result of an operation: extended error set or cleared, connection marked dead when lost.
-  HRESULT Finish(int rc);
+  [[nodiscard]] HRESULT Finish(int rc);
   // One search request with or without the paged-results control; returns the LDAP result code
   // (lock held). `entries` may be null when the rows are not wanted.
   int RunPage(const std::string& base, int scope, const std::string& filter, const std::vector<std::string>& names,

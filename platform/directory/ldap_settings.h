@@ -40,6 +40,6 @@ inline constexpr const char* kDirectorySettingsKey = "SOFTWARE\\Quorvane\\Direct
 // Reads the settings from the registry (defaults for what is missing).
 LdapSettings ReadLdapSettings();
 // Writes every setting to the registry; returns a Win32 code.
-uint32_t WriteLdapSettings(const LdapSettings& settings);
+[[nodiscard]] uint32_t WriteLdapSettings(const LdapSettings& settings);
 
 }  // namespace qvnx::directory

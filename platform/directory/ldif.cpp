@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/base/base64.h"
 #include "platform/base/cp1252.h"
 #include "platform/base/strings.h"
 #include "platform/directory/dn.h"
@@ -9,29 +10,6 @@
 namespace qvnx::directory {
 
 namespace {
-
-bool DecodeBase64(std::string_view in, std::string& out) {
-  out.clear();
-  uint32_t acc = 0;
-  int bits = 0;
-  for (char c : in) {
-    int v;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') v = c - '0' + 52;
-    else if (c == '+') v = 62;
-    else if (c == '/') v = 63;
-    else if (c == '=' || c == ' ') continue;
-    else return false;
-    acc = (acc << 6) | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((acc >> bits) & 0xFF);
-    }
-  }
-  return true;
-}
 
 // Joins folded lines and drops comments; each element is one logical line, "" between records.
 std::vector<std::string> LogicalLines(std::string_view text) {
@@ -113,7 +91,7 @@ bool ParseLdif(std::string_view text, std::vector<Entry>& out, std::string& erro
     std::string raw(base::Trim(rest));
     if (b64) {
       std::string decoded;
-      if (!DecodeBase64(raw, decoded)) {
+      if (!base::Base64Decode(raw, decoded)) {
         error = base::Format("line %d: bad base64", number);
         return false;
       }

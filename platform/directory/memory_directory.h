@@ -36,14 +36,14 @@ class MemoryDirectory : public Provider {
   // that cannot be added.
   bool LoadLdif(std::string_view text, std::string* error = nullptr);
   bool LoadLdifFile(const std::string& path, std::string* error = nullptr);
-  HRESULT AddEntry(const std::string& dn, const std::vector<Attribute>& attributes);
+  [[nodiscard]] HRESULT AddEntry(const std::string& dn, const std::vector<Attribute>& attributes);
   // While set, every add, modify and delete fails with access denied (0x80070005).
   void SetReadOnly(bool read_only);
   // A copy of an entry as stored (false when absent).
   bool Find(const std::string& dn, Entry& out) const;
   size_t size() const;
 
-  HRESULT Connect(const std::string& server, std::shared_ptr<Session>& out) override;
+  [[nodiscard]] HRESULT Connect(const std::string& server, std::shared_ptr<Session>& out) override;
 
  private:
   std::shared_ptr<MemoryStore> store_;

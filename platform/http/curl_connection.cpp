@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "platform/base/strings.h"
 #include "platform/http/http.h"
 #include "platform/net/curl_cancel.h"
 #include "platform/net/tcp_socket.h"
@@ -255,7 +256,6 @@ uint32_t Connection::Send(const Request& request, Response& response) {
 }
 
 std::string PercentEncode(std::string_view segment) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : segment) {
     const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -264,8 +264,7 @@ std::string PercentEncode(std::string_view segment) {
       out += static_cast<char>(c);
     } else {
       out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      base::AppendHexByte(out, c, /*upper=*/true);
     }
   }
   return out;

@@ -73,7 +73,7 @@ class Connection {
 
   // Names the server; no network traffic. ERROR_WINHTTP_INVALID_URL for a host that is not a host
   // name or address literal, or port 0. Closes an earlier connection first.
-  uint32_t Open(std::string_view host, uint16_t port, bool secure, const ConnectionOptions& options = {});
+  [[nodiscard]] uint32_t Open(std::string_view host, uint16_t port, bool secure, const ConnectionOptions& options = {});
   bool IsOpen() const;
   void Close();
 
@@ -82,7 +82,7 @@ class Connection {
   // them with PercentEncode); ERROR_WINHTTP_INVALID_PARAMETER for a bad header line or a method that
   // is not a token; then the transfer's own errors (time-out, no connection, certificate refused by
   // date, name or CA, or another TLS failure, connection lost, no valid response).
-  uint32_t Send(const Request& request, Response& response);
+  [[nodiscard]] uint32_t Send(const Request& request, Response& response);
 
  private:
   struct Impl;

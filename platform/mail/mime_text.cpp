@@ -2,42 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/base/base64.h"
+#include "platform/base/cp1252.h"
+#include "platform/base/strings.h"
+
 namespace qvnx::mail {
 
 namespace {
-
-constexpr char kHex[] = "0123456789ABCDEF";
-constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string Base64(std::string_view in) {
-  std::string out;
-  size_t i = 0;
-  for (; i + 2 < in.size(); i += 3) {
-    uint32_t v = (uint8_t(in[i]) << 16) | (uint8_t(in[i + 1]) << 8) | uint8_t(in[i + 2]);
-    for (int s = 18; s >= 0; s -= 6) out += kBase64[(v >> s) & 63];
-  }
-  if (i + 1 == in.size()) {
-    uint32_t v = uint8_t(in[i]) << 16;
-    out += kBase64[(v >> 18) & 63];
-    out += kBase64[(v >> 12) & 63];
-    out += "==";
-  } else if (i + 2 == in.size()) {
-    uint32_t v = (uint8_t(in[i]) << 16) | (uint8_t(in[i + 1]) << 8);
-    out += kBase64[(v >> 18) & 63];
-    out += kBase64[(v >> 12) & 63];
-    out += kBase64[(v >> 6) & 63];
-    out += '=';
-  }
-  return out;
-}
-
-// Length of the UTF-8 sequence that starts with `lead` (1 for a stray byte).
-size_t SequenceLength(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
 
 std::string WithoutControls(std::string_view text) {
   std::string out(text);
@@ -66,13 +37,13 @@ std::string EncodeHeaderText(std::string_view utf8, size_t used) {
   while (at < text.size()) {
     size_t end = at;
     while (end < text.size()) {
-      size_t len = std::min(SequenceLength(static_cast<unsigned char>(text[end])), text.size() - end);
+      size_t len = std::min(base::Utf8SequenceLength(static_cast<unsigned char>(text[end])), text.size() - end);
       if (end + len - at > kWordBytes) break;
       end += len;
     }
     if (end == at) end = at + 1;
     if (!out.empty()) out += "\r\n ";
-    out += "=?UTF-8?B?" + Base64(std::string_view(text).substr(at, end - at)) + "?=";
+    out += "=?UTF-8?B?" + base::Base64Encode(std::string_view(text).substr(at, end - at)) + "?=";
     at = end;
   }
   return out;
@@ -122,7 +93,8 @@ std::string QuotedPrintable(std::string_view crlf_text) {
       if ((c >= 33 && c <= 126 && c != '=') || ((c == ' ' || c == '\t') && !at_end)) {
         piece = static_cast<char>(c);
       } else {
-        piece = {'=', kHex[c >> 4], kHex[c & 15]};
+        piece = "=";
+        base::AppendHexByte(piece, c, /*upper=*/true);
       }
       if (column + piece.size() > 75) {  // room for the "=" of a soft break
         out += "=\r\n";

@@ -29,7 +29,7 @@ class MailUser : public MapiObject {
   uint32_t ObjectType() const override { return object_type_; }
 
  protected:
-  HRESULT AllProps(PropList& out) override;
+  [[nodiscard]] HRESULT AllProps(PropList& out) override;
 
  private:
   uint32_t object_type_;
@@ -44,18 +44,18 @@ class ABContainer : public MapiObject {
   uint32_t ObjectType() const override { return MAPI_ABCONT; }
   // The root's child containers (PR_ENTRYID, PR_DISPLAY_NAME, PR_OBJECT_TYPE, PR_DISPLAY_TYPE,
   // PR_AB_PROVIDER_ID, PR_EMS_AB_CONTAINERID, PR_DEPTH); the global address list has none.
-  HRESULT GetHierarchyTable(uint32_t flags, std::shared_ptr<Table>& out);
+  [[nodiscard]] HRESULT GetHierarchyTable(uint32_t flags, std::shared_ptr<Table>& out);
   // Resolves every entry not yet marked MAPI_RESOLVED in `flags` (resized to the list, new slots
   // MAPI_UNRESOLVED) by its PR_DISPLAY_NAME. With EMS_AB_ADDRESS_LOOKUP the name is "TYPE:address" and
   // is looked up as a proxy address; otherwise as in AddrBook::ResolveName. A resolved entry gets the
   // `tags` (nullptr: the standard set of ResolveName) first, then its own other properties; its flag
   // becomes MAPI_RESOLVED. Several matches: MAPI_AMBIGUOUS and the entry stays; none: MAPI_UNRESOLVED.
   // S_OK unless the source fails (its code).
-  HRESULT ResolveNames(const std::vector<PropTag>* tags, uint32_t lookup_flags, AdrList& list,
+  [[nodiscard]] HRESULT ResolveNames(const std::vector<PropTag>* tags, uint32_t lookup_flags, AdrList& list,
                        std::vector<uint32_t>& flags);
 
  protected:
-  HRESULT AllProps(PropList& out) override;
+  [[nodiscard]] HRESULT AllProps(PropList& out) override;
 
  private:
   std::shared_ptr<AddressSource> source_;
@@ -70,9 +70,10 @@ class AddrBook : public MapiObject {
   // Containers (MAPI_ABCONT), directory entries (MAPI_MAILUSER / MAPI_DISTLIST) and one-off entries
   // (MAPI_MAILUSER). MAPI_E_UNKNOWN_ENTRYID for other identifiers, MAPI_E_NOT_FOUND for a directory
   // entry that is not (or no longer) there, the source's code when it fails.
-  HRESULT OpenEntry(const EntryId& id, uint32_t flags, uint32_t& object_type, std::shared_ptr<MapiObject>& out);
+  [[nodiscard]] HRESULT OpenEntry(const EntryId& id, uint32_t flags, uint32_t& object_type,
+      std::shared_ptr<MapiObject>& out);
   // A one-off entry identifier; MAPI_SEND_NO_RICH_INFO in `flags` marks it so.
-  HRESULT CreateOneOff(const std::string& display_name, const std::string& address_type,
+  [[nodiscard]] HRESULT CreateOneOff(const std::string& display_name, const std::string& address_type,
                        const std::string& address, uint32_t flags, EntryId& out);
   // Resolves every entry without PR_ENTRYID by its PR_DISPLAY_NAME: "=name" matches display names
   // exactly, other names by ambiguous-name resolution. A resolved entry holds PR_DISPLAY_NAME,
@@ -80,16 +81,16 @@ class AddrBook : public MapiObject {
   // PR_SEND_RICH_INFO, then its own other properties (PR_RECIPIENT_TYPE ...). MAPI_E_AMBIGUOUS_RECIP
   // when a name matches several entries, else MAPI_E_NOT_FOUND when one matches none; on any failure
   // the list is left as it was.
-  HRESULT ResolveName(uint32_t flags, AdrList& list);
+  [[nodiscard]] HRESULT ResolveName(uint32_t flags, AdrList& list);
   // For every entry with a PR_ENTRYID: `tags` first, in that order, each from the address book's entry
   // (else from the entry's own value, else PT_ERROR MAPI_E_NOT_FOUND), then the entry's other
   // properties. Entries without an entry identifier stay as they are; an identifier the address book
   // does not know gives only the entry's own values. MAPI_E_END_OF_SESSION when the directory
   // connection was lost (calling again reconnects).
-  HRESULT PrepareRecips(uint32_t flags, const std::vector<PropTag>& tags, AdrList& list);
+  [[nodiscard]] HRESULT PrepareRecips(uint32_t flags, const std::vector<PropTag>& tags, AdrList& list);
 
  protected:
-  HRESULT AllProps(PropList& out) override;
+  [[nodiscard]] HRESULT AllProps(PropList& out) override;
 
  private:
   std::shared_ptr<AddressSource> source_;

@@ -33,12 +33,13 @@ class AddressSource {
   virtual ~AddressSource() = default;
   // exact: entries whose display name equals `name` (ignoring case). Otherwise ambiguous-name
   // resolution: entries whose display name or alias begins with `name`, or whose SMTP address equals it.
-  virtual HRESULT FindByName(std::string_view name, bool exact, std::vector<AbEntry>& out) = 0;
+  [[nodiscard]] virtual HRESULT FindByName(std::string_view name, bool exact, std::vector<AbEntry>& out) = 0;
   // Entries with the proxy address "type:address" (ignoring case). For type "EX" the legacy DN is
   // compared, for "SMTP" the SMTP address as well.
-  virtual HRESULT FindByProxy(std::string_view type, std::string_view address, std::vector<AbEntry>& out) = 0;
+  [[nodiscard]] virtual HRESULT FindByProxy(std::string_view type, std::string_view address,
+      std::vector<AbEntry>& out) = 0;
   // Entries whose legacy DN equals `dn` (ignoring case).
-  virtual HRESULT FindByLegacyDn(std::string_view dn, std::vector<AbEntry>& out) = 0;
+  [[nodiscard]] virtual HRESULT FindByLegacyDn(std::string_view dn, std::vector<AbEntry>& out) = 0;
 };
 
 // A fixed table of entries, for unit tests. FailNextCalls makes the next `count` calls return `hr`.
@@ -48,9 +49,10 @@ class MemoryAddressSource final : public AddressSource {
   void Add(AbEntry e);
   void FailNextCalls(int count, HRESULT hr);
 
-  HRESULT FindByName(std::string_view name, bool exact, std::vector<AbEntry>& out) override;
-  HRESULT FindByProxy(std::string_view type, std::string_view address, std::vector<AbEntry>& out) override;
-  HRESULT FindByLegacyDn(std::string_view dn, std::vector<AbEntry>& out) override;
+  [[nodiscard]] HRESULT FindByName(std::string_view name, bool exact, std::vector<AbEntry>& out) override;
+  [[nodiscard]] HRESULT FindByProxy(std::string_view type, std::string_view address,
+      std::vector<AbEntry>& out) override;
+  [[nodiscard]] HRESULT FindByLegacyDn(std::string_view dn, std::vector<AbEntry>& out) override;
 
  private:
   // True (and `hr` set) when this call is to fail.

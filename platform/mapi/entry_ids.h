@@ -54,8 +54,4 @@ bool ParseStoreEntryId(std::string_view id, StoreObjectId& out);
 // A search key: address type, ":" and address, upper-cased, with a terminating zero byte.
 std::string MakeSearchKey(std::string_view address_type, std::string_view address);
 
-// Lower-case hexadecimal of bytes, and back (false on odd length or a non-hex character).
-std::string ToHex(std::string_view bytes);
-bool FromHex(std::string_view hex, std::string& out);
-
 }  // namespace qvnx::mapi

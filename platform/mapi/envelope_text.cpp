@@ -87,7 +87,7 @@ bool AddTypedValue(PropList& props, PropTag tag, const std::string& value, std::
       break;
     case PT_BINARY:
       v = PropValue::Binary(tag, {});
-      if (!FromHex(value, v.s)) error = "not hexadecimal bytes: " + value;
+      if (!base::HexDecode(value, v.s)) error = "not hexadecimal bytes: " + value;
       break;
     case PT_SYSTIME:
       v = PropValue::SysTime(tag, 0);

@@ -45,17 +45,17 @@ class FolderFiles {
   static std::string NewMessageId();
 
   // Ids of the folder's messages in creation order. E_FAIL when the directory cannot be read.
-  HRESULT List(std::vector<std::string>& ids) const;
+  [[nodiscard]] HRESULT List(std::vector<std::string>& ids) const;
   bool Exists(std::string_view id) const;
   // MAPI_E_NOT_FOUND when there is no such message, MAPI_E_CORRUPT_DATA when its file is unreadable.
-  HRESULT Load(std::string_view id, MessageData& out) const;
+  [[nodiscard]] HRESULT Load(std::string_view id, MessageData& out) const;
   // Writes the message. With `must_exist`, MAPI_E_NOT_FOUND when it has been deleted meanwhile.
   // E_FAIL when the file cannot be written (the old content stays).
-  HRESULT Save(std::string_view id, const MessageData& m, bool must_exist);
+  [[nodiscard]] HRESULT Save(std::string_view id, const MessageData& m, bool must_exist);
   // MAPI_E_NOT_FOUND when the message was not there.
-  HRESULT Delete(std::string_view id);
+  [[nodiscard]] HRESULT Delete(std::string_view id);
   // Deletes every message; E_FAIL when one could not be removed.
-  HRESULT DeleteAll();
+  [[nodiscard]] HRESULT DeleteAll();
 
  private:
   std::filesystem::path PathOf(std::string_view id) const;

@@ -37,15 +37,15 @@ class MapiObject {
 
   virtual uint32_t ObjectType() const = 0;
 
-  HRESULT GetProps(const std::vector<PropTag>& tags, uint32_t flags, PropList& out);
+  [[nodiscard]] HRESULT GetProps(const std::vector<PropTag>& tags, uint32_t flags, PropList& out);
   // Default: the object is read-only (MAPI_E_NO_ACCESS).
-  virtual HRESULT SetProps(const PropList& values);
+  [[nodiscard]] virtual HRESULT SetProps(const PropList& values);
 
  protected:
   // S_OK, or MAPI_E_END_OF_SESSION once the session has logged off.
-  HRESULT Alive() const;
+  [[nodiscard]] HRESULT Alive() const;
   // Every property the object has now, computed ones included.
-  virtual HRESULT AllProps(PropList& out) = 0;
+  [[nodiscard]] virtual HRESULT AllProps(PropList& out) = 0;
   const SessionRef& session() const { return session_; }
 
  private:
@@ -54,6 +54,6 @@ class MapiObject {
 
 // Picks `tags` out of `all` as GetProps does (empty `tags`: all of them). Returns S_OK or
 // MAPI_W_ERRORS_RETURNED.
-HRESULT SelectProps(const PropList& all, const std::vector<PropTag>& tags, PropList& out);
+[[nodiscard]] HRESULT SelectProps(const PropList& all, const std::vector<PropTag>& tags, PropList& out);
 
 }  // namespace qvnx::mapi

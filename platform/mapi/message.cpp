@@ -178,7 +178,8 @@ HRESULT Message::SubmitMessage(uint32_t) {
   if (FAILED(hr = FolderFiles(kSubmittedFolder).Save(id_, data_, false))) return hr;
   FolderFiles folder(folder_key_);
   if (delete_after) {
-    if (exists_) folder.Delete(id_);
+    // The submission stands (the copy is written); an original that cannot be deleted stays behind.
+    if (exists_) (void)folder.Delete(id_);
     exists_ = false;
   } else if (SUCCEEDED(folder.Save(id_, data_, exists_))) {
     exists_ = true;

@@ -40,35 +40,35 @@ class Message : public MapiObject, public std::enable_shared_from_this<Message> 
   Message(SessionRef session, std::shared_ptr<Attach> parent, MessageData data, bool writable);
 
   uint32_t ObjectType() const override { return MAPI_MESSAGE; }
-  HRESULT SetProps(const PropList& values) override;
+  [[nodiscard]] HRESULT SetProps(const PropList& values) override;
 
   // A table of the recipient rows as they are now.
-  HRESULT GetRecipientTable(uint32_t flags, std::shared_ptr<Table>& out);
+  [[nodiscard]] HRESULT GetRecipientTable(uint32_t flags, std::shared_ptr<Table>& out);
   // flags 0: the entries replace every recipient (row ids from 0); MODRECIP_ADD: they are appended
   // (new row ids after the highest). Other flags: MAPI_E_NO_SUPPORT.
-  HRESULT ModifyRecipients(uint32_t flags, const AdrList& entries);
+  [[nodiscard]] HRESULT ModifyRecipients(uint32_t flags, const AdrList& entries);
   // MAPI_E_NOT_FOUND when there is no attachment of that number.
-  HRESULT OpenAttach(int32_t number, uint32_t flags, std::shared_ptr<Attach>& out);
+  [[nodiscard]] HRESULT OpenAttach(int32_t number, uint32_t flags, std::shared_ptr<Attach>& out);
   // A new attachment; it becomes part of the message when it is saved.
-  HRESULT CreateAttach(uint32_t flags, int32_t& number, std::shared_ptr<Attach>& out);
+  [[nodiscard]] HRESULT CreateAttach(uint32_t flags, int32_t& number, std::shared_ptr<Attach>& out);
   // Copies everything (properties but `excluded`, recipients, attachments with their embedded
   // messages) into `dest`, whose recipients and attachments are replaced and properties merged.
-  HRESULT CopyTo(const std::vector<PropTag>& excluded, Message& dest);
+  [[nodiscard]] HRESULT CopyTo(const std::vector<PropTag>& excluded, Message& dest);
   // See above. A message deleted from its folder meanwhile: MAPI_E_NOT_FOUND (it is not brought back).
-  HRESULT SaveChanges(uint32_t flags);
+  [[nodiscard]] HRESULT SaveChanges(uint32_t flags);
   // Puts the message into the submitted-mail folder. Unless PR_DELETE_AFTER_SUBMIT is TRUE it is also
   // saved in its folder; with it, it is removed from there. Only messages in a folder.
-  HRESULT SubmitMessage(uint32_t flags);
+  [[nodiscard]] HRESULT SubmitMessage(uint32_t flags);
 
   // The entry identifier (empty for an embedded message).
   EntryId entry_id() const;
 
  protected:
-  HRESULT AllProps(PropList& out) override;
+  [[nodiscard]] HRESULT AllProps(PropList& out) override;
 
  private:
   friend class Attach;
-  HRESULT Writable() const;
+  [[nodiscard]] HRESULT Writable() const;
   // Called by a saved attachment object.
   void StoreAttachment(const AttachmentData& a);
 
@@ -87,15 +87,15 @@ class Attach : public MapiObject, public std::enable_shared_from_this<Attach> {
   Attach(SessionRef session, std::shared_ptr<Message> parent, AttachmentData data, bool writable);
 
   uint32_t ObjectType() const override { return MAPI_ATTACH; }
-  HRESULT SetProps(const PropList& values) override;
+  [[nodiscard]] HRESULT SetProps(const PropList& values) override;
   // Only PR_ATTACH_DATA_OBJ: the embedded message. MAPI_CREATE makes a new empty one (replacing any);
   // without it, MAPI_E_NOT_FOUND when the attachment holds no message. MAPI_MODIFY (or MAPI_CREATE)
   // opens it writable.
-  HRESULT OpenProperty(PropTag tag, uint32_t flags, std::shared_ptr<Message>& out);
-  HRESULT SaveChanges(uint32_t flags);
+  [[nodiscard]] HRESULT OpenProperty(PropTag tag, uint32_t flags, std::shared_ptr<Message>& out);
+  [[nodiscard]] HRESULT SaveChanges(uint32_t flags);
 
  protected:
-  HRESULT AllProps(PropList& out) override;
+  [[nodiscard]] HRESULT AllProps(PropList& out) override;
 
  private:
   friend class Message;

@@ -38,14 +38,12 @@ namespace {
 constexpr std::string_view kHeader = "QVNX-MAPI 1";
 
 std::string Escape(std::string_view s, std::string_view extra) {
-  static const char kDigits[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(s.size());
   for (unsigned char c : s) {
     if (c < 0x20 || c == '%' || c == 0x7F || extra.find(static_cast<char>(c)) != std::string_view::npos) {
       out.push_back('%');
-      out.push_back(kDigits[c >> 4]);
-      out.push_back(kDigits[c & 15]);
+      base::AppendHexByte(out, c, /*upper=*/true);
     } else {
       out.push_back(static_cast<char>(c));
     }
@@ -63,7 +61,7 @@ bool Unescape(std::string_view s, std::string& out) {
     }
     std::string byte;
     if (i + 2 >= s.size()) return false;
-    if (!FromHex(s.substr(i + 1, 2), byte) || byte.size() != 1) return false;
+    if (!base::HexDecode(s.substr(i + 1, 2), byte) || byte.size() != 1) return false;
     r += byte;
     i += 2;
   }
@@ -130,7 +128,7 @@ class Decoder {
   bool Prop(std::string_view line, PropList& props) {
     if (line.size() < 8 || (line.size() > 8 && line[8] != ' ')) return false;
     std::string tag_bytes;
-    if (!FromHex(line.substr(0, 8), tag_bytes)) return false;
+    if (!base::HexDecode(line.substr(0, 8), tag_bytes)) return false;
     PropTag tag = 0;
     for (unsigned char c : tag_bytes) tag = (tag << 8) | c;
     PropValue v;
@@ -204,7 +202,7 @@ std::string EncodeValue(const PropValue& v) {
     case PT_SYSTIME:
       return std::to_string(v.ft);
     case PT_BINARY:
-      return ToHex(v.s);
+      return base::HexEncode(v.s);
     case PT_STRING8:
       return Escape(v.s, "");
     case PT_MV_STRING8: {
@@ -235,7 +233,7 @@ bool DecodeValue(PropTag tag, std::string_view text, PropValue& out) {
       if (!ParseNumber(text, v.ft)) return false;
       break;
     case PT_BINARY:
-      if (!FromHex(text, v.s)) return false;
+      if (!base::HexDecode(text, v.s)) return false;
       break;
     case PT_STRING8:
       if (!Unescape(text, v.s)) return false;

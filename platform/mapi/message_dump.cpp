@@ -20,8 +20,12 @@ std::string Quote(std::string_view ansi) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
       default:
-        if (c < 0x20 || c == 0x7F) out += base::Format("\\x%02X", c);
-        else out.push_back(static_cast<char>(c));
+        if (c < 0x20 || c == 0x7F) {
+          out += "\\x";
+          base::AppendHexByte(out, c, /*upper=*/true);
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
     }
   }
   return base::AnsiToUtf8(out + "\"");
@@ -49,7 +53,7 @@ std::string BinaryText(const std::string& b) {
   for (size_t i = 0; key_like && i + 1 < b.size(); ++i)
     key_like = static_cast<unsigned char>(b[i]) >= 0x20;
   if (key_like) return "key " + Quote(std::string_view(b).substr(0, b.size() - 1));
-  return "hex " + (b.empty() ? std::string("(empty)") : ToHex(b));
+  return "hex " + (b.empty() ? std::string("(empty)") : base::HexEncode(b));
 }
 
 std::string ValueText(const PropValue& v) {

@@ -16,7 +16,7 @@ namespace qvnx::mapi {
 class NewMailWatch {
  public:
   // E_FAIL when inotify or the thread cannot be set up.
-  static HRESULT Start(std::string_view folder_key, std::shared_ptr<AdviseSink> sink,
+  [[nodiscard]] static HRESULT Start(std::string_view folder_key, std::shared_ptr<AdviseSink> sink,
                        std::unique_ptr<NewMailWatch>& out);
   // Stops the thread and waits for it (a notification being delivered finishes first).
   ~NewMailWatch();

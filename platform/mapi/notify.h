@@ -29,6 +29,6 @@ class AdviseSink {
 using NotifyCallback = std::function<uint32_t(void* context, const std::vector<Notification>&)>;
 
 // A sink that calls `callback` with `context`.
-HRESULT HrAllocAdviseSink(NotifyCallback callback, void* context, std::shared_ptr<AdviseSink>& out);
+[[nodiscard]] HRESULT HrAllocAdviseSink(NotifyCallback callback, void* context, std::shared_ptr<AdviseSink>& out);
 
 }  // namespace qvnx::mapi

@@ -36,7 +36,9 @@ bool ValidName(const std::string& name) {
          std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
-fs::path ProfilePath(const std::string& name) { return ProfileDirectory() / (ToHex(base::ToLower(name)) + ".profile"); }
+fs::path ProfilePath(const std::string& name) {
+  return ProfileDirectory() / (base::HexEncode(base::ToLower(name)) + ".profile");
+}
 
 std::string EscapeText(const std::string& s) { return EncodeValue(PropValue::String(PR_DISPLAY_NAME, s)); }
 
@@ -51,7 +53,7 @@ std::string Encode(const ProfileData& p) {
   std::string out = std::string(kHeader) + "\nname " + EscapeText(p.name) + "\n";
   for (const std::string& s : p.services) out += "service " + EscapeText(s) + "\n";
   for (const auto& [uid, props] : p.sections) {
-    out += "section " + ToHex(uid) + "\n";
+    out += "section " + base::HexEncode(uid) + "\n";
     for (const PropValue& v : props) out += base::Format("%08X ", v.tag) + EncodeValue(v) + "\n";
   }
   return out;
@@ -76,12 +78,12 @@ bool Decode(std::string_view text, ProfileData& out) {
       if (!UnescapeText(rest, text_value)) return false;
       p.services.push_back(text_value);
     } else if (word == "section") {
-      if (!FromHex(rest, text_value)) return false;
+      if (!base::HexDecode(rest, text_value)) return false;
       section = &p.sections[text_value];
     } else {
       std::string tag_bytes;
       PropValue v;
-      if (section == nullptr || word.size() != 8 || !FromHex(word, tag_bytes)) return false;
+      if (section == nullptr || word.size() != 8 || !base::HexDecode(word, tag_bytes)) return false;
       PropTag tag = 0;
       for (unsigned char c : tag_bytes) tag = (tag << 8) | c;
       if (!DecodeValue(tag, rest, v)) return false;

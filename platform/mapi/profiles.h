@@ -24,10 +24,10 @@ class ProfSect : public MapiObject {
   ProfSect(std::string profile, std::string uid, bool writable);
   uint32_t ObjectType() const override { return MAPI_PROFSECT; }
   // MAPI_E_NOT_FOUND when the profile has been deleted meanwhile.
-  HRESULT SetProps(const PropList& values) override;
+  [[nodiscard]] HRESULT SetProps(const PropList& values) override;
 
  protected:
-  HRESULT AllProps(PropList& out) override;
+  [[nodiscard]] HRESULT AllProps(PropList& out) override;
 
  private:
   std::string profile_;
@@ -39,9 +39,9 @@ class ServiceAdmin {
  public:
   explicit ServiceAdmin(std::string profile);
   // Adds the service to the profile; MAPI_E_NOT_FOUND for a service this store does not offer.
-  HRESULT CreateMsgService(const std::string& service, const std::string& display_name, uint32_t flags);
+  [[nodiscard]] HRESULT CreateMsgService(const std::string& service, const std::string& display_name, uint32_t flags);
   // `uid`: the section's 16 bytes. Any section can be opened; a new one starts empty.
-  HRESULT OpenProfileSection(const std::string& uid, uint32_t flags, std::shared_ptr<ProfSect>& out);
+  [[nodiscard]] HRESULT OpenProfileSection(const std::string& uid, uint32_t flags, std::shared_ptr<ProfSect>& out);
 
  private:
   std::string profile_;
@@ -51,17 +51,17 @@ class ProfAdmin {
  public:
   // MAPI_E_NO_ACCESS (E_ACCESSDENIED) when a profile of that name exists, MAPI_E_INVALID_PARAMETER for
   // a bad name, E_FAIL when it cannot be written.
-  HRESULT CreateProfile(const std::string& name, const std::string& password, uint32_t flags);
+  [[nodiscard]] HRESULT CreateProfile(const std::string& name, const std::string& password, uint32_t flags);
   // MAPI_E_NOT_FOUND when there is none.
-  HRESULT DeleteProfile(const std::string& name, uint32_t flags);
+  [[nodiscard]] HRESULT DeleteProfile(const std::string& name, uint32_t flags);
   // Rows: PR_DISPLAY_NAME, PR_DEFAULT_PROFILE (FALSE).
-  HRESULT GetProfileTable(uint32_t flags, std::shared_ptr<Table>& out);
+  [[nodiscard]] HRESULT GetProfileTable(uint32_t flags, std::shared_ptr<Table>& out);
   // MAPI_E_NOT_FOUND when there is no such profile.
-  HRESULT AdminServices(const std::string& name, const std::string& password, uint32_t flags,
+  [[nodiscard]] HRESULT AdminServices(const std::string& name, const std::string& password, uint32_t flags,
                         std::shared_ptr<ServiceAdmin>& out);
 };
 
 // What a logon needs to know of a profile: MAPI_E_NOT_FOUND when it does not exist.
-HRESULT ProfileHasService(const std::string& name, std::string_view service, bool& has);
+[[nodiscard]] HRESULT ProfileHasService(const std::string& name, std::string_view service, bool& has);
 
 }  // namespace qvnx::mapi

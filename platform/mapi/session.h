@@ -21,9 +21,9 @@
 
 namespace qvnx::mapi {
 
-HRESULT MAPIInitialize(uint32_t flags);
+[[nodiscard]] HRESULT MAPIInitialize(uint32_t flags);
 void MAPIUninitialize();
-HRESULT MAPIAdminProfiles(uint32_t flags, std::shared_ptr<ProfAdmin>& out);
+[[nodiscard]] HRESULT MAPIAdminProfiles(uint32_t flags, std::shared_ptr<ProfAdmin>& out);
 
 // Address books opened after this call read `source`; nullptr goes back to the directory.
 void UseAddressSource(std::shared_ptr<AddressSource> source);
@@ -34,21 +34,21 @@ class Session : public MapiObject {
   uint32_t ObjectType() const override { return MAPI_SESSION; }
 
   // Rows: PR_ENTRYID, PR_DISPLAY_NAME, PR_DEFAULT_STORE, PR_RESOURCE_FLAGS, PR_OBJECT_TYPE.
-  HRESULT GetMsgStoresTable(uint32_t flags, std::shared_ptr<Table>& out);
+  [[nodiscard]] HRESULT GetMsgStoresTable(uint32_t flags, std::shared_ptr<Table>& out);
   // Only the gateway store's identifier opens a store; others: MAPI_E_NOT_FOUND.
-  HRESULT OpenMsgStore(const EntryId& id, uint32_t flags, std::shared_ptr<MsgStore>& out);
-  HRESULT OpenAddressBook(uint32_t flags, std::shared_ptr<AddrBook>& out);
-  HRESULT Logoff(uint32_t flags);
+  [[nodiscard]] HRESULT OpenMsgStore(const EntryId& id, uint32_t flags, std::shared_ptr<MsgStore>& out);
+  [[nodiscard]] HRESULT OpenAddressBook(uint32_t flags, std::shared_ptr<AddrBook>& out);
+  [[nodiscard]] HRESULT Logoff(uint32_t flags);
 
  protected:
-  HRESULT AllProps(PropList& out) override;
+  [[nodiscard]] HRESULT AllProps(PropList& out) override;
 
  private:
   bool has_gateway_;
 };
 
 // MAPI_E_LOGON_FAILED when there is no such profile.
-HRESULT MAPILogonEx(const std::string& profile, const std::string& password, uint32_t flags,
+[[nodiscard]] HRESULT MAPILogonEx(const std::string& profile, const std::string& password, uint32_t flags,
                     std::shared_ptr<Session>& out);
 
 }  // namespace qvnx::mapi

@@ -27,17 +27,18 @@ class Folder : public MapiObject {
   const std::string& key() const { return key_; }
 
   // Rows: PR_ENTRYID, PR_OBJECT_TYPE and the message's properties, in arrival order.
-  HRESULT GetContentsTable(uint32_t flags, std::shared_ptr<Table>& out);
+  [[nodiscard]] HRESULT GetContentsTable(uint32_t flags, std::shared_ptr<Table>& out);
   // A new message of this folder; it appears in the folder when saved. Not in the root folder.
-  HRESULT CreateMessage(uint32_t flags, std::shared_ptr<Message>& out);
+  [[nodiscard]] HRESULT CreateMessage(uint32_t flags, std::shared_ptr<Message>& out);
   // Deletes the listed messages of this folder. MAPI_W_PARTIAL_COMPLETION when some were not there
   // (or belong elsewhere); E_FAIL when a file could not be removed.
-  HRESULT DeleteMessages(const std::vector<EntryId>& ids, uint32_t flags);
-  HRESULT EmptyFolder(uint32_t flags);
-  HRESULT OpenEntry(const EntryId& id, uint32_t flags, uint32_t& object_type, std::shared_ptr<MapiObject>& out);
+  [[nodiscard]] HRESULT DeleteMessages(const std::vector<EntryId>& ids, uint32_t flags);
+  [[nodiscard]] HRESULT EmptyFolder(uint32_t flags);
+  [[nodiscard]] HRESULT OpenEntry(const EntryId& id, uint32_t flags, uint32_t& object_type,
+      std::shared_ptr<MapiObject>& out);
 
  protected:
-  HRESULT AllProps(PropList& out) override;
+  [[nodiscard]] HRESULT AllProps(PropList& out) override;
 
  private:
   std::string key_;
@@ -53,15 +54,17 @@ class MsgStore : public MapiObject {
 
   // MAPI_E_UNKNOWN_ENTRYID for an identifier that is not of this store, MAPI_E_NOT_FOUND for a
   // message or folder that does not exist, MAPI_E_CORRUPT_DATA for an unreadable message file.
-  HRESULT OpenEntry(const EntryId& id, uint32_t flags, uint32_t& object_type, std::shared_ptr<MapiObject>& out);
+  [[nodiscard]] HRESULT OpenEntry(const EntryId& id, uint32_t flags, uint32_t& object_type,
+      std::shared_ptr<MapiObject>& out);
   // fnevNewMail on a folder's entry identifier: `sink` is told of every message that arrives there.
   // The store keeps its own reference to the sink until Unadvise. Other events: MAPI_E_NO_SUPPORT.
-  HRESULT Advise(const EntryId& id, uint32_t event_mask, std::shared_ptr<AdviseSink> sink, uint32_t& connection);
+  [[nodiscard]] HRESULT Advise(const EntryId& id, uint32_t event_mask, std::shared_ptr<AdviseSink> sink,
+      uint32_t& connection);
   // MAPI_E_NOT_FOUND for an unknown connection.
-  HRESULT Unadvise(uint32_t connection);
+  [[nodiscard]] HRESULT Unadvise(uint32_t connection);
 
  protected:
-  HRESULT AllProps(PropList& out) override;
+  [[nodiscard]] HRESULT AllProps(PropList& out) override;
 
  private:
   std::mutex mu_;
@@ -73,7 +76,8 @@ class MsgStore : public MapiObject {
 EntryId GatewayStoreEntryId();
 
 // OpenEntry for store objects, shared by the store and its folders.
-HRESULT OpenStoreEntry(const SessionRef& session, const EntryId& id, uint32_t flags, uint32_t& object_type,
+[[nodiscard]] HRESULT OpenStoreEntry(const SessionRef& session, const EntryId& id, uint32_t flags,
+    uint32_t& object_type,
                        std::shared_ptr<MapiObject>& out);
 
 }  // namespace qvnx::mapi

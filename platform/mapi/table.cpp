@@ -48,7 +48,10 @@ std::unique_ptr<TableSource> MakeFixedTableSource(RowSet rows) {
   return std::make_unique<FixedTableSource>(std::move(rows));
 }
 
-Table::Table(std::unique_ptr<TableSource> source) : source_(std::move(source)) { Refresh(); }
+Table::Table(std::unique_ptr<TableSource> source) : source_(std::move(source)) {
+  // A source that cannot be read now gives an empty table; the caller's next Refresh reports it.
+  (void)Refresh();
+}
 
 HRESULT Table::Refresh() {
   std::vector<std::string> keys;

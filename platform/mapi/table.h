@@ -29,10 +29,10 @@ class TableSource {
  public:
   virtual ~TableSource() = default;
   // Keys of the rows now present, in table order.
-  virtual HRESULT Keys(std::vector<std::string>& keys) = 0;
+  [[nodiscard]] virtual HRESULT Keys(std::vector<std::string>& keys) = 0;
   // The properties of one row. `needed` lists the tags the caller will look at (nullptr: all), so a
   // source may skip reading what is not asked for. MAPI_E_NOT_FOUND when the row has gone.
-  virtual HRESULT Row(const std::string& key, const std::vector<PropTag>* needed, PropList& row) = 0;
+  [[nodiscard]] virtual HRESULT Row(const std::string& key, const std::vector<PropTag>* needed, PropList& row) = 0;
 };
 
 // A source over a fixed list of rows (keys are their positions).
@@ -42,18 +42,18 @@ class Table {
  public:
   explicit Table(std::unique_ptr<TableSource> source);
 
-  HRESULT SetColumns(const std::vector<PropTag>& columns, uint32_t flags);
+  [[nodiscard]] HRESULT SetColumns(const std::vector<PropTag>& columns, uint32_t flags);
   // nullptr removes the restriction. Takes effect from the current cursor position on.
-  HRESULT Restrict(const Restriction* restriction, uint32_t flags);
+  [[nodiscard]] HRESULT Restrict(const Restriction* restriction, uint32_t flags);
   // BOOKMARK_BEGINNING re-reads the list of rows. `sought` (optional) receives the rows moved.
-  HRESULT SeekRow(uint32_t bookmark, int32_t rows, int32_t* sought);
+  [[nodiscard]] HRESULT SeekRow(uint32_t bookmark, int32_t rows, int32_t* sought);
   // Up to `count` (> 0) rows from the cursor; none at the end (S_OK).
-  HRESULT QueryRows(int32_t count, uint32_t flags, RowSet& rows);
+  [[nodiscard]] HRESULT QueryRows(int32_t count, uint32_t flags, RowSet& rows);
   // Rows in the list (those matching the restriction, when one is set).
-  HRESULT GetRowCount(uint32_t flags, uint32_t& count);
+  [[nodiscard]] HRESULT GetRowCount(uint32_t flags, uint32_t& count);
 
  private:
-  HRESULT Refresh();
+  [[nodiscard]] HRESULT Refresh();
   // Loads row `index` with the current columns; false when it has gone or does not match.
   bool LoadMatching(size_t index, PropList& out, HRESULT& hr);
   std::vector<PropTag> Needed() const;
@@ -70,7 +70,7 @@ class Table {
 
 // All rows from the beginning: optional columns, optional restriction; `max_rows` > 0 makes more rows
 // than that a failure (MAPI_E_NOT_ENOUGH_MEMORY, as the utility reports it).
-HRESULT HrQueryAllRows(Table& table, const std::vector<PropTag>* columns, const Restriction* restriction,
+[[nodiscard]] HRESULT HrQueryAllRows(Table& table, const std::vector<PropTag>* columns, const Restriction* restriction,
                        int32_t max_rows, RowSet& rows);
 
 }  // namespace qvnx::mapi

@@ -5,6 +5,7 @@
 
 #include <openssl/ssl.h>
 
+#include "platform/net/socket_bio.h"
 #include "platform/net/tls_client.h"
 
 namespace qvnx::net {
@@ -21,13 +22,6 @@ struct TlsIdentity {
   TlsIdentity& operator=(const TlsIdentity&) = delete;
 };
 
-// What the socket BIO saw: the errno of the last failed call and whether the stream ended.
-struct SocketBioState {
-  int fd = -1;
-  int last_errno = 0;
-  bool end_of_stream = false;
-};
-
 struct TlsClient::Impl {
   SSL_CTX* ctx = nullptr;
   SSL* ssl = nullptr;
@@ -40,8 +34,5 @@ struct TlsClient::Impl {
   ~Impl();
   void Reset();
 };
-
-// A BIO that does its socket I/O through the SocketCalls seam (send without SIGPIPE).
-BIO* NewSocketBio(SocketBioState* state);
 
 }  // namespace qvnx::net

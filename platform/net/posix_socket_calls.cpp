@@ -1,5 +1,6 @@
 #include "platform/net/socket_calls.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -40,6 +41,18 @@ int PosixSocketCalls::GetSocketError(int fd, int* err) {
   socklen_t len = sizeof(*err);
   return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, err, &len);
 }
+
+int PosixSocketCalls::SetSockOpt(int fd, int level, int name, const void* value, socklen_t len) {
+  return ::setsockopt(fd, level, name, value, len);
+}
+
+int PosixSocketCalls::SetNonBlocking(int fd, bool on) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return -1;
+  return ::fcntl(fd, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK);
+}
+
+int PosixSocketCalls::Shutdown(int fd, int how) { return ::shutdown(fd, how); }
 
 int PosixSocketCalls::Close(int fd) { return ::close(fd); }
 

@@ -29,6 +29,10 @@ class SocketCalls {
   // ioctl(FIONREAD): bytes waiting to be read.
   virtual int BytesReadable(int fd, int* count) = 0;
   virtual int GetSocketError(int fd, int* err) = 0;
+  virtual int SetSockOpt(int fd, int level, int name, const void* value, socklen_t len) = 0;
+  // fcntl(O_NONBLOCK) on or off.
+  virtual int SetNonBlocking(int fd, bool on) = 0;
+  virtual int Shutdown(int fd, int how) = 0;
   virtual int Close(int fd) = 0;
 };
 
@@ -45,6 +49,9 @@ class PosixSocketCalls : public SocketCalls {
   ssize_t Recv(int fd, void* buffer, size_t size) override;
   int BytesReadable(int fd, int* count) override;
   int GetSocketError(int fd, int* err) override;
+  int SetSockOpt(int fd, int level, int name, const void* value, socklen_t len) override;
+  int SetNonBlocking(int fd, bool on) override;
+  int Shutdown(int fd, int how) override;
   int Close(int fd) override;
 };
 

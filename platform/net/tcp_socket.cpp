@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 
 #include "platform/net/net_errors.h"
@@ -40,38 +41,65 @@ int PollUnlessCancelled(pollfd* fd, int timeout_ms) {
   }
 }
 
+uint16_t SocketAddress::port() const {
+  if (family() == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in*>(&storage)->sin_port);
+  if (family() == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6*>(&storage)->sin6_port);
+  return 0;
+}
+
+SocketAddress SocketAddress::From(const sockaddr_in& address) {
+  SocketAddress out;
+  std::memcpy(&out.storage, &address, sizeof(address));
+  out.length = sizeof(address);
+  return out;
+}
+
 TcpSocket::~TcpSocket() { Close(); }
 
-uint32_t TcpSocket::Create() {
+uint32_t TcpSocket::Create(int family) {
   Close();
-  int fd = Sys().Socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+  int fd = Sys().Socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
   if (fd < 0) return WsaErrorFromErrno(errno);
   fd_ = fd;
   return 0;
 }
 
-uint32_t TcpSocket::Connect(const sockaddr_in& address, uint32_t timeout_ms) {
+uint32_t TcpSocket::StartConnect(const SocketAddress& address) {
   if (fd_ < 0) return WSAENOTSOCK;
-  if (Sys().Connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) return 0;
+  if (Sys().Connect(fd_, address.get(), address.length) == 0) return 0;
   if (errno != EINPROGRESS && errno != EINTR) return WsaErrorFromErrno(errno);
-  if (uint32_t err = WaitWritable(timeout_ms)) return err;
+  return WSAEWOULDBLOCK;
+}
+
+uint32_t TcpSocket::ConnectResult() const {
   int so_error = 0;
   if (Sys().GetSocketError(fd_, &so_error) != 0) return WsaErrorFromErrno(errno);
   return so_error == 0 ? 0 : WsaErrorFromErrno(so_error);
 }
 
-uint32_t TcpSocket::Bind(const sockaddr_in& address) {
+uint32_t TcpSocket::Connect(const SocketAddress& address, uint32_t timeout_ms) {
+  uint32_t err = StartConnect(address);
+  if (err != WSAEWOULDBLOCK) return err;
+  if (uint32_t wait = WaitWritable(timeout_ms)) return wait;
+  return ConnectResult();
+}
+
+uint32_t TcpSocket::Connect(const sockaddr_in& address, uint32_t timeout_ms) {
+  return Connect(SocketAddress::From(address), timeout_ms);
+}
+
+uint32_t TcpSocket::Bind(const SocketAddress& address) {
   if (fd_ < 0) return WSAENOTSOCK;
-  if (Sys().Bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-    return WsaErrorFromErrno(errno);
-  }
+  if (Sys().Bind(fd_, address.get(), address.length) != 0) return WsaErrorFromErrno(errno);
   return 0;
 }
 
+uint32_t TcpSocket::Bind(const sockaddr_in& address) { return Bind(SocketAddress::From(address)); }
+
 uint32_t TcpSocket::Listen(int backlog) {
-  sockaddr_in bound{};
+  SocketAddress bound;
   if (uint32_t err = LocalAddress(&bound)) return err;
-  if (bound.sin_port == 0) return WSAEINVAL;
+  if (bound.port() == 0) return WSAEINVAL;
   if (Sys().Listen(fd_, backlog) != 0) return WsaErrorFromErrno(errno);
   return 0;
 }
@@ -80,13 +108,16 @@ uint32_t TcpSocket::Accept(TcpSocket& into, sockaddr_in* peer, uint32_t timeout_
   if (fd_ < 0) return WSAENOTSOCK;
   const auto start = SteadyClock::now();
   for (;;) {
-    sockaddr_in from{};
+    sockaddr_storage from{};
     socklen_t length = sizeof(from);
     int fd = Sys().Accept(fd_, reinterpret_cast<sockaddr*>(&from), &length);
     if (fd >= 0) {
       into.Close();
       into.fd_ = fd;
-      if (peer) *peer = from;
+      if (peer) {
+        *peer = sockaddr_in{};
+        if (from.ss_family == AF_INET) std::memcpy(peer, &from, sizeof(*peer));
+      }
       return 0;
     }
     // A connection that went away before it was taken is skipped, as are interruptions.
@@ -106,6 +137,20 @@ uint32_t TcpSocket::LocalAddress(sockaddr_in* address) const {
   return 0;
 }
 
+uint32_t TcpSocket::LocalAddress(SocketAddress* address) const {
+  if (fd_ < 0) return WSAENOTSOCK;
+  address->length = sizeof(address->storage);
+  if (Sys().GetSockName(fd_, reinterpret_cast<sockaddr*>(&address->storage), &address->length) != 0) {
+    return WsaErrorFromErrno(errno);
+  }
+  return 0;
+}
+
+uint16_t TcpSocket::LocalPort() const {
+  SocketAddress bound;
+  return LocalAddress(&bound) == 0 ? bound.port() : 0;
+}
+
 int TcpSocket::Send(const void* data, size_t size, uint32_t timeout_ms, uint32_t* error) {
   *error = 0;
   if (fd_ < 0) {
@@ -116,15 +161,11 @@ int TcpSocket::Send(const void* data, size_t size, uint32_t timeout_ms, uint32_t
   const char* p = static_cast<const char*>(data);
   size_t done = 0;
   while (done < size) {
-    ssize_t n = Sys().Send(fd_, p + done, size - done);
+    const int n = SendSome(p + done, size - done, error);
+    if (n < 0) return -1;
     if (n > 0) {
       done += static_cast<size_t>(n);
       continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-      *error = WsaErrorFromErrno(errno);
-      return -1;
     }
     if (uint32_t err = Wait(POLLOUT, static_cast<uint32_t>(PollTimeout(timeout_ms, start)))) {
       *error = err;
@@ -132,6 +173,22 @@ int TcpSocket::Send(const void* data, size_t size, uint32_t timeout_ms, uint32_t
     }
   }
   return static_cast<int>(size);
+}
+
+int TcpSocket::SendSome(const void* data, size_t size, uint32_t* error) {
+  *error = 0;
+  if (fd_ < 0) {
+    *error = WSAENOTSOCK;
+    return -1;
+  }
+  for (;;) {
+    const ssize_t n = Sys().Send(fd_, data, size);
+    if (n >= 0) return static_cast<int>(n);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    *error = WsaErrorFromErrno(errno);
+    return -1;
+  }
 }
 
 int TcpSocket::Receive(void* buffer, size_t size, uint32_t timeout_ms, uint32_t* error) {
@@ -185,9 +242,26 @@ uint32_t TcpSocket::Wait(short events, uint32_t timeout_ms) const {
   }
 }
 
+uint32_t TcpSocket::SetOption(int level, int name, int value) {
+  if (fd_ < 0) return WSAENOTSOCK;
+  if (Sys().SetSockOpt(fd_, level, name, &value, sizeof(value)) != 0) return WsaErrorFromErrno(errno);
+  return 0;
+}
+
+uint32_t TcpSocket::SetBlocking(bool blocking) {
+  if (fd_ < 0) return WSAENOTSOCK;
+  if (Sys().SetNonBlocking(fd_, !blocking) != 0) return WsaErrorFromErrno(errno);
+  return 0;
+}
+
+void TcpSocket::Shutdown() {
+  const int fd = fd_.load();
+  if (fd >= 0) Sys().Shutdown(fd, SHUT_RDWR);
+}
+
 void TcpSocket::Close() {
-  if (fd_ >= 0) Sys().Close(fd_);
-  fd_ = -1;
+  const int fd = fd_.exchange(-1);
+  if (fd >= 0) Sys().Close(fd);
 }
 
 bool IsAddressLiteral(std::string_view name) {
@@ -216,6 +290,29 @@ bool IsValidHostName(std::string_view name) {
     prev = c;
   }
   return prev != '-';
+}
+
+uint32_t Resolve(std::string_view host, uint16_t port, std::vector<SocketAddress>& out, bool passive) {
+  out.clear();
+  const bool wildcard = passive && host.empty();
+  if (!wildcard && !IsValidHostName(host)) return WSAHOST_NOT_FOUND;
+  const std::string name(host);
+  const std::string service = std::to_string(port);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV | (wildcard ? AI_PASSIVE : 0);
+  addrinfo* found = nullptr;
+  if (getaddrinfo(wildcard ? nullptr : name.c_str(), service.c_str(), &hints, &found) != 0) return WSAHOST_NOT_FOUND;
+  for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) || a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+    SocketAddress address;
+    std::memcpy(&address.storage, a->ai_addr, a->ai_addrlen);
+    address.length = a->ai_addrlen;
+    out.push_back(address);
+  }
+  freeaddrinfo(found);
+  return out.empty() ? WSAHOST_NOT_FOUND : 0;
 }
 
 uint32_t ResolveIPv4(std::string_view host, uint16_t port, sockaddr_in& out) {

@@ -77,12 +77,12 @@ class TlsClient {
   // `options.identity` holds none, SEC_E_ALGORITHM_MISMATCH when no protocol version or cipher is
   // shared, SEC_E_ILLEGAL_MESSAGE for any other protocol failure (alerts included),
   // SEC_E_INTERNAL_ERROR when the library fails. Any earlier session is dropped first.
-  uint32_t Handshake(int fd, std::string_view server_name, const TlsOptions& options);
+  [[nodiscard]] uint32_t Handshake(int fd, std::string_view server_name, const TlsOptions& options);
   // Runs the server handshake on the accepted socket `fd`, presenting `options.identity`. 0 when it
   // completed; otherwise as Handshake, and: SEC_E_NO_CREDENTIALS without an identity,
   // SEC_E_INCOMPLETE_CREDENTIALS when a client certificate is required and the client sent none, the
   // trust code of the chain status (TrustErrorCode) when the client's certificate is not trusted.
-  uint32_t ServerHandshake(int fd, const TlsOptions& options);
+  [[nodiscard]] uint32_t ServerHandshake(int fd, const TlsOptions& options);
   bool IsEstablished() const;
 
   // --- Certificate facts of the peer, after a completed handshake ---
@@ -112,7 +112,7 @@ class TlsClient {
   // first part of a record whose rest is still on its way).
   bool HasBufferedData() const;
   // Waits until the socket is readable; 0, WSAETIMEDOUT or the socket error.
-  uint32_t WaitReadable(uint32_t timeout_ms) const;
+  [[nodiscard]] uint32_t WaitReadable(uint32_t timeout_ms) const;
 
   // Sends the close notification (best effort, waiting at most `timeout_ms`) and drops the session.
   void Shutdown(uint32_t timeout_ms);

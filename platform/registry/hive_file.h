@@ -17,12 +17,12 @@ namespace qvnx::registry::detail {
 
 // Runs `fn` on the hive's current tree under a shared lock. Returns `fn`'s result, or
 // ERROR_ACCESS_DENIED / ERROR_CANTREAD when the store cannot be opened or is not a hive file.
-uint32_t ReadHive(Hive hive, const std::function<uint32_t(const KeyNode&)>& fn);
+[[nodiscard]] uint32_t ReadHive(Hive hive, const std::function<uint32_t(const KeyNode&)>& fn);
 
 // Runs `fn` under an exclusive lock; when it returns ERROR_SUCCESS and set `changed`, the tree is saved
 // (temp file + rename) before the lock is released. `fn` must leave the tree untouched when it fails.
 // Returns `fn`'s result, or ERROR_ACCESS_DENIED / ERROR_CANTREAD / ERROR_CANTWRITE; a store that cannot
 // be parsed is never overwritten.
-uint32_t WriteHive(Hive hive, const std::function<uint32_t(KeyNode&, bool& changed)>& fn);
+[[nodiscard]] uint32_t WriteHive(Hive hive, const std::function<uint32_t(KeyNode&, bool& changed)>& fn);
 
 }  // namespace qvnx::registry::detail

@@ -48,35 +48,35 @@ class RegKey {
   RegKey() = default;
 
   // Opens an existing key (ERROR_FILE_NOT_FOUND when missing).
-  uint32_t Open(Hive hive, std::string_view path);
+  [[nodiscard]] uint32_t Open(Hive hive, std::string_view path);
   // Opens the key, creating it and any missing parents. `created` (optional) tells whether it was new.
-  uint32_t Create(Hive hive, std::string_view path, bool* created = nullptr);
+  [[nodiscard]] uint32_t Create(Hive hive, std::string_view path, bool* created = nullptr);
   // Opens or creates `name` (which may hold "\") below this key.
-  uint32_t OpenSubKey(std::string_view name, RegKey& out) const;
-  uint32_t CreateSubKey(std::string_view name, RegKey& out, bool* created = nullptr) const;
+  [[nodiscard]] uint32_t OpenSubKey(std::string_view name, RegKey& out) const;
+  [[nodiscard]] uint32_t CreateSubKey(std::string_view name, RegKey& out, bool* created = nullptr) const;
 
   bool IsOpen() const { return open_; }
   void Close() { open_ = false; }
   Hive hive() const { return hive_; }
   const std::string& path() const { return path_; }
 
-  uint32_t QueryValue(std::string_view name, RegValue& out) const;
+  [[nodiscard]] uint32_t QueryValue(std::string_view name, RegValue& out) const;
   // REG_SZ or REG_EXPAND_SZ, returned as stored (not expanded).
-  uint32_t QueryString(std::string_view name, std::string& out) const;
-  uint32_t QueryDword(std::string_view name, uint32_t& out) const;
-  uint32_t QueryMultiString(std::string_view name, std::vector<std::string>& out) const;
-  uint32_t QueryBinary(std::string_view name, std::string& out) const;
+  [[nodiscard]] uint32_t QueryString(std::string_view name, std::string& out) const;
+  [[nodiscard]] uint32_t QueryDword(std::string_view name, uint32_t& out) const;
+  [[nodiscard]] uint32_t QueryMultiString(std::string_view name, std::vector<std::string>& out) const;
+  [[nodiscard]] uint32_t QueryBinary(std::string_view name, std::string& out) const;
 
-  uint32_t SetValue(std::string_view name, const RegValue& value);
-  uint32_t SetString(std::string_view name, std::string_view text, uint32_t type = REG_SZ);
-  uint32_t SetDword(std::string_view name, uint32_t value);
-  uint32_t SetMultiString(std::string_view name, const std::vector<std::string>& values);
-  uint32_t SetBinary(std::string_view name, std::string_view bytes);
-  uint32_t DeleteValue(std::string_view name);
+  [[nodiscard]] uint32_t SetValue(std::string_view name, const RegValue& value);
+  [[nodiscard]] uint32_t SetString(std::string_view name, std::string_view text, uint32_t type = REG_SZ);
+  [[nodiscard]] uint32_t SetDword(std::string_view name, uint32_t value);
+  [[nodiscard]] uint32_t SetMultiString(std::string_view name, const std::vector<std::string>& values);
+  [[nodiscard]] uint32_t SetBinary(std::string_view name, std::string_view bytes);
+  [[nodiscard]] uint32_t DeleteValue(std::string_view name);
 
   // Names of the direct subkeys / values, in the order they were created.
-  uint32_t EnumSubKeys(std::vector<std::string>& out) const;
-  uint32_t EnumValues(std::vector<std::pair<std::string, RegValue>>& out) const;
+  [[nodiscard]] uint32_t EnumSubKeys(std::vector<std::string>& out) const;
+  [[nodiscard]] uint32_t EnumValues(std::vector<std::pair<std::string, RegValue>>& out) const;
 
  private:
   Hive hive_ = Hive::kLocalMachine;
@@ -85,9 +85,9 @@ class RegKey {
 };
 
 // Deletes a key that has no subkeys (ERROR_ACCESS_DENIED when it has some, as Windows does).
-uint32_t DeleteKey(Hive hive, std::string_view path);
+[[nodiscard]] uint32_t DeleteKey(Hive hive, std::string_view path);
 // Deletes a key and everything below it. A missing key gives ERROR_FILE_NOT_FOUND.
-uint32_t DeleteTree(Hive hive, std::string_view path);
+[[nodiscard]] uint32_t DeleteTree(Hive hive, std::string_view path);
 
 // Splits "HKLM\path", "HKEY_LOCAL_MACHINE\path", "HKCR\path" or "HKEY_CLASSES_ROOT\path" (any case).
 bool ParseKeyPath(std::string_view full, Hive& hive, std::string& path);

@@ -11,7 +11,8 @@ namespace qvnx::registry::detail {
 
 namespace {
 
-using qvnx::base::HexDigit;
+using qvnx::base::HexDecode;
+using qvnx::base::HexEncode;
 
 using json = nlohmann::ordered_json;
 
@@ -24,29 +25,6 @@ bool IsAscii(std::string_view s) {
 // Most names and texts are ASCII: skip the converter for them.
 std::string ToUtf8(std::string_view ansi) { return IsAscii(ansi) ? std::string(ansi) : base::AnsiToUtf8(ansi); }
 std::string ToAnsi(std::string_view utf8) { return IsAscii(utf8) ? std::string(utf8) : base::Utf8ToAnsi(utf8); }
-
-std::string ToHex(std::string_view bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (unsigned char c : bytes) {
-    out.push_back(kDigits[c >> 4]);
-    out.push_back(kDigits[c & 15]);
-  }
-  return out;
-}
-
-bool FromHex(std::string_view hex, std::string& out) {
-  if (hex.size() % 2 != 0) return false;
-  out.clear();
-  for (size_t i = 0; i < hex.size(); i += 2) {
-    int hi = HexDigit(hex[i]);
-    int lo = HexDigit(hex[i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    out.push_back(static_cast<char>(hi * 16 + lo));
-  }
-  return true;
-}
 
 struct TypeName {
   uint32_t type;
@@ -96,7 +74,7 @@ json ValueToJson(const std::string& name, const RegValue& v) {
   j["name"] = ToUtf8(name);
   if (!HasReadableForm(v)) {
     j["type"] = v.type;
-    j["hex"] = ToHex(v.data);
+    j["hex"] = HexEncode(v.data);
     return j;
   }
   j["type"] = ReadableTypeName(v.type);
@@ -114,7 +92,7 @@ json ValueToJson(const std::string& name, const RegValue& v) {
       break;
     }
     case REG_BINARY:
-      j["data"] = ToHex(v.data);
+      j["data"] = HexEncode(v.data);
       break;
     default:
       j["data"] = ToUtf8(v.data);
@@ -136,7 +114,7 @@ bool ValueFromJson(const json& j, std::string& name, RegValue& v) {
   const json& type = j["type"];
   if (type.is_number_unsigned()) {
     v.type = type.get<uint32_t>();
-    return j.contains("hex") && j["hex"].is_string() && FromHex(j["hex"].get<std::string>(), v.data);
+    return j.contains("hex") && j["hex"].is_string() && HexDecode(j["hex"].get<std::string>(), v.data);
   }
   if (!type.is_string() || !TypeFromName(type.get<std::string>(), v.type) || !j.contains("data")) return false;
   const json& data = j["data"];
@@ -156,7 +134,7 @@ bool ValueFromJson(const json& j, std::string& name, RegValue& v) {
       return true;
     }
     case REG_BINARY:
-      return data.is_string() && FromHex(data.get<std::string>(), v.data);
+      return data.is_string() && HexDecode(data.get<std::string>(), v.data);
     default:
       if (!data.is_string()) return false;
       v.data = ToAnsi(data.get<std::string>());

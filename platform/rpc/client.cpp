@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/base/win32_error.h"
+#include "platform/net/socket_calls.h"
 #include "platform/registry/registry.h"
 #include "platform/rpc/endpoints.h"
 #include "platform/rpc/frame.h"
@@ -42,7 +43,7 @@ HRESULT ConnectRemote(const std::string& where, std::unique_ptr<Channel>& channe
   SetSocketTimeouts(fd, kConnectTimeoutMs);
   hr = tls->Connect(fd, host, channel);
   if (FAILED(hr)) {
-    ::close(fd);
+    net::Sys().Close(fd);
     return hr;
   }
   return S_OK;
@@ -153,7 +154,11 @@ HRESULT Connection::ReleaseObject(uint32_t handle) {
 RemoteObject::RemoteObject(std::shared_ptr<Connection> connection, uint32_t handle)
     : connection_(std::move(connection)), handle_(handle) {}
 
-RemoteObject::~RemoteObject() { connection_->ReleaseObject(handle_); }
+RemoteObject::~RemoteObject() {
+  // Nobody is left to tell: a release that fails (the connection broke) leaves the object to the server,
+  // which releases a connection's objects when the connection ends.
+  (void)connection_->ReleaseObject(handle_);
+}
 
 HRESULT RemoteObject::Invoke(std::string_view method, const Values& in, Values& out) {
   return connection_->Invoke(handle_, method, in, out);

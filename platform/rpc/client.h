@@ -39,23 +39,23 @@ struct Destination {
 };
 
 // The service that hosts `clsid` by its registration (see above): S_OK or REGDB_E_CLASSNOTREG.
-HRESULT FindClassService(std::string_view clsid, std::string& service);
+[[nodiscard]] HRESULT FindClassService(std::string_view clsid, std::string& service);
 
 class Connection {
  public:
   // Connects and reads the server's greeting. `clsid` picks the service when the destination names
   // none. `max_frame_bytes` 0: kDefaultMaxFrameBytes.
-  static HRESULT Open(const Destination& where, std::string_view clsid, std::shared_ptr<Connection>& out,
+  [[nodiscard]] static HRESULT Open(const Destination& where, std::string_view clsid, std::shared_ptr<Connection>& out,
                       size_t max_frame_bytes = 0);
   ~Connection();
 
-  HRESULT CreateObject(std::string_view clsid, std::string_view iid, uint32_t& handle);
-  HRESULT Invoke(uint32_t handle, std::string_view method, const Values& in, Values& out);
-  HRESULT ReleaseObject(uint32_t handle);
+  [[nodiscard]] HRESULT CreateObject(std::string_view clsid, std::string_view iid, uint32_t& handle);
+  [[nodiscard]] HRESULT Invoke(uint32_t handle, std::string_view method, const Values& in, Values& out);
+  [[nodiscard]] HRESULT ReleaseObject(uint32_t handle);
 
  private:
   Connection(std::unique_ptr<Channel> channel, size_t max_frame_bytes);
-  HRESULT Roundtrip(const std::string& request, Response& response);
+  [[nodiscard]] HRESULT Roundtrip(const std::string& request, Response& response);
 
   std::mutex mu_;
   std::unique_ptr<Channel> channel_;
@@ -72,7 +72,7 @@ class RemoteObject {
   RemoteObject(const RemoteObject&) = delete;
   RemoteObject& operator=(const RemoteObject&) = delete;
 
-  HRESULT Invoke(std::string_view method, const Values& in, Values& out);
+  [[nodiscard]] HRESULT Invoke(std::string_view method, const Values& in, Values& out);
 
  private:
   std::shared_ptr<Connection> connection_;
@@ -80,7 +80,7 @@ class RemoteObject {
 };
 
 // Opens a connection of its own and creates the object there.
-HRESULT CreateInstance(std::string_view clsid, std::string_view iid, const Destination& where,
+[[nodiscard]] HRESULT CreateInstance(std::string_view clsid, std::string_view iid, const Destination& where,
                        std::unique_ptr<RemoteObject>& out);
 
 }  // namespace qvnx::rpc

@@ -19,8 +19,8 @@ std::filesystem::path ServiceSocketPath(const std::string& service);
 // A connected Unix stream socket to `path` (close-on-exec): the descriptor, or -1 with errno set.
 int ConnectUnix(const std::filesystem::path& path);
 
-// A TCP connection to host:port (any address the name resolves to, each tried within `timeout_ms`):
-// the descriptor, or -1.
+// A blocking TCP connection to host:port over the net layer's socket (any IPv4 or IPv6 address the name
+// resolves to, each tried within `timeout_ms`): the descriptor, or -1.
 int ConnectTcp(const std::string& host, uint16_t port, uint32_t timeout_ms);
 
 // Applies a receive and send time-out to a socket (0 = none).

@@ -25,7 +25,9 @@ std::string ReadPath(const registry::RegKey& key, const char* name, const char* 
 
 registry::RegKey OpenSettings() {
   registry::RegKey key;
-  key.Open(registry::Hive::kLocalMachine, kRpcSettingsKey);
+  // A key that is missing (or a store that cannot be read) leaves the key closed, and every setting
+  // takes its default: the safe one (no remote listener, the default access group, the default files).
+  (void)key.Open(registry::Hive::kLocalMachine, kRpcSettingsKey);
   return key;
 }
 

@@ -3,7 +3,6 @@
 #include "platform/rpc/server.h"
 
 #include <errno.h>
-#include <netdb.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -16,11 +15,14 @@
 #include <chrono>
 #include <cstring>
 #include <list>
+#include <vector>
 #include <mutex>
 
 #include "platform/base/root.h"
 #include "platform/base/strings.h"
 #include "platform/base/win32_error.h"
+#include "platform/net/socket_calls.h"
+#include "platform/net/tcp_socket.h"
 #include "platform/rpc/endpoints.h"
 #include "platform/rpc/frame.h"
 #include "platform/rpc/messages.h"
@@ -44,8 +46,9 @@ int64_t SteadyMs() {
 void SendGreetingNow(int fd, HRESULT hr) {
   std::string body = EncodeGreeting(hr);
   std::string frame = FrameHeader(static_cast<uint32_t>(body.size())) + body;
-  ssize_t ignored = ::send(fd, frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-  (void)ignored;
+  // The socket is still non-blocking here. A greeting that does not fit is lost: the caller then sees
+  // the connection end without one, which it reports as a server that is not serving.
+  (void)net::Sys().Send(fd, frame.data(), frame.size());
 }
 
 }  // namespace
@@ -92,13 +95,13 @@ struct Connection {
     if (channel) {
       channel->Shutdown();
     } else if (fd >= 0) {
-      ::shutdown(fd, SHUT_RDWR);
+      net::Sys().Shutdown(fd, SHUT_RDWR);
     }
   }
   void Close() {
     std::lock_guard<std::mutex> g(mu);
     channel.reset();
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) net::Sys().Close(fd);
     fd = -1;
   }
 };
@@ -109,7 +112,7 @@ struct Server::Impl {
   std::filesystem::path socket_path;
   ino_t socket_inode = 0;
   int unix_fd = -1;
-  int tcp_fd = -1;
+  net::TcpSocket tcp;
   uint16_t tcp_port = 0;
   int wake_fd = -1;
   std::unique_ptr<TlsContext> tls;
@@ -148,15 +151,15 @@ HRESULT Server::Impl::OpenUnixListener() {
   base::RootSubdirectory("run");
   int probe = ConnectUnix(socket_path);
   if (probe >= 0) {
-    ::close(probe);
+    net::Sys().Close(probe);
     return HRESULT_FROM_WIN32(ERROR_SERVICE_ALREADY_RUNNING);
   }
   ::unlink(path.c_str());  // a socket left by a server that ended without Stop
-  unix_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  unix_fd = net::Sys().Socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (unix_fd < 0) return ErrnoResult(errno);
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  if (::bind(unix_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return ErrnoResult(errno);
+  if (net::Sys().Bind(unix_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return ErrnoResult(errno);
   // Callers are checked one by one (PeerAllowed); the mode and group keep everyone else from even
   // connecting. A server that is not root may not be able to hand the socket to the group: the peer
   // check holds all the same.
@@ -167,7 +170,7 @@ HRESULT Server::Impl::OpenUnixListener() {
   }
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) socket_inode = st.st_ino;
-  if (::listen(unix_fd, 64) != 0) return ErrnoResult(errno);
+  if (net::Sys().Listen(unix_fd, 64) != 0) return ErrnoResult(errno);
   return S_OK;
 }
 
@@ -176,38 +179,25 @@ HRESULT Server::Impl::OpenTcpListener() {
   TlsFiles files = r.tls;
   HRESULT hr = TlsContext::ForServer(files, tls);
   if (FAILED(hr)) return hr;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE;
-  addrinfo* list = nullptr;
-  std::string port = std::to_string(r.port);
-  if (::getaddrinfo(r.address.empty() ? nullptr : r.address.c_str(), port.c_str(), &hints, &list) != 0 ||
-      list == nullptr) {
-    return E_INVALIDARG;
-  }
+  std::vector<net::SocketAddress> addresses;
+  if (net::Resolve(r.address, r.port, addresses, /*passive=*/true) != 0) return E_INVALIDARG;
   // The first address of the name (for an empty address: the wildcard the system prefers).
-  addrinfo* a = list;
-  tcp_fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-  int err = tcp_fd < 0 ? errno : 0;
-  if (tcp_fd >= 0) {
-    int on = 1;
-    ::setsockopt(tcp_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (::bind(tcp_fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(tcp_fd, 64) != 0) err = errno;
+  const net::SocketAddress& a = addresses.front();
+  uint32_t err = tcp.Create(a.family());
+  if (err == 0) {
+    // Without the option a restart waits out the old connections' TIME_WAIT; the bind reports a clash.
+    (void)tcp.SetOption(SOL_SOCKET, SO_REUSEADDR, 1);
+    err = tcp.Bind(a);
   }
-  ::freeaddrinfo(list);
-  if (err != 0) return ErrnoResult(err);
-  sockaddr_storage bound{};
-  socklen_t len = sizeof bound;
-  ::getsockname(tcp_fd, reinterpret_cast<sockaddr*>(&bound), &len);
-  tcp_port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
-                                               : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+  if (err == 0) err = tcp.Listen(64);
+  if (err != 0) return ErrnoResult(errno);
+  tcp_port = tcp.LocalPort();
   return S_OK;
 }
 
 void Server::Impl::CloseListeners() {
   if (unix_fd >= 0) {
-    ::close(unix_fd);
+    net::Sys().Close(unix_fd);
     unix_fd = -1;
     // Only our own socket file: another server may have taken the name meanwhile.
     struct stat st {};
@@ -216,10 +206,7 @@ void Server::Impl::CloseListeners() {
     }
     socket_inode = 0;
   }
-  if (tcp_fd >= 0) {
-    ::close(tcp_fd);
-    tcp_fd = -1;
-  }
+  tcp.Close();
 }
 
 void Server::Impl::Release() {
@@ -237,8 +224,8 @@ void Server::Impl::AcceptLoop() {
     nfds_t n = 0;
     fds[n++] = {wake_fd, POLLIN, 0};
     fds[n++] = {unix_fd, POLLIN, 0};
-    if (tcp_fd >= 0) fds[n++] = {tcp_fd, POLLIN, 0};
-    int ready = ::poll(fds, n, WatchIntervalMs());
+    if (tcp.IsOpen()) fds[n++] = {tcp.fd(), POLLIN, 0};
+    int ready = net::Sys().Poll(fds, n, WatchIntervalMs());
     if (ready < 0) {
       if (errno == EINTR) continue;
       break;
@@ -252,7 +239,7 @@ void Server::Impl::AcceptLoop() {
     if (stopping.load()) break;
     Watch();
     if (fds[1].revents != 0) Accept(unix_fd, false);
-    if (n == 3 && fds[2].revents != 0) Accept(tcp_fd, true);
+    if (n == 3 && fds[2].revents != 0) Accept(tcp.fd(), true);
   }
 }
 
@@ -297,13 +284,14 @@ bool Server::Impl::MakeRoomLocked(bool over_tls) {
 }
 
 void Server::Impl::Accept(int listener, bool over_tls) {
-  int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  // Non-blocking until it is handed to its thread, so that a refusal's greeting never blocks.
+  int fd = net::Sys().Accept(listener, nullptr, nullptr);
   if (fd < 0) return;
   if (!over_tls) {
     PeerCredentials peer;
     if (!ReadPeerCredentials(fd, peer) || !PeerAllowed(peer, options.access)) {
       SendGreetingNow(fd, E_ACCESSDENIED);
-      ::close(fd);
+      net::Sys().Close(fd);
       return;
     }
   }
@@ -313,7 +301,12 @@ void Server::Impl::Accept(int listener, bool over_tls) {
   for (const auto& c : connections) live += !c->done.load() && !c->closing.load() && c->tls == over_tls ? 1 : 0;
   if (live >= options.max_connections && !MakeRoomLocked(over_tls)) {
     if (!over_tls) SendGreetingNow(fd, kHrServerTooBusy);
-    ::close(fd);
+    net::Sys().Close(fd);
+    return;
+  }
+  // The connection's thread reads and writes blocking, with socket time-outs.
+  if (net::Sys().SetNonBlocking(fd, false) != 0) {
+    net::Sys().Close(fd);
     return;
   }
   auto conn = std::make_unique<Connection>();

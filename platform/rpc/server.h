@@ -44,7 +44,7 @@ class ServerObject {
   virtual ~ServerObject() = default;
   // Runs `method` with the in-values; fills `out` (results of a failed call are not sent). The result
   // goes to the caller as it is. Must not throw (a throw is answered with E_UNEXPECTED).
-  virtual HRESULT Invoke(const std::string& method, const Values& in, Values& out) = 0;
+  [[nodiscard]] virtual HRESULT Invoke(const std::string& method, const Values& in, Values& out) = 0;
 };
 
 // Makes a new object of one class that serves the interface `iid` ("{...}" text form). S_OK with an
@@ -72,7 +72,7 @@ struct ServerOptions {
 
 // The options of `service_name` from the registry settings (rpc_settings.h): the access group's policy
 // and, when RemoteListen is set, the TLS listener. E_INVALIDARG when RemoteListen cannot be read.
-HRESULT ServerOptionsFromSettings(const std::string& service_name, ServerOptions& options);
+[[nodiscard]] HRESULT ServerOptionsFromSettings(const std::string& service_name, ServerOptions& options);
 
 class Server {
  public:
@@ -88,7 +88,7 @@ class Server {
   // (or a socket path that is too long), HRESULT_FROM_WIN32(ERROR_SERVICE_ALREADY_RUNNING) when another
   // server answers on the socket, kHrTlsFailed when the TLS files cannot be loaded, the socket error as
   // an HRESULT otherwise. On failure nothing stays open.
-  HRESULT Start(const ServerOptions& options);
+  [[nodiscard]] HRESULT Start(const ServerOptions& options);
   void Stop();
 
   std::filesystem::path socket_path() const;

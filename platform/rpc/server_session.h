@@ -41,7 +41,7 @@ class ServerSession {
   Response Handle(const Request& request);
 
  private:
-  HRESULT Create(const Request& request, uint32_t& handle);
+  [[nodiscard]] HRESULT Create(const Request& request, uint32_t& handle);
   void Enter(SessionPhase phase) const {
     if (observer_) observer_(phase);
   }

@@ -2,8 +2,8 @@
 
 #include <errno.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
+#include "platform/net/socket_calls.h"
 #include "platform/rpc/channel.h"
 
 namespace qvnx::rpc {
@@ -12,13 +12,13 @@ namespace {
 class SocketChannel final : public Channel {
  public:
   explicit SocketChannel(int fd) : fd_(fd) {}
-  ~SocketChannel() override { ::close(fd_); }
+  ~SocketChannel() override { net::Sys().Close(fd_); }
 
   ReadStatus ReadExact(void* buffer, size_t n) override {
     char* p = static_cast<char*>(buffer);
     size_t got = 0;
     while (got < n) {
-      ssize_t r = ::recv(fd_, p + got, n - got, 0);
+      ssize_t r = net::Sys().Recv(fd_, p + got, n - got);
       if (r > 0) {
         got += static_cast<size_t>(r);
       } else if (r == 0) {
@@ -33,8 +33,8 @@ class SocketChannel final : public Channel {
   bool WriteAll(const void* data, size_t n) override {
     const char* p = static_cast<const char*>(data);
     while (n > 0) {
-      // MSG_NOSIGNAL: a peer that went away is a failed write, not a SIGPIPE for the whole process.
-      ssize_t r = ::send(fd_, p, n, MSG_NOSIGNAL);
+      // The seam's send: a peer that went away is a failed write, not a SIGPIPE for the whole process.
+      ssize_t r = net::Sys().Send(fd_, p, n);
       if (r < 0) {
         if (errno == EINTR) continue;
         return false;
@@ -45,7 +45,7 @@ class SocketChannel final : public Channel {
     return true;
   }
 
-  void Shutdown() override { ::shutdown(fd_, SHUT_RDWR); }
+  void Shutdown() override { net::Sys().Shutdown(fd_, SHUT_RDWR); }
   int fd() const override { return fd_; }
 
  private:

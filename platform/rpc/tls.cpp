@@ -1,99 +1,51 @@
 #include "platform/rpc/tls.h"
 
-#include <arpa/inet.h>
-#include <errno.h>
-#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
-#include <mutex>
+#include <memory>
 
+#include "platform/net/socket_bio.h"
+#include "platform/net/socket_calls.h"
+#include "platform/net/tcp_socket.h"
 #include "platform/rpc/rpc_errors.h"
 
 namespace qvnx::rpc {
 namespace {
 
-// A socket BIO that sends with MSG_NOSIGNAL (OpenSSL's own socket BIO uses write(), which raises SIGPIPE
-// when the peer has gone). The BIO's data is the descriptor; it does not close it.
-int BioWrite(BIO* bio, const char* data, size_t n, size_t* written) {
-  int fd = static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(bio)));
-  for (;;) {
-    ssize_t r = ::send(fd, data, n, MSG_NOSIGNAL);
-    if (r >= 0) {
-      *written = static_cast<size_t>(r);
-      return 1;
-    }
-    if (errno != EINTR) return 0;
-  }
-}
-
-int BioRead(BIO* bio, char* data, size_t n, size_t* got) {
-  int fd = static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(bio)));
-  for (;;) {
-    ssize_t r = ::recv(fd, data, n, 0);
-    if (r > 0) {
-      *got = static_cast<size_t>(r);
-      return 1;
-    }
-    if (r == 0) {
-      BIO_set_flags(bio, BIO_FLAGS_IN_EOF);
-      return 0;
-    }
-    if (errno != EINTR) return 0;
-  }
-}
-
-long BioCtrl(BIO* bio, int cmd, long, void*) {
-  switch (cmd) {
-    case BIO_CTRL_FLUSH:
-      return 1;
-    case BIO_CTRL_EOF:
-      return BIO_test_flags(bio, BIO_FLAGS_IN_EOF) != 0;
-    default:
-      return 0;
-  }
-}
-
-int BioCreate(BIO* bio) {
-  BIO_set_init(bio, 1);
-  return 1;
-}
-
-BIO_METHOD* SocketBioMethod() {
-  static BIO_METHOD* method = [] {
-    BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR, "qvnx-rpc socket");
-    BIO_meth_set_write_ex(m, BioWrite);
-    BIO_meth_set_read_ex(m, BioRead);
-    BIO_meth_set_ctrl(m, BioCtrl);
-    BIO_meth_set_create(m, BioCreate);
-    return m;
-  }();
-  return method;
-}
-
-SSL* NewSession(SSL_CTX* ctx, int fd) {
+// A session over the socket BIO of the net layer; `state` (the BIO's) must outlive it.
+SSL* NewSession(SSL_CTX* ctx, net::SocketBioState* state) {
   SSL* ssl = SSL_new(ctx);
   if (ssl == nullptr) return nullptr;
-  BIO* bio = BIO_new(SocketBioMethod());
+  BIO* bio = net::NewSocketBio(state);
   if (bio == nullptr) {
     SSL_free(ssl);
     return nullptr;
   }
-  BIO_set_data(bio, reinterpret_cast<void*>(static_cast<intptr_t>(fd)));
   SSL_set_bio(ssl, bio, bio);
   return ssl;
 }
 
+// The socket, the BIO's state and the session of one connection.
+struct Session {
+  std::unique_ptr<net::SocketBioState> state;
+  SSL* ssl = nullptr;
+
+  Session(SSL_CTX* ctx, int fd) : state(std::make_unique<net::SocketBioState>()) {
+    state->fd = fd;
+    ssl = NewSession(ctx, state.get());
+  }
+};
+
 class TlsChannel final : public Channel {
  public:
-  TlsChannel(SSL* ssl, int fd) : ssl_(ssl), fd_(fd) {}
+  explicit TlsChannel(Session session) : state_(std::move(session.state)), ssl_(session.ssl), fd_(state_->fd) {}
   ~TlsChannel() override {
     if (healthy_) SSL_shutdown(ssl_);  // close_notify, best effort
     SSL_free(ssl_);
-    ::close(fd_);
+    net::Sys().Close(fd_);
   }
 
   ReadStatus ReadExact(void* buffer, size_t n) override {
@@ -123,10 +75,11 @@ class TlsChannel final : public Channel {
     return true;
   }
 
-  void Shutdown() override { ::shutdown(fd_, SHUT_RDWR); }
+  void Shutdown() override { net::Sys().Shutdown(fd_, SHUT_RDWR); }
   int fd() const override { return fd_; }
 
  private:
+  std::unique_ptr<net::SocketBioState> state_;
   SSL* ssl_;
   const int fd_;
   bool healthy_ = true;
@@ -187,21 +140,21 @@ HRESULT TlsContext::ForClient(const TlsFiles& files, std::unique_ptr<TlsContext>
 }
 
 std::unique_ptr<Channel> TlsContext::Accept(int fd) {
-  SSL* ssl = NewSession(ctx_, fd);
-  if (ssl == nullptr || SSL_accept(ssl) != 1) {
+  Session session(ctx_, fd);
+  if (session.ssl == nullptr || SSL_accept(session.ssl) != 1) {
     ERR_clear_error();
-    SSL_free(ssl);
+    SSL_free(session.ssl);
     return nullptr;
   }
-  return std::make_unique<TlsChannel>(ssl, fd);
+  return std::make_unique<TlsChannel>(std::move(session));
 }
 
 HRESULT TlsContext::Connect(int fd, const std::string& host, std::unique_ptr<Channel>& out) {
-  SSL* ssl = NewSession(ctx_, fd);
+  Session session(ctx_, fd);
+  SSL* ssl = session.ssl;
   bool ok = ssl != nullptr;
   if (ok) {
-    unsigned char addr[16];
-    bool is_ip = ::inet_pton(AF_INET, host.c_str(), addr) == 1 || ::inet_pton(AF_INET6, host.c_str(), addr) == 1;
+    const bool is_ip = net::IsAddressLiteral(host);
     X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
     ok = is_ip ? X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) == 1
                : (X509_VERIFY_PARAM_set1_host(param, host.c_str(), 0) == 1 &&
@@ -212,7 +165,7 @@ HRESULT TlsContext::Connect(int fd, const std::string& host, std::unique_ptr<Cha
     SSL_free(ssl);
     return kHrTlsFailed;
   }
-  out = std::make_unique<TlsChannel>(ssl, fd);
+  out = std::make_unique<TlsChannel>(std::move(session));
   return S_OK;
 }
 

@@ -4,8 +4,8 @@
 // name and presents the client's certificate. TLS 1.2 at least.
 //
 // Contexts are made once and shared by every connection (OpenSSL contexts are thread-safe for that);
-// each handshake makes a channel of its own. Sockets are written with MSG_NOSIGNAL, so a peer that goes
-// away never raises SIGPIPE.
+// each handshake makes a channel of its own. The sessions run over the net layer's socket BIO (its
+// system-call seam; sends never raise SIGPIPE).
 
 #include <memory>
 #include <string>
@@ -31,8 +31,8 @@ class TlsContext {
   TlsContext& operator=(const TlsContext&) = delete;
 
   // kHrTlsFailed when a file cannot be loaded or the key does not match the certificate.
-  static HRESULT ForServer(const TlsFiles& files, std::unique_ptr<TlsContext>& out);
-  static HRESULT ForClient(const TlsFiles& files, std::unique_ptr<TlsContext>& out);
+  [[nodiscard]] static HRESULT ForServer(const TlsFiles& files, std::unique_ptr<TlsContext>& out);
+  [[nodiscard]] static HRESULT ForClient(const TlsFiles& files, std::unique_ptr<TlsContext>& out);
 
   // The server side of a handshake on the accepted socket `fd`. Nullptr when the handshake fails, which
   // includes a client without a certificate of the CA; the socket then stays the caller's (the caller
@@ -40,7 +40,7 @@ class TlsContext {
   std::unique_ptr<Channel> Accept(int fd);
   // The client side on the connected socket `fd`, checking that the server's certificate names `host`
   // (a DNS name or an IP address). kHrTlsFailed on failure (the socket then stays the caller's).
-  HRESULT Connect(int fd, const std::string& host, std::unique_ptr<Channel>& out);
+  [[nodiscard]] HRESULT Connect(int fd, const std::string& host, std::unique_ptr<Channel>& out);
 
  private:
   explicit TlsContext(ssl_ctx_st* ctx) : ctx_(ctx) {}

@@ -19,6 +19,6 @@ namespace qvnx::serial {
 inline constexpr std::string_view kSerialCommKey = "HARDWARE\\DEVICEMAP\\SERIALCOMM";
 
 // ERROR_SUCCESS with the device path, or kErrorDeviceNotExist (serial_port.h).
-uint32_t ResolvePortDevice(std::string_view port_name, std::string& device_path);
+[[nodiscard]] uint32_t ResolvePortDevice(std::string_view port_name, std::string& device_path);
 
 }  // namespace qvnx::serial

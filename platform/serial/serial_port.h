@@ -58,8 +58,8 @@ class SerialPort {
  public:
   // Opens the port `port_name` (resolved with ResolvePortDevice) or the device at `path`, for reading
   // and writing, exclusively. On success `out` holds the open port; on failure `out` is reset.
-  static uint32_t Open(std::string_view port_name, std::unique_ptr<SerialPort>& out);
-  static uint32_t OpenDevice(const std::string& path, std::unique_ptr<SerialPort>& out);
+  [[nodiscard]] static uint32_t Open(std::string_view port_name, std::unique_ptr<SerialPort>& out);
+  [[nodiscard]] static uint32_t OpenDevice(const std::string& path, std::unique_ptr<SerialPort>& out);
 
   // Closes the port (releases the lock; a line set to hang up on close drops DTR).
   ~SerialPort();
@@ -67,29 +67,29 @@ class SerialPort {
   SerialPort& operator=(const SerialPort&) = delete;
 
   // Reads the line settings in force.
-  uint32_t GetState(LineSettings& out);
+  [[nodiscard]] uint32_t GetState(LineSettings& out);
   // Applies `settings` and raw mode (above); XON 17 and XOFF 19 stay defined but unused. Bad values
   // (data bits outside 5-8, a baud rate of 0, 1.5 stop bits with more than 5 data bits) give
   // ERROR_INVALID_PARAMETER without touching the line.
-  uint32_t SetState(const LineSettings& settings);
+  [[nodiscard]] uint32_t SetState(const LineSettings& settings);
 
   // Raises or drops DTR (RTS). On a line without modem control (a pseudo-terminal) DTR is emulated the
   // POSIX way: dropping it sets the line speed to 0 (hang up), raising it restores the speed, which the
   // other end sees in the line settings; SetRts then gives kErrorNotSupported.
-  uint32_t SetDtr(bool on);
-  uint32_t SetRts(bool on);
-  uint32_t ClearBreak();
+  [[nodiscard]] uint32_t SetDtr(bool on);
+  [[nodiscard]] uint32_t SetRts(bool on);
+  [[nodiscard]] uint32_t ClearBreak();
   // Discards what was received and not read (receive) and what was written and not sent (transmit).
-  uint32_t Purge(bool receive, bool transmit);
+  [[nodiscard]] uint32_t Purge(bool receive, bool transmit);
   // Fills `status` (optional). Line errors (parity, framing, overrun) are not kept by this layer, so
   // there is nothing to clear; the call exists for callers that clear after every write.
-  uint32_t ClearErrors(QueueStatus* status);
+  [[nodiscard]] uint32_t ClearErrors(QueueStatus* status);
 
   // Reads what has been received, up to `size` bytes, without waiting; `got` may be 0.
-  uint32_t Read(char* buffer, uint32_t size, uint32_t& got);
+  [[nodiscard]] uint32_t Read(char* buffer, uint32_t size, uint32_t& got);
   // Writes all of `data`, waiting while the transmit queue is full for at most the write time-out
   // (measured on the sync clock); `written` tells how much went out.
-  uint32_t Write(std::string_view data, uint32_t& written);
+  [[nodiscard]] uint32_t Write(std::string_view data, uint32_t& written);
   // The total write time-out in milliseconds (5000 until set).
   void SetWriteTimeout(uint32_t ms) { write_timeout_ms_ = ms; }
 
@@ -99,7 +99,7 @@ class SerialPort {
 
  private:
   SerialPort(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  uint32_t EmulateDtr(bool on);
+  [[nodiscard]] uint32_t EmulateDtr(bool on);
 
   int fd_;
   std::string path_;

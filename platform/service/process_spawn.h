@@ -16,7 +16,7 @@ namespace qvnx::service {
 // ERROR_BAD_EXE_FORMAT when the program cannot be run, ERROR_NOT_ENOUGH_MEMORY when no process can be
 // made (the pid is then 0; when the program could not be run, `before_run` has seen a pid that is
 // already gone).
-uint32_t SpawnDetached(const std::string& program, const std::vector<std::string>& args,
+[[nodiscard]] uint32_t SpawnDetached(const std::string& program, const std::vector<std::string>& args,
                        const std::string& output_path, const std::function<void(int32_t pid)>& before_run,
                        int32_t& pid);
 

@@ -139,12 +139,14 @@ int RunScCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   } else if (v == "start") {
     uint32_t rc = StartService(name, std::vector<std::string>(args.begin() + 2, args.end()));
     if (rc != ERROR_SUCCESS) return Fail(err, "StartService", rc);
-    QueryServiceStatus(name, status, &pid);
+    // The start succeeded: a status that cannot be read afterwards shows as the start's own status.
+    (void)QueryServiceStatus(name, status, &pid);
   } else if (auto it = kControls.find(v); it != kControls.end()) {
     uint32_t rc = ControlService(name, it->second, status);
     if (rc != ERROR_SUCCESS) return Fail(err, "ControlService", rc);
     ServiceStatus now;
-    QueryServiceStatus(name, now, &pid);
+    // Only the process id is wanted here; without it the id shows as 0.
+    (void)QueryServiceStatus(name, now, &pid);
   } else {
     return Usage(err);
   }

@@ -138,7 +138,8 @@ uint32_t CreateService(std::string_view name, const ServiceConfig& config) {
       (rc = WriteUnit(name, config)) != ERROR_SUCCESS ||
       // ImagePath last: until it is there the key is no service
       (rc = key.SetString("ImagePath", config.binary_path, registry::REG_EXPAND_SZ)) != ERROR_SUCCESS) {
-    registry::DeleteTree(Hive::kLocalMachine, ServiceKeyPath(name));
+    // Undo what was written; the write's failure is the answer even when the undo fails too.
+    (void)registry::DeleteTree(Hive::kLocalMachine, ServiceKeyPath(name));
     return rc;
   }
   return ERROR_SUCCESS;
@@ -162,14 +163,22 @@ uint32_t QueryServiceConfig(std::string_view name, ServiceConfig& config) {
   uint32_t rc = OpenService(name, key);
   if (rc != ERROR_SUCCESS) return rc;
   config = ServiceConfig{};
-  key.QueryDword("Type", config.service_type);
-  key.QueryDword("Start", config.start_type);
-  key.QueryDword("ErrorControl", config.error_control);
-  key.QueryString("ImagePath", config.binary_path);
-  key.QueryString("DisplayName", config.display_name);
-  key.QueryString("ObjectName", config.service_start_name);
-  key.QueryMultiString("DependOnService", config.dependencies);
-  key.QueryString("Description", config.description);
+  // Read in this order (a braced list is evaluated left to right).
+  const uint32_t results[] = {
+      key.QueryDword("Type", config.service_type),
+      key.QueryDword("Start", config.start_type),
+      key.QueryDword("ErrorControl", config.error_control),
+      key.QueryString("ImagePath", config.binary_path),
+      key.QueryString("DisplayName", config.display_name),
+      key.QueryString("ObjectName", config.service_start_name),
+      key.QueryMultiString("DependOnService", config.dependencies),
+      key.QueryString("Description", config.description),
+  };
+  // A value that is missing or of another type leaves its default; a store that cannot be read is the
+  // answer.
+  for (uint32_t r : results) {
+    if (r != ERROR_SUCCESS && r != ERROR_FILE_NOT_FOUND && r != ERROR_INVALID_DATA) return r;
+  }
   return ERROR_SUCCESS;
 }
 

@@ -64,16 +64,16 @@ std::string QuoteProgramPath(std::string_view program);
 // when there is no program or a quote is not closed.
 bool SplitImagePath(std::string_view image_path, std::string& program, std::vector<std::string>& args);
 
-uint32_t CreateService(std::string_view name, const ServiceConfig& config);
-uint32_t DeleteService(std::string_view name);
-uint32_t QueryServiceConfig(std::string_view name, ServiceConfig& config);
-uint32_t ChangeServiceDescription(std::string_view name, std::string_view description);
+[[nodiscard]] uint32_t CreateService(std::string_view name, const ServiceConfig& config);
+[[nodiscard]] uint32_t DeleteService(std::string_view name);
+[[nodiscard]] uint32_t QueryServiceConfig(std::string_view name, ServiceConfig& config);
+[[nodiscard]] uint32_t ChangeServiceDescription(std::string_view name, std::string_view description);
 
 // The current status; `pid` (optional) receives the service's process id (0 when stopped).
-uint32_t QueryServiceStatus(std::string_view name, ServiceStatus& status, int32_t* pid = nullptr);
-uint32_t StartService(std::string_view name, const std::vector<std::string>& args = {});
+[[nodiscard]] uint32_t QueryServiceStatus(std::string_view name, ServiceStatus& status, int32_t* pid = nullptr);
+[[nodiscard]] uint32_t StartService(std::string_view name, const std::vector<std::string>& args = {});
 // Sends `control` (stop, pause, continue or interrogate) and returns the status that answers it.
-uint32_t ControlService(std::string_view name, uint32_t control, ServiceStatus& status);
+[[nodiscard]] uint32_t ControlService(std::string_view name, uint32_t control, ServiceStatus& status);
 
 // The configured systemd unit directory (empty: none) and the unit text written for a service.
 std::string SystemdUnitDirectory();

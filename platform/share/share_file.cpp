@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/base/files.h"
 #include "platform/base/win32_error.h"
 #include "platform/share/share_path.h"
 
@@ -29,25 +30,6 @@ bool StillNames(const std::filesystem::path& path, int fd) {
   struct stat by_name {
   }, by_fd{};
   return ::lstat(path.c_str(), &by_name) == 0 && ::fstat(fd, &by_fd) == 0 && SameFile(by_name, by_fd);
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-void SyncDirectory(const std::filesystem::path& dir) {
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return;
-  ::fsync(dfd);
-  ::close(dfd);
 }
 
 }  // namespace
@@ -116,21 +98,14 @@ uint32_t ShareFile::Replace(std::string_view data) {
   struct stat old {};
   if (::fstat(fd_, &old) != 0) return ERROR_WRITE_FAULT;
 
-  std::string temp = local_.string() + ".tmpXXXXXX";
-  int tfd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (tfd < 0) return Win32FromErrno(errno, true);
+  base::AtomicFile temp(local_, old.st_mode & 07777);
+  if (temp.fd() < 0) return Win32FromErrno(errno, true);
   // Locked before it gets the name, so that nobody opens the new content before this writer is done.
-  bool ok = ::flock(tfd, LOCK_EX | LOCK_NB) == 0 && ::fchmod(tfd, old.st_mode & 07777) == 0 &&
-            WriteAll(tfd, data) && ::fsync(tfd) == 0 && ::rename(temp.c_str(), local_.c_str()) == 0;
-  if (!ok) {
-    int err = errno;
-    ::unlink(temp.c_str());
-    ::close(tfd);
-    return Win32FromErrno(err, true);
+  if (::flock(temp.fd(), LOCK_EX | LOCK_NB) != 0 || !temp.Write(data) || !temp.Commit(/*keep_open=*/true)) {
+    return Win32FromErrno(errno, true);
   }
-  SyncDirectory(local_.parent_path());
   ::close(fd_);
-  fd_ = tfd;
+  fd_ = temp.Release();
   created_ = false;
   return ERROR_SUCCESS;
 }

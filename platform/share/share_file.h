@@ -36,14 +36,14 @@ class ShareFile {
   // Results: ERROR_SUCCESS; the path errors of ResolveUncPath; ERROR_FILE_NOT_FOUND (kDenyWrite on a
   // missing file); ERROR_ACCESS_DENIED (no rights, a directory, a symbolic link);
   // ERROR_SHARING_VIOLATION. Opening an open object closes it first.
-  uint32_t Open(std::string_view unc_path, ShareMode mode);
+  [[nodiscard]] uint32_t Open(std::string_view unc_path, ShareMode mode);
 
   // The whole current content. ERROR_INVALID_HANDLE when not open, ERROR_READ_FAULT on an I/O error.
-  uint32_t ReadAll(std::string& out) const;
+  [[nodiscard]] uint32_t ReadAll(std::string& out) const;
 
   // Replaces the content (kExclusive only, else ERROR_ACCESS_DENIED). On failure the old content stays
   // and the code says why (ERROR_ACCESS_DENIED, ERROR_WRITE_FAULT, ...).
-  uint32_t Replace(std::string_view data);
+  [[nodiscard]] uint32_t Replace(std::string_view data);
 
   // Releases the lock. A file that this object created and never wrote is removed again, so a failed
   // write does not leave an empty file behind.
@@ -60,15 +60,15 @@ class ShareFile {
 };
 
 // Open(kDenyWrite) + ReadAll.
-uint32_t ReadShareFile(std::string_view unc_path, std::string& out);
+[[nodiscard]] uint32_t ReadShareFile(std::string_view unc_path, std::string& out);
 
 // Open(kExclusive) + Replace.
-uint32_t ReplaceShareFile(std::string_view unc_path, std::string_view data);
+[[nodiscard]] uint32_t ReplaceShareFile(std::string_view unc_path, std::string_view data);
 
 // Names of the regular files in a share directory whose names match the last component of
 // `unc_pattern` ("*" any run, "?" one byte; ASCII case ignored), for example
 // \\SRV1\QuorvaneEX\*.std. Sorted without regard to case. No match gives ERROR_SUCCESS and an empty
 // list; otherwise the path errors of ResolveUncPath.
-uint32_t FindShareFiles(std::string_view unc_pattern, std::vector<std::string>& names);
+[[nodiscard]] uint32_t FindShareFiles(std::string_view unc_pattern, std::vector<std::string>& names);
 
 }  // namespace qvnx::share

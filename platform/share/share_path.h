@@ -23,10 +23,10 @@ bool FindNameNoCase(const std::filesystem::path& dir, std::string_view name, std
 // symbolic links. Results: ERROR_SUCCESS (also when the last name does not exist; see `exists`);
 // ERROR_BAD_NETPATH / ERROR_BAD_NET_NAME as ResolveShareDirectory; ERROR_PATH_NOT_FOUND when a
 // directory on the way is missing; ERROR_ACCESS_DENIED when one is a link or not a directory.
-uint32_t ResolveUncPath(const UncPath& path, ResolvedPath& out);
+[[nodiscard]] uint32_t ResolveUncPath(const UncPath& path, ResolvedPath& out);
 
 // ParseUncPath, then ResolveUncPath.
-uint32_t ResolveUncPath(std::string_view text, ResolvedPath& out);
+[[nodiscard]] uint32_t ResolveUncPath(std::string_view text, ResolvedPath& out);
 
 // A Win32 code for an errno value of a file operation (ENOENT 2, EACCES/EPERM/ELOOP/EISDIR 5,
 // EWOULDBLOCK 32, ENOTDIR 3, ...). `writing` picks ERROR_WRITE_FAULT or ERROR_READ_FAULT for the rest.

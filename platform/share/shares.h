@@ -38,21 +38,22 @@ std::string LocalServerName();
 // The directory of \\server\share\ (not necessarily canonical). Results: ERROR_SUCCESS;
 // ERROR_BAD_NETPATH when the server name is not a host name or the server root does not exist;
 // ERROR_BAD_NET_NAME when the share name is not a plain name or the share does not exist.
-uint32_t ResolveShareDirectory(std::string_view server, std::string_view share, std::filesystem::path& out);
+[[nodiscard]] uint32_t ResolveShareDirectory(std::string_view server, std::string_view share,
+    std::filesystem::path& out);
 
 // Offers `directory` as the share `share` of this machine: creates the server root when missing and
 // links <server root>/<share> to the directory. Results: ERROR_SUCCESS; NERR_DuplicateShare when a
 // share of that name (any case) exists, whatever it points to; NERR_UnknownDevDir when `directory` is
 // not an existing directory; ERROR_INVALID_NAME for a share name that is not plain; ERROR_ACCESS_DENIED
 // when the link cannot be made.
-uint32_t AddShare(std::string_view share, const std::filesystem::path& directory);
+[[nodiscard]] uint32_t AddShare(std::string_view share, const std::filesystem::path& directory);
 // Withdraws the share `share` of this machine (the link only; the directory stays). ERROR_SUCCESS;
 // NERR_NetNameNotFound when there is no such share; ERROR_ACCESS_DENIED when the link cannot go.
-uint32_t RemoveShare(std::string_view share);
+[[nodiscard]] uint32_t RemoveShare(std::string_view share);
 
 // The local directory of a share (canonical, symbolic links resolved). An empty server means this
 // machine. Results: ERROR_SUCCESS; ERROR_BAD_NETPATH (unknown or bad server); NERR_NetNameNotFound
 // (no such share).
-uint32_t GetShareLocalPath(std::string_view server, std::string_view share, std::filesystem::path& out);
+[[nodiscard]] uint32_t GetShareLocalPath(std::string_view server, std::string_view share, std::filesystem::path& out);
 
 }  // namespace qvnx::share

@@ -33,7 +33,7 @@ bool IsPlainPattern(std::string_view pattern);
 // - ERROR_BAD_NETPATH when the server name is missing or not a host name;
 // - ERROR_BAD_NET_NAME when the share name is missing or not a plain name.
 // With `allow_pattern`, the last component may hold "*" and "?".
-uint32_t ParseUncPath(std::string_view text, UncPath& out, bool allow_pattern = false);
+[[nodiscard]] uint32_t ParseUncPath(std::string_view text, UncPath& out, bool allow_pattern = false);
 
 // "\\" + server + "\" + share, then "\" + each name.
 std::string FormatUncPath(const UncPath& path);

@@ -236,7 +236,8 @@ void Connection::SendNack(uint32_t sequence, uint32_t status) {
   nack.SetNumber(kKeyCommandId, kSxTypeLong, kGenericNack);
   nack.SetNumber(kKeyCommandStatus, kSxTypeLong, status);
   nack.SetNumber(kKeySequenceNumber, kSxTypeLong, sequence);
-  Send(nack);
+  // A nack that cannot be sent has broken the stream (Send shut it down); the reader reports the loss.
+  (void)Send(nack);
 }
 
 void Connection::Deliver(uint32_t event, uint32_t result, SxDictio dictio) {

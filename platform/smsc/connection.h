@@ -57,7 +57,7 @@ class Connection {
 
   // Encodes and writes one PDU (smsc.h, sx_send). A request gets the next sequence number, which is
   // also written into `pdu`, and is remembered until its response, or until the response time-out.
-  uint32_t Send(Dictionary& pdu);
+  [[nodiscard]] uint32_t Send(Dictionary& pdu);
 
   // Asks the thread to close the connection and end; it reports a disconnect confirmation unless it
   // has already reported how the connection ended. Returns at once.
@@ -81,8 +81,8 @@ class Connection {
 
   void Run();
   bool WaitGate();
-  uint32_t ConnectWithScheme();
-  uint32_t ReadLoop();
+  [[nodiscard]] uint32_t ConnectWithScheme();
+  [[nodiscard]] uint32_t ReadLoop();
   // Takes every whole PDU off the front of `buffer`; false with `why_closed` set when the stream cannot
   // go on.
   bool TakePdus(std::string* buffer, uint32_t* why_closed);

@@ -225,7 +225,8 @@ void AppendQuoted(std::string* line, const std::string& text) {
     if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
       line->push_back(static_cast<char>(c));
     } else {
-      *line += base::Format("\\x%02x", c);
+      *line += "\\x";
+      base::AppendHexByte(*line, c);
     }
   }
   line->push_back('"');

@@ -1,17 +1,13 @@
 #include "platform/smsc/tcp_socket.h"
 
-#include <arpa/inet.h>
-#include <errno.h>
-#include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 
+#include "platform/net/net_errors.h"
 #include "platform/smsc/smsc.h"
 #include "platform/sync/clock.h"
 
@@ -24,53 +20,41 @@ constexpr uint32_t kSliceMs = 50;
 uint64_t NowMs() { return sync::GetClock().MonotonicMs(); }
 
 // Real milliseconds to poll for: a slice, or less when the deadline is nearer.
-int SliceUntil(uint64_t deadline) {
+uint32_t SliceUntil(uint64_t deadline) {
   uint64_t now = NowMs();
   if (now >= deadline) return 0;
-  return static_cast<int>(std::min<uint64_t>(deadline - now, kSliceMs));
+  return static_cast<uint32_t>(std::min<uint64_t>(deadline - now, kSliceMs));
 }
+
+uint32_t ConnectFailure(uint32_t wsa_error) { return wsa_error == net::WSAECONNREFUSED ? kSxErrRefused : kSxErrSocket; }
 
 }  // namespace
 
-uint32_t TcpSocket::ConnectOne(const void* addr, unsigned addr_len, int family, uint64_t deadline,
-                               const std::atomic<bool>& cancel) {
-  int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return kSxErrSocket;
-  if (::connect(fd, static_cast<const sockaddr*>(addr), addr_len) != 0) {
-    if (errno != EINPROGRESS) {
-      int err = errno;
-      ::close(fd);
-      return err == ECONNREFUSED ? kSxErrRefused : kSxErrSocket;
+uint32_t TcpSocket::ConnectOne(const net::SocketAddress& address, uint64_t deadline, const std::atomic<bool>& cancel) {
+  if (socket_.Create(address.family()) != 0) return kSxErrSocket;
+  uint32_t rc = socket_.StartConnect(address);
+  while (rc == net::WSAEWOULDBLOCK) {
+    if (cancel.load()) {
+      socket_.Close();
+      return kSxErrSocket;
     }
-    for (;;) {
-      if (cancel.load()) {
-        ::close(fd);
-        return kSxErrSocket;
-      }
-      int slice = SliceUntil(deadline);
-      if (slice == 0) {
-        ::close(fd);
-        return kSxErrConnectTimeout;
-      }
-      pollfd p{fd, POLLOUT, 0};
-      int n = ::poll(&p, 1, slice);
-      if (n < 0 && errno != EINTR) {
-        ::close(fd);
-        return kSxErrSocket;
-      }
-      if (n > 0) break;
+    const uint32_t slice = SliceUntil(deadline);
+    if (slice == 0) {
+      socket_.Close();
+      return kSxErrConnectTimeout;
     }
-    int err = 0;
-    socklen_t len = sizeof(err);
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) {
-      ::close(fd);
-      return err == ECONNREFUSED ? kSxErrRefused : kSxErrSocket;
-    }
+    const uint32_t wait = socket_.WaitWritable(slice);
+    if (wait == 0) rc = socket_.ConnectResult();
+    else if (wait != net::WSAETIMEDOUT) rc = wait;
   }
-  int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-  ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof(one));
-  fd_ = fd;
+  if (rc != 0) {
+    socket_.Close();
+    return ConnectFailure(rc);
+  }
+  // Small PDUs go out at once; a peer that vanished without a word is noticed in the end. Both are
+  // tunings: a socket without them still works.
+  (void)socket_.SetOption(IPPROTO_TCP, TCP_NODELAY, 1);
+  (void)socket_.SetOption(SOL_SOCKET, SO_KEEPALIVE, 1);
   return kSxSuccess;
 }
 
@@ -78,84 +62,50 @@ uint32_t TcpSocket::Connect(const std::string& host, uint16_t port, uint32_t tim
                             const std::atomic<bool>& cancel) {
   Close();
   uint64_t deadline = NowMs() + timeout_ms;
-  if (host.empty()) return kSxErrHostNotFound;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* list = nullptr;
-  std::string service = std::to_string(port);
-  if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &list) != 0 || list == nullptr) {
-    return kSxErrHostNotFound;
-  }
+  std::vector<net::SocketAddress> addresses;
+  if (host.empty() || net::Resolve(host, port, addresses) != 0) return kSxErrHostNotFound;
   uint32_t rc = kSxErrHostNotFound;
-  for (addrinfo* a = list; a != nullptr; a = a->ai_next) {
-    rc = ConnectOne(a->ai_addr, a->ai_addrlen, a->ai_family, deadline, cancel);
+  for (const net::SocketAddress& address : addresses) {
+    rc = ConnectOne(address, deadline, cancel);
     if (rc == kSxSuccess || rc == kSxErrConnectTimeout || cancel.load()) break;
   }
-  ::freeaddrinfo(list);
   return rc;
 }
 
 uint32_t TcpSocket::Send(std::string_view data, uint32_t timeout_ms) {
-  int fd = fd_.load();
-  if (fd < 0) return kSxErrSend;
   uint64_t deadline = NowMs() + timeout_ms;
   while (!data.empty()) {
-    ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    uint32_t error = 0;
+    const int n = socket_.SendSome(data.data(), data.size(), &error);
+    if (n < 0) return kSxErrSend;
     if (n > 0) {
       data.remove_prefix(static_cast<size_t>(n));
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      int slice = SliceUntil(deadline);
-      if (slice == 0) return kSxErrSend;
-      pollfd p{fd, POLLOUT, 0};
-      ::poll(&p, 1, slice);
-      continue;
-    }
-    return kSxErrSend;
+    const uint32_t slice = SliceUntil(deadline);
+    if (slice == 0) return kSxErrSend;
+    // A time-out here only ends the slice; an error shows at the next send.
+    (void)socket_.WaitWritable(slice);
   }
   return kSxSuccess;
 }
 
 TcpSocket::ReadResult TcpSocket::Read(std::string* buffer, uint32_t wait_ms) {
-  int fd = fd_.load();
-  if (fd < 0) return ReadResult::kError;
-  pollfd p{fd, POLLIN, 0};
-  int n = ::poll(&p, 1, static_cast<int>(wait_ms));
-  if (n < 0) return errno == EINTR ? ReadResult::kNothing : ReadResult::kError;
-  if (n == 0) return ReadResult::kNothing;
+  if (!socket_.IsOpen()) return ReadResult::kError;
   char chunk[4096];
-  ssize_t got = ::recv(fd, chunk, sizeof(chunk), 0);
+  uint32_t error = 0;
+  const int got = socket_.Receive(chunk, sizeof(chunk), wait_ms, &error);
   if (got > 0) {
     buffer->append(chunk, static_cast<size_t>(got));
     return ReadResult::kData;
   }
   if (got == 0) return ReadResult::kClosed;
-  if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return ReadResult::kNothing;
-  return errno == ECONNRESET ? ReadResult::kClosed : ReadResult::kError;
+  if (error == net::WSAETIMEDOUT) return ReadResult::kNothing;
+  return error == net::WSAECONNRESET ? ReadResult::kClosed : ReadResult::kError;
 }
 
-void TcpSocket::Shutdown() {
-  int fd = fd_.load();
-  if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
-}
+void TcpSocket::Shutdown() { socket_.Shutdown(); }
 
-void TcpSocket::Close() {
-  int fd = fd_.exchange(-1);
-  if (fd >= 0) ::close(fd);
-}
-
-uint16_t TcpSocket::LocalPort() const {
-  sockaddr_storage ss{};
-  socklen_t len = sizeof(ss);
-  int fd = fd_.load();
-  if (fd < 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0) return 0;
-  if (ss.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
-  if (ss.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port);
-  return 0;
-}
+void TcpSocket::Close() { socket_.Close(); }
 
 }  // namespace qvnx::smsc

@@ -1,7 +1,7 @@
 #pragma once
-// The TCP client socket of one kit connection (POSIX, non-blocking underneath). Time limits are
-// measured with the installed clock (platform/sync/clock.h); the socket is polled in short slices so
-// that a cancel flag is seen promptly.
+// The TCP client socket of one kit connection: the net layer's socket (IPv4 or IPv6, its system-call
+// seam underneath) with the kit's waits. Time limits are measured with the installed clock
+// (platform/sync/clock.h); the socket is polled in short slices so that a cancel flag is seen promptly.
 //
 // Thread-safety: one thread connects and reads; Send, Shutdown and Close may come from other threads
 // but must be serialised by the caller (the connection's write lock). Shutdown wakes a blocked Read.
@@ -11,22 +11,24 @@
 #include <string>
 #include <string_view>
 
+#include "platform/net/tcp_socket.h"
+
 namespace qvnx::smsc {
 
 class TcpSocket {
  public:
   TcpSocket() = default;
-  ~TcpSocket() { Close(); }
   TcpSocket(const TcpSocket&) = delete;
   TcpSocket& operator=(const TcpSocket&) = delete;
 
   // Resolves `host` and connects to the first address that answers within `timeout_ms` in all.
   // kSxSuccess, kSxErrHostNotFound, kSxErrRefused, kSxErrConnectTimeout, kSxErrSocket; kSxErrSocket
   // also when `cancel` became set.
-  uint32_t Connect(const std::string& host, uint16_t port, uint32_t timeout_ms, const std::atomic<bool>& cancel);
+  [[nodiscard]] uint32_t Connect(const std::string& host, uint16_t port, uint32_t timeout_ms,
+      const std::atomic<bool>& cancel);
 
   // Writes all of `data` within `timeout_ms`: kSxSuccess or kSxErrSend.
-  uint32_t Send(std::string_view data, uint32_t timeout_ms);
+  [[nodiscard]] uint32_t Send(std::string_view data, uint32_t timeout_ms);
 
   // Waits up to `wait_ms` (real time) for data and appends what is there to `buffer`.
   enum class ReadResult { kData, kNothing, kClosed, kError };
@@ -36,13 +38,13 @@ class TcpSocket {
   void Shutdown();
   void Close();
 
-  bool IsOpen() const { return fd_ >= 0; }
-  uint16_t LocalPort() const;
+  bool IsOpen() const { return socket_.IsOpen(); }
+  uint16_t LocalPort() const { return socket_.LocalPort(); }
 
  private:
-  uint32_t ConnectOne(const void* addr, unsigned addr_len, int family, uint64_t deadline,
-                      const std::atomic<bool>& cancel);
-  std::atomic<int> fd_{-1};  // written by the connecting thread, read by Shutdown from others
+  [[nodiscard]] uint32_t ConnectOne(const net::SocketAddress& address, uint64_t deadline,
+      const std::atomic<bool>& cancel);
+  net::TcpSocket socket_;
 };
 
 }  // namespace qvnx::smsc

@@ -98,7 +98,7 @@ class ExchangeGateway : public qvnx::testing::SlapdFixture {
   static void DeleteParameter(const std::string& name) {
     RegKey params;
     ASSERT_EQ(params.Open(Hive::kLocalMachine, kParameters), 0u);
-    params.DeleteValue(name);
+    EXPECT_EQ(params.DeleteValue(name), 0u);
   }
 
   // One try per page, the configured non-delivery text.

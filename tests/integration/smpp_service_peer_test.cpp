@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/base/files.h"
+#include "platform/base/strings.h"
 #include "tests/integration/program_runner.h"
 #include "tests/support/smsc_simulator.h"
 #include "tests/support/temp_root.h"
@@ -33,16 +34,6 @@ using qvnx::testing::WaitUntil;
 
 const std::string kGateway = QVNX_PROGRAM_QVNXGATEWAY;
 const std::string kRpc = QVNX_PROGRAM_QVNX_RPC;
-
-std::string Hex(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
-}
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::string text;
@@ -135,7 +126,7 @@ TEST(SmppService, PagesReachTheSmscFallBackPastARefusedBindAndTheStopUnbinds) {
     for (const char* number : {"source_addr_ton", "source_addr_npi", "dest_addr_ton", "dest_addr_npi"}) {
       EXPECT_EQ(f.value(number, -1), 1) << number;
     }
-    EXPECT_NE(f.value("short_message_hex", "").find(Hex(c.text)), std::string::npos) << f.dump();
+    EXPECT_NE(f.value("short_message_hex", "").find(qvnx::base::HexEncode(c.text)), std::string::npos) << f.dump();
 
     std::string line;
     ASSERT_TRUE(WaitUntil(30000, [&] {

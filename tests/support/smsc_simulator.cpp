@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/base/files.h"
+
 extern char** environ;
 
 namespace qvnx::testing {
@@ -33,17 +35,6 @@ std::string FindNode() {
     start = colon + 1;
   }
   return "";
-}
-
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -101,7 +92,8 @@ SmscSimulator::SmscSimulator() {
 
 SmscSimulator::~SmscSimulator() {
   if (to_child_ >= 0) {
-    WriteAll(to_child_, "{\"op\":\"quit\"}\n");
+    // Best effort: a simulator that already went away is reaped below all the same.
+    (void)base::WriteAll(to_child_, "{\"op\":\"quit\"}\n");
     ::close(to_child_);
   }
   if (pid_ > 0) {
@@ -180,7 +172,7 @@ bool SmscSimulator::Seen(const std::function<bool(const Json&)>& match) {
 }
 
 bool SmscSimulator::Command(const Json& command) {
-  if (to_child_ < 0 || !WriteAll(to_child_, command.dump() + "\n")) {
+  if (to_child_ < 0 || !base::WriteAll(to_child_, command.dump() + "\n")) {
     error_ = "the SMSC simulator is not running";
     return false;
   }

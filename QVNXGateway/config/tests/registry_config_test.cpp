@@ -75,24 +75,24 @@ TEST(RegistryReaders, ReadOnlyWhatTheyCanAndChangeNothingElse) {
 TEST(StandaloneConfiguration, ReadFromTheConfigurationKeysAndPreferences) {
   TempRoot root;
   RegKey general = MakeKey("QuorvaneSV", "Configuration\\General");
-  general.SetString("MessageFormat", "%m");
-  general.SetString("RetryCounter", "3");
-  general.SetDword("MaxTextMessagesPerMessage", 2);
+  EXPECT_EQ(general.SetString("MessageFormat", "%m"), ERROR_SUCCESS);
+  EXPECT_EQ(general.SetString("RetryCounter", "3"), ERROR_SUCCESS);
+  EXPECT_EQ(general.SetDword("MaxTextMessagesPerMessage", 2), ERROR_SUCCESS);
   RegKey modems = MakeKey("QuorvaneSV", "Configuration\\Modems");
-  modems.SetString("PortList", "COM1~COM2");
-  modems.SetDword("AreaCode", 555);  // wrong type: the default stays
+  EXPECT_EQ(modems.SetString("PortList", "COM1~COM2"), ERROR_SUCCESS);
+  EXPECT_EQ(modems.SetDword("AreaCode", 555), ERROR_SUCCESS);  // wrong type: the default stays
   RegKey logging = MakeKey("QuorvaneSV", "Configuration\\Logging");
-  logging.SetDword("Enable", 0);
-  logging.SetDword("NewFile", 7);  // nonzero is on
-  logging.SetDword("MaximumSize", 250);
-  logging.SetString("Directory", "C:\\Program Files\\QuorvaneSV");
-  logging.SetString("SMTPLoggingDirectory", "/var/log/smtp");
-  logging.SetDword("SMTPLogging", 1);
+  EXPECT_EQ(logging.SetDword("Enable", 0), ERROR_SUCCESS);
+  EXPECT_EQ(logging.SetDword("NewFile", 7), ERROR_SUCCESS);  // nonzero is on
+  EXPECT_EQ(logging.SetDword("MaximumSize", 250), ERROR_SUCCESS);
+  EXPECT_EQ(logging.SetString("Directory", "C:\\Program Files\\QuorvaneSV"), ERROR_SUCCESS);
+  EXPECT_EQ(logging.SetString("SMTPLoggingDirectory", "/var/log/smtp"), ERROR_SUCCESS);
+  EXPECT_EQ(logging.SetDword("SMTPLogging", 1), ERROR_SUCCESS);
   RegKey prefs = MakeKey("QuorvaneSV", "Preferences");
-  prefs.SetDword("BadTimeAutoResubmit", 2);
+  EXPECT_EQ(prefs.SetDword("BadTimeAutoResubmit", 2), ERROR_SUCCESS);
   // Values the standalone service has no source for are ignored even when present.
-  general.SetString("ServerName", "gw01");
-  general.SetDword("HeartbeatInterval", 5);
+  EXPECT_EQ(general.SetString("ServerName", "gw01"), ERROR_SUCCESS);
+  EXPECT_EQ(general.SetDword("HeartbeatInterval", 5), ERROR_SUCCESS);
 
   LoadConfiguration(false);
   const GatewayConfiguration& got = Configuration();
@@ -116,7 +116,7 @@ TEST(StandaloneConfiguration, ReadFromTheConfigurationKeysAndPreferences) {
   EXPECT_EQ(got.RemindersFromAddress, kDefaultRemindersFromAddress);
   EXPECT_EQ(got.AddressType, "PAGE");
 
-  prefs.SetString("RemindersFromAddress", "pager@example.com");
+  EXPECT_EQ(prefs.SetString("RemindersFromAddress", "pager@example.com"), ERROR_SUCCESS);
   LoadConfiguration(false);
   EXPECT_EQ(Configuration().RemindersFromAddress, "pager@example.com");
 
@@ -129,9 +129,9 @@ TEST(StandaloneConfiguration, ReadFromTheConfigurationKeysAndPreferences) {
 TEST(StandaloneConfiguration, WrittenDefaultsReadBackAsTheDefaults) {
   TempRoot root;
   RegKey prefs = MakeKey("QuorvaneSV", "Preferences");
-  prefs.SetDword("BadTimeAutoResubmit", 1);
+  EXPECT_EQ(prefs.SetDword("BadTimeAutoResubmit", 1), ERROR_SUCCESS);
   RegKey logging = MakeKey("QuorvaneSV", "Configuration\\Logging");
-  logging.SetString("Extra", "kept");
+  EXPECT_EQ(logging.SetString("Extra", "kept"), ERROR_SUCCESS);
 
   EXPECT_EQ(WriteStandaloneDefaults(), S_OK);
   const std::string program = qvnx::base::ProgramDirectory().string();
@@ -180,7 +180,7 @@ TEST(StandaloneConfiguration, WrittenDefaultsReadBackAsTheDefaults) {
     RegKey key;
     ASSERT_EQ(key.Open(Hive::kLocalMachine, ServiceKeyPath("QuorvaneSV", subkey)), ERROR_SUCCESS);
     std::vector<std::pair<std::string, RegValue>> values;
-    key.EnumValues(values);
+    EXPECT_EQ(key.EnumValues(values), ERROR_SUCCESS);
     written += values.size();
   }
   EXPECT_EQ(written, 22u);  // the 21 values above and "Extra"; no MessageFormat

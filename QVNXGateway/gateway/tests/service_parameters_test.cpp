@@ -57,13 +57,18 @@ TEST(ServiceParameters, HomeDsaAndImagePathNeedTheirTypes) {
        HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), ""},
       {"no such service", [] {}, [](std::string& v) { return GetHomeDSA("Nothing", v); },
        HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), ""},
-      {"HomeDSA as REG_EXPAND_SZ", [&] { params.SetString("HomeDSA", "SRV1", qvnx::registry::REG_EXPAND_SZ); },
+      {"HomeDSA as REG_EXPAND_SZ",
+       [&] { EXPECT_EQ(params.SetString("HomeDSA", "SRV1", qvnx::registry::REG_EXPAND_SZ), ERROR_SUCCESS); },
        [](std::string& v) { return GetHomeDSA("Svc", v); }, E_FAIL, ""},
-      {"HomeDSA ends at a zero byte", [&] { params.SetString("HomeDSA", std::string("SRV1\0junk", 9)); },
+      {"HomeDSA ends at a zero byte",
+       [&] { EXPECT_EQ(params.SetString("HomeDSA", std::string("SRV1\0junk", 9)), ERROR_SUCCESS); },
        [](std::string& v) { return GetHomeDSA("svc", v); }, S_OK, "SRV1"},
-      {"ImagePath as REG_SZ", [&] { service.SetString("ImagePath", "\"/p/qvnxgateway\""); },
+      {"ImagePath as REG_SZ", [&] { EXPECT_EQ(service.SetString("ImagePath", "\"/p/qvnxgateway\""), ERROR_SUCCESS); },
        [](std::string& v) { return GetServiceImagePath("Svc", v); }, E_FAIL, ""},
-      {"ImagePath", [&] { service.SetString("ImagePath", "\"/p/qvnxgateway\"", qvnx::registry::REG_EXPAND_SZ); },
+      {"ImagePath",
+       [&] {
+         EXPECT_EQ(service.SetString("ImagePath", "\"/p/qvnxgateway\"", qvnx::registry::REG_EXPAND_SZ), ERROR_SUCCESS);
+       },
        [](std::string& v) { return GetServiceImagePath("Svc", v); }, S_OK, "\"/p/qvnxgateway\""},
   };
   for (const Case& c : cases) {

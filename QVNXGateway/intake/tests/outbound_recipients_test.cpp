@@ -98,7 +98,7 @@ TEST_F(OutboundRecipientsTest, RecipientsBecomeOneOffAddressesOfTheirProxyOrThei
   }
   // The sender became a one-off of its own type too, and the envelope was saved.
   mapi::PropList props;
-  envelope->GetProps({mapi::PR_SENDER_ADDRTYPE, mapi::PR_SENDER_EMAIL_ADDRESS}, 0, props);
+  EXPECT_EQ(envelope->GetProps({mapi::PR_SENDER_ADDRTYPE, mapi::PR_SENDER_EMAIL_ADDRESS}, 0, props), S_OK);
   EXPECT_EQ(Text(props, mapi::PR_SENDER_ADDRTYPE), "EX");
   EXPECT_EQ(Text(props, mapi::PR_SENDER_EMAIL_ADDRESS), kUserDn);
   std::shared_ptr<mapi::Message> saved = OpenMessage(envelope->entry_id(), 0);

@@ -200,7 +200,9 @@ TEST_F(MessageLogTest, TrimKeepsTheLastMaximumSizeFromALineStart) {
     std::string got = ReadFile(file);
     EXPECT_EQ(got.size(), want.size()) << c.label;
     EXPECT_TRUE(got == want) << c.label << ": content differs";
-    EXPECT_FALSE(fs::exists(log_dir_ / "QVNX.log.temp")) << c.label;
+    for (const auto& entry : fs::directory_iterator(log_dir_)) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with("QVNX.log.")) << c.label << ": temp file left";
+    }
   }
 }
 

@@ -141,7 +141,7 @@ TEST_F(ReminderManagerTest, SettingsComeFromTheConfigurationAndTheRegistry) {
       {"a port alone", nullptr, 8080, true, 8080},
   };
   for (const Case& c : cases) {
-    qvnx::registry::DeleteTree(qvnx::registry::Hive::kLocalMachine, kRemindersKey);
+    (void)qvnx::registry::DeleteTree(qvnx::registry::Hive::kLocalMachine, kRemindersKey);  // may not be there
     qvnx::registry::RegKey key;
     ASSERT_EQ(key.Create(qvnx::registry::Hive::kLocalMachine, kRemindersKey), ERROR_SUCCESS);
     if (c.scheme) {

@@ -89,10 +89,13 @@ TEST_F(ShellTest, InstallDirectoryFromImagePath) {
       {"missing value", 0, "", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), ""},
   };
   for (const Case& c : cases) {
-    qvnx::registry::DeleteTree(Hive::kLocalMachine, "SYSTEM\\CurrentControlSet\\Services\\Svc");
+    // A clean start: the key may not be there.
+    (void)qvnx::registry::DeleteTree(Hive::kLocalMachine, "SYSTEM\\CurrentControlSet\\Services\\Svc");
     RegKey key;
     ASSERT_EQ(key.Create(Hive::kLocalMachine, "SYSTEM\\CurrentControlSet\\Services\\Svc"), ERROR_SUCCESS);
-    if (c.type != 0) key.SetString("ImagePath", c.image, c.type);
+    if (c.type != 0) {
+      ASSERT_EQ(key.SetString("ImagePath", c.image, c.type), ERROR_SUCCESS);
+    }
     std::string dir = "stale";
     EXPECT_EQ(GetInstallDirectory("Svc", dir), c.want_hr) << c.label;
     EXPECT_EQ(dir, c.want_dir) << c.label;

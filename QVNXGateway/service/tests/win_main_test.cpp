@@ -87,8 +87,8 @@ TEST_F(ShellTest, RegistrationVerbsInstallAndRemove) {
   std::string message_file;
   uint32_t types = 0;
   ASSERT_EQ(source.Open(Hive::kLocalMachine, qvnx::eventlog::EventSourceKeyPath("QuorvaneEX")), ERROR_SUCCESS);
-  source.QueryString("EventMessageFile", message_file);
-  source.QueryDword("TypesSupported", types);
+  EXPECT_EQ(source.QueryString("EventMessageFile", message_file), ERROR_SUCCESS);
+  EXPECT_EQ(source.QueryDword("TypesSupported", types), ERROR_SUCCESS);
   EXPECT_EQ(message_file, placed);
   EXPECT_EQ(types, 7u);
   std::string dir;

@@ -17,6 +17,7 @@
 #include "QVNXGateway/smpp/page_engine_smpp.h"
 #include "platform/base/files.h"
 #include "platform/base/root.h"
+#include "platform/base/strings.h"
 #include "platform/eventlog/eventlog.h"
 #include "platform/smsc/smsc.h"
 #include "platform/sync/clock.h"
@@ -31,16 +32,6 @@ namespace fs = std::filesystem;
 constexpr const char* kSender = "sender@corp.example";
 constexpr const char* kSentTo = "Bob";
 constexpr const char* kDevice = "T/SMPP:host/5551234";
-
-std::string Hex(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
-}
 
 struct Mail {
   std::string fromName, fromAddress, to, subject, body;
@@ -144,7 +135,7 @@ class SmppEnginePeerTest : public ::testing::Test {
                          {"to", to},
                          {"command", "deliver_sm"},
                          {"params", {{"source_addr", "5551234"}, {"destination_addr", "5551"}, {"esm_class", 4}}},
-                         {"bytes", {{"short_message", Hex(text)}}}});
+                         {"bytes", {{"short_message", qvnx::base::HexEncode(text)}}}});
   }
 
   // Every PDU of that command the simulator has received so far (waits briefly for stragglers).
@@ -208,7 +199,8 @@ TEST_F(SmppEnginePeerTest, SubmitCarriesTheEntrysAddressesNumbersAndText) {
     ASSERT_TRUE(submit);
     const Json& f = (*submit)["fields"];
     for (const auto& [key, want] : row.wantSubmit.items()) EXPECT_EQ(f[key], want) << key;
-    EXPECT_EQ(f.value("short_message_hex", ""), Hex("Hello world !")) << "control and high bytes go as blanks";
+    EXPECT_EQ(f.value("short_message_hex", ""), qvnx::base::HexEncode("Hello world !"))
+        << "control and high bytes go as blanks";
     EXPECT_NE(WorkFile(messageId).find("return_code = SENT"), std::string::npos) << WorkFile(messageId);
     EXPECT_EQ(claims_.GetProviderCount(), 0u) << "a one-way page records no claim";
     engine_.reset();
@@ -433,8 +425,8 @@ TEST_F(SmppEnginePeerTest, LongPagesGoAsMessagePayloadAndEveryRefusalEndsThePage
     if (!submit || row.wantStatus != kPageSent) continue;
     const Json& f = (*submit)["fields"];
     const bool payload = row.length > 254;
-    EXPECT_EQ(f.value("short_message_hex", ""), payload ? "" : Hex(text));
-    EXPECT_EQ(f.value("message_payload_hex", ""), payload ? Hex(text) : "");
+    EXPECT_EQ(f.value("short_message_hex", ""), payload ? "" : qvnx::base::HexEncode(text));
+    EXPECT_EQ(f.value("message_payload_hex", ""), payload ? qvnx::base::HexEncode(text) : "");
   }
 }
 

@@ -10,6 +10,11 @@ TEST(Cp1252, EveryByteRoundTrips) {
   for (int c = 1; c < 256; ++c) all.push_back(static_cast<char>(c));
   std::string utf8 = AnsiToUtf8(all);
   EXPECT_EQ(Utf8ToAnsi(utf8), all);
+  const std::u16string wide = Utf8ToUtf16(utf8);
+  EXPECT_EQ(wide.size(), all.size()) << "one UTF-16 unit per Windows-1252 byte";
+  EXPECT_EQ(wide[0x80 - 1], u'\u20AC') << "0x80 is the euro sign";
+  EXPECT_EQ(Utf8ToAnsi(Utf16ToUtf8(wide)), all);
+  EXPECT_EQ(Utf16ToUtf8(u"a\xD800" u"b"), "a?b") << "a lone surrogate";
 }
 
 TEST(Cp1252, KnownCharacters) {

@@ -57,5 +57,39 @@ TEST(Strings, FormatAndHex) {
   EXPECT_EQ(HexLower(0xFFFFFF), "ffffff");
 }
 
+TEST(Strings, HexBytesRoundTripAndRefuseBadDigits) {
+  const std::string bytes("\x00\x7f\x80\xff\x1a", 5);
+  EXPECT_EQ(HexEncode(bytes), "007f80ff1a");
+  EXPECT_EQ(HexEncode(bytes, /*upper=*/true), "007F80FF1A");
+  std::string back = "kept";
+  ASSERT_TRUE(HexDecode("007F80fF1a", back));
+  EXPECT_EQ(back, bytes);
+  for (const char* bad : {"0", "0g", "zz", "12 4", "-1"}) {
+    std::string out = "kept";
+    EXPECT_FALSE(HexDecode(bad, out)) << bad;
+    EXPECT_EQ(out, "kept") << "a refused text leaves the output as it was: " << bad;
+  }
+}
+
+TEST(Strings, ReplaceAllDoesNotSearchWhatItInserted) {
+  struct Case {
+    const char* text;
+    const char* from;
+    const char* to;
+    const char* want;
+  } cases[] = {
+      {"a/b/c", "/", "(47)", "a(47)b(47)c"},
+      {"%m%m", "%m", "%m%m", "%m%m%m%m"},
+      {"aaa", "aa", "a", "aa"},
+      {"text", "", "x", "text"},
+      {"", "a", "b", ""},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    ReplaceAll(text, c.from, c.to);
+    EXPECT_EQ(text, c.want) << c.text << " / " << c.from;
+  }
+}
+
 }  // namespace
 }  // namespace qvnx::base

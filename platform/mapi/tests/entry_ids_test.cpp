@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/strings.h"
+
 namespace qvnx::mapi {
 namespace {
 
@@ -11,7 +13,7 @@ TEST(EntryIds, OneOffHasThePublicLayout) {
                    "\0\0\x01\0"
                    "Ann\0SMTP\0ann@x.org\0",
                    43);
-  EXPECT_EQ(ToHex(id), ToHex(want));
+  EXPECT_EQ(base::HexEncode(id), base::HexEncode(want));
   OneOffAddress back;
   ASSERT_TRUE(ParseOneOffEntryId(id, back));
   EXPECT_EQ(back.display_name, "Ann");

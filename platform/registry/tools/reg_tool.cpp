@@ -108,16 +108,6 @@ const char* TypeName(uint32_t type) {
   }
 }
 
-std::string HexUpper(std::string_view bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out.push_back(kDigits[c >> 4]);
-    out.push_back(kDigits[c & 15]);
-  }
-  return out;
-}
-
 std::string DataText(const RegValue& v) {
   switch (v.type) {
     case REG_SZ:
@@ -129,7 +119,7 @@ std::string DataText(const RegValue& v) {
         for (int i = 3; i >= 0; --i) n = (n << 8) | static_cast<unsigned char>(v.data[static_cast<size_t>(i)]);
         return base::Format("0x%x", n);
       }
-      return HexUpper(v.data);
+      return base::HexEncode(v.data, /*upper=*/true);
     case REG_MULTI_SZ: {
       std::string out;
       for (const auto& s : SplitMultiString(v.data)) {
@@ -139,7 +129,7 @@ std::string DataText(const RegValue& v) {
       return out;
     }
     default:
-      return HexUpper(v.data);
+      return base::HexEncode(v.data, /*upper=*/true);
   }
 }
 
@@ -208,12 +198,7 @@ RegValue ParseData(uint32_t type, const std::string& data, const std::optional<s
     case REG_BINARY: {
       if (data.size() % 2 != 0) throw Failure{"REG_BINARY data needs pairs of hex digits."};
       std::string bytes;
-      for (size_t i = 0; i < data.size(); i += 2) {
-        int hi = HexDigit(data[i]);
-        int lo = HexDigit(data[i + 1]);
-        if (hi < 0 || lo < 0) throw Failure{"Invalid hex digits in REG_BINARY data."};
-        bytes.push_back(static_cast<char>(hi * 16 + lo));
-      }
+      if (!qvnx::base::HexDecode(data, bytes)) throw Failure{"Invalid hex digits in REG_BINARY data."};
       return RegValue{REG_BINARY, bytes};
     }
     case REG_MULTI_SZ: {

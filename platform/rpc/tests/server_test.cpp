@@ -205,7 +205,7 @@ TEST(RpcServer, StopWaitsForCallsInProgressAndReleasesEverything) {
   ASSERT_EQ(CreateInstance(kTestClass, kTestIid, kLocal, idle), S_OK);
   std::thread caller([&] {
     Values out;
-    busy->Invoke("Block", {}, out);
+    (void)busy->Invoke("Block", {}, out);  // the test watches the server; this call's answer varies
   });
   ASSERT_TRUE(t.state().entered.Wait(10000));
   std::atomic<bool> stopped{false};
@@ -348,11 +348,11 @@ TEST(RpcServer, AFullServerClosesItsLongestIdleConnectionForANewCaller) {
   // Both connections now in calls: nothing can be closed, the caller is told so.
   std::thread first([&] {
     Values out;
-    newcomer->Invoke("Block", {}, out);
+    (void)newcomer->Invoke("Block", {}, out);  // the test watches the server; this call's answer varies
   });
   std::thread second([&] {
     Values out;
-    next->Invoke("Block", {}, out);
+    (void)next->Invoke("Block", {}, out);  // the test watches the server; this call's answer varies
   });
   for (int i = 0; i < 1000 && t.state().blocked.load() < 2; ++i) ::usleep(10000);
   EXPECT_EQ(t.state().blocked.load(), 2);

@@ -44,9 +44,9 @@ class RpcTls : public ::testing::Test {
   void UseClientFiles(const std::string& certificate, const std::string& key, const std::string& server_ca) {
     registry::RegKey key_;
     ASSERT_EQ(key_.Create(registry::Hive::kLocalMachine, kRpcSettingsKey), ERROR_SUCCESS);
-    key_.SetString("ClientCertificate", certificate);
-    key_.SetString("ClientKey", key);
-    key_.SetString("ServerCA", server_ca);
+    EXPECT_EQ(key_.SetString("ClientCertificate", certificate), ERROR_SUCCESS);
+    EXPECT_EQ(key_.SetString("ClientKey", key), ERROR_SUCCESS);
+    EXPECT_EQ(key_.SetString("ServerCA", server_ca), ERROR_SUCCESS);
   }
 
   qvnx::testing::TempRoot root_;
@@ -131,14 +131,14 @@ TEST(RpcSettings, DefaultsAndRemoteListenParsing) {
 
   registry::RegKey key;
   ASSERT_EQ(key.Create(registry::Hive::kLocalMachine, kRpcSettingsKey), ERROR_SUCCESS);
-  key.SetString("RemoteListen", "127.0.0.1:7500");
-  key.SetString("ClientCA", "/etc/qvnx/ca.pem");
+  EXPECT_EQ(key.SetString("RemoteListen", "127.0.0.1:7500"), ERROR_SUCCESS);
+  EXPECT_EQ(key.SetString("ClientCA", "/etc/qvnx/ca.pem"), ERROR_SUCCESS);
   ASSERT_EQ(ServerOptionsFromSettings("QuorvaneSV", options), S_OK);
   EXPECT_TRUE(options.remote_enabled);
   EXPECT_EQ(options.remote.address, "127.0.0.1");
   EXPECT_EQ(options.remote.port, 7500);
   EXPECT_EQ(options.remote.tls.ca_file, "/etc/qvnx/ca.pem");
-  key.SetString("RemoteListen", "7500");
+  EXPECT_EQ(key.SetString("RemoteListen", "7500"), ERROR_SUCCESS);
   EXPECT_EQ(ServerOptionsFromSettings("QuorvaneSV", options), E_INVALIDARG) << "a port is required";
 
   struct Case {

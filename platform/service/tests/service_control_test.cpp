@@ -56,8 +56,8 @@ TEST(ServiceDatabase, CreateQueryDelete) {
   EXPECT_EQ(image.type, registry::REG_EXPAND_SZ);
   EXPECT_EQ(image.data, "\"/opt/q prog/qvnxgateway\"");
   uint32_t start = 0, type = 0;
-  key.QueryDword("Start", start);
-  key.QueryDword("Type", type);
+  EXPECT_EQ(key.QueryDword("Start", start), ERROR_SUCCESS);
+  EXPECT_EQ(key.QueryDword("Type", type), ERROR_SUCCESS);
   EXPECT_EQ(start, SERVICE_AUTO_START);
   EXPECT_EQ(type, SERVICE_WIN32_OWN_PROCESS);
 

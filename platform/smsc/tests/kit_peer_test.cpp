@@ -10,6 +10,7 @@
 
 #include "platform/base/files.h"
 #include "platform/base/root.h"
+#include "platform/base/strings.h"
 #include "platform/smsc/pdu_fields.h"
 #include "platform/smsc/smsc.h"
 #include "platform/smsc/tests/kit_test_support.h"
@@ -25,16 +26,6 @@ using testing::BindArgs;
 using testing::EventRecorder;
 using testing::Seen;
 using testing::SubmitArgs;
-
-std::string Hex(const std::string& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out.push_back(digits[c >> 4]);
-    out.push_back(digits[c & 15]);
-  }
-  return out;
-}
 
 class KitPeerTest : public ::testing::Test {
  protected:
@@ -183,7 +174,7 @@ TEST_F(KitPeerTest, SubmitSmCarriesAddressesCodingAndRawBytes) {
     EXPECT_EQ(f.value("registered_delivery", -1), c.registered);
     EXPECT_EQ(f.value("data_coding", -1), 0);
     EXPECT_EQ(f.value("esm_class", -1), 0);
-    EXPECT_EQ(f.value("short_message_hex", ""), Hex(text));
+    EXPECT_EQ(f.value("short_message_hex", ""), qvnx::base::HexEncode(text));
 
     auto resp = rec_.TakePdu(kSubmitSm | kResponseBit, tx);
     ASSERT_TRUE(resp);
@@ -307,7 +298,7 @@ TEST_F(KitPeerTest, DeliveryReceiptOnTheReceiverBindReachesTheCallback) {
                               {"data_coding", 0},
                               {"receipted_message_id", "5a000001"},
                               {"message_state", 2}}},
-                            {"bytes", {{"short_message", Hex(receipt)}}}}))
+                            {"bytes", {{"short_message", qvnx::base::HexEncode(receipt)}}}}))
       << sim_.error();
   auto seen = rec_.TakePdu(kDeliverSm, rx);
   ASSERT_TRUE(seen);

@@ -8,8 +8,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 
+#include "platform/net/socket_calls.h"
 #include "platform/smsc/tests/kit_test_support.h"
 #include "tests/support/temp_root.h"
 
@@ -166,6 +169,56 @@ TEST_F(KitTest, RefusedConnectionIsRejectedAfterConnectReturns) {
     EXPECT_NE(seen->event.handle, 0u);
   }
   EXPECT_EQ(rec_.Count(), 2u) << "a rejection is the only event of its connection";
+}
+
+// The POSIX socket calls, of which the one chosen fails with the errno chosen.
+class FailingCalls : public net::PosixSocketCalls {
+ public:
+  enum Call { kNone, kSocket, kConnect };
+  void Fail(Call call, int err) {
+    err_.store(err);
+    call_.store(call);
+  }
+  int Socket(int d, int t, int p) override { return Failed(kSocket) ? -1 : PosixSocketCalls::Socket(d, t, p); }
+  int Connect(int fd, const sockaddr* a, socklen_t l) override {
+    return Failed(kConnect) ? -1 : PosixSocketCalls::Connect(fd, a, l);
+  }
+
+ private:
+  bool Failed(Call call) const {
+    if (call_.load() != call) return false;
+    errno = err_.load();
+    return true;
+  }
+  std::atomic<Call> call_{kNone};
+  std::atomic<int> err_{0};
+};
+
+TEST_F(KitTest, SocketCallsThatFailRejectTheConnection) {
+  // Static: the kit's threads may still be ending when the test body ends.
+  static FailingCalls calls;
+  net::ScopedSocketCalls scoped(&calls);
+  struct Case {
+    const char* label;
+    FailingCalls::Call call;
+    int err;
+    uint32_t want;
+  } cases[] = {
+      {"no descriptors left", FailingCalls::kSocket, EMFILE, kSxErrSocket},
+      {"connect refused at once", FailingCalls::kConnect, ECONNREFUSED, kSxErrRefused},
+      {"network unreachable", FailingCalls::kConnect, ENETUNREACH, kSxErrSocket},
+  };
+  uint32_t user = 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    calls.Fail(c.call, c.err);
+    uint32_t rc = 0;
+    ASSERT_TRUE(sx_connect(3, 0, 0, 1, 0, "Scheme1", 0, "", 0, 0, "127.0.0.1", 2775, ++user, nullptr, &rc));
+    auto seen = rec_.Take([](const testing::Seen& s) { return s.event.event == kSxEvConnectReject; });
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->event.result, c.want) << SxResultText(seen->event.result);
+  }
+  calls.Fail(FailingCalls::kNone, 0);
 }
 
 TEST(KitResultTextTest, NamesEventsAndResults) {
