@@ -13,44 +13,10 @@
 
 namespace qvnxadmin {
 
-CComponent::CComponent(CComponentData* parent) : parent_(parent) { parent_->AddRef(); }
+CComponent::CComponent(CComponentData* parent) : CComponentBase(parent) {}
 
-CComponent::~CComponent() {
-  SafeRelease(console_);
-  parent_->Release();
-}
-
-HRESULT CComponent::QueryInterface(const IID& iid, void** out) {
-  if (out == nullptr) return E_FAIL;
-  *out = nullptr;
-  if (iid == IID_IUnknown || iid == IID_IComponent) {
-    *out = static_cast<IComponent*>(this);
-  } else if (iid == IID_IExtendContextMenu) {
-    *out = static_cast<IExtendContextMenu*>(this);
-  } else if (iid == IID_IExtendPropertySheet2) {
-    *out = static_cast<IExtendPropertySheet2*>(this);
-  } else if (iid == IID_ISnapinHelp2) {
-    *out = static_cast<ISnapinHelp2*>(this);
-  } else if (iid == IID_IExtendTaskPad) {
-    *out = static_cast<IExtendTaskPad*>(this);
-  } else {
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-ULONG CComponent::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
-HRESULT CComponent::Initialize(IConsole* console) {
-  if (console != nullptr) console->AddRef();
-  SafeRelease(console_);
-  console_ = console;
-  return S_OK;
+void* CComponent::QueryExtraInterface(const IID& iid) {
+  return iid == IID_IExtendTaskPad ? static_cast<IExtendTaskPad*>(this) : nullptr;
 }
 
 HRESULT CComponent::Notify(IDataObject* data, MMC_NOTIFY_TYPE event, LPARAM arg, LPARAM param) {
@@ -66,15 +32,6 @@ HRESULT CComponent::Notify(IDataObject* data, MMC_NOTIFY_TYPE event, LPARAM arg,
     case MMCN_LISTPAD: return node->OnListpad(console_, static_cast<BOOL>(arg));
     default: return S_FALSE;
   }
-}
-
-HRESULT CComponent::Destroy(MMC_COOKIE) {
-  SafeRelease(console_);
-  return S_OK;
-}
-
-HRESULT CComponent::QueryDataObject(MMC_COOKIE cookie, DATA_OBJECT_TYPES type, IDataObject** out) {
-  return parent_->QueryDataObject(cookie, type, out);
 }
 
 HRESULT CComponent::GetResultViewType(MMC_COOKIE cookie, LPOLESTR* view, LONG* options) {
@@ -105,8 +62,6 @@ HRESULT CComponent::GetDisplayInfo(RESULTDATAITEM* item) {
   return S_OK;
 }
 
-HRESULT CComponent::CompareObjects(IDataObject* a, IDataObject* b) { return parent_->CompareObjects(a, b); }
-
 HRESULT CComponent::AddMenuItems(IDataObject* data, IContextMenuCallback* callback, LONG* insertion_allowed) {
   CDelegationBase* node = ExtractNode(data);
   return node == nullptr ? S_FALSE : node->OnAddMenuItems(callback, insertion_allowed);
@@ -125,11 +80,6 @@ HRESULT CComponent::CreatePropertyPages(IPropertySheetCallback* callback, LONG_P
 HRESULT CComponent::QueryPagesFor(IDataObject* data) {
   CDelegationBase* node = ExtractNode(data);
   return node == nullptr ? S_FALSE : node->HasPropertyPages();
-}
-
-HRESULT CComponent::GetHelpTopic(LPOLESTR* path) {
-  if (path != nullptr) *path = nullptr;
-  return S_OK;
 }
 
 HRESULT CComponent::TaskNotify(IDataObject* data, LPARAM arg, LPARAM param) {

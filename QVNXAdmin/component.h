@@ -3,48 +3,35 @@
 // Calls are delegated to the node behind the data object, or for the taskpad calls to the node whose
 // cookie the task group text carries (in hexadecimal); without a node they answer S_FALSE.
 
-#include <atomic>
 #include <string>
 
 #include "QVNXAdmin/module.h"
-#include "platform/console/mmc.h"
+#include "common/snapin/component.h"
 
 namespace qvnxadmin {
 
 class CComponentData;
 class CDelegationBase;
 
-class CComponent : public IComponent,
-                   public IExtendContextMenu,
-                   public IExtendPropertySheet2,
-                   public ISnapinHelp2,
-                   public IExtendTaskPad,
-                   private ObjectCounted {
+class CComponent : public snapin::CComponentBase, public IExtendTaskPad {
  public:
   explicit CComponent(CComponentData* parent);
 
-  HRESULT QueryInterface(const IID& iid, void** out) override;
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override;
+  // IUnknown (the frame's, also as IExtendTaskPad)
+  HRESULT QueryInterface(const IID& iid, void** out) override { return CComponentBase::QueryInterface(iid, out); }
+  ULONG AddRef() override { return CComponentBase::AddRef(); }
+  ULONG Release() override { return CComponentBase::Release(); }
 
   // IComponent
-  HRESULT Initialize(IConsole* console) override;
   HRESULT Notify(IDataObject* data, MMC_NOTIFY_TYPE event, LPARAM arg, LPARAM param) override;
-  HRESULT Destroy(MMC_COOKIE cookie) override;
-  HRESULT QueryDataObject(MMC_COOKIE cookie, DATA_OBJECT_TYPES type, IDataObject** out) override;
   HRESULT GetResultViewType(MMC_COOKIE cookie, LPOLESTR* view, LONG* options) override;
   HRESULT GetDisplayInfo(RESULTDATAITEM* item) override;
-  HRESULT CompareObjects(IDataObject* a, IDataObject* b) override;
   // IExtendContextMenu
   HRESULT AddMenuItems(IDataObject* data, IContextMenuCallback* callback, LONG* insertion_allowed) override;
   HRESULT Command(LONG command_id, IDataObject* data) override;
   // IExtendPropertySheet2
   HRESULT CreatePropertyPages(IPropertySheetCallback* callback, LONG_PTR handle, IDataObject* data) override;
   HRESULT QueryPagesFor(IDataObject* data) override;
-  HRESULT GetWatermarks(IDataObject*, HBITMAP*, HBITMAP*, BOOL*) override { return S_FALSE; }
-  // ISnapinHelp2
-  HRESULT GetHelpTopic(LPOLESTR* path) override;
-  HRESULT GetLinkedTopics(LPOLESTR*) override { return S_FALSE; }
   // IExtendTaskPad
   HRESULT TaskNotify(IDataObject* data, LPARAM arg, LPARAM param) override;
   HRESULT EnumTasks(IDataObject* data, LPOLESTR group, IEnumTASK** out) override;
@@ -56,11 +43,8 @@ class CComponent : public IComponent,
   IEnumTASK* last_enumerator() const { return last_enum_; }
 
  private:
-  ~CComponent() override;
+  void* QueryExtraInterface(const IID& iid) override;
 
-  std::atomic<ULONG> refs_{0};
-  CComponentData* parent_;  // holds a reference
-  IConsole* console_ = nullptr;
   IEnumTASK* last_enum_ = nullptr;  // no reference
   std::u16string display_text_;
 };

@@ -1,7 +1,5 @@
 #include "QVNXAdmin/component_data.h"
 
-#include <new>
-
 #include "QVNXAdmin/clipboard_formats.h"
 #include "QVNXAdmin/component.h"
 #include "QVNXAdmin/directory_error.h"
@@ -10,6 +8,7 @@
 #include "QVNXAdmin/snapin_data_object.h"
 #include "QVNXAdmin/snapin_ids.h"
 #include "common/registration/registry_keys.h"
+#include "common/snapin/com_object.h"
 #include "platform/base/win32_error.h"
 #include "platform/console/wide_text.h"
 
@@ -32,30 +31,6 @@ std::string BlockText(const std::vector<uint8_t>& block) {
 
 CComponentData::~CComponentData() = default;
 
-HRESULT CComponentData::QueryInterface(const IID& iid, void** out) {
-  if (out == nullptr) return E_FAIL;
-  *out = nullptr;
-  if (iid == IID_IUnknown || iid == IID_IComponentData) {
-    *out = static_cast<IComponentData*>(this);
-  } else if (iid == IID_IExtendContextMenu) {
-    *out = static_cast<IExtendContextMenu*>(this);
-  } else if (iid == IID_IExtendPropertySheet2) {
-    *out = static_cast<IExtendPropertySheet2*>(this);
-  } else if (iid == IID_ISnapinHelp2) {
-    *out = static_cast<ISnapinHelp2*>(this);
-  } else {
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-ULONG CComponentData::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT CComponentData::Initialize(IUnknown* console) {
   if (console == nullptr) return E_POINTER;
   console->QueryInterface(IID_IConsoleNameSpace, reinterpret_cast<void**>(&name_space_));
@@ -72,11 +47,7 @@ HRESULT CComponentData::Initialize(IUnknown* console) {
 }
 
 HRESULT CComponentData::CreateComponent(IComponent** out) {
-  if (out == nullptr) return E_POINTER;
-  *out = nullptr;
-  auto* component = new (std::nothrow) CComponent(this);
-  if (component == nullptr) return E_OUTOFMEMORY;
-  return component->QueryInterface(IID_IComponent, reinterpret_cast<void**>(out));
+  return snapin::CreateObject<CComponent>(IID_IComponent, reinterpret_cast<void**>(out), this);
 }
 
 HRESULT CComponentData::Notify(IDataObject* data, MMC_NOTIFY_TYPE event, LPARAM, LPARAM param) {
@@ -133,11 +104,7 @@ HRESULT CComponentData::Destroy() {
 }
 
 HRESULT CComponentData::QueryDataObject(MMC_COOKIE cookie, DATA_OBJECT_TYPES type, IDataObject** out) {
-  if (out == nullptr) return E_POINTER;
-  *out = nullptr;
-  auto* object = new (std::nothrow) CDataObject(cookie, type);
-  if (object == nullptr) return E_OUTOFMEMORY;
-  return object->QueryInterface(IID_IDataObject, reinterpret_cast<void**>(out));
+  return snapin::CreateObject<CDataObject>(IID_IDataObject, reinterpret_cast<void**>(out), cookie, type);
 }
 
 HRESULT CComponentData::GetDisplayInfo(SCOPEDATAITEM* item) {
@@ -153,9 +120,7 @@ HRESULT CComponentData::GetDisplayInfo(SCOPEDATAITEM* item) {
 }
 
 HRESULT CComponentData::CompareObjects(IDataObject* a, IDataObject* b) {
-  CDataObject* x = ExtractOwnDataObject(a);
-  CDataObject* y = ExtractOwnDataObject(b);
-  return x != nullptr && y != nullptr && x->cookie() == y->cookie() ? S_OK : S_FALSE;
+  return snapin::CompareCookies(ExtractOwnDataObject(a), ExtractOwnDataObject(b));
 }
 
 HRESULT CComponentData::AddMenuItems(IDataObject* data, IContextMenuCallback* callback, LONG* insertion_allowed) {

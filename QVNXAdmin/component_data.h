@@ -4,28 +4,19 @@
 // inserts a node for each, which it owns until it is destroyed. Every other call is delegated to the
 // node behind the data object (delegation_base.h); without a node it answers S_FALSE.
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "QVNXAdmin/delegation_base.h"
 #include "QVNXAdmin/module.h"
-#include "platform/console/mmc.h"
+#include "common/snapin/component_data.h"
 
 namespace qvnxadmin {
 
-class CComponentData : public IComponentData,
-                       public IExtendContextMenu,
-                       public IExtendPropertySheet2,
-                       public ISnapinHelp2,
-                       private ObjectCounted {
+class CComponentData : public snapin::CComponentDataBase {
  public:
   CComponentData() = default;
-
-  HRESULT QueryInterface(const IID& iid, void** out) override;
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override;
 
   // IComponentData
   HRESULT Initialize(IUnknown* console) override;
@@ -41,10 +32,8 @@ class CComponentData : public IComponentData,
   // IExtendPropertySheet2
   HRESULT CreatePropertyPages(IPropertySheetCallback* callback, LONG_PTR handle, IDataObject* data) override;
   HRESULT QueryPagesFor(IDataObject* data) override;
-  HRESULT GetWatermarks(IDataObject*, HBITMAP*, HBITMAP*, BOOL*) override { return S_FALSE; }
   // ISnapinHelp2
   HRESULT GetHelpTopic(LPOLESTR* path) override;
-  HRESULT GetLinkedTopics(LPOLESTR*) override { return S_FALSE; }
 
   IConsole* console() const { return console_; }
   size_t node_count() const { return nodes_.size(); }
@@ -54,7 +43,6 @@ class CComponentData : public IComponentData,
   HRESULT ExpandConnectors(IDataObject* data, HSCOPEITEM parent);
   void InsertGatewayNode(const std::string& ads_path, HSCOPEITEM parent);
 
-  std::atomic<ULONG> refs_{0};
   IConsole* console_ = nullptr;
   IConsoleNameSpace* name_space_ = nullptr;
   std::vector<std::unique_ptr<CDelegationBase>> nodes_;

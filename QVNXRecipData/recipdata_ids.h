@@ -1,6 +1,7 @@
 #pragma once
 // Identifiers and resource texts of the recipient data snap-in library.
 
+#include "common/snapin/directory_ids.h"
 #include "platform/base/guid.h"
 
 namespace qvnxrecipdata {
@@ -10,7 +11,7 @@ inline constexpr CLSID CLSID_Snapin = {0xAC9A383E, 0x0365, 0x49A7, {0x8D, 0x5D, 
 inline constexpr CLSID CLSID_SnapinAbout = {0xE3EFC4AB, 0xC536, 0x476E, {0x81, 0xEE, 0x20, 0x3E, 0x97, 0x5B, 0x13, 0xFF}};
 // The directory's contact class, whose sheets this library extends, and the directory snap-in.
 inline constexpr GUID NODETYPE_Contact = {0x5CB41ED0, 0x0E4C, 0x11D0, {0xA2, 0x86, 0x00, 0xAA, 0x00, 0x30, 0x49, 0xE2}};
-inline constexpr CLSID CLSID_DirectorySnapin = {0xE355E538, 0x1C2E, 0x11D0, {0x8C, 0x37, 0x00, 0xC0, 0x4F, 0xD8, 0xFE, 0x93}};
+using snapin::CLSID_DirectorySnapin;
 
 inline constexpr const char* IDS_DESCRIPTION =
     "Allow management of the Quorvane/ex Text Messaging Recipients for Microsoft Exchange Server.";  // 2

@@ -1,7 +1,5 @@
 #include "QVNXRecipMgmt/component_data.h"
 
-#include <new>
-
 #include "QVNXRecipMgmt/component.h"
 #include "QVNXRecipMgmt/data_object.h"
 #include "QVNXRecipMgmt/device_contact.h"
@@ -9,6 +7,7 @@
 #include "common/devicepage/device_page.h"
 #include "common/devicepage/trace.h"
 #include "common/snapin/clipboard.h"
+#include "common/snapin/com_object.h"
 #include "common/snapin/help_path.h"
 #include "platform/console/wide_text.h"
 
@@ -31,30 +30,6 @@ CComponentData::~CComponentData() {
   SafeRelease(console_);
 }
 
-HRESULT CComponentData::QueryInterface(const IID& iid, void** out) {
-  if (out == nullptr) return E_FAIL;
-  *out = nullptr;
-  if (iid == IID_IUnknown || iid == IID_IComponentData) {
-    *out = static_cast<IComponentData*>(this);
-  } else if (iid == IID_IExtendPropertySheet2) {
-    *out = static_cast<IExtendPropertySheet2*>(this);
-  } else if (iid == IID_IExtendContextMenu) {
-    *out = static_cast<IExtendContextMenu*>(this);
-  } else if (iid == IID_ISnapinHelp2) {
-    *out = static_cast<ISnapinHelp2*>(this);
-  } else {
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-ULONG CComponentData::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT CComponentData::Initialize(IUnknown* console) {
   if (console == nullptr) return E_POINTER;
   SafeRelease(name_space_);
@@ -66,11 +41,7 @@ HRESULT CComponentData::Initialize(IUnknown* console) {
 }
 
 HRESULT CComponentData::CreateComponent(IComponent** out) {
-  if (out == nullptr) return E_POINTER;
-  *out = nullptr;
-  auto* component = new (std::nothrow) CComponent(this);
-  if (component == nullptr) return E_OUTOFMEMORY;
-  return component->QueryInterface(IID_IComponent, reinterpret_cast<void**>(out));
+  return snapin::CreateObject<CComponent>(IID_IComponent, reinterpret_cast<void**>(out), this);
 }
 
 HRESULT CComponentData::Destroy() {
@@ -81,17 +52,11 @@ HRESULT CComponentData::Destroy() {
 }
 
 HRESULT CComponentData::QueryDataObject(MMC_COOKIE cookie, DATA_OBJECT_TYPES type, IDataObject** out) {
-  if (out == nullptr) return E_POINTER;
-  *out = nullptr;
-  auto* object = new (std::nothrow) CDataObject(cookie, type);
-  if (object == nullptr) return E_OUTOFMEMORY;
-  return object->QueryInterface(IID_IDataObject, reinterpret_cast<void**>(out));
+  return snapin::CreateObject<CDataObject>(IID_IDataObject, reinterpret_cast<void**>(out), cookie, type);
 }
 
 HRESULT CComponentData::CompareObjects(IDataObject* a, IDataObject* b) {
-  CDataObject* x = ExtractOwnDataObject(a);
-  CDataObject* y = ExtractOwnDataObject(b);
-  return x != nullptr && y != nullptr && x->cookie() == y->cookie() ? S_OK : S_FALSE;
+  return snapin::CompareCookies(ExtractOwnDataObject(a), ExtractOwnDataObject(b));
 }
 
 HRESULT CComponentData::CreatePropertyPages(IPropertySheetCallback* callback, LONG_PTR, IDataObject*) {

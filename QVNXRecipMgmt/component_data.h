@@ -5,27 +5,17 @@
 // opens a sheet on it, whose device page this object adds (CreatePropertyPages, only while a contact
 // is pending).
 
-#include <atomic>
 #include <string>
 
-#include "common/snapin/module.h"
-#include "platform/console/mmc.h"
+#include "common/snapin/component_data.h"
 
 namespace qvnxrecipmgmt {
 
 class CDlgNewPager;
 
-class CComponentData : public IComponentData,
-                       public IExtendPropertySheet2,
-                       public ISnapinHelp2,
-                       public IExtendContextMenu,
-                       private snapin::ObjectCounted {
+class CComponentData : public snapin::CComponentDataBase {
  public:
   CComponentData() = default;
-
-  HRESULT QueryInterface(const IID& iid, void** out) override;
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override;
 
   // IComponentData
   HRESULT Initialize(IUnknown* console) override;
@@ -38,10 +28,8 @@ class CComponentData : public IComponentData,
   // IExtendPropertySheet2
   HRESULT CreatePropertyPages(IPropertySheetCallback* callback, LONG_PTR handle, IDataObject* data) override;
   HRESULT QueryPagesFor(IDataObject*) override { return S_OK; }
-  HRESULT GetWatermarks(IDataObject*, HBITMAP*, HBITMAP*, BOOL*) override { return S_FALSE; }
   // ISnapinHelp2
   HRESULT GetHelpTopic(LPOLESTR* path) override;
-  HRESULT GetLinkedTopics(LPOLESTR*) override { return S_FALSE; }
   // IExtendContextMenu
   HRESULT AddMenuItems(IDataObject* data, IContextMenuCallback* callback, LONG* insertion_allowed) override;
   HRESULT Command(LONG command_id, IDataObject* data) override;
@@ -58,7 +46,6 @@ class CComponentData : public IComponentData,
   ~CComponentData() override;
   void ShowError(uint32_t code, const std::string& message) const;
 
-  std::atomic<ULONG> refs_{0};
   IConsoleNameSpace* name_space_ = nullptr;
   IConsole* console_ = nullptr;
   std::string container_path_;

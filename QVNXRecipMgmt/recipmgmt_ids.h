@@ -1,6 +1,7 @@
 #pragma once
 // Identifiers and resource texts of the recipient management snap-in library.
 
+#include "common/snapin/directory_ids.h"
 #include "platform/base/guid.h"
 
 namespace qvnxrecipmgmt {
@@ -11,7 +12,7 @@ inline constexpr CLSID CLSID_SnapinAbout = {0x1776F8B2, 0x54B4, 0x4C3C, {0x9F, 0
 // The directory classes whose menus and sheets this library extends, and the directory snap-in.
 inline constexpr GUID NODETYPE_OrganizationalUnit = {0xBF967AA5, 0x0DE6, 0x11D0, {0xA2, 0x85, 0x00, 0xAA, 0x00, 0x30, 0x49, 0xE2}};
 inline constexpr GUID NODETYPE_Container = {0xBF967A8B, 0x0DE6, 0x11D0, {0xA2, 0x85, 0x00, 0xAA, 0x00, 0x30, 0x49, 0xE2}};
-inline constexpr CLSID CLSID_DirectorySnapin = {0xE355E538, 0x1C2E, 0x11D0, {0x8C, 0x37, 0x00, 0xC0, 0x4F, 0xD8, 0xFE, 0x93}};
+using snapin::CLSID_DirectorySnapin;
 
 inline constexpr const char* IDS_DESCRIPTION =
     "Allow creation of the Quorvane/ex Text Messaging Recipients for Microsoft Exchange Server.";  // 2

@@ -4,14 +4,13 @@
 
 #include "QVNXAdmin/snapin_ids.h"
 #include "common/registration/registry_keys.h"
-#include "platform/base/win32_error.h"
-#include "platform/registry/registry.h"
+#include "common/snapin/testing/registry_expect.h"
 #include "tests/support/temp_root.h"
 
 namespace {
 
 using qvnx::registry::Hive;
-using qvnx::registry::RegKey;
+using namespace snapin::testing;
 using namespace qvnxadmin;
 
 const std::string kSnapin = "{F4980923-CAB7-43AE-9EC5-8F36F6A54D96}";
@@ -19,44 +18,11 @@ const std::string kAbout = "{FBCA9EDB-C7B2-452A-81CC-AFF9729AA199}";
 const std::string kNode = "{EFAD29F9-D238-4D17-B3E5-E41712EC1B69}";
 const std::string kContainer = "{F54E0C72-11FF-11D2-9F28-00C04FA37610}";
 const std::string kViewer = "{A108966C-944F-11D2-9941-00C04F79F1C9}";
-const std::string kMmc = "SOFTWARE\\Microsoft\\MMC\\";
-
-std::string Value(Hive hive, const std::string& path, const std::string& name) {
-  RegKey key;
-  std::string v;
-  if (key.Open(hive, path) != ERROR_SUCCESS) return "<no key>";
-  if (key.QueryString(name, v) != ERROR_SUCCESS) return "<no value>";
-  return v;
-}
-
-bool Exists(Hive hive, const std::string& path) {
-  RegKey key;
-  return key.Open(hive, path) == ERROR_SUCCESS;
-}
-
-// The whole store of both hives, for comparisons.
-std::string Dump(Hive hive, const std::string& path = "") {
-  RegKey key;
-  if (key.Open(hive, path) != ERROR_SUCCESS) return "";
-  std::string out = path + "\n";
-  std::vector<std::pair<std::string, qvnx::registry::RegValue>> values;
-  EXPECT_EQ(key.EnumValues(values), ERROR_SUCCESS) << path;
-  for (const auto& [n, v] : values) out += "  " + n + "=" + v.data + "\n";
-  std::vector<std::string> subkeys;
-  EXPECT_EQ(key.EnumSubKeys(subkeys), ERROR_SUCCESS) << path;
-  for (const std::string& s : subkeys) out += Dump(hive, path.empty() ? s : path + "\\" + s);
-  return out;
-}
 
 TEST(Registration, WritesTheKeysOfTheLibrary) {
   qvnx::testing::TempRoot root;
   ASSERT_EQ(RegisterServer("/opt/q/libqvnxadmin.so"), S_OK);
-  struct Row {
-    Hive hive;
-    std::string key;
-    std::string name;
-    std::string want;
-  } rows[] = {
+  const snapin::testing::ExpectedValue rows[] = {
       {Hive::kClassesRoot, "CLSID\\" + kSnapin, "", "Quorvane/ex Connector Administrator"},
       {Hive::kClassesRoot, "CLSID\\" + kSnapin + "\\InprocServer32", "", "/opt/q/libqvnxadmin.so"},
       {Hive::kClassesRoot, "CLSID\\" + kSnapin + "\\InprocServer32", "ThreadingModel", "Apartment"},
@@ -74,7 +40,7 @@ TEST(Registration, WritesTheKeysOfTheLibrary) {
       // Without the queue viewer on this machine the table ends after its first row.
       {Hive::kLocalMachine, kMmc + "NodeTypes\\" + kNode + "\\Extensions\\NameSpace", kViewer, "<no key>"},
   };
-  for (const Row& r : rows) EXPECT_EQ(Value(r.hive, r.key, r.name), r.want) << r.key << " " << r.name;
+  snapin::testing::ExpectValues(rows);
 }
 
 TEST(Registration, QueueViewerRowWhenItIsRegisteredAndTwiceLeavesTheSameKeys) {
@@ -83,9 +49,9 @@ TEST(Registration, QueueViewerRowWhenItIsRegisteredAndTwiceLeavesTheSameKeys) {
   ASSERT_EQ(RegisterServer("/opt/q/libqvnxadmin.so"), S_OK);
   EXPECT_EQ(Value(Hive::kLocalMachine, kMmc + "NodeTypes\\" + kNode + "\\Extensions\\NameSpace", kViewer),
             "Exchange Queue Viewer");
-  const std::string once = Dump(Hive::kLocalMachine) + Dump(Hive::kClassesRoot);
+  const std::string once = DumpAll();
   ASSERT_EQ(RegisterServer("/opt/q/libqvnxadmin.so"), S_OK);
-  EXPECT_EQ(Dump(Hive::kLocalMachine) + Dump(Hive::kClassesRoot), once);
+  EXPECT_EQ(DumpAll(), once);
 }
 
 TEST(Registration, UnregistrationRemovesWhatThePartSaysAndKeepsTheRest) {

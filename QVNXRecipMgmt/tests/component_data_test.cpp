@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/snapin/testing/ds_data_object.h"
 #include "platform/console/core/scripted_prompter.h"
 #include "platform/console/dialog.h"
 #include "platform/console/ds_object_names.h"
@@ -15,30 +16,7 @@ namespace {
 
 using namespace qvnxrecipmgmt;
 
-class DsDataObject : public IDataObject {
- public:
-  DsDataObject(std::string path, std::string cls) : path_(std::move(path)), cls_(std::move(cls)) {}
-  HRESULT QueryInterface(const IID&, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
-    if (format->cfFormat != RegisterClipboardFormatA("DsObjectNames")) return DV_E_FORMATETC;
-    medium->hGlobal = GlobalAlloc(0);
-    medium->hGlobal->bytes = qvnx::console::EncodeDsObjectNames(GUID_NULL, {{path_, cls_}});
-    return S_OK;
-  }
-  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return DV_E_FORMATETC; }
-  HRESULT QueryGetData(FORMATETC*) override { return E_NOTIMPL; }
-  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
-  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-  HRESULT EnumFormatEtc(DWORD, void**) override { return E_NOTIMPL; }
-  HRESULT DAdvise(FORMATETC*, DWORD, void*, DWORD*) override { return E_NOTIMPL; }
-  HRESULT DUnadvise(DWORD) override { return E_NOTIMPL; }
-  HRESULT EnumDAdvise(void**) override { return E_NOTIMPL; }
-
- private:
-  std::string path_, cls_;
-};
+using snapin::testing::DsDataObject;
 
 class Menu : public IContextMenuCallback {
  public:

@@ -5,14 +5,13 @@
 #include "common/registration/registry_keys.h"
 #include "common/snapin/help_path.h"
 #include "QVNXRecipMgmt/recipmgmt_ids.h"
-#include "platform/base/win32_error.h"
-#include "platform/registry/registry.h"
+#include "common/snapin/testing/registry_expect.h"
 #include "tests/support/temp_root.h"
 
 namespace {
 
 using qvnx::registry::Hive;
-using qvnx::registry::RegKey;
+using namespace snapin::testing;
 using namespace qvnxrecipmgmt;
 
 const std::string kSnapin = "{8F0464D2-A446-41C0-A45F-D9D30B129324}";
@@ -20,39 +19,12 @@ const std::string kAbout = "{1776F8B2-54B4-4C3C-9F99-57B8FA59CBF6}";
 const std::string kOu = "{BF967AA5-0DE6-11D0-A285-00AA003049E2}";
 const std::string kContainer = "{BF967A8B-0DE6-11D0-A285-00AA003049E2}";
 const std::string kDirectory = "{E355E538-1C2E-11D0-8C37-00C04FD8FE93}";
-const std::string kMmc = "SOFTWARE\\Microsoft\\MMC\\";
 const std::string kName = "Quorvane/ex Pager Recipient Management Extension";
-
-std::string Value(Hive hive, const std::string& path, const std::string& name) {
-  RegKey key;
-  std::string v;
-  if (key.Open(hive, path) != ERROR_SUCCESS) return "<no key>";
-  if (key.QueryString(name, v) != ERROR_SUCCESS) return "<no value>";
-  return v;
-}
-
-std::string Dump(Hive hive, const std::string& path = "") {
-  RegKey key;
-  if (key.Open(hive, path) != ERROR_SUCCESS) return "";
-  std::string out = path + "\n";
-  std::vector<std::pair<std::string, qvnx::registry::RegValue>> values;
-  key.EnumValues(values);
-  for (const auto& [n, v] : values) out += "  " + n + "=" + v.data + "\n";
-  std::vector<std::string> subkeys;
-  key.EnumSubKeys(subkeys);
-  for (const std::string& s : subkeys) out += Dump(hive, path.empty() ? s : path + "\\" + s);
-  return out;
-}
 
 TEST(RecipMgmtRegistration, WritesTheKeysAndTwiceTheSame) {
   qvnx::testing::TempRoot root;
   ASSERT_EQ(RegisterServer("/opt/q/libqvnxrecipmgmt.so"), S_OK);
-  struct Row {
-    Hive hive;
-    std::string key;
-    std::string name;
-    std::string want;
-  } rows[] = {
+  const snapin::testing::ExpectedValue rows[] = {
       {Hive::kClassesRoot, "CLSID\\" + kSnapin, "", "Quorvane/ex Text Messaging Recipient Creator"},
       {Hive::kClassesRoot, "CLSID\\" + kSnapin + "\\InprocServer32", "", "/opt/q/libqvnxrecipmgmt.so"},
       {Hive::kClassesRoot, "CLSID\\" + kSnapin + "\\InprocServer32", "ThreadingModel", "Apartment"},
@@ -72,10 +44,10 @@ TEST(RecipMgmtRegistration, WritesTheKeysAndTwiceTheSame) {
       {Hive::kLocalMachine, kMmc + "NodeTypes\\" + kContainer + "\\Extensions\\ContextMenu", kSnapin, kName},
       {Hive::kLocalMachine, kMmc + "SnapIns\\" + kDirectory + "\\NodeTypes\\" + kContainer, "", "<no value>"},
   };
-  for (const Row& r : rows) EXPECT_EQ(Value(r.hive, r.key, r.name), r.want) << r.key << " " << r.name;
-  const std::string once = Dump(Hive::kLocalMachine) + Dump(Hive::kClassesRoot);
+  snapin::testing::ExpectValues(rows);
+  const std::string once = DumpAll();
   ASSERT_EQ(RegisterServer("/opt/q/libqvnxrecipmgmt.so"), S_OK);
-  EXPECT_EQ(Dump(Hive::kLocalMachine) + Dump(Hive::kClassesRoot), once);
+  EXPECT_EQ(DumpAll(), once);
 }
 
 TEST(RecipMgmtRegistration, UnregistrationLeavesTheSharedKeys) {

@@ -43,3 +43,27 @@ void UnregisterExtensionRows(std::span<const ExtensionRow> rows) {
 }
 
 }  // namespace snapin
+
+namespace snapin {
+
+HRESULT RegisterExtensionLibrary(const ExtensionLibrary& library, const std::string& library_path) {
+  RegisterComClass(library.snapin, library.snapin_name, library_path);
+  RegisterComClass(library.about, library.about_name, library_path);
+  const std::string snapin_key = CLSIDToString(library.snapin);
+  SetSnapInsValue(snapin_key, nullptr, "NameString", library.name_string);
+  SetSnapInsValue(snapin_key, nullptr, "About", CLSIDToString(library.about).c_str());
+  if (!RegisterExtensionRows(library.rows)) return S_OK;
+  SetSnapInsValue(CLSIDToString(library.directory_snapin),
+                  ("NodeTypes\\" + CLSIDToString(library.directory_node)).c_str(), nullptr, nullptr);
+  return S_OK;
+}
+
+HRESULT UnregisterExtensionLibrary(const ExtensionLibrary& library) {
+  const std::string snapin_key = CLSIDToString(library.snapin);
+  DeleteKeyTree(qvnx::registry::Hive::kClassesRoot, "CLSID\\" + snapin_key);
+  DeleteKeyTree(qvnx::registry::Hive::kLocalMachine, std::string(kSnapInsKey) + "\\" + snapin_key);
+  UnregisterExtensionRows(library.rows);
+  return S_OK;
+}
+
+}  // namespace snapin

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/base/guid.h"
+#include "platform/base/hresult.h"
 
 namespace snapin {
 
@@ -31,5 +32,25 @@ void RegisterComClass(const CLSID& clsid, const char* name, const std::string& l
 bool RegisterExtensionRows(std::span<const ExtensionRow> rows);
 // Deletes each row's value; a key that cannot be opened is skipped; the keys stay.
 void UnregisterExtensionRows(std::span<const ExtensionRow> rows);
+
+// A device library that extends directory nodes: its two classes, their names, its SnapIns NameString,
+// its extension table and the directory node type it adds under the directory snap-in's NodeTypes key.
+struct ExtensionLibrary {
+  CLSID snapin;
+  CLSID about;
+  const char* snapin_name;
+  const char* about_name;
+  const char* name_string;
+  std::span<const ExtensionRow> rows;
+  CLSID directory_snapin;
+  GUID directory_node;
+};
+
+// Both classes' keys, SnapIns\{snap-in class} NameString and About, the extension rows and, when they
+// were all written, SnapIns\{directory snap-in}\NodeTypes\{directory node} (no value). S_OK always.
+HRESULT RegisterExtensionLibrary(const ExtensionLibrary& library, const std::string& library_path);
+// Removes the snap-in class's key, its SnapIns key and the extension values; the about class's key,
+// the Extensions keys and the directory snap-in's key stay. S_OK always.
+HRESULT UnregisterExtensionLibrary(const ExtensionLibrary& library);
 
 }  // namespace snapin
