@@ -146,12 +146,9 @@ TEST_F(InstallServiceTest, RemoveThenInstallCarriesTheSettingsOverForAnotherType
 TEST_F(InstallServiceTest, AnExistingServiceIsKeptWithOneNoticeAndTheObjectIsReplaced) {
   ASSERT_EQ(Install(), 1);
   ASSERT_EQ(Install(), 1);
-  ASSERT_EQ(boxes_.boxes.size(), 1u);
-  EXPECT_EQ(boxes_.boxes[0].caption, "Setup Warning");
-  EXPECT_EQ(boxes_.boxes[0].style, MB_OK | MB_ICONINFORMATION);
-  EXPECT_EQ(boxes_.boxes[0].text,
-            "The QuorvaneEX service already exists on server SRV1.  Setup will continue to install the connector, "
-            "overwriting the currently installed service with the version included with this setup.");
+  ExpectOneBox("Setup Warning", MB_OK | MB_ICONINFORMATION,
+               "The QuorvaneEX service already exists on server SRV1.  Setup will continue to install the connector, "
+               "overwriting the currently installed service with the version included with this setup.");
   EXPECT_TRUE(Exists(Connector()));
 }
 
@@ -171,12 +168,9 @@ TEST_F(InstallServiceTest, AbortAfterAFailedObjectCreationDeletesTheFileOutOnly)
   directory_->SetReadOnly(true);
   boxes_.answers = {IDABORT};
   EXPECT_EQ(Install(), 0);
-  ASSERT_EQ(boxes_.boxes.size(), 1u);
-  EXPECT_EQ(boxes_.boxes[0].caption, "Setup Warning");
-  EXPECT_EQ(boxes_.boxes[0].style, MB_ABORTRETRYIGNORE | MB_ICONINFORMATION);
-  EXPECT_EQ(boxes_.boxes[0].text,
-            "Unable to install the service for the connector.  The gateway object could not be installed.  Error code "
-            "80070005 was received.");
+  ExpectOneBox("Setup Warning", MB_ABORTRETRYIGNORE | MB_ICONINFORMATION,
+               "Unable to install the service for the connector.  The gateway object could not be installed.  Error "
+               "code 80070005 was received.");
   EXPECT_FALSE(fs::exists(fs::path(program_) / "OUT"));
   EXPECT_TRUE(fs::exists(fs::path(program_) / "keep.txt"));
   qvnx::service::ServiceConfig service;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,14 @@ class SetupTest : public ::testing::Test {
     std::vector<qvnx::directory::Value> values;
     if (qvnx::directory::OpenObject("LDAP://" + dn, object) == S_OK) object->GetEx(attribute, values);
     return values;
+  }
+
+  // The test showed exactly one box, this one.
+  void ExpectOneBox(const std::string& caption, uint32_t style, const std::string& text) {
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_EQ(boxes_.boxes[0].caption, caption);
+    EXPECT_EQ(boxes_.boxes[0].style, style);
+    EXPECT_EQ(boxes_.boxes[0].text, text);
   }
 
   qvnx::testing::TempRoot root_;

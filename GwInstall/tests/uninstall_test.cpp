@@ -78,10 +78,7 @@ class Uninstall : public SetupTest {
 TEST_F(Uninstall, CancelOnTheFirstQuestionRemovesNothing) {
   boxes_.answers = {IDCANCEL};
   EXPECT_EQ(UninstInitialize(nullptr), -1);
-  ASSERT_EQ(boxes_.boxes.size(), 1u);
-  EXPECT_EQ(boxes_.boxes[0].text, kQuestion1);
-  EXPECT_EQ(boxes_.boxes[0].caption, "Uninstall Quorvane/ex");
-  EXPECT_EQ(boxes_.boxes[0].style, MB_YESNOCANCEL | MB_ICONQUESTION);
+  ExpectOneBox("Uninstall Quorvane/ex", MB_YESNOCANCEL | MB_ICONQUESTION, kQuestion1);
   EXPECT_TRUE(ServiceExists());
   EXPECT_TRUE(Exists(Connector()));
   EXPECT_TRUE(fs::exists(program_ / "MessageID.dat"));
@@ -194,12 +191,9 @@ TEST_F(Uninstall, AServiceThatNeverStopsAsksAfterThirtyPolls) {
 TEST_F(Uninstall, AConnectorObjectThatCannotBeDeletedIsReportedAndTheServiceStillGoes) {
   directory_->SetReadOnly(true);
   EXPECT_EQ(RemoveService("SRV1", "QuorvaneEX", kOrg.c_str(), kAdminGroup.c_str(), kRoutingGroup.c_str()), 1);
-  ASSERT_EQ(boxes_.boxes.size(), 1u);
-  EXPECT_EQ(boxes_.boxes[0].caption, "Setup Failure");
-  EXPECT_EQ(boxes_.boxes[0].style, MB_OK | MB_ICONEXCLAMATION);
-  EXPECT_EQ(boxes_.boxes[0].text,
-            "The gateway object could not be deleted.  Error code 80070005 was received.  This should not prevent "
-            "successful completion of the setup program.");
+  ExpectOneBox("Setup Failure", MB_OK | MB_ICONEXCLAMATION,
+               "The gateway object could not be deleted.  Error code 80070005 was received.  This should not prevent "
+               "successful completion of the setup program.");
   EXPECT_FALSE(ServiceExists());
 }
 

@@ -12,17 +12,22 @@
 #include <string>
 #include <vector>
 
-#include "common/config/connector_config.h"
-#include "platform/base/files.h"
-#include "platform/directory/directory.h"
 #include "platform/registry/registry.h"
-#include "tests/integration/program_runner.h"
-#include "tests/support/slapd_fixture.h"
+#include "tests/support/exchange_connector.h"
 #include "tests/support/smtp_test_server.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace ex = qvnx::testing::exchange;
+using ex::DeleteParameter;
+using ex::Drop;
+using ex::Install;
+using ex::kGateway;
+using ex::kMta;
+using ex::kParameters;
+using ex::kRecipients;
+using ex::SetParameter;
 using qvnx::registry::Hive;
 using qvnx::registry::RegKey;
 using qvnx::testing::BackgroundProgram;
@@ -32,20 +37,7 @@ using qvnx::testing::SmtpTestServer;
 using qvnx::testing::StartDelay;
 using qvnx::testing::WaitUntil;
 
-const std::string kGateway = QVNX_PROGRAM_QVNXGATEWAY;
-const std::string kMta = QVNX_PROGRAM_QVNX_MTA;
-const std::string kParameters = "SYSTEM\\CurrentControlSet\\Services\\QuorvaneEX\\Parameters";
-const std::string kConnectorRdns =
-    "CN=QuorvaneEXSRV1,CN=Connections,CN=First Routing Group,CN=Routing Groups,CN=First Administrative "
-    "Group,CN=Administrative Groups,CN=First Organization,CN=Microsoft Exchange,CN=Services,CN=Configuration";
-const std::string kRecipients = "/o=First Organization/ou=First Administrative Group/cn=Recipients/cn=";
 const std::string kNdrText = "The pager could not be reached.";
-
-std::string ReadText(const fs::path& file) {
-  std::string text;
-  qvnx::base::ReadWholeFile(file, text);
-  return text;
-}
 
 std::vector<std::string> LinesWith(const std::string& text, const std::string& needle) {
   std::vector<std::string> out;
@@ -56,75 +48,30 @@ std::vector<std::string> LinesWith(const std::string& text, const std::string& n
   return out;
 }
 
-class ExchangeGateway : public qvnx::testing::SlapdFixture {
+class ExchangeGateway : public ex::ConnectorFixture {
  protected:
   void SetUp() override {
-    SlapdFixture::SetUp();
+    ConnectorFixture::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_EQ(RunProgram(kGateway, {"RegEXService"}).exit_code, 0);
-    Install();
     std::string error;
     ASSERT_TRUE(slapd().AddLdif(Contact("SMS Four", "sms4", "A/SMTP:%p@sms.example/5550004///80/0/0/ffffff/ffffff") +
                                     Contact("SMS Five", "sms5",
                                             "A/SMTP:%p@refused.example/5550005///80/0/0/ffffff/ffffff"),
                                 &error))
         << error;
-    SetConnectorConfiguration();
   }
 
-  // What the installation writes, and the gateway store of the transfer agent.
-  static void Install() {
-    SetParameter("HomeDSA", "SRV1");
-    SetParameter("SiteDN", "/o=First Organization/ou=First Administrative Group");
-    SetParameter("ObjectGUID", "61DF5950-E40A-11ce-A2C9-00AA0040E865");
-    SetParameter("CommonName", "QuorvaneEXSRV1");
-    SetParameter("ADPath", kConnectorRdns);
-    ASSERT_EQ(RunProgram(kMta, {"list", "mts-in"}).exit_code, 0);
-    ASSERT_EQ(RunProgram(kMta, {"list", "mts-out"}).exit_code, 0);
+  // One try per page, the configured non-delivery text.
+  config::ConnectorConfig Configuration() const override {
+    config::ConnectorConfig c = ex::OneTryConfiguration();
+    c.NdrText = kNdrText;
+    return c;
   }
 
   static std::string Contact(const std::string& name, const std::string& alias, const std::string& device) {
     return "dn: CN=" + name + ",CN=Users,DC=quorvane,DC=test\nobjectClass: contact\ncn: " + name +
            "\ndisplayName: " + name + "\nmailNickname: " + alias + "\ntargetAddress: PAGE:" + device +
            "\nproxyAddresses: PAGE:" + device + "\nlegacyExchangeDN: " + kRecipients + alias + "\n\n";
-  }
-
-  static void SetParameter(const std::string& name, const std::string& value) {
-    RegKey params;
-    ASSERT_EQ(params.Create(Hive::kLocalMachine, kParameters), 0u);
-    ASSERT_EQ(params.SetString(name, value), 0u);
-  }
-
-  static void DeleteParameter(const std::string& name) {
-    RegKey params;
-    ASSERT_EQ(params.Open(Hive::kLocalMachine, kParameters), 0u);
-    EXPECT_EQ(params.DeleteValue(name), 0u);
-  }
-
-  // One try per page, the configured non-delivery text.
-  static void SetConnectorConfiguration() {
-    config::ConnectorConfig c = config::DefaultConnectorConfig("");
-    c.ServerName = "SRV1";
-    c.RetryCounter = "0";
-    c.NdrText = kNdrText;
-    std::string text;
-    ASSERT_EQ(config::BuildConnectorConfig(c, text), S_OK);
-    std::unique_ptr<qvnx::directory::DirectoryObject> object;
-    ASSERT_EQ(qvnx::directory::OpenObject("LDAP://" + kConnectorRdns + ",DC=quorvane,DC=test", object), S_OK);
-    ASSERT_EQ(object->PutEx(qvnx::directory::PropertyOp::kUpdate, "delivEITs",
-                            {qvnx::directory::Value::Octets(text)}),
-              S_OK);
-    ASSERT_EQ(object->SetInfo(), S_OK);
-  }
-
-  static fs::path Events() { return fs::path(std::getenv("QVNX_ROOT")) / "eventlog" / "Application.log"; }
-
-  static std::string Drop(const std::string& description) {
-    const fs::path file = fs::path(std::getenv("QVNX_ROOT")) / "envelope.txt";
-    EXPECT_TRUE(qvnx::base::WriteFileAtomic(file, description));
-    ProgramResult r = RunProgram(kMta, {"drop", file.string()});
-    EXPECT_EQ(r.exit_code, 0) << r.output;
-    return r.output;
   }
 
   // The dumps of the submitted messages whose list line holds `text`.
@@ -172,8 +119,8 @@ TEST_F(ExchangeGateway, EnvelopesArePagedAndAnsweredWithReportsToTheDirectoryEnt
   }
   BackgroundProgram gateway(kGateway, {"NOTSERV", "QuorvaneEX"});
   ASSERT_TRUE(gateway.started());
-  ASSERT_TRUE(WaitUntil(30000, [&] { return !LinesWith(ReadText(Events()), "\t1034\t").empty(); }))
-      << ReadText(Events());
+  ASSERT_TRUE(WaitUntil(30000, [] { return ex::StartCount() > 0; }))
+      << ex::EventLog();
 
   Drop(Envelope(Recipient("SMS Four", "EX:" + kRecipients + "sms4")));
   Drop(Envelope(Recipient("SMS Five", "EX:" + kRecipients + "sms5")));
@@ -182,7 +129,7 @@ TEST_F(ExchangeGateway, EnvelopesArePagedAndAnsweredWithReportsToTheDirectoryEnt
   ASSERT_TRUE(WaitUntil(60000, [&] { return Submitted("REPORT.").size() == 3; }))
       << RunProgram(kMta, {"list", "submitted"}).output << RunProgram(kMta, {"list", "mts-out"}).output
       << relay.Received().size() << " mails\n"
-      << ReadText(Events());
+      << ex::EventLog();
   EXPECT_TRUE(RunProgram(kMta, {"list", "mts-out"}).output.empty()) << "every envelope was taken";
 
   std::vector<std::string> mailed;
@@ -201,8 +148,8 @@ TEST_F(ExchangeGateway, EnvelopesArePagedAndAnsweredWithReportsToTheDirectoryEnt
   EXPECT_NE(ndrs[0].find(kNdrText), std::string::npos) << ndrs[0];
 
   const std::vector<std::string> unsupported =
-      LinesWith(ReadText(Events()), "Message received with unsupported message type of SMTP.  Looking for PAGE.");
-  EXPECT_EQ(unsupported.size(), 1u) << ReadText(Events());
+      LinesWith(ex::EventLog(), "Message received with unsupported message type of SMTP.  Looking for PAGE.");
+  EXPECT_EQ(unsupported.size(), 1u) << ex::EventLog();
 
   // A stop with envelopes in flight loses none: each is reported or still in MTS-OUT for the next start.
   const std::vector<std::string> late{"Late 1", "Late 2", "Late 3"};
@@ -227,7 +174,7 @@ TEST_F(ExchangeGateway, StartUpsWithoutWhatTheLogonNeedsStopWith1069) {
   } cases[] = {
       {"no ObjectGUID", [] { DeleteParameter("ObjectGUID"); }, "ObjectGUID"},
       {"no HomeDSA", [] { DeleteParameter("HomeDSA"); }, "HomeDSA"},
-      {"no store", [] { fs::remove_all(fs::path(std::getenv("QVNX_ROOT")) / "mapi" / "store"); }, "gateway store"},
+      {"no store", [] { fs::remove_all(ex::Root() / "mapi" / "store"); }, "gateway store"},
       {"no connector object", [] { SetParameter("ADPath", "CN=Nowhere,CN=Configuration"); }, "connector object"},
   };
   StartDelay delay("0");

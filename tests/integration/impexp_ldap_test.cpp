@@ -12,7 +12,9 @@
 #include "platform/base/strings.h"
 #include "platform/directory/directory.h"
 #include "tests/integration/program_runner.h"
+#include "tests/support/provider_share.h"
 #include "tests/support/slapd_fixture.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
@@ -20,6 +22,7 @@ namespace fs = std::filesystem;
 namespace dir = qvnx::directory;
 using qvnx::testing::ProgramResult;
 using qvnx::testing::RunProgram;
+using qvnx::testing::TextLines;
 
 const std::string kImpExp = QVNX_PROGRAM_QVNXIMPEXP;
 const std::string kUsers = "CN=Users,DC=quorvane,DC=test";
@@ -35,15 +38,6 @@ const std::string kPagerOneLine =
 const std::string kPagerTwoLine =
     "\"CN=Users,DC=quorvane,DC=test\",\"\",\"Pager Two\",\"pager2\",Numeric,No,\"Beep Co\",\"DTMF:5553434:8:2:*\","
     "7654321,,No,,0,0,ffffff,0,Y,\"\"";
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines = qvnx::base::Split(text, '\n');
-  if (!lines.empty() && lines.back().empty()) lines.pop_back();
-  for (std::string& l : lines) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-  }
-  return lines;
-}
 
 std::string ReadFile(const fs::path& path) {
   std::string text;
@@ -75,18 +69,18 @@ class ImpExpLdapTest : public qvnx::testing::SlapdFixture {
     fs::create_directories(root_ / "work");
     fs::current_path(root_ / "work");
     // Services.dat on the connector share of MYSERVER.
-    fs::create_directories(root_ / "shares" / "MYSERVER" / "QuorvaneEX");
-    CServiceList services;
-    services.SetServer("MYSERVER");
-    ServiceProviderEntry* acme = services.AddNewEntry();
-    acme->Name = "Acme Paging";
-    acme->AccessList = "TAP:5559999:2400:pw:0:100";
-    acme->DefaultMaxLength = 100;
-    acme->MaxPages = 2;
-    ServiceProviderEntry* beep = services.AddNewEntry();
-    beep->Name = "Beep Co";
-    beep->AccessList = "DTMF:5550000:8:2:*";
-    ASSERT_EQ(services.WriteServiceFile(), 0u);
+    ASSERT_EQ(qvnx::testing::WriteProviderList("MYSERVER",
+                                               [](CServiceList& services) {
+                                                 ServiceProviderEntry* acme = services.AddNewEntry();
+                                                 acme->Name = "Acme Paging";
+                                                 acme->AccessList = "TAP:5559999:2400:pw:0:100";
+                                                 acme->DefaultMaxLength = 100;
+                                                 acme->MaxPages = 2;
+                                                 ServiceProviderEntry* beep = services.AddNewEntry();
+                                                 beep->Name = "Beep Co";
+                                                 beep->AccessList = "DTMF:5550000:8:2:*";
+                                               }),
+              0u);
   }
   void TearDown() override {
     fs::current_path(previous_);
@@ -94,15 +88,6 @@ class ImpExpLdapTest : public qvnx::testing::SlapdFixture {
   }
 
   ProgramResult Run(const std::vector<std::string>& args) { return RunProgram(kImpExp, args); }
-
-  std::vector<std::string> Values(const std::string& dn, const char* attribute) {
-    std::unique_ptr<dir::DirectoryObject> o;
-    std::vector<dir::Value> values;
-    std::vector<std::string> out;
-    if (FAILED(dir::OpenObject("LDAP://" + dn, o)) || FAILED(o->GetEx(attribute, values))) return out;
-    for (const dir::Value& v : values) out.push_back(v.text);
-    return out;
-  }
 
   fs::path root_;
   fs::path previous_;
@@ -114,7 +99,7 @@ TEST_F(ImpExpLdapTest, ExportWritesOneLinePerDeviceOfTheType) {
   EXPECT_EQ(r.output, "");
   const std::string text = ReadFile("devices.csv");
   EXPECT_TRUE(text.ends_with("\r\n"));
-  std::vector<std::string> lines = Lines(text);
+  std::vector<std::string> lines = TextLines(text);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), kHeader);
   std::vector<std::string> devices(lines.begin() + 1, lines.end());
@@ -129,7 +114,7 @@ TEST_F(ImpExpLdapTest, ExportWritesOneLinePerDeviceOfTheType) {
                                                             "displayName"});
   ASSERT_EQ(search.exit_code, 0) << search.output;
   std::vector<std::string> names;
-  for (const std::string& l : Lines(search.output)) {
+  for (const std::string& l : TextLines(search.output)) {
     if (l.starts_with("displayName: ")) names.push_back(l.substr(13));
   }
   std::sort(names.begin(), names.end());
@@ -176,29 +161,29 @@ TEST_F(ImpExpLdapTest, ImportAppliesTheEditedExport) {
 
   const std::string one = "CN=Pager One," + kUsers;
   const std::string oneAddress = "PAGE:A/TAP:5559999:2400:pw:0:100/1111111///100/1/2/ffffff/ffffff";
-  EXPECT_EQ(Values(one, "targetAddress"), std::vector<std::string>{oneAddress});
-  EXPECT_EQ(Values(one, "mailNickname"), std::vector<std::string>{"pager1"});  // kept on an existing contact
-  EXPECT_EQ(Values(one, "extensionAttribute1"), std::vector<std::string>{"1,"});
-  std::vector<std::string> proxies = Values(one, "proxyAddresses");
+  EXPECT_EQ(AttributeValues(one, "targetAddress"), std::vector<std::string>{oneAddress});
+  EXPECT_EQ(AttributeValues(one, "mailNickname"), std::vector<std::string>{"pager1"});  // kept on an existing contact
+  EXPECT_EQ(AttributeValues(one, "extensionAttribute1"), std::vector<std::string>{"1,"});
+  std::vector<std::string> proxies = AttributeValues(one, "proxyAddresses");
   std::sort(proxies.begin(), proxies.end());
   EXPECT_EQ(proxies, (std::vector<std::string>{oneAddress, "SMTP:pager1@quorvane.test"}));
-  std::vector<std::string> data = Values(one, "extensionData");
+  std::vector<std::string> data = AttributeValues(one, "extensionData");
   ASSERT_FALSE(data.empty());
   EXPECT_EQ(data.front(), "QVNXRD:1111111/TAP:5559999:2400:pw:0:100/7/300//100/8/2/*/Alphanumeric/Acme Paging/1/2/"
                           "ffffff/ffffff/0/0/");
 
-  EXPECT_TRUE(Values("CN=Pager Two," + kUsers, "cn").empty());  // deleted
-  EXPECT_EQ(Values("CN=Bob Builder," + kUsers, "cn"), std::vector<std::string>{"Bob Builder"});
-  EXPECT_TRUE(Values("CN=Lost Pager,OU=Nowhere,DC=quorvane,DC=test", "cn").empty());
+  EXPECT_TRUE(AttributeValues("CN=Pager Two," + kUsers, "cn").empty());  // deleted
+  EXPECT_EQ(AttributeValues("CN=Bob Builder," + kUsers, "cn"), std::vector<std::string>{"Bob Builder"});
+  EXPECT_TRUE(AttributeValues("CN=Lost Pager,OU=Nowhere,DC=quorvane,DC=test", "cn").empty());
 
   const std::string created = "CN=Pager\\, New #1," + kUsers;
   const std::string newAddress = "PAGE:N/DTMF:5550000:8:2:*/4242////0/ff00/0";
-  EXPECT_EQ(Values(created, "displayName"), std::vector<std::string>{"Pager, New #1"});
-  EXPECT_EQ(Values(created, "targetAddress"), std::vector<std::string>{newAddress});
-  EXPECT_EQ(Values(created, "proxyAddresses"), std::vector<std::string>{newAddress});
-  EXPECT_EQ(Values(created, "extensionName"), std::vector<std::string>{"QVNX"});
-  EXPECT_EQ(Values(created, "legacyExchangeDN"), std::vector<std::string>{"/o=Org/cn=Recipients/cn=new1"});
-  EXPECT_EQ(Values(created, "extensionData"),
+  EXPECT_EQ(AttributeValues(created, "displayName"), std::vector<std::string>{"Pager, New #1"});
+  EXPECT_EQ(AttributeValues(created, "targetAddress"), std::vector<std::string>{newAddress});
+  EXPECT_EQ(AttributeValues(created, "proxyAddresses"), std::vector<std::string>{newAddress});
+  EXPECT_EQ(AttributeValues(created, "extensionName"), std::vector<std::string>{"QVNX"});
+  EXPECT_EQ(AttributeValues(created, "legacyExchangeDN"), std::vector<std::string>{"/o=Org/cn=Recipients/cn=new1"});
+  EXPECT_EQ(AttributeValues(created, "extensionData"),
             std::vector<std::string>{"QVNXRD:4242/DTMF:5550000:8:2:*/0/300//0/8/2/*/N/Beep Co/0/0/ff00/0/0/0/"});
 }
 

@@ -41,10 +41,6 @@ std::string Device(const std::string& accessList, const std::string& pin) {
   return "A/" + accessList + "/" + pin + "///160/0/0/ffffff/ffffff";
 }
 
-std::string PlainEntry(const SnppTestServer& server) {
-  return "SNPP:127.0.0.1:" + std::to_string(server.port()) + ":0:0";
-}
-
 std::string TlsEntry(const SnppTestServer& server) {
   return "SNPP:localhost:" + std::to_string(server.port()) + ":1:0";
 }
@@ -161,14 +157,14 @@ TEST_F(SnppServiceTest, AProviderThatFailsPassesThePageToTheNextEntry) {
     firsts.push_back(std::make_unique<SnppTestServer>(c.tls));
     seconds.push_back(std::make_unique<SnppTestServer>());
     if (c.reply != nullptr) firsts.back()->Script(c.word, {c.reply});
-    const std::string first = c.tls ? TlsEntry(*firsts.back()) : PlainEntry(*firsts.back());
-    Submit({"IClient", "SendMessage", "me", "pager1", Device(first + ";" + PlainEntry(*seconds.back()), "4321"),
+    const std::string first = c.tls ? TlsEntry(*firsts.back()) : firsts.back()->PlainEntry();
+    Submit({"IClient", "SendMessage", "me", "pager1", Device(first + ";" + seconds.back()->PlainEntry(), "4321"),
             c.text});
   }
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     const std::string line = WaitForResult(c.text);
-    EXPECT_NE(line.find("SENT,\"" + PlainEntry(*seconds[i]) + "\""), std::string::npos) << c.text << ": " << line;
+    EXPECT_NE(line.find("SENT,\"" + seconds[i]->PlainEntry() + "\""), std::string::npos) << c.text << ": " << line;
     ASSERT_TRUE(seconds[i]->WaitForSessions(1)) << c.text;
     EXPECT_EQ(seconds[i]->Sessions(),
               std::vector<Lines>({{"PAGE 4321", std::string("MESS ") + c.text, "SEND", "RESE", "QUIT"}}))

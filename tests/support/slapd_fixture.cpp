@@ -249,6 +249,20 @@ void SlapdFixture::TearDown() {
   root_.reset();
 }
 
+void SlapdFixture::AddEntries(const std::string& ldif) {
+  std::string error;
+  ASSERT_TRUE(slapd_->AddLdif(ldif, &error)) << error;
+}
+
+std::vector<std::string> SlapdFixture::AttributeValues(const std::string& dn, const char* attribute) {
+  std::unique_ptr<directory::DirectoryObject> o;
+  std::vector<directory::Value> values;
+  std::vector<std::string> out;
+  if (FAILED(directory::OpenObject("LDAP://" + dn, o)) || FAILED(o->GetEx(attribute, values))) return out;
+  for (const directory::Value& v : values) out.push_back(v.text);
+  return out;
+}
+
 void SlapdFixture::UseSettings(const directory::LdapSettings& settings) {
   ASSERT_EQ(directory::WriteLdapSettings(settings), 0u);
   directory::SetProvider(nullptr);

@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,11 @@ class SlapdFixture : public ::testing::Test {
   void TearDown() override;
 
   SlapdServer& slapd() { return *slapd_; }
+  // Adds LDIF records (see SlapdServer::AddLdif); a fatal failure with slapd's message when it fails.
+  void AddEntries(const std::string& ldif);
+  // The texts of `attribute`'s values on the entry `dn`, read through the directory layer; none when
+  // the entry or the attribute is missing.
+  static std::vector<std::string> AttributeValues(const std::string& dn, const char* attribute);
   // Writes `settings` into the registry and makes the layer read them at its next bind.
   void UseSettings(const directory::LdapSettings& settings);
   // Whether the seed is loaded at start (override to return false for an empty directory).

@@ -35,6 +35,8 @@ class SnppTestServer {
 
   uint16_t port() const { return server_->port(); }
   int failed_handshakes() const { return server_->failed_handshakes(); }
+  // The access-list entry that reaches this server without TLS ("SNPP:127.0.0.1:<port>:0:0").
+  std::string PlainEntry() const { return "SNPP:127.0.0.1:" + std::to_string(port()) + ":0:0"; }
 
   // Scripts the replies to `word` (upper case, e.g. "PAGE"; "" for the greeting).
   void Script(const std::string& word, std::vector<std::string> replies);

@@ -19,24 +19,17 @@
 #include "platform/console/mmc.h"
 #include "platform/directory/directory.h"
 #include "tests/support/slapd_fixture.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace dir = qvnx::directory;
 using devicetest::ScriptedWindows;
+using qvnx::testing::TextLines;
 using qvnxadmin::devices::ConnectorDeviceContext;
 
 const ConnectorDeviceContext kConnector{"BEEP", "MYSERVER"};
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines = qvnx::base::Split(text, '\n');
-  if (!lines.empty() && lines.back().empty()) lines.pop_back();
-  for (std::string& l : lines) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-  }
-  return lines;
-}
 
 class DeviceCommandsTest : public qvnx::testing::SlapdFixture {
  protected:
@@ -48,8 +41,7 @@ class DeviceCommandsTest : public qvnx::testing::SlapdFixture {
   }
 
   void Seed(int count) {
-    std::string error;
-    ASSERT_TRUE(slapd().AddLdif(devicetest::DeviceContactsLdif("BEEP", 0, count), &error)) << error;
+    AddEntries(devicetest::DeviceContactsLdif("BEEP", 0, count));
   }
 
   // Every contact of the address type with all its values, as ldapsearch prints them, one text per
@@ -78,15 +70,6 @@ class DeviceCommandsTest : public qvnx::testing::SlapdFixture {
     }
     std::sort(entries.begin(), entries.end());
     return entries;
-  }
-
-  std::vector<std::string> Values(const std::string& dn, const char* attribute) {
-    std::unique_ptr<dir::DirectoryObject> o;
-    std::vector<dir::Value> values;
-    std::vector<std::string> out;
-    if (FAILED(dir::OpenObject("LDAP://" + dn, o)) || FAILED(o->GetEx(attribute, values))) return out;
-    for (const dir::Value& v : values) out.push_back(v.text);
-    return out;
   }
 
   std::string Export(qvnx::console::ScriptedPrompter& prompter) {
@@ -129,7 +112,7 @@ TEST_F(DeviceCommandsTest, ThousandDevicesExportedAndImportedBackUnchanged) {
   EXPECT_EQ(prompter.boxes[0].caption, "Quorvane/ex Administration");
   EXPECT_EQ(prompter.boxes[0].text, "The export of devices is complete.");
   EXPECT_EQ(prompter.boxes[0].style, MB_ICONINFORMATION | MB_OK);
-  const std::vector<std::string> lines = SplitLines(exported);
+  const std::vector<std::string> lines = TextLines(exported);
   ASSERT_EQ(lines.size(), kDevices + 1u);
   EXPECT_EQ(lines[0], csv::DeviceListCsvHeader());
   EXPECT_EQ(shown_.size(), static_cast<size_t>(kDevices));
@@ -152,7 +135,7 @@ TEST_F(DeviceCommandsTest, ThousandDevicesExportedAndImportedBackUnchanged) {
 TEST_F(DeviceCommandsTest, EditedListCreatesChangesAndReportsTheFailingLine) {
   Seed(6);
   qvnx::console::ScriptedPrompter prompter;
-  std::vector<std::string> lines = SplitLines(Export(prompter));
+  std::vector<std::string> lines = TextLines(Export(prompter));
   ASSERT_EQ(lines.size(), 7u);
   const std::vector<std::string> before = Dump();
 
@@ -187,19 +170,19 @@ TEST_F(DeviceCommandsTest, EditedListCreatesChangesAndReportsTheFailingLine) {
 
   // The changed PIN is in the record and the address; the provider's access list stays.
   const std::string oneDn = "CN=Device 00001," + std::string(devicetest::kFieldContainer);
-  const std::vector<std::string> data = Values(oneDn, "extensionData");
+  const std::vector<std::string> data = AttributeValues(oneDn, "extensionData");
   ASSERT_FALSE(data.empty());
   EXPECT_TRUE(data[0].starts_with("QVNXRD:7777777/TAP:5559999:2400::0:100;SNPP:snpp.example:444:1:0:::100/1/"))
       << data[0];
-  EXPECT_EQ(Values(oneDn, "targetAddress"),
+  EXPECT_EQ(AttributeValues(oneDn, "targetAddress"),
             std::vector<std::string>{"BEEP:T/TAP:5559999:2400::0:100;SNPP:snpp.example:444:1:0:::100/7777777///100/0/2/"
                                      "3779b1/ffffff"});
   // The new device, numeric, with the provider's access list.
   const std::string newDn = "CN=Brand New,CN=Users," + std::string(devicetest::kDomain);
-  EXPECT_EQ(Values(newDn, "targetAddress"), std::vector<std::string>{"BEEP:N/DTMF:5550000:8:2:*/4242////1/ff00/0"});
-  EXPECT_EQ(Values(newDn, "proxyAddresses"), std::vector<std::string>{"BEEP:N/DTMF:5550000:8:2:*/4242////1/ff00/0"});
-  EXPECT_EQ(Values(newDn, "legacyExchangeDN"), std::vector<std::string>{"/o=Org/cn=Recipients/cn=brandnew"});
-  EXPECT_EQ(Values(newDn, "extensionAttribute1"), std::vector<std::string>{"0,"});
+  EXPECT_EQ(AttributeValues(newDn, "targetAddress"), std::vector<std::string>{"BEEP:N/DTMF:5550000:8:2:*/4242////1/ff00/0"});
+  EXPECT_EQ(AttributeValues(newDn, "proxyAddresses"), std::vector<std::string>{"BEEP:N/DTMF:5550000:8:2:*/4242////1/ff00/0"});
+  EXPECT_EQ(AttributeValues(newDn, "legacyExchangeDN"), std::vector<std::string>{"/o=Org/cn=Recipients/cn=brandnew"});
+  EXPECT_EQ(AttributeValues(newDn, "extensionAttribute1"), std::vector<std::string>{"0,"});
   // Every other device is as it was.
   std::vector<std::string> after = Dump();
   ASSERT_EQ(after.size(), before.size() + 1);

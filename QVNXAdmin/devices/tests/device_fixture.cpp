@@ -1,12 +1,12 @@
 #include "QVNXAdmin/devices/tests/device_fixture.h"
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "common/devimport/import_row.h"
 #include "common/device/device_record.h"
 #include "platform/base/strings.h"
 #include "platform/directory/directory.h"
+#include "tests/support/provider_share.h"
 
 namespace devicetest {
 
@@ -49,12 +49,7 @@ void AddProviders(CServiceList& services) {
 }
 
 void WriteProviders(const std::string& server) {
-  std::filesystem::create_directories(std::filesystem::path(std::getenv("QVNX_ROOT")) / "shares" / server /
-                                      "QuorvaneEX");
-  CServiceList services;
-  AddProviders(services);
-  services.SetServer(server);
-  if (services.WriteServiceFile() != 0) std::abort();
+  if (qvnx::testing::WriteProviderList(server, AddProviders) != 0) std::abort();
 }
 
 std::string DeviceName(int i) { return Format(i % 7 == 3 ? "Device, %05d" : "Device %05d", i); }

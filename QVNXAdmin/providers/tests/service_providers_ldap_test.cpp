@@ -11,6 +11,7 @@
 #include "common/access_ui/provider_dialog_model.h"
 #include "platform/console/core/scripted_prompter.h"
 #include "platform/directory/directory.h"
+#include "tests/support/provider_share.h"
 #include "tests/support/slapd_fixture.h"
 
 namespace {
@@ -65,29 +66,29 @@ class ServiceProvidersTest : public qvnx::testing::SlapdFixture {
  protected:
   void SetUp() override {
     SlapdFixture::SetUp();
-    share_ = fs::path(std::getenv("QVNX_ROOT")) / "shares" / "srv1" / "QuorvaneEX";
-    fs::create_directories(share_);
-    CServiceList seed;
-    seed.SetServer("SRV1");
-    ServiceProviderEntry* acme = seed.AddNewEntry();
-    acme->Name = "Acme";
-    acme->AccessList = "SNPP:old:444:0:0:::230";
-    acme->DefaultMaxLength = 150;
-    acme->MaxPages = 3;
-    acme->CommSettings = "1200";
-    ServiceProviderEntry* other = seed.AddNewEntry();
-    other->Name = "Other";
-    other->AccessList = "TAP:555:300::0:80";
-    ASSERT_EQ(seed.WriteServiceFile(), 0u);
+    share_ = fs::path(std::getenv("QVNX_ROOT")) / "shares" / "SRV1" / "QuorvaneEX";
+    ASSERT_EQ(qvnx::testing::WriteProviderList("SRV1",
+                                               [](CServiceList& seed) {
+                                                 ServiceProviderEntry* acme = seed.AddNewEntry();
+                                                 acme->Name = "Acme";
+                                                 acme->AccessList = "SNPP:old:444:0:0:::230";
+                                                 acme->DefaultMaxLength = 150;
+                                                 acme->MaxPages = 3;
+                                                 acme->CommSettings = "1200";
+                                                 ServiceProviderEntry* other = seed.AddNewEntry();
+                                                 other->Name = "Other";
+                                                 other->AccessList = "TAP:555:300::0:80";
+                                               }),
+              0u);
 
-    Add(Device("D1", "PAGE:T/SNPP:old:444:0:0:::230/123///0/9/0/ffffff/ff",
+    AddEntries(Device("D1", "PAGE:T/SNPP:old:444:0:0:::230/123///0/9/0/ffffff/ff",
                "QVNXRD:123/SNPP:old:444:0:0:::230/7/300//0/8/2/*/Alphanumeric/Acme/9/0/ffffff/ff/1/0/",
                {"SMTP:d1@x.test", "PAGE:A/older"}, "OTHER:1"));
-    Add(Device("D2", "PAGE:N/SNPP:old:444:0:0:::230/456////0/ff/0",
+    AddEntries(Device("D2", "PAGE:N/SNPP:old:444:0:0:::230/456////0/ff/0",
                "QVNXRD:456/SNPP:old:444:0:0:::230/1/300//0/8/2/*/Numeric/Acme/0/0/ff/0/0/0/", {"SMTP:d2@x.test"}, ""));
-    Add(Device("D3", "PAGE:A/TAP:555:300::0:80/789///0/0/0/ffffff/ffffff",
+    AddEntries(Device("D3", "PAGE:A/TAP:555:300::0:80/789///0/0/0/ffffff/ffffff",
                "QVNXRD:789/TAP:555:300::0:80/1/300//0/8/2/*/Alphanumeric/Other/0/0/ffffff/ffffff/0/0/", {}, ""));
-    Add(Device("D4", "PAGE:A/x/1///0/0/0/ffffff/ffffff",
+    AddEntries(Device("D4", "PAGE:A/x/1///0/0/0/ffffff/ffffff",
                "QVNXRD:1/x/1/300//0/8/2/*/Alphanumeric/acme/0/0/ffffff/ffffff/0/0/", {}, ""));
   }
 
@@ -98,11 +99,6 @@ class ServiceProvidersTest : public qvnx::testing::SlapdFixture {
     for (const std::string& p : proxies) ldif += "proxyAddresses: " + p + "\n";
     if (!otherData.empty()) ldif += "extensionData: " + otherData + "\n";
     return ldif + "extensionData: " + record + "\n";
-  }
-
-  void Add(const std::string& ldif) {
-    std::string error;
-    ASSERT_TRUE(slapd().AddLdif(ldif, &error)) << error;
   }
 
   // The values of an attribute, read by a fresh LDAP search of the device.

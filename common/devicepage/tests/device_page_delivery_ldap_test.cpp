@@ -11,24 +11,20 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
-#include <signal.h>
 #include <sstream>
 
 #include "QVNXGateway/flow/local_hours.h"
 #include "QVNXRecipMgmt/device_contact.h"
-#include "common/config/connector_config.h"
 #include "common/device/device_address.h"
 #include "common/device/device_record.h"
 #include "common/devicepage/device_page.h"
 #include "common/devicepage/hour_grid.h"
 #include "common/devicepage/page_ids.h"
 #include "common/services/service_list.h"
-#include "platform/base/files.h"
 #include "platform/console/runtime/console_runtime.h"
 #include "platform/directory/directory.h"
-#include "platform/registry/registry.h"
-#include "tests/integration/program_runner.h"
-#include "tests/support/slapd_fixture.h"
+#include "tests/support/exchange_connector.h"
+#include "tests/support/provider_share.h"
 #include "tests/support/snpp_test_server.h"
 
 namespace {
@@ -37,22 +33,11 @@ namespace fs = std::filesystem;
 namespace ids = devicepage::ids;
 namespace dir = qvnx::directory;
 using devicepage::HourRow;
-using qvnx::registry::Hive;
-using qvnx::registry::RegKey;
-using qvnx::testing::BackgroundProgram;
-using qvnx::testing::ProgramResult;
+namespace ex = qvnx::testing::exchange;
+using ex::kRecipients;
 using qvnx::testing::RunProgram;
 using qvnx::testing::SnppTestServer;
-using qvnx::testing::WaitUntil;
 
-const std::string kGateway = QVNX_PROGRAM_QVNXGATEWAY;
-const std::string kMta = QVNX_PROGRAM_QVNX_MTA;
-const std::string kParameters = "SYSTEM\\CurrentControlSet\\Services\\QuorvaneEX\\Parameters";
-const std::string kConnectorRdns =
-    "CN=QuorvaneEXSRV1,CN=Connections,CN=First Routing Group,CN=Routing Groups,CN=First Administrative "
-    "Group,CN=Administrative Groups,CN=First Organization,CN=Microsoft Exchange,CN=Services,CN=Configuration";
-const std::string kGroup = "/o=First Organization/ou=First Administrative Group";
-const std::string kRecipients = kGroup + "/cn=Recipients/cn=";
 const std::string kDevice = "CN=Pager Ten,CN=Users,DC=quorvane,DC=test";
 
 class Boxes : public qvnx::console::Prompter {
@@ -105,44 +90,20 @@ bool LocalWeekday(time_t t) {
   return tm.tm_wday != 0 && tm.tm_wday != 6;
 }
 
-class DevicePageDelivery : public qvnx::testing::SlapdFixture {
+class DevicePageDelivery : public ex::ConnectorFixture {
  protected:
   void SetUp() override {
-    SlapdFixture::SetUp();
+    ConnectorFixture::SetUp();
     if (HasFatalFailure()) return;
-    // The connector writes its progress log into its working directory.
-    previous_dir_ = fs::current_path();
-    fs::current_path(std::getenv("QVNX_ROOT"));
-    ASSERT_EQ(RunProgram(kGateway, {"RegEXService"}).exit_code, 0);
-    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-             {"HomeDSA", "SRV1"}, {"SiteDN", kGroup}, {"ObjectGUID", "61DF5950-E40A-11ce-A2C9-00AA0040E865"},
-             {"CommonName", "QuorvaneEXSRV1"}, {"ADPath", kConnectorRdns}}) {
-      RegKey params;
-      ASSERT_EQ(params.Create(Hive::kLocalMachine, kParameters), 0u);
-      ASSERT_EQ(params.SetString(name, value), 0u);
-    }
-    ASSERT_EQ(RunProgram(kMta, {"list", "mts-in"}).exit_code, 0);
-    ASSERT_EQ(RunProgram(kMta, {"list", "mts-out"}).exit_code, 0);
-
-    config::ConnectorConfig c = config::DefaultConnectorConfig("");
-    c.ServerName = "SRV1";
-    c.RetryCounter = "0";
-    std::string text;
-    ASSERT_EQ(config::BuildConnectorConfig(c, text), S_OK);
-    std::unique_ptr<dir::DirectoryObject> connector;
-    ASSERT_EQ(dir::OpenObject("LDAP://" + kConnectorRdns + ",DC=quorvane,DC=test", connector), S_OK);
-    ASSERT_EQ(connector->PutEx(dir::PropertyOp::kUpdate, "delivEITs", {dir::Value::Octets(text)}), S_OK);
-    ASSERT_EQ(connector->SetInfo(), S_OK);
-
     // The provider list on the connector's share, as the Service Providers page writes it.
-    fs::create_directories(fs::path(std::getenv("QVNX_ROOT")) / "shares" / "srv1" / "QuorvaneEX");
-    CServiceList services;
-    services.SetServer("SRV1");
-    ServiceProviderEntry* acme = services.AddNewEntry();
-    acme->Name = "Acme";
-    acme->DefaultMaxLength = 230;
-    acme->AccessList = "SNPP:127.0.0.1:" + std::to_string(snpp_.port()) + ":0:0:::230";
-    ASSERT_EQ(services.WriteServiceFile(), 0u);
+    ASSERT_EQ(qvnx::testing::WriteProviderList("SRV1",
+                                               [this](CServiceList& services) {
+                                                 ServiceProviderEntry* acme = services.AddNewEntry();
+                                                 acme->Name = "Acme";
+                                                 acme->DefaultMaxLength = 230;
+                                                 acme->AccessList = snpp_.PlainEntry() + ":::230";
+                                               }),
+              0u);
 
     // The contact as the new-device dialog creates it.
     std::unique_ptr<dir::DirectoryObject> users;
@@ -180,21 +141,9 @@ class DevicePageDelivery : public qvnx::testing::SlapdFixture {
     EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0];
   }
 
-  static std::string Events() {
-    std::string text;
-    qvnx::base::ReadWholeFile(fs::path(std::getenv("QVNX_ROOT")) / "eventlog" / "Application.log", text);
-    return text;
-  }
-  static size_t Started() {
-    std::istringstream lines(Events());
-    size_t n = 0;
-    for (std::string line; std::getline(lines, line);) n += line.find("\t1034\t") != std::string::npos;
-    return n;
-  }
-
   static std::vector<std::string> Submitted(const std::string& text) {
     std::vector<std::string> found;
-    std::istringstream lines(RunProgram(kMta, {"list", "submitted"}).output);
+    std::istringstream lines(RunProgram(ex::kMta, {"list", "submitted"}).output);
     for (std::string line; std::getline(lines, line);) {
       if (line.find(text) != std::string::npos) found.push_back(line);
     }
@@ -202,38 +151,16 @@ class DevicePageDelivery : public qvnx::testing::SlapdFixture {
   }
 
   // Runs the connector in `zone` until `done`, after `send` ran, then stops it.
-  void RunConnector(const std::string& zone, const std::function<void()>& send, const std::function<bool()>& done) {
+  static void RunConnector(const std::string& zone, const std::function<void()>& send,
+                           const std::function<bool()>& done) {
     ScopedZone local(zone);
-    qvnx::testing::StartDelay delay("0");
-    const size_t startsBefore = Started();
-    BackgroundProgram gateway(kGateway, {"NOTSERV", "QuorvaneEX"});
-    ASSERT_TRUE(gateway.started());
-    ASSERT_TRUE(WaitUntil(30000, [&] { return Started() > startsBefore; })) << Events();
-    send();
-    EXPECT_TRUE(WaitUntil(60000, done)) << Events();
-    gateway.Signal(SIGINT);
-    ProgramResult stopped;
-    ASSERT_TRUE(gateway.Wait(90000, stopped));
-    EXPECT_EQ(stopped.exit_code, 0) << stopped.output;
+    ex::RunConnectorUntil(send, done);
   }
 
   static void Page(const std::string& subject, const char* report = "no") {
-    const fs::path file = fs::path(std::getenv("QVNX_ROOT")) / "envelope.txt";
-    ASSERT_TRUE(qvnx::base::WriteFileAtomic(
-        file, "[envelope]\nsender = Alice Admin <EX:" + kRecipients + "alice>\nreport = " + report + "\n"
-              "[recipient]\nname = Pager Ten\naddress = EX:" + kRecipients + "pager10\nPR_RESPONSIBILITY = yes\n"
-              "[content]\nsubject = " + subject + "\nbody = " + subject + "\n"
-              "sender = Alice Admin <EX:" + kRecipients + "alice>\n"));
-    ProgramResult r = RunProgram(kMta, {"drop", file.string()});
-    ASSERT_EQ(r.exit_code, 0) << r.output;
+    ex::Drop(ex::PageEnvelope("Pager Ten", "pager10", subject, report));
   }
 
-  void TearDown() override {
-    if (!previous_dir_.empty()) fs::current_path(previous_dir_);
-    SlapdFixture::TearDown();
-  }
-
-  fs::path previous_dir_;
   SnppTestServer snpp_;
 };
 
@@ -246,7 +173,7 @@ TEST_F(DevicePageDelivery, TheSavedDeviceIsPagedWithinItsHoursAndHeldOutsideThem
   ASSERT_EQ(dir::OpenObject("LDAP://" + kDevice, contact), S_OK);
   dir::Value target;
   ASSERT_EQ(contact->Get("targetAddress", target), S_OK);
-  const std::string entry = "SNPP:127.0.0.1:" + std::to_string(snpp_.port()) + ":0:0:::230";
+  const std::string entry = snpp_.PlainEntry() + ":::230";
   EXPECT_EQ(target.text, "PAGE:A/" + entry + "/5551234///230/0/0/3ff00/0");
   std::vector<dir::Value> proxies;
   ASSERT_EQ(contact->GetEx("proxyAddresses", proxies), S_OK);

@@ -26,34 +26,20 @@ class DeviceContactWriterTest : public qvnx::testing::SlapdFixture {
     });
   }
 
-  std::vector<std::string> Values(const std::string& dn, const char* attribute) {
-    std::unique_ptr<dir::DirectoryObject> o;
-    std::vector<dir::Value> values;
-    std::vector<std::string> out;
-    if (FAILED(dir::OpenObject("LDAP://" + dn, o)) || FAILED(o->GetEx(attribute, values))) return out;
-    for (const dir::Value& v : values) out.push_back(v.text);
-    return out;
-  }
-
-  void Add(const std::string& ldif) {
-    std::string error;
-    ASSERT_TRUE(slapd().AddLdif(ldif, &error)) << error;
-  }
-
   std::vector<Reported> reports_;
 };
 
 TEST_F(DeviceContactWriterTest, RecordFirstOtherValuesKeptOlderRecordReplaced) {
-  Add("dn: CN=Keeper," + kUsers + "\nobjectClass: contact\ncn: Keeper\nextensionName: QVNX\n"
+  AddEntries("dn: CN=Keeper," + kUsers + "\nobjectClass: contact\ncn: Keeper\nextensionName: QVNX\n"
       "extensionData: OTHER:1\nextensionData: QVNXRD:old/\nextensionData: OTHER:2\n");
   EXPECT_TRUE(Writer().PutDeviceRecord("CN=Keeper," + kUsers, "QVNXRD:new/"));
-  EXPECT_EQ(Values("CN=Keeper," + kUsers, "extensionData"),
+  EXPECT_EQ(AttributeValues("CN=Keeper," + kUsers, "extensionData"),
             (std::vector<std::string>{"QVNXRD:new/", "OTHER:1", "OTHER:2"}));
   EXPECT_TRUE(reports_.empty());
 }
 
 TEST_F(DeviceContactWriterTest, ProxyAddressOfTheTypeReplacedAppendedOrAlone) {
-  Add("dn: CN=P1," + kUsers + "\nobjectClass: contact\ncn: P1\n"
+  AddEntries("dn: CN=P1," + kUsers + "\nobjectClass: contact\ncn: P1\n"
       "proxyAddresses: SMTP:p1@x\nproxyAddresses: PAGE:A/old\nproxyAddresses: PAGE:A/older\n\n"
       "dn: CN=P2," + kUsers + "\nobjectClass: contact\ncn: P2\nproxyAddresses: page:A/lower\n\n"
       "dn: CN=P3," + kUsers + "\nobjectClass: contact\ncn: P3\n");
@@ -62,14 +48,14 @@ TEST_F(DeviceContactWriterTest, ProxyAddressOfTheTypeReplacedAppendedOrAlone) {
   EXPECT_TRUE(writer.SetDeviceProxyAddresses("CN=P2," + kUsers, "PAGE:A/new"));
   EXPECT_TRUE(writer.SetDeviceProxyAddresses("CN=P3," + kUsers, "PAGE:A/new"));
   // The values of the type are replaced by one.
-  EXPECT_EQ(Values("CN=P1," + kUsers, "proxyAddresses"), (std::vector<std::string>{"SMTP:p1@x", "PAGE:A/new"}));
-  EXPECT_EQ(Values("CN=P2," + kUsers, "proxyAddresses"), (std::vector<std::string>{"page:A/lower", "PAGE:A/new"}));
-  EXPECT_EQ(Values("CN=P3," + kUsers, "proxyAddresses"), (std::vector<std::string>{"PAGE:A/new"}));
+  EXPECT_EQ(AttributeValues("CN=P1," + kUsers, "proxyAddresses"), (std::vector<std::string>{"SMTP:p1@x", "PAGE:A/new"}));
+  EXPECT_EQ(AttributeValues("CN=P2," + kUsers, "proxyAddresses"), (std::vector<std::string>{"page:A/lower", "PAGE:A/new"}));
+  EXPECT_EQ(AttributeValues("CN=P3," + kUsers, "proxyAddresses"), (std::vector<std::string>{"PAGE:A/new"}));
   EXPECT_TRUE(reports_.empty());
 }
 
 TEST_F(DeviceContactWriterTest, OnlyDeviceContactsAreChangedOrDeleted) {
-  Add("dn: CN=Plain Contact," + kUsers + "\nobjectClass: contact\ncn: Plain Contact\ndisplayName: Plain Contact\n");
+  AddEntries("dn: CN=Plain Contact," + kUsers + "\nobjectClass: contact\ncn: Plain Contact\ndisplayName: Plain Contact\n");
   devimport::DeviceContactWriter writer = Writer();
   EXPECT_FALSE(writer.CreateOrUpdateDeviceContact(kUsers, "Plain Contact", "pc", "PAGE:A/x", "QVNXRD:x/", "", "0,"));
   EXPECT_FALSE(writer.DeleteDeviceContact(kUsers, "Plain Contact"));
@@ -82,8 +68,8 @@ TEST_F(DeviceContactWriterTest, OnlyDeviceContactsAreChangedOrDeleted) {
                               "failure occurred when performing the delete for the directory object LDAP://" +
                                   kUsers + ".");
   EXPECT_EQ(reports_[2].advice, "");
-  EXPECT_TRUE(Values("CN=Plain Contact," + kUsers, "targetAddress").empty());
-  EXPECT_EQ(Values("CN=Bob Builder," + kUsers, "cn"), std::vector<std::string>{"Bob Builder"});
+  EXPECT_TRUE(AttributeValues("CN=Plain Contact," + kUsers, "targetAddress").empty());
+  EXPECT_EQ(AttributeValues("CN=Bob Builder," + kUsers, "cn"), std::vector<std::string>{"Bob Builder"});
 }
 
 TEST_F(DeviceContactWriterTest, ContainersOfAnotherServerAreRefused) {
@@ -93,7 +79,7 @@ TEST_F(DeviceContactWriterTest, ContainersOfAnotherServerAreRefused) {
   EXPECT_FALSE(writer.DeleteDeviceContact("evil.example/" + kUsers, "Pager One"));
   ASSERT_EQ(reports_.size(), 2u);
   EXPECT_EQ(reports_[0].code, 0x80005000u);
-  EXPECT_EQ(Values("CN=Pager One," + kUsers, "cn"), std::vector<std::string>{"Pager One"});
+  EXPECT_EQ(AttributeValues("CN=Pager One," + kUsers, "cn"), std::vector<std::string>{"Pager One"});
 }
 
 }  // namespace

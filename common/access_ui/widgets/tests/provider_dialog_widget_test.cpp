@@ -7,32 +7,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "common/access_ui/widgets/protocol_dialogs.h"
 #include "common/access_ui/widgets/provider_dialog.h"
 #include "platform/console/core/scripted_prompter.h"
-#include "tests/support/temp_root.h"
+#include "platform/console/host/tests/qt_test_env.h"
 
 namespace {
 
 using access_ui::Protocol;
 using access_ui::ProtocolForm;
-
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "access-ui-test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static const std::filesystem::path runtime = qvnx::testing::MakeTempDir("xdg");
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
+using qvnx::console::testing::App;
 
 template <typename T>
 T* Child(QWidget& w, int id) {
