@@ -57,7 +57,10 @@ int main() {
     std::fprintf(stderr, "slapd: %s\n", error.c_str());
     return 1;
   }
-  qvnx::directory::WriteLdapSettings(slapd.ExternalSettings());
+  if (qvnx::directory::WriteLdapSettings(slapd.ExternalSettings()) != 0) {
+    std::fprintf(stderr, "device_csv_bench: the directory settings could not be written\n");
+    return 1;
+  }
   qvnx::directory::SetProvider(nullptr);
   devicetest::WriteProviders("MYSERVER");
 

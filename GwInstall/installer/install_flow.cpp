@@ -49,7 +49,10 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
 std::string ReadParameter(const char* name) {
   RegKey key;
   std::string value;
-  if (key.Open(Hive::kLocalMachine, kParameters) == ERROR_SUCCESS) key.QueryString(name, value);
+  // A value that is missing or cannot be read reads as empty, as when nothing was installed.
+  if (key.Open(Hive::kLocalMachine, kParameters) != ERROR_SUCCESS || key.QueryString(name, value) != ERROR_SUCCESS) {
+    value.clear();
+  }
   return value;
 }
 
@@ -151,9 +154,9 @@ void CompleteChoices(InstallChoices& c) {
   }
 }
 
-void WriteServiceParameters(const InstallChoices& c) {
+uint32_t WriteServiceParameters(const InstallChoices& c) {
   RegKey key;
-  if (key.Create(Hive::kLocalMachine, kParameters) != ERROR_SUCCESS) return;
+  if (uint32_t rc = key.Create(Hive::kLocalMachine, kParameters); rc != ERROR_SUCCESS) return rc;
   ExchangeNames names{"", c.organization, c.admin_group, c.routing_group, c.server};
   const std::pair<const char*, std::string> values[] = {
       {"HomeDSA", c.server},
@@ -165,7 +168,10 @@ void WriteServiceParameters(const InstallChoices& c) {
       {"ExchangeRoutingGroup", c.routing_group},
       {"ADPath", GatewayObjectRdns(names, ConnectorObjectName(c.server))},
   };
-  for (const auto& [name, value] : values) key.SetString(name, value);
+  for (const auto& [name, value] : values) {
+    if (uint32_t rc = key.SetString(name, value); rc != ERROR_SUCCESS) return rc;
+  }
+  return ERROR_SUCCESS;
 }
 
 bool RunInstall(const InstallChoices& chosen, std::string& error) {
@@ -181,7 +187,10 @@ bool RunInstall(const InstallChoices& chosen, std::string& error) {
     error = "the service or the connector object was not installed";
     return false;
   }
-  WriteServiceParameters(c);
+  if (uint32_t rc = WriteServiceParameters(c); rc != ERROR_SUCCESS) {
+    error = "the service's Parameters values were not written (error " + std::to_string(rc) + ")";
+    return false;
+  }
   const std::string program = (fs::path(c.program_directory) / "qvnxgateway").string();
   qvnx::eventlog::RegisterEventSource(kService, program);
   const std::string templates = PlaceTemplates(c);
@@ -204,7 +213,8 @@ bool RunInstall(const InstallChoices& chosen, std::string& error) {
 
 bool RunUninstall() {
   if (UninstInitialize(nullptr) != 0) return false;
-  qvnx::share::RemoveShare(kService);
+  // The share may never have been made (or was removed by hand): a missing share is what is wanted.
+  (void)qvnx::share::RemoveShare(kService);
   qvnx::share::RemoveUsershare(kService);
   qvnx::eventlog::RemoveEventSource(kService);
   return true;

@@ -39,7 +39,8 @@ bool RunInstall(const InstallChoices& choices, std::string& error);
 // Uninstalls; false when the administrator cancelled.
 bool RunUninstall();
 
-// What the connector reads from the service's Parameters key.
-void WriteServiceParameters(const InstallChoices& choices);
+// What the connector reads from the service's Parameters key. ERROR_SUCCESS, or the registry's code of
+// the first value (or the key) that could not be written.
+[[nodiscard]] uint32_t WriteServiceParameters(const InstallChoices& choices);
 
 }  // namespace gwinstall

@@ -43,10 +43,10 @@ class Uninstall : public SetupTest {
     ASSERT_EQ(params.Create(qvnx::registry::Hive::kLocalMachine,
                             "SYSTEM\\CurrentControlSet\\Services\\QuorvaneEX\\Parameters"),
               0u);
-    params.SetString("HomeDSA", "SRV1");
-    params.SetString("ExchangeOrganization", kOrg);
-    params.SetString("ExchangeAdminGroup", kAdminGroup);
-    params.SetString("ExchangeRoutingGroup", kRoutingGroup);
+    ASSERT_EQ(params.SetString("HomeDSA", "SRV1"), 0u);
+    ASSERT_EQ(params.SetString("ExchangeOrganization", kOrg), 0u);
+    ASSERT_EQ(params.SetString("ExchangeAdminGroup", kAdminGroup), 0u);
+    ASSERT_EQ(params.SetString("ExchangeRoutingGroup", kRoutingGroup), 0u);
     for (const char* f : {"MessageID.dat", "qvnxgateway", "Modems.dat", "a.log", "keep.txt"}) {
       ASSERT_TRUE(qvnx::base::WriteFileAtomic(program_ / f, "x"));
     }
@@ -98,7 +98,8 @@ TEST_F(Uninstall, TheAnswersDecideWhatGoesBesidesServiceObjectAndFiles) {
                                       << c.answers.back());
     TearDown();
     directory_.reset();
-    qvnx::service::DeleteService("QuorvaneEX");
+    // The previous case may have removed the service already.
+    (void)qvnx::service::DeleteService("QuorvaneEX");
     SetUp();
     boxes_.boxes.clear();
     boxes_.answers.assign(c.answers.begin(), c.answers.end());

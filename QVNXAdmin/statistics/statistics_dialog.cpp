@@ -62,7 +62,8 @@ void CDlgStatistics::Refresh() {
   if (server_name_.empty()) return;
   rows_.clear();
   std::vector<std::string> files;
-  qvnx::share::FindShareFiles(ShareDirectory(server_name_) + "*.std", files);
+  // A share that cannot be searched shows no servers, as one without statistics files.
+  if (qvnx::share::FindShareFiles(ShareDirectory(server_name_) + "*.std", files) != ERROR_SUCCESS) files.clear();
   for (const std::string& file : files) {
     StatisticsRow row;
     row.Server = file.size() > 4 ? file.substr(0, file.size() - 4) : file;

@@ -105,9 +105,10 @@ class GatewayNode : public ::testing::Test {
   }
   std::unique_ptr<CGWNode> Node(const std::string& display_name) {
     const std::string dn = "CN=QuorvaneEXSRV7,DC=quorvane,DC=test";
-    directory_->AddEntry(dn, {{"objectClass", {qvnx::directory::Value::String("mailGateway")}},
+    EXPECT_EQ(directory_->AddEntry(dn, {{"objectClass", {qvnx::directory::Value::String("mailGateway")}},
                               {"cn", {qvnx::directory::Value::String("QuorvaneEXSRV7")}},
-                              {"adminDisplayName", {qvnx::directory::Value::String(display_name)}}});
+                              {"adminDisplayName", {qvnx::directory::Value::String(display_name)}}}),
+              S_OK);
     return std::make_unique<CGWNode>("LDAP://" + dn);
   }
   qvnx::testing::TempRoot root_;

@@ -61,7 +61,7 @@ class ModemDialogTest : public ::testing::Test {
   void SetSerialPorts(const std::vector<std::pair<std::string, std::string>>& ports) {
     qvnx::registry::RegKey key;
     ASSERT_EQ(key.Create(qvnx::registry::Hive::kLocalMachine, qvnx::serial::kSerialCommKey), ERROR_SUCCESS);
-    for (const auto& [device, name] : ports) key.SetString(device, name);
+    for (const auto& [device, name] : ports) ASSERT_EQ(key.SetString(device, name), ERROR_SUCCESS);
   }
   qvnx::testing::TempRoot root_;
   qvnx::console::ScriptedPrompter prompter_;

@@ -398,7 +398,9 @@ TEST(RpcServer, SilentAndHalfSentConnectionsAreClosedInTime) {
       Response r;
       ASSERT_TRUE(DecodeResponse(raw.Call(create), r)) << c.label;
     }
-    if (!c.bytes.empty()) ASSERT_TRUE(raw.SendBytes(c.bytes)) << c.label;
+    if (!c.bytes.empty()) {
+      ASSERT_TRUE(raw.SendBytes(c.bytes)) << c.label;
+    }
     EXPECT_TRUE(raw.EndedByServerWithin(30000)) << c.label;
   }
   EXPECT_TRUE(WaitForLive(t.state(), 1));

@@ -48,7 +48,7 @@ TEST_F(ServiceState, ThisComputerReadsTheServiceDatabase) {
   EXPECT_EQ(GetServiceState("localhost", kName, state), 0u);
   EXPECT_EQ(state, SERVICE_STOPPED);
   ReportRunning();
-  for (const std::string machine : {std::string(), std::string("LOCALHOST"), std::string(host)}) {
+  for (const std::string& machine : {std::string(), std::string("LOCALHOST"), std::string(host)}) {
     state = 0;
     EXPECT_EQ(GetServiceState(machine, kName, state), 0u) << machine;
     EXPECT_EQ(state, SERVICE_RUNNING) << machine;
@@ -68,9 +68,9 @@ TEST_F(ServiceState, AnotherComputerAnswersThroughItsListener) {
   ASSERT_EQ(server.Start(options), S_OK);
   registry::RegKey settings;
   ASSERT_EQ(settings.Create(registry::Hive::kLocalMachine, rpc::kRpcSettingsKey), ERROR_SUCCESS);
-  settings.SetString("ClientCertificate", certs.client.cert_file);
-  settings.SetString("ClientKey", certs.client.key_file);
-  settings.SetString("ServerCA", certs.ca_file);
+  ASSERT_EQ(settings.SetString("ClientCertificate", certs.client.cert_file), ERROR_SUCCESS);
+  ASSERT_EQ(settings.SetString("ClientKey", certs.client.key_file), ERROR_SUCCESS);
+  ASSERT_EQ(settings.SetString("ServerCA", certs.ca_file), ERROR_SUCCESS);
   const std::string machine = "127.0.0.1:" + std::to_string(server.remote_port());
   ASSERT_FALSE(IsThisComputer(machine));
 
