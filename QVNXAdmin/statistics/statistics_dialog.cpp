@@ -1,6 +1,7 @@
 #include "QVNXAdmin/statistics/statistics_dialog.h"
 
 #include "platform/base/strings.h"
+#include "platform/base/win32_error.h"
 #include "platform/console/mmc.h"
 #include "platform/console/runtime/console_runtime.h"
 #include "platform/share/share_file.h"
