@@ -51,7 +51,7 @@ struct ProtocolSpec {
   std::string note;                  // a static text under the fields ("" for none)
 };
 
-// The specification of a protocol's dialog; every Protocol value has one.
+// The description of a protocol's dialog (its fields and checks); every Protocol value has one.
 const ProtocolSpec& SpecOf(Protocol protocol);
 
 // The labels of the protocol selection, indexed by Protocol value, and its texts.
