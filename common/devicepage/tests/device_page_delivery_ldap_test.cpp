@@ -217,7 +217,8 @@ TEST_F(DevicePageDelivery, TheSavedDeviceIsPagedWithinItsHoursAndHeldOutsideThem
     if (!LocalWeekday(now)) GTEST_SKIP() << "no zone puts today's noon on a weekday";
     ASSERT_TRUE(local_hours::IsAllowed(now, fields.WeekdayHours, fields.WeekendHours));
   }
-  RunConnector(noon, [] { Page("Made on the device page"); }, [this] { return !snpp_.Sessions().empty(); });
+  // The connector is stopped only once the connection has ended, so the page is never cut off by the stop.
+  RunConnector(noon, [] { Page("Made on the device page"); }, [this] { return snpp_.WaitForSessions(1, 0); });
   ASSERT_EQ(snpp_.Sessions().size(), 1u);
   EXPECT_EQ(snpp_.Sessions()[0][0], "PAGE 5551234");
 }
