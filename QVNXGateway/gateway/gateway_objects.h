@@ -5,10 +5,10 @@
 // them their settings and destroys them at the stop (GWMain); the logoff drops the dispatch lock
 // (HrGWLogoff).
 //
-// Other Parts reach them through the accessors below, from any thread. Each gives nullptr before the
-// logon created the object and after the teardown destroyed it; a caller that runs while the service
-// runs (a worker, an intake batch, a reminder thread) may keep the pointer for the length of its work,
-// since the teardown ends those threads before it destroys what they use. The shutdown flag is set
+// The rest of the service reaches them through the accessors below, from any thread. Each gives nullptr
+// before the logon created the object and after the teardown destroyed it; a caller that runs while the
+// service runs (a worker, an intake batch, a reminder thread) may keep the pointer for the length of its
+// work, since the teardown ends those threads before it destroys what they use. The shutdown flag is set
 // once, by the main worker when it sees the stop.
 
 #include <memory>

@@ -3,7 +3,7 @@
 // QueryInterface by interface id, and the class factory of an in-process server.
 //
 // Contract of every object: QueryInterface with a null out pointer answers E_POINTER (the snap-ins
-// answer as their own Parts say), an interface not offered E_NOINTERFACE; a successful QueryInterface
+// answer as their own contracts say), an interface not offered E_NOINTERFACE; a successful QueryInterface
 // adds a reference; Release destroys the object when the count reaches zero. Objects are used on the
 // console's one thread.
 
