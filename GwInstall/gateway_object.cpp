@@ -22,37 +22,46 @@ HRESULT OpenConnections(ExchangeNames& n, std::unique_ptr<dir::DirectoryObject>&
   return FAILED(hr) ? hr : dir::OpenObject(ConnectionsContainerPath(n), out);
 }
 
-// The storage groups of the server (names), and the bind failure box.
-HRESULT FindStorageGroups(const ExchangeNames& n, std::vector<std::string>& groups) {
-  std::string path = InformationStorePath(n);
-  Diagnostic("LDAP Path for Storage Group Enum", path);
+// The texts of one name search of the server's stores: its diagnostics, its failure box and its filter.
+struct StoreSearch {
+  const char* path_label;
+  const char* failure;
+  const char* executing;
+  const char* in_progress;
+  const char* filter;
+  const char* found;
+};
+
+constexpr StoreSearch kStorageGroupSearch{"LDAP Path for Storage Group Enum", "Error executing storage group search.",
+                                          "Executing Storage Group Search", "Storage Group Search in Progress",
+                                          "(objectClass=msExchStorageGroup)", "Found Storage Group"};
+constexpr StoreSearch kMailboxStoreSearch{"LDAP Path for Mailbox Store Enum", "Error executing mailbox store search.",
+                                          "Executing Store Search", "Store Search in Progress",
+                                          "(objectClass=msExchPrivateMDB)", "Found Store"};
+
+// The names below `path` that the search finds; a path that cannot be bound shows the failure box.
+HRESULT FindStoreNames(const std::string& path, const StoreSearch& s, std::vector<std::string>& names) {
+  Diagnostic(s.path_label, path);
   std::unique_ptr<dir::DirectorySearch> probe;
   HRESULT hr = dir::OpenSearch(path, probe);
   if (FAILED(hr)) {
-    ShowBox(kSetupError, "Error executing storage group search.", Icon::kWarning);
+    ShowBox(kSetupError, s.failure, Icon::kWarning);
     return hr;
   }
-  Diagnostic("Executing Storage Group Search", path);
-  Diagnostic("Storage Group Search in Progress", path);
-  hr = SearchNames(path, "(objectClass=msExchStorageGroup)", groups);
-  for (const std::string& g : groups) Diagnostic("Found Storage Group", g);
+  Diagnostic(s.executing, path);
+  Diagnostic(s.in_progress, path);
+  hr = SearchNames(path, s.filter, names);
+  for (const std::string& name : names) Diagnostic(s.found, name);
   return hr;
 }
 
+// The storage groups of the server (names), and the bind failure box.
+HRESULT FindStorageGroups(const ExchangeNames& n, std::vector<std::string>& groups) {
+  return FindStoreNames(InformationStorePath(n), kStorageGroupSearch, groups);
+}
+
 HRESULT FindMailboxStores(const ExchangeNames& n, const std::string& group, std::vector<std::string>& stores) {
-  std::string path = StorageGroupPath(n, group);
-  Diagnostic("LDAP Path for Mailbox Store Enum", path);
-  std::unique_ptr<dir::DirectorySearch> probe;
-  HRESULT hr = dir::OpenSearch(path, probe);
-  if (FAILED(hr)) {
-    ShowBox(kSetupError, "Error executing mailbox store search.", Icon::kWarning);
-    return hr;
-  }
-  Diagnostic("Executing Store Search", path);
-  Diagnostic("Store Search in Progress", path);
-  hr = SearchNames(path, "(objectClass=msExchPrivateMDB)", stores);
-  for (const std::string& s : stores) Diagnostic("Found Store", s);
-  return hr;
+  return FindStoreNames(StorageGroupPath(n, group), kMailboxStoreSearch, stores);
 }
 
 dir::Attribute One(const char* name, dir::Value value) { return {name, {std::move(value)}}; }

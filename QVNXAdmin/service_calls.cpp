@@ -3,6 +3,7 @@
 #include "QVNXAdmin/snapin_ids.h"
 #include "common/rpc/interface_proxies.h"
 #include "platform/service/service_state.h"
+#include "platform/share/local_server.h"
 
 namespace qvnxadmin {
 
@@ -11,7 +12,7 @@ namespace {
 // This computer: the service that hosts the class by its registration; another: its TLS listener.
 qvnx::rpc::Destination Where(const std::string& computer) {
   qvnx::rpc::Destination where;
-  if (!qvnx::service::IsThisComputer(computer)) where.host = computer;
+  if (!qvnx::share::IsLocalServer(computer)) where.host = computer;
   return where;
 }
 

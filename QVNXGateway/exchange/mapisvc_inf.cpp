@@ -62,6 +62,14 @@ void FindSection(const std::vector<std::string>& lines, std::string_view section
   }
 }
 
+// The line of `key` among lines [begin, end) of a section, or npos.
+size_t FindKey(const std::vector<std::string>& lines, size_t begin, size_t end, std::string_view key) {
+  for (size_t i = begin; i < end; ++i) {
+    if (qvnx::base::EqualsNoCase(KeyOf(lines[i]), key)) return i;
+  }
+  return std::string::npos;
+}
+
 HRESULT WriteLines(const fs::path& file, const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& l : lines) text += l + "\n";
@@ -96,13 +104,11 @@ HRESULT WriteProfileString(const fs::path& file, std::string_view section, std::
     lines.push_back(row);
     return WriteLines(file, lines);
   }
-  for (size_t i = begin; i < end; ++i) {
-    if (qvnx::base::EqualsNoCase(KeyOf(lines[i]), key)) {
-      lines[i] = row;
-      return WriteLines(file, lines);
-    }
+  if (size_t i = FindKey(lines, begin, end, key); i != std::string::npos) {
+    lines[i] = row;
+  } else {
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(end), row);
   }
-  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(end), row);
   return WriteLines(file, lines);
 }
 
@@ -112,13 +118,10 @@ HRESULT RemoveProfileKey(const fs::path& file, std::string_view section, std::st
   size_t begin = 0, end = 0;
   FindSection(lines, section, begin, end);
   if (begin == std::string::npos) return S_OK;
-  for (size_t i = begin; i < end; ++i) {
-    if (qvnx::base::EqualsNoCase(KeyOf(lines[i]), key)) {
-      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
-      return WriteLines(file, lines);
-    }
-  }
-  return S_OK;
+  const size_t i = FindKey(lines, begin, end, key);
+  if (i == std::string::npos) return S_OK;
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+  return WriteLines(file, lines);
 }
 
 bool ReadProfileString(const fs::path& file, std::string_view section, std::string_view key, std::string& value) {
@@ -127,13 +130,10 @@ bool ReadProfileString(const fs::path& file, std::string_view section, std::stri
   size_t begin = 0, end = 0;
   FindSection(lines, section, begin, end);
   if (begin == std::string::npos) return false;
-  for (size_t i = begin; i < end; ++i) {
-    if (qvnx::base::EqualsNoCase(KeyOf(lines[i]), key)) {
-      value = std::string(qvnx::base::Trim(std::string_view(lines[i]).substr(lines[i].find('=') + 1)));
-      return true;
-    }
-  }
-  return false;
+  const size_t i = FindKey(lines, begin, end, key);
+  if (i == std::string::npos) return false;
+  value = std::string(qvnx::base::Trim(std::string_view(lines[i]).substr(lines[i].find('=') + 1)));
+  return true;
 }
 
 namespace {

@@ -1,13 +1,11 @@
 #include "platform/service/service_state.h"
 
-#include <unistd.h>
-
 #include "platform/base/strings.h"
 #include "platform/base/win32_error.h"
 #include "platform/rpc/client.h"
 #include "platform/rpc/rpc_errors.h"
 #include "platform/service/service_control.h"
-#include "platform/share/shares.h"
+#include "platform/share/local_server.h"
 
 namespace qvnx::service {
 
@@ -39,17 +37,9 @@ class ServiceStateObject : public rpc::ServerObject {
 
 }  // namespace
 
-bool IsThisComputer(const std::string& machine) {
-  if (machine.empty() || base::EqualsNoCase(machine, "localhost")) return true;
-  char host[256] = {};
-  if (::gethostname(host, sizeof host - 1) == 0 && base::EqualsNoCase(machine, host)) return true;
-  const std::string local = share::LocalServerName();
-  return !local.empty() && base::EqualsNoCase(machine, local);
-}
-
 uint32_t GetServiceState(const std::string& machine, const std::string& service, uint32_t& state) {
   state = 0;
-  if (IsThisComputer(machine)) return LocalState(service, state);
+  if (share::IsLocalServer(machine)) return LocalState(service, state);
   std::unique_ptr<rpc::RemoteObject> object;
   HRESULT hr = rpc::CreateInstance(kServiceStateClsid, kServiceStateIid, rpc::Destination{"", machine}, object);
   if (FAILED(hr)) return RpcCode(hr);

@@ -1,8 +1,8 @@
 #pragma once
 // The state of a service on a computer (GetServiceState), as the tools ask it before they call a
 // service that may not run:
-//   - this computer (an empty name, "localhost", the host name or the share layer's LocalServerName,
-//     compared without case): the service database and its status record, as qvnx-sc query reads them;
+//   - this computer (as share::IsLocalServer tells it: an empty name, "localhost", the host name or the
+//     share layer's LocalServerName, compared without case): the service database and its status record, as qvnx-sc query reads them;
 //   - another computer: the service-state class of that computer's RPC listener (TLS with the client
 //     settings of platform/rpc), which answers from its own service database. A computer whose
 //     listener does not answer gives RPC_S_SERVER_UNAVAILABLE (1722).
@@ -18,8 +18,6 @@
 namespace qvnx::service {
 
 uint32_t GetServiceState(const std::string& machine, const std::string& service, uint32_t& state);
-
-bool IsThisComputer(const std::string& machine);
 
 // The class that answers other computers' questions: method "GetServiceState" (service name) ->
 // (result, state). A service's RPC server registers it under kServiceStateClsid.

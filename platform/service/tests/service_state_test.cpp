@@ -11,6 +11,7 @@
 #include "platform/rpc/peer_access.h"
 #include "platform/rpc/rpc_settings.h"
 #include "platform/service/service_control.h"
+#include "platform/share/local_server.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/test_certificates.h"
 
@@ -72,7 +73,7 @@ TEST_F(ServiceState, AnotherComputerAnswersThroughItsListener) {
   ASSERT_EQ(settings.SetString("ClientKey", certs.client.key_file), ERROR_SUCCESS);
   ASSERT_EQ(settings.SetString("ServerCA", certs.ca_file), ERROR_SUCCESS);
   const std::string machine = "127.0.0.1:" + std::to_string(server.remote_port());
-  ASSERT_FALSE(IsThisComputer(machine));
+  ASSERT_FALSE(share::IsLocalServer(machine));
 
   ReportRunning();
   uint32_t state = 0;
