@@ -6,34 +6,22 @@
 #include "QVNXGateway/config/configuration.h"
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/process/service_process.h"
-#include "common/csv/device_list_csv.h"
-#include "common/csv/device_search.h"
+#include "common/csv/device_list_export.h"
 #include "common/directory/naming_context.h"
 #include "common/directory/parent_container.h"
 #include "platform/base/files.h"
 #include "platform/base/root.h"
 #include "platform/base/strings.h"
 #include "platform/base/win32_error.h"
-#include "platform/directory/directory.h"
 
 namespace {
 
-namespace dir = qvnx::directory;
 using qvnx::base::Format;
 
 // The file holds access lists, whose entries may carry provider passwords: no access for others.
 constexpr unsigned kFileMode = 0640;
 
 void ReportFailure(const std::string& text) { ReportErrorEvent(kEventText, text.c_str()); }
-
-// The line of the current row, or "" when the row is not a device of this connector.
-std::string DeviceLine(dir::SearchResult& rows, const std::string& addressType) {
-  csv::DeviceCsvContact contact;
-  std::string dn;
-  if (!csv::ReadDeviceCsvContact(rows, addressType, contact, dn)) return {};
-  GetParentContainerDN(dn, contact.Container);
-  return csv::FormatDeviceCsvLine(csv::DeviceCsvRowOf(contact));
-}
 
 HRESULT WriteFailure(int error) {
   switch (error) {
@@ -66,18 +54,16 @@ HRESULT ExportDevicesToFile(const std::string& addressType, const std::filesyste
     return hr;
   }
 
-  csv::DeviceSearch search;
-  hr = csv::StartDeviceSearch("LDAP://" + base, addressType, csv::DeviceCsvSearchAttributes(), search);
-  std::string list = csv::DeviceListCsvHeaderLine();
+  // The list is built whole in memory and written at once, so a failed search leaves the old file.
+  std::string list;
+  csv::DeviceListExportHooks hooks;
+  hooks.Write = [&list](const std::string& bytes) {
+    list += bytes;
+    return true;
+  };
+  hooks.FindContainer = [](const std::string& dn, std::string& container) { GetParentContainerDN(dn, container); };
   int32_t written = 0;
-  while (SUCCEEDED(hr)) {
-    hr = search.Rows->GetNextRow();
-    if (hr != S_OK) break;
-    std::string line = DeviceLine(*search.Rows, addressType);
-    if (line.empty()) continue;
-    list += line;
-    ++written;
-  }
+  hr = csv::ExportDeviceList("LDAP://" + base, addressType, hooks, &written);
   if (FAILED(hr)) {
     ReportFailure(Format("The daily device export could not search the directory below %s (0x%08X). "
                          "%s was not changed.",
