@@ -18,7 +18,7 @@
 #include "platform/console/core/scripted_prompter.h"
 #include "platform/console/tools/regsvr.h"
 #include "platform/registry/registry.h"
-#include "tests/integration/program_runner.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/slapd_fixture.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/directory/directory.h"
 #include "platform/registry/registry.h"
 #include "platform/service/service_control.h"
-#include "tests/integration/program_runner.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/slapd_fixture.h"
 
 namespace {

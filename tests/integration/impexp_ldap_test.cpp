@@ -11,7 +11,7 @@
 #include "platform/base/files.h"
 #include "platform/base/strings.h"
 #include "platform/directory/directory.h"
-#include "tests/integration/program_runner.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/provider_share.h"
 #include "tests/support/slapd_fixture.h"
 #include "tests/support/text_lines.h"

@@ -8,7 +8,7 @@
 
 #include "platform/base/files.h"
 #include "platform/directory/ldap_settings.h"
-#include "tests/integration/program_runner.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/hex_fixture.h"
 #include "tests/support/temp_root.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/base/files.h"
-#include "tests/integration/program_runner.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/temp_root.h"
 
 namespace {

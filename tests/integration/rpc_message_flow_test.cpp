@@ -28,7 +28,7 @@
 #include "platform/base/win32_error.h"
 #include "platform/rpc/endpoints.h"
 #include "platform/rpc/frame.h"
-#include "tests/integration/program_runner.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/temp_root.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "platform/rpc/endpoints.h"
-#include "tests/integration/program_runner.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/temp_root.h"
 
 namespace {

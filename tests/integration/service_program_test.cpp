@@ -11,7 +11,7 @@
 #include "platform/base/win32_error.h"
 #include "platform/registry/registry.h"
 #include "platform/service/service_control.h"
-#include "tests/integration/program_runner.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/temp_root.h"
 
 namespace {

@@ -19,7 +19,7 @@
 
 #include "platform/base/files.h"
 #include "platform/base/strings.h"
-#include "tests/integration/program_runner.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/smsc_simulator.h"
 #include "tests/support/temp_root.h"
 

@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "tests/integration/program_runner.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/temp_root.h"
 
 namespace {

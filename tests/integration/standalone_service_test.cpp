@@ -16,7 +16,7 @@
 #include "platform/registry/registry.h"
 #include "platform/rpc/rpc_settings.h"
 #include "platform/service/service_control.h"
-#include "tests/integration/program_runner.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/temp_root.h"
 
 namespace {

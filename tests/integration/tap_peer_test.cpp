@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/base/files.h"
-#include "tests/integration/program_runner.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/modem_peer.h"
 #include "tests/support/temp_root.h"
 

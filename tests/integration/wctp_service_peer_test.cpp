@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/base/files.h"
-#include "tests/integration/program_runner.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/temp_root.h"
 

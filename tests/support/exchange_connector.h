@@ -5,7 +5,7 @@
 // the private root (the connector writes its progress log into its working directory).
 //
 // Header-only: the test program that includes it names the programs with QVNX_PROGRAM_QVNXGATEWAY and
-// QVNX_PROGRAM_QVNX_MTA and compiles tests/integration/program_runner.cpp.
+// QVNX_PROGRAM_QVNX_MTA and links the test support library.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -23,7 +23,7 @@
 #include "platform/base/files.h"
 #include "platform/directory/directory.h"
 #include "platform/registry/registry.h"
-#include "tests/integration/program_runner.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/slapd_fixture.h"
 
 namespace qvnx::testing::exchange {
