@@ -89,11 +89,14 @@ int SetShare(const char* directory_c, const char* notice_flag) {
     if (a == Answer::kIgnore) break;
   }
   if (notice_flag != nullptr && notice_flag[0] == '0') {
+    // The share is the program directory, whose access list (SetFileAccess) is what is granted.
+    std::string group;
+    AdministratorsGroup(&group);
     ShowBox("Quorvane/ex Setup",
             "A share named QuorvaneEX has been set for the directory " + directory +
-                ".  Currently, all users have been granted read/write/create privileges to this share.  You may wish "
-                "to restrict access to this share only to users that will need to administer the Quorvane/ex "
-                "connector and devices.",
+                ".  Read/write/create privileges to this share are granted to root, the directory's owner and the "
+                "members of the group " + group + " only; other users have no access.  Add the users that will "
+                "administer the Quorvane/ex connector and devices to the group " + group + ".",
             Icon::kInformation);
   }
   return 1;

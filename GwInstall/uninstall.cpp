@@ -10,8 +10,9 @@
 
 #include "GwInstall/gateway_object.h"
 #include "GwInstall/gwinstall.h"
+#include "GwInstall/root_paths.h"
 #include "GwInstall/setup_common.h"
-#include "platform/base/root.h"
+#include "platform/base/strings.h"
 #include "platform/console/mmc.h"
 #include "platform/directory/directory.h"
 #include "platform/registry/registry.h"
@@ -63,7 +64,7 @@ void RemoveFile(const fs::path& file) {
 }
 
 void DeleteProgramFiles(const std::string& directory) {
-  if (!IsDeletableDirectory(directory)) return;
+  if (!IsBelowStateRoot(directory)) return;
   std::error_code ec;
   std::vector<fs::path> logs;
   for (auto it = fs::directory_iterator(directory, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -74,7 +75,7 @@ void DeleteProgramFiles(const std::string& directory) {
 }
 
 void DeleteTemplateFiles(const std::string& type_directory) {
-  if (!IsDeletableDirectory(type_directory)) return;
+  if (!IsBelowStateRoot(type_directory)) return;
   fs::path templates = fs::path(type_directory) / "i386";
   for (const char* name : {"PageADT.blt", "PageADT.hlp", "PageADT.oel"}) RemoveFile(templates / name);
   std::error_code ec;
@@ -97,6 +98,20 @@ bool DeleteDirectoryObject(const std::string& rdn, const std::string& parent) {
   std::string path = parent.size() >= 6 && parent.compare(0, 5, "LDAP:") == 0 ? parent : "LDAP://" + parent;
   std::unique_ptr<dir::DirectoryObject> container;
   return SUCCEEDED(dir::OpenObject(path, container)) && SUCCEEDED(container->DeleteDSObject(rdn));
+}
+
+bool HasText(const std::vector<dir::Value>& values, std::string_view want) {
+  for (const dir::Value& v : values) {
+    if (qvnx::base::EqualsNoCase(v.text, want)) return true;
+  }
+  return false;
+}
+
+// The row is a contact with extensionName "QVNX", as the device import checks before it deletes.
+bool IsDeviceContactRow(dir::SearchResult& row) {
+  std::vector<dir::Value> classes, extension;
+  return row.GetColumn("objectClass", classes) == S_OK && HasText(classes, "contact") &&
+         row.GetColumn("extensionName", extension) == S_OK && HasText(extension, "QVNX");
 }
 
 // The questions; -1 when cancelled, else whether the address type (and the devices) go.
@@ -127,16 +142,6 @@ bool AskQuestions(const UninstallInputs& in, const std::string& type, Choices& o
 
 }  // namespace
 
-bool IsDeletableDirectory(const std::string& directory) {
-  if (directory.empty() || directory[0] != '/') return false;
-  std::error_code ec;
-  fs::path dir = fs::weakly_canonical(directory, ec);
-  fs::path root = fs::weakly_canonical(qvnx::base::RootDirectory(), ec);
-  if (ec || dir == root || dir == dir.root_path()) return false;
-  auto [r, d] = std::mismatch(root.begin(), root.end(), dir.begin(), dir.end());
-  return r == root.end();
-}
-
 bool GetGatewayAddressType(const std::string& organization, const std::string& admin_group,
                            const std::string& routing_group, const std::string& name, std::string& type) {
   LoadGatewaySettings({"", organization, admin_group, routing_group, ""}, name);
@@ -157,8 +162,11 @@ void DeleteDeviceContacts(const std::string& address_type) {
   if (FAILED(dir::OpenSearch("LDAP://" + root, search))) return;
   search->SetSearchPreferences({dir::SearchScope::kSubtree, 1000});
   std::unique_ptr<dir::SearchResult> rows;
-  if (FAILED(search->ExecuteSearch("(targetAddress=" + dir::EscapeFilterValue(address_type) + ":*)",
-                                   {"objectClass", "targetAddress", "distinguishedName"}, rows))) {
+  // Only device contacts (contacts the device tools made, extensionName "QVNX"): a user or any other
+  // object with an address of the type is the administrator's and stays.
+  if (FAILED(search->ExecuteSearch("(&(objectClass=contact)(extensionName=QVNX)(targetAddress=" +
+                                       dir::EscapeFilterValue(address_type) + ":*))",
+                                   {"objectClass", "targetAddress", "distinguishedName", "extensionName"}, rows))) {
     return;
   }
   std::vector<std::string> doomed;  // deleted after the search, so the paged search is not disturbed
@@ -167,6 +175,7 @@ void DeleteDeviceContacts(const std::string& address_type) {
     if (rows->GetColumn("targetAddress", target) != S_OK || target.empty()) continue;
     const std::string& value = target.front().text;
     if (value.size() <= address_type.size() || value.compare(0, address_type.size(), address_type) != 0) continue;
+    if (!IsDeviceContactRow(*rows)) continue;
     if (rows->GetColumn("distinguishedName", dn) == S_OK && !dn.empty()) doomed.push_back(dn.front().text);
   }
   rows.reset();

@@ -11,12 +11,8 @@ namespace gwinstall {
 bool GetGatewayAddressType(const std::string& organization, const std::string& admin_group,
                            const std::string& routing_group, const std::string& name, std::string& type);
 
-// Deletes every object below the root domain whose targetAddress begins with `address_type` + ":"
-// (exact case).
+// Deletes every device contact (a contact with extensionName "QVNX") below the root domain whose
+// targetAddress begins with `address_type` + ":" (exact case); users and other objects stay.
 void DeleteDeviceContacts(const std::string& address_type);
-
-// Whether the uninstall may delete files in `directory`: an absolute directory below $QVNX_ROOT (never
-// empty, "/" or the root itself).
-bool IsDeletableDirectory(const std::string& directory);
 
 }  // namespace gwinstall

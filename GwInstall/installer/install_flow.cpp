@@ -5,6 +5,8 @@
 
 #include "GwInstall/directory_names.h"
 #include "GwInstall/gwinstall.h"
+#include "GwInstall/installer/connector_prerequisites.h"
+#include "GwInstall/installer/install_checks.h"
 #include "common/directory/naming_context.h"
 #include "platform/directory/directory.h"
 #include "platform/base/root.h"
@@ -56,12 +58,66 @@ std::string ReadParameter(const char* name) {
   return value;
 }
 
-// Over an installed connector: remove it where the installation recorded it, keeping its settings.
-bool RemoveInstalled() {
+// The connector installed before this run, as its service entry and Parameters values record it.
+struct Previous {
+  bool service = false;  // a service entry exists
+  bool complete = false;  // with the four Parameters values that name its connector object
+  bool running = false;
+  InstallChoices choices;
+};
+
+Previous ReadPrevious(const InstallChoices& now) {
+  Previous p;
   qvnx::service::ServiceConfig config;
-  if (qvnx::service::QueryServiceConfig(kService, config) != ERROR_SUCCESS) return true;
-  return RemoveService(ReadParameter("HomeDSA").c_str(), kService, ReadParameter("ExchangeOrganization").c_str(),
-                       ReadParameter("ExchangeAdminGroup").c_str(), ReadParameter("ExchangeRoutingGroup").c_str()) != 0;
+  if (qvnx::service::QueryServiceConfig(kService, config) != ERROR_SUCCESS) return p;
+  p.service = true;
+  qvnx::service::ServiceStatus status;
+  p.running = qvnx::service::QueryServiceStatus(kService, status) == ERROR_SUCCESS &&
+              status.current_state != qvnx::service::SERVICE_STOPPED;
+  InstallChoices& c = p.choices;
+  c = now;
+  c.server = ReadParameter("HomeDSA");
+  c.organization = ReadParameter("ExchangeOrganization");
+  c.admin_group = ReadParameter("ExchangeAdminGroup");
+  c.routing_group = ReadParameter("ExchangeRoutingGroup");
+  c.account = config.service_start_name.empty() ? "LocalSystem" : config.service_start_name;
+  std::string program;
+  std::vector<std::string> args;
+  if (qvnx::service::SplitImagePath(config.binary_path, program, args)) {
+    c.program_directory = fs::path(program).parent_path().string();
+  }
+  p.complete = !c.server.empty() && !c.organization.empty() && !c.admin_group.empty() && !c.routing_group.empty();
+  return p;
+}
+
+// Removes the installed connector and takes over the settings of its connector object and of the
+// object the new install will replace (both through RemoveService, which keeps them in the library),
+// so that an object that is there is never replaced by the default configuration.
+bool RemoveForInstall(const Previous& p, const InstallChoices& c) {
+  if (p.complete && !RemoveService(p.choices.server.c_str(), kService, p.choices.organization.c_str(),
+                                   p.choices.admin_group.c_str(), p.choices.routing_group.c_str())) {
+    return false;
+  }
+  const bool same = p.complete && p.choices.server == c.server && p.choices.organization == c.organization &&
+                    p.choices.admin_group == c.admin_group && p.choices.routing_group == c.routing_group;
+  if (same) return true;
+  return RemoveService(c.server.c_str(), kService, c.organization.c_str(), c.admin_group.c_str(),
+                       c.routing_group.c_str()) != 0;
+}
+
+// After a failed install: the previous connector again (its settings are still held by the library),
+// or no half-made service entry when there was none.
+void RestorePrevious(const Previous& p) {
+  if (p.complete) {
+    const InstallChoices& c = p.choices;
+    if (InstallService(c.server.c_str(), c.organization.c_str(), c.admin_group.c_str(), c.routing_group.c_str(),
+                       c.program_directory.c_str(), c.account.c_str(), "", c.address_type.c_str())) {
+      (void)WriteServiceParameters(c);
+      if (p.running) (void)qvnx::service::StartService(kService);
+    }
+    return;
+  }
+  if (!p.service) (void)qvnx::service::DeleteService(kService);
 }
 
 // The connector program in the program directory, as a link to the shipped program.
@@ -174,41 +230,92 @@ uint32_t WriteServiceParameters(const InstallChoices& c) {
   return ERROR_SUCCESS;
 }
 
-bool RunInstall(const InstallChoices& chosen, std::string& error) {
-  InstallChoices c = chosen;
-  if (!ResolveNames(c, error)) return false;
-  if (!RemoveInstalled()) {
-    error = "the installed connector was not removed";
-    return false;
-  }
-  if (!PlaceProgram(c, error)) return false;
-  if (!InstallService(c.server.c_str(), c.organization.c_str(), c.admin_group.c_str(), c.routing_group.c_str(),
-                      c.program_directory.c_str(), c.account.c_str(), c.password.c_str(), c.address_type.c_str())) {
-    error = "the service or the connector object was not installed";
-    return false;
-  }
+namespace {
+
+// The steps after the service and the connector object; false with `error` at the first that fails.
+bool FinishInstall(const InstallChoices& c, InstallOutcome& out) {
   if (uint32_t rc = WriteServiceParameters(c); rc != ERROR_SUCCESS) {
-    error = "the service's Parameters values were not written (error " + std::to_string(rc) + ")";
+    out.error = "the service's Parameters values were not written (error " + std::to_string(rc) + ")";
     return false;
   }
   const std::string program = (fs::path(c.program_directory) / "qvnxgateway").string();
   qvnx::eventlog::RegisterEventSource(kService, program);
+  if (!CreateGatewayStore(out.error)) return false;
+  std::string group_error;
+  if (!CreateAccessGroup(group_error)) out.warnings.push_back(group_error);
   const std::string templates = PlaceTemplates(c);
   // The template is shared by every connector of the type: one that exists already stays.
-  if (!AddressTemplateInstalled(c) && !InstallAddressType(nullptr, c.organization.c_str(), c.address_type.c_str(), templates.c_str())) {
-    error = "the address template was not installed";
+  if (!AddressTemplateInstalled(c) &&
+      !InstallAddressType(nullptr, c.organization.c_str(), c.address_type.c_str(), templates.c_str())) {
+    out.error = "the address template was not installed";
     return false;
   }
   if (!SetShare(c.program_directory.c_str(), "1")) {
-    error = "the share was not created";
+    out.error = "the share was not created";
     return false;
   }
   if (uint32_t rc = SetFileAccess(c.program_directory.c_str()); rc != ERROR_SUCCESS) {
-    error = "the access list of the program directory was not set (error " + std::to_string(rc) + ")";
+    out.error = "the access list of the program directory was not set (error " + std::to_string(rc) + ")";
     return false;
   }
   StartGatewayService(nullptr);
   return true;
+}
+
+}  // namespace
+
+bool RunInstall(const InstallChoices& chosen, InstallOutcome& out) {
+  out.choices = chosen;
+  InstallChoices& c = out.choices;
+  // Everything that can be known to fail is checked before the installed connector is touched.
+  if (!ResolveNames(c, out.error) || !CheckServerName(c.server, out.error) ||
+      !CheckProgramDirectory(c.program_directory, out.error) || !CheckInstallable(c, out.error)) {
+    return false;
+  }
+  const Previous previous = ReadPrevious(c);
+  if (!RemoveForInstall(previous, c)) {
+    out.error = "the installed connector was not removed";
+    return false;
+  }
+  bool installed = PlaceProgram(c, out.error);
+  if (installed && !InstallService(c.server.c_str(), c.organization.c_str(), c.admin_group.c_str(),
+                                   c.routing_group.c_str(), c.program_directory.c_str(), c.account.c_str(),
+                                   c.password.c_str(), c.address_type.c_str())) {
+    out.error = "the service or the connector object was not installed";
+    installed = false;
+  }
+  if (!installed) {
+    RestorePrevious(previous);
+    return false;
+  }
+  if (!FinishInstall(c, out)) return false;
+  // A connector that ran before the reinstall runs again.
+  if (previous.running) {
+    if (uint32_t rc = qvnx::service::StartService(kService); rc != ERROR_SUCCESS) {
+      out.warnings.push_back("the service " + std::string(kService) + " did not start again (error " +
+                             std::to_string(rc) + ")");
+    }
+  }
+  return true;
+}
+
+std::vector<std::string> DescribeInstallation(const InstallChoices& c) {
+  auto state = [](bool there) { return there ? std::string(": installed") : std::string(": NOT installed"); };
+  qvnx::service::ServiceConfig config;
+  const bool service = qvnx::service::QueryServiceConfig(kService, config) == ERROR_SUCCESS;
+  ExchangeNames names{"", c.organization, c.admin_group, c.routing_group, c.server};
+  std::unique_ptr<qvnx::directory::DirectoryObject> object;
+  const bool connector = SUCCEEDED(GetConfigurationNamingContext(names.root)) &&
+                         SUCCEEDED(qvnx::directory::OpenObject(GatewayObjectPath(names, ConnectorObjectName(c.server)), object));
+  fs::path shared;
+  const bool share = qvnx::share::ResolveShareDirectory(c.server, kService, shared) == ERROR_SUCCESS;
+  return {
+      "service " + std::string(kService) + " (" + (fs::path(c.program_directory) / "qvnxgateway").string() + ")" +
+          state(service),
+      "connector object " + ConnectorObjectName(c.server) + " in the routing group " + c.routing_group + state(connector),
+      "address template " + c.address_type + state(AddressTemplateInstalled(c)),
+      "share \\\\" + c.server + "\\" + kService + " of " + c.program_directory + state(share),
+  };
 }
 
 bool RunUninstall() {

@@ -34,8 +34,23 @@ bool ResolveNames(InstallChoices& choices, std::string& error);
 // Fills the defaults of the empty members (server, program directory, gateway program).
 void CompleteChoices(InstallChoices& choices);
 
-// Installs (over an installed connector: its settings carry over), after ResolveNames. True when done; `error` says why not.
-bool RunInstall(const InstallChoices& choices, std::string& error);
+// What an install did: why it stopped (empty when it ran through) and what it could not do but went
+// on without.
+struct InstallOutcome {
+  InstallChoices choices;  // as installed: the names resolved, the defaults filled
+  std::string error;
+  std::vector<std::string> warnings;
+};
+
+// Installs (over an installed connector or connector object: their configuration and address space
+// carry over). Nothing is touched when a check fails; when the service or the connector object cannot
+// be installed, the connector that was installed before is put back. A connector that ran before runs
+// again afterwards. True when done; `out.error` says why not.
+bool RunInstall(const InstallChoices& choices, InstallOutcome& out);
+
+// What is installed now, one line per piece (service, connector object, address template, share),
+// each saying installed or not: what the installer tells the administrator at the end.
+std::vector<std::string> DescribeInstallation(const InstallChoices& choices);
 // Uninstalls; false when the administrator cancelled.
 bool RunUninstall();
 

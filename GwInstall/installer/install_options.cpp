@@ -29,11 +29,22 @@ bool HasDisplay() {
 
 }  // namespace
 
-const char* InstallUsage() {
+std::string InstallUsage() {
+  InstallChoices defaults;
+  CompleteChoices(defaults);
   return "usage: gwinstall [--headless] [--organization NAME] [--admin-group NAME] [--routing-group NAME]\n"
          "                 [--address-type TYPE] [--server NAME] [--program-directory DIR] [--account NAME]\n"
          "                 [--password-file FILE] [--gateway-program FILE] [--templates DIR] [--answers LIST]\n"
-         "       gwinstall --uninstall [--headless] [--answers LIST]\n";
+         "       gwinstall --uninstall [--headless] [--answers LIST]\n"
+         "defaults:\n"
+         "  --organization, --admin-group, --routing-group  the directory's only one\n"
+         "  --address-type       " + defaults.address_type + "\n"
+         "  --server             " + defaults.server +
+         " (this machine's LocalServerName, HKLM\\SOFTWARE\\Quorvane\\Shares; no other name is accepted)\n"
+         "  --program-directory  " + defaults.program_directory + " (must lie below $QVNX_ROOT)\n"
+         "  --account            " + defaults.account + " (the service runs as root)\n"
+         "  --gateway-program    " + defaults.gateway_program + "\n"
+         "  --answers            none: every question is answered No, Abort or OK\n";
 }
 
 bool ParseInstallOptions(const std::vector<std::string>& args, InstallOptions& out, std::string& error) {

@@ -30,6 +30,7 @@ struct InstallOptions {
 
 // False with `error` for an unknown option, a missing value or an unreadable password file.
 bool ParseInstallOptions(const std::vector<std::string>& args, InstallOptions& out, std::string& error);
-const char* InstallUsage();
+// The usage with the defaults of this machine (server name, program directory, account).
+std::string InstallUsage();
 
 }  // namespace gwinstall

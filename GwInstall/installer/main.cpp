@@ -36,19 +36,26 @@ class RightShiftWatch : public QObject {
 
 int RightShiftHeld() { return g_right_shift ? 1 : 0; }
 
+// The closing report: what went wrong, what was left out, and what is installed now.
+std::string Report(const InstallOutcome& out, bool done) {
+  std::string text = done ? "Quorvane/ex was installed.\n" : "Setup failed: " + out.error + "\n";
+  for (const std::string& w : out.warnings) text += "Warning: " + w + "\n";
+  for (const std::string& line : DescribeInstallation(out.choices)) text += "  " + line + "\n";
+  return text;
+}
+
 int Headless(InstallOptions& options) {
   HeadlessPrompter prompter(options.answers);
   qvnx::console::Prompter* previous = qvnx::console::SetPrompter(&prompter);
   int status = 0;
-  std::string error;
   if (options.uninstall) {
     status = RunUninstall() ? 0 : 2;
   } else {
     CompleteChoices(options.choices);
-    if (!RunInstall(options.choices, error)) {
-      std::fprintf(stderr, "gwinstall: %s\n", error.c_str());
-      status = 1;
-    }
+    InstallOutcome out;
+    const bool done = RunInstall(options.choices, out);
+    std::fputs(Report(out, done).c_str(), done ? stdout : stderr);
+    status = done ? 0 : 1;
   }
   qvnx::console::SetPrompter(previous);
   return status;
@@ -64,16 +71,23 @@ int Windowed(int argc, char** argv, InstallOptions& options) {
   int status = 0;
   if (options.uninstall) {
     status = RunUninstall() ? 0 : 2;
+    if (status == 0) QMessageBox::information(nullptr, "Quorvane/ex Setup", "Quorvane/ex was uninstalled.");
   } else {
     CompleteChoices(options.choices);
     WizardModel model(WizardSources{}, options.choices);
     InstallWizard wizard(model);
-    std::string error;
     if (wizard.exec() != QDialog::Accepted) {
       status = 2;
-    } else if (!RunInstall(model.choices(), error)) {
-      QMessageBox::critical(nullptr, "Quorvane/ex Setup", qvnx::console::ToQString("Setup failed: " + error));
-      status = 1;
+    } else {
+      InstallOutcome out;
+      const bool done = RunInstall(model.choices(), out);
+      const QString text = qvnx::console::ToQString(Report(out, done));
+      if (done) {
+        QMessageBox::information(nullptr, "Quorvane/ex Setup", text);
+      } else {
+        QMessageBox::critical(nullptr, "Quorvane/ex Setup", text);
+        status = 1;
+      }
     }
   }
   qvnx::console::SetPrompter(previous);
@@ -87,11 +101,11 @@ int main(int argc, char** argv) {
   InstallOptions options;
   std::string error;
   if (!ParseInstallOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-    std::fprintf(stderr, "gwinstall: %s\n%s", error.c_str(), InstallUsage());
+    std::fprintf(stderr, "gwinstall: %s\n%s", error.c_str(), InstallUsage().c_str());
     return 1;
   }
   if (options.help) {
-    std::fputs(InstallUsage(), stdout);
+    std::fputs(InstallUsage().c_str(), stdout);
     return 0;
   }
   return options.headless ? Headless(options) : Windowed(argc, argv, options);

@@ -46,10 +46,11 @@ TEST_F(ShareAccess, SetShareOffersTheDirectoryAndTellsOnlyWhenAskedTo) {
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   EXPECT_EQ(boxes_.boxes[0].caption, "Quorvane/ex Setup");
   EXPECT_EQ(boxes_.boxes[0].style, MB_OK | MB_ICONINFORMATION);
-  EXPECT_EQ(boxes_.boxes[0].text.rfind("A share named QuorvaneEX has been set for the directory " + other.string() +
-                                           ".  Currently, all users",
-                                       0),
-            0u);
+  const std::string& notice = boxes_.boxes[0].text;
+  EXPECT_EQ(notice.rfind("A share named QuorvaneEX has been set for the directory " + other.string() + ".  ", 0), 0u)
+      << notice;
+  EXPECT_EQ(notice.find("all users"), std::string::npos) << "the share is not open to everyone: " << notice;
+  EXPECT_NE(notice.find("other users have no access"), std::string::npos) << notice;
 }
 
 TEST_F(ShareAccess, SetShareOfAMissingDirectoryAsks) {
@@ -93,9 +94,8 @@ TEST_F(ShareAccess, SetFileAccessGivesTheProtectedListToTheTreeBelow) {
     std::string list = text;
     acl_free(text);
     acl_free(acl);
-    EXPECT_NE(list.find("user:root:rwx"), std::string::npos) << list;
-    EXPECT_NE(list.find("other::r-x"), std::string::npos) << list;
-    EXPECT_NE(list.find("mask::rwx"), std::string::npos) << list;
+    EXPECT_NE(list.find("user:root:rw"), std::string::npos) << list;
+    EXPECT_NE(list.find("other::---"), std::string::npos) << list;
   }
   acl_t inherited = acl_get_file(program_.c_str(), ACL_TYPE_DEFAULT);
   ASSERT_NE(inherited, nullptr);

@@ -8,6 +8,7 @@
 
 #include "GwInstall/gateway_object.h"
 #include "GwInstall/gwinstall.h"
+#include "GwInstall/root_paths.h"
 #include "GwInstall/tests/setup_fixture.h"
 #include "GwInstall/uninstall.h"
 #include "platform/base/files.h"
@@ -61,6 +62,15 @@ class Uninstall : public SetupTest {
                                    {{"objectClass", {Value::String("contact")}}, {"cn", {Value::String("Lower")}},
                                     {"targetAddress", {Value::String("page:A/other")}}}),
               S_OK);
+    // A mail user and a contact of another program that carry an address of the type: not devices.
+    ASSERT_EQ(directory_->AddEntry("CN=Mail User,CN=Users," + kDomain,
+                                   {{"objectClass", {Value::String("user")}}, {"cn", {Value::String("Mail User")}},
+                                    {"targetAddress", {Value::String("PAGE:someone@example.test")}}}),
+              S_OK);
+    ASSERT_EQ(directory_->AddEntry("CN=Foreign,CN=Users," + kDomain,
+                                   {{"objectClass", {Value::String("contact")}}, {"cn", {Value::String("Foreign")}},
+                                    {"targetAddress", {Value::String("PAGE:A/other")}}}),
+              S_OK);
   }
   void TearDown() override {
     SavedSettings() = {};
@@ -113,6 +123,8 @@ TEST_F(Uninstall, TheAnswersDecideWhatGoesBesidesServiceObjectAndFiles) {
     EXPECT_EQ(fs::exists(templates_), !c.type_removed);
     EXPECT_EQ(Exists("CN=Pager One,CN=Users," + kDomain), !c.devices_removed);
     EXPECT_TRUE(Exists("CN=Lower,CN=Users," + kDomain)) << "page: in lower case is another type";
+    EXPECT_TRUE(Exists("CN=Mail User,CN=Users," + kDomain)) << "users are never devices";
+    EXPECT_TRUE(Exists("CN=Foreign,CN=Users," + kDomain)) << "only contacts with extensionName QVNX are devices";
   }
 }
 
@@ -141,7 +153,7 @@ TEST_F(Uninstall, FilesAreDeletedOnlyInADirectoryBelowTheRoot) {
   };
   const Case cases[] = {{"", false}, {"/", false}, {root, false}, {root + "/program", true},
                         {root + "/../elsewhere", false}, {"relative/dir", false}, {"/etc", false}};
-  for (const Case& c : cases) EXPECT_EQ(IsDeletableDirectory(c.dir), c.deletable) << c.dir;
+  for (const Case& c : cases) EXPECT_EQ(IsBelowStateRoot(c.dir), c.deletable) << c.dir;
 }
 
 TEST_F(Uninstall, RemoveServiceOfANeverInstalledServiceShowsNoBox) {

@@ -10,9 +10,10 @@
 namespace qvnx::share {
 
 // Replaces the access list of `path` and of everything below it (a directory also gets the same list
-// as its default list, so new files inherit it): the owning user (unchanged) and `admin_group` full
-// control, the system account (root) full control, every other user read and execute. The owner and
-// group of the objects are not changed. Win32 error codes: ERROR_SUCCESS, ERROR_FILE_NOT_FOUND,
+// as its default list, so new files inherit it): the owning user (unchanged), `admin_group` and the
+// system account (root) read and write, the owning group and every other user nothing. Directories and
+// files their owner could already run keep execute; no other file gets it. The owner and group of the
+// objects are not changed. Win32 error codes: ERROR_SUCCESS, ERROR_FILE_NOT_FOUND,
 // ERROR_ACCESS_DENIED, ERROR_NOT_SUPPORTED (the file system has no ACLs).
 uint32_t SetProtectedAccess(const std::filesystem::path& path, gid_t admin_group);
 

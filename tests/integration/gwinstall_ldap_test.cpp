@@ -1,11 +1,14 @@
 // The installer gwinstall without a display on a fresh root against a private slapd that holds the test
-// organisation: it installs the service, the connector object, the address template and the share; the
-// service then starts the connector in Exchange mode; a reinstall stops it and keeps the edited
-// configuration and address space; the uninstall removes what the install made and leaves the
-// directory as it was.
+// organisation: it installs the service, the connector object, the address template, the share, the
+// gateway store and the access group, and protects the program directory; the service then starts the
+// connector in Exchange mode and keeps running; a reinstall keeps the edited configuration and address
+// space and starts the connector again; an install that cannot succeed changes nothing; the uninstall
+// removes what the install made and, of the directory, only the device contacts.
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -35,11 +38,12 @@ using qvnx::testing::WaitUntil;
 const std::string kGwinstall = QVNX_PROGRAM_GWINSTALL;
 const std::string kGateway = QVNX_PROGRAM_QVNXGATEWAY;
 const std::string kSc = QVNX_PROGRAM_QVNX_SC;
-const std::string kMta = QVNX_PROGRAM_QVNX_MTA;
+const std::string kReg = QVNX_PROGRAM_QVNX_REG;
 const std::string kExchange = "CN=Microsoft Exchange,CN=Services,CN=Configuration,DC=quorvane,DC=test";
 const std::string kAdminGroup = "CN=First Administrative Group,CN=Administrative Groups,CN=First Organization," + kExchange;
 const std::string kConnector =
     "CN=QuorvaneEXSRV1,CN=Connections,CN=First Routing Group,CN=Routing Groups," + kAdminGroup;
+const std::string kMailUser = "CN=Mail User,CN=Users,DC=quorvane,DC=test";
 const std::string kTemplate = "CN=PAGE,CN=409,CN=Address-Templates,CN=Addressing,CN=First Organization," + kExchange;
 
 fs::path Root() { return fs::path(std::getenv("QVNX_ROOT")); }
@@ -61,16 +65,32 @@ class Gwinstall : public qvnx::testing::SlapdFixture {
     RegKey shares;
     ASSERT_EQ(shares.Create(Hive::kLocalMachine, "SOFTWARE\\Quorvane\\Shares"), 0u);
     ASSERT_EQ(shares.SetString("LocalServerName", "SRV1"), 0u);
-    ASSERT_EQ(RunProgram(kMta, {"list", "mts-in"}).exit_code, 0);
-    ASSERT_EQ(RunProgram(kMta, {"list", "mts-out"}).exit_code, 0);
+    // A mail user with an address of the connector's type: no device.
+    ASSERT_TRUE(slapd().AddLdif("dn: " + kMailUser + "\nobjectClass: user\ncn: Mail User\n"
+                                "targetAddress: PAGE:someone@quorvane.test\n", &error)) << error;
+    // The access group of this test, made by the install and removed afterwards.
+    group_ = "qvnxt" + std::to_string(::getpid());
+    RegKey rpc;
+    ASSERT_EQ(rpc.Create(Hive::kLocalMachine, "SOFTWARE\\Quorvane\\Rpc"), 0u);
+    ASSERT_EQ(rpc.SetString("AccessGroup", group_), 0u);
+    // Secrets already in the program directory before the install.
+    fs::create_directories(Root() / "program");
+    ASSERT_TRUE(qvnx::base::WriteFileAtomic(Root() / "program" / "SMPP.cfg", "password=secret\r\n", 0600));
+    ASSERT_TRUE(qvnx::base::WriteFileAtomic(Root() / "program" / "AutoExport.csv", "pins\r\n", 0640));
     templates_ = Root() / "templates";
     fs::create_directories(templates_);
     ASSERT_TRUE(qvnx::base::WriteFileAtomic(templates_ / "PageADT.oel", std::string("syntax\0bytes", 12)));
     ASSERT_TRUE(qvnx::base::WriteFileAtomic(templates_ / "PageADT.blt", "table"));
   }
 
-  // Every entry of the directory with its user attributes, entries sorted.
-  std::string Dump() {
+  void TearDown() override {
+    if (!group_.empty() && ::getgrnam(group_.c_str()) != nullptr) RunProgram("/usr/sbin/groupdel", {group_});
+    SlapdFixture::TearDown();
+  }
+
+  // Every entry of the directory with its user attributes, entries sorted; without the device contacts
+  // of the type PAGE when `devices` is false.
+  std::string Dump(bool devices = true) {
     ProgramResult r = RunProgram("/usr/bin/ldapsearch", {"-H", slapd().ldapi_uri(), "-x", "-D", qvnx::testing::kTestRootDn,
                                                          "-y", slapd().root_password_file(), "-b",
                                                          qvnx::testing::kTestDomainDn, "-LLL", "-o", "ldif-wrap=no", "*"});
@@ -89,14 +109,63 @@ class Gwinstall : public qvnx::testing::SlapdFixture {
     if (!entry.empty()) entries.push_back(entry);
     std::sort(entries.begin(), entries.end());
     std::string all;
-    for (const std::string& e : entries) all += e + "\n";
+    for (const std::string& e : entries) {
+      bool device = e.find("\nextensionName: QVNX\n") != std::string::npos &&
+                    e.find("\ntargetAddress: PAGE:") != std::string::npos &&
+                    e.find("\nobjectClass: contact\n") != std::string::npos;
+      if (devices || !device) all += e + "\n";
+    }
     return all;
   }
 
-  ProgramResult Install() {
+  ProgramResult Install(const std::string& server = "SRV1") {
     return RunProgram(kGwinstall, {"--headless", "--organization", "First Organization", "--admin-group",
                                    "First Administrative Group", "--routing-group", "First Routing Group", "--server",
-                                   "SRV1", "--gateway-program", kGateway, "--templates", templates_.string()});
+                                   server, "--gateway-program", kGateway, "--templates", templates_.string()});
+  }
+
+  static void SetLocalServerName(const std::string& name) {
+    RegKey shares;
+    ASSERT_EQ(shares.Create(Hive::kLocalMachine, "SOFTWARE\\Quorvane\\Shares"), 0u);
+    ASSERT_EQ(shares.SetString("LocalServerName", name), 0u);
+  }
+
+  // The running connector's process id, once the service reports it running (0 when it does not).
+  static int32_t RunningPid() {
+    qvnx::service::ServiceStatus status;
+    int32_t pid = 0;
+    if (qvnx::service::QueryServiceStatus("QuorvaneEX", status, &pid) != 0) return 0;
+    return status.current_state == qvnx::service::SERVICE_RUNNING ? pid : 0;
+  }
+
+  // The connector's configuration text and address space as the directory holds them.
+  std::string Settings() {
+    std::string all;
+    for (const char* attribute : {"delivEITs", "routingList"}) {
+      for (const dir::Value& v : Values(kConnector, attribute)) all += v.text + "|";
+    }
+    return all;
+  }
+
+  // Nothing below the program directory is open to other users, and no data file may be run.
+  static void ExpectProgramDirectoryClosed() {
+    const fs::path program = Root() / "program";
+    std::vector<fs::path> all{program};
+    for (const auto& entry : fs::recursive_directory_iterator(program)) all.push_back(entry.path());
+    for (const fs::path& p : all) {
+      if (fs::is_symlink(fs::symlink_status(p))) continue;  // the program link; its target is the build's
+      EXPECT_EQ(fs::status(p).permissions() & fs::perms::others_all, fs::perms::none) << p;
+    }
+    for (const char* data : {"SMPP.cfg", "AutoExport.csv"}) {
+      EXPECT_EQ(fs::status(program / data).permissions() & fs::perms::others_all & fs::perms::all, fs::perms::none);
+      EXPECT_EQ(fs::status(program / data).permissions() &
+                    (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),
+                fs::perms::none) << data;
+    }
+    // A log the connector writes later inherits the closed list.
+    ASSERT_TRUE(qvnx::base::AppendToFile(program / "later.log", "x"));
+    EXPECT_EQ(fs::status(program / "later.log").permissions() & fs::perms::others_all, fs::perms::none);
+    fs::remove(program / "later.log");
   }
 
   static std::vector<dir::Value> Values(const std::string& dn, const std::string& attribute) {
@@ -112,12 +181,15 @@ class Gwinstall : public qvnx::testing::SlapdFixture {
   }
 
   fs::path templates_;
+  std::string group_;
 };
 
 TEST_F(Gwinstall, InstallsRunsReinstallsAndUninstalls) {
-  const std::string before = Dump();
+  const std::string before = Dump(false);
   ProgramResult install = Install();
   ASSERT_EQ(install.exit_code, 0) << install.output;
+  EXPECT_NE(install.output.find("connector object QuorvaneEXSRV1 in the routing group First Routing Group: installed"),
+            std::string::npos) << install.output;
 
   // What the install made.
   EXPECT_EQ(RunProgram(kSc, {"qc", "QuorvaneEX"}).exit_code, 0);
@@ -134,20 +206,21 @@ TEST_F(Gwinstall, InstallsRunsReinstallsAndUninstalls) {
   EXPECT_EQ(Values(kTemplate, "helpFileName").at(0).text, "PageADT.hlp");
   EXPECT_TRUE(Values(kTemplate, "helpData32").empty()) << "no PageADT.hlp was shipped";
   EXPECT_TRUE(fs::is_directory(Root() / "shares" / "SRV1" / "QuorvaneEX"));
+  EXPECT_NE(::getgrnam(group_.c_str()), nullptr) << "the access group of the service's interfaces";
+  ExpectProgramDirectoryClosed();
 
-  // The service runs the connector in Exchange mode against this directory and store.
+  // The service runs the connector in Exchange mode against this directory and the store the install
+  // made, and keeps running; the access group is there, so its start reports no error about it.
+  const fs::path events = Root() / "eventlog" / "Application.log";
   {
     StartDelay delay("0");
     ProgramResult start = RunProgram(kSc, {"start", "QuorvaneEX"});
     ASSERT_EQ(start.exit_code, 0) << start.output;
-    const fs::path events = Root() / "eventlog" / "Application.log";
     EXPECT_TRUE(WaitUntil(60000, [&] { return ReadText(events).find("\t1034\t") != std::string::npos; }))
         << ReadText(events) << ReadText(Root() / "run" / "QuorvaneEX.out");
   }
-  qvnx::service::ServiceStatus status;
-  int32_t pid = 0;
-  ASSERT_EQ(qvnx::service::QueryServiceStatus("QuorvaneEX", status, &pid), 0u);
-  ASSERT_EQ(status.current_state, qvnx::service::SERVICE_RUNNING);
+  EXPECT_EQ(ReadText(events).find("access group"), std::string::npos) << ReadText(events);
+  const int32_t pid = RunningPid();
   ASSERT_GT(pid, 0);
 
   // The administrator edits the connector; a reinstall keeps the edits.
@@ -165,10 +238,30 @@ TEST_F(Gwinstall, InstallsRunsReinstallsAndUninstalls) {
               S_OK);
     ASSERT_EQ(object->SetInfo(), S_OK);
   }
-  // The reinstall stops the running connector before it replaces the service.
-  install = Install();
+  const std::string edited_settings = Settings();
+
+  // Installs that cannot succeed change nothing: a server name this machine does not answer to, and
+  // one it answers to that has no information store in the directory.
+  ProgramResult refused = Install("SRV2");
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.output.find("LocalServerName /d SRV2"), std::string::npos) << refused.output;
+  SetLocalServerName("SRV2");
+  refused = Install("SRV2");
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.output.find("no information store"), std::string::npos) << refused.output;
+  SetLocalServerName("SRV1");
+  EXPECT_EQ(Settings(), edited_settings);
+  EXPECT_EQ(RunningPid(), pid) << "the connector was not touched";
+
+  // The reinstall stops the running connector before it replaces the service, then starts it again.
+  {
+    StartDelay delay("0");
+    install = Install();
+  }
   ASSERT_EQ(install.exit_code, 0) << install.output;
   EXPECT_TRUE(WaitUntil(5000, [&] { return ::kill(pid, 0) != 0; })) << "the connector process ended";
+  EXPECT_TRUE(WaitUntil(60000, [&] { return RunningPid() > 0 && RunningPid() != pid; }))
+      << "the connector runs again after the reinstall";
   eits = Values(kConnector, "delivEITs");
   ASSERT_EQ(eits.size(), 1u);
   EXPECT_EQ(eits[0].text, edited_text);
@@ -179,25 +272,68 @@ TEST_F(Gwinstall, InstallsRunsReinstallsAndUninstalls) {
   ASSERT_TRUE(qvnx::base::WriteFileAtomic(Root() / "program" / "MessageID.dat", "17"));
   ASSERT_TRUE(qvnx::base::WriteFileAtomic(Root() / "program" / "progress.log", "x"));
 
-  // Uninstall: other servers yes, remove the address type yes, sure yes (the devices stay).
-  ProgramResult uninstall = RunProgram(kGwinstall, {"--uninstall", "--headless", "--answers", "yes,yes,yes"});
+  // Uninstall: no other servers, remove the devices and the address type, sure.
+  ProgramResult uninstall = RunProgram(kGwinstall, {"--uninstall", "--headless", "--answers", "no,yes,yes"});
   ASSERT_EQ(uninstall.exit_code, 0) << uninstall.output;
   EXPECT_NE(RunProgram(kSc, {"qc", "QuorvaneEX"}).exit_code, 0) << "the service entry is gone";
   EXPECT_FALSE(Exists(kConnector));
   EXPECT_FALSE(Exists(kTemplate));
+  EXPECT_FALSE(Exists("CN=Pager One,CN=Users,DC=quorvane,DC=test")) << "a device contact of the type";
+  EXPECT_TRUE(Exists(kMailUser)) << "users stay";
   EXPECT_FALSE(fs::exists(fs::symlink_status(Root() / "shares" / "SRV1" / "QuorvaneEX")));
   EXPECT_FALSE(fs::exists(Root() / "program" / "MessageID.dat"));
   EXPECT_FALSE(fs::exists(Root() / "program" / "progress.log"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(Root() / "program" / "qvnxgateway")));
-  EXPECT_EQ(Dump(), before);
+  EXPECT_EQ(Dump(), before) << "everything but the PAGE device contacts is as it was";
 }
 
-TEST_F(Gwinstall, NamesNotInTheDirectoryInstallNothing) {
-  ProgramResult r = RunProgram(kGwinstall, {"--headless", "--organization", "First Organization", "--admin-group",
-                                            "No Such Group", "--gateway-program", kGateway});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.output.find("No Such Group"), std::string::npos) << r.output;
-  EXPECT_NE(RunProgram(kSc, {"qc", "QuorvaneEX"}).exit_code, 0);
+// A service entry whose Parameters were lost (an install that broke off before them) does not cost the
+// connector object its configuration: the next install carries it over.
+TEST_F(Gwinstall, AConnectorObjectWithoutRecordedParametersKeepsItsSettings) {
+  ProgramResult install = Install();
+  ASSERT_EQ(install.exit_code, 0) << install.output;
+  {
+    std::unique_ptr<dir::DirectoryObject> object;
+    ASSERT_EQ(dir::OpenObject("LDAP://" + kConnector, object), S_OK);
+    ASSERT_EQ(object->PutEx(dir::PropertyOp::kUpdate, "routingList", {dir::Value::String("PAGE:77*;3")}), S_OK);
+    ASSERT_EQ(object->SetInfo(), S_OK);
+  }
+  const std::string settings = Settings();
+  ProgramResult gone = RunProgram(kReg, {"delete", "HKLM\\SYSTEM\\CurrentControlSet\\Services\\QuorvaneEX\\Parameters", "/f"});
+  ASSERT_EQ(gone.exit_code, 0) << gone.output;
+  install = Install();
+  ASSERT_EQ(install.exit_code, 0) << install.output;
+  EXPECT_EQ(Settings(), settings);
+}
+
+TEST_F(Gwinstall, InstallsThatCannotSucceedInstallNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--admin-group", "No Such Group"}, "No Such Group"},
+      {{"--server", "localhost"}, "LocalServerName /d localhost"},
+      {{"--program-directory", "/tmp/qvnx-outside"}, "not below the state root"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--headless", "--organization", "First Organization", "--gateway-program", kGateway};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ProgramResult r = RunProgram(kGwinstall, args);
+    EXPECT_EQ(r.exit_code, 1) << c.says;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    EXPECT_NE(RunProgram(kSc, {"qc", "QuorvaneEX"}).exit_code, 0) << c.says;
+  }
+  EXPECT_FALSE(fs::exists("/tmp/qvnx-outside"));
+}
+
+TEST_F(Gwinstall, HelpShowsTheDefaults) {
+  ProgramResult r = RunProgram(kGwinstall, {"--help"});
+  EXPECT_EQ(r.exit_code, 0);
+  for (const std::string& want : {std::string("--server             SRV1"), std::string("--account            LocalSystem"),
+                                  "--program-directory  " + (Root() / "program").string()}) {
+    EXPECT_NE(r.output.find(want), std::string::npos) << want << "\n" << r.output;
+  }
 }
 
 }  // namespace

@@ -49,17 +49,36 @@ TEST(FileAccess, TheTreeGetsTheListAndDirectoriesPassItOn) {
   fs::path top = root.path() / "program";
   fs::create_directories(top / "logs");
   ASSERT_TRUE(base::WriteFileAtomic(top / "logs" / "a.log", "x"));
+  ASSERT_TRUE(base::WriteFileAtomic(top / "SMPP.cfg", "secret"));
+  fs::permissions(top / "SMPP.cfg", fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(base::WriteFileAtomic(top / "AutoExport.csv", "pins"));
+  fs::permissions(top / "AutoExport.csv", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_TRUE(base::WriteFileAtomic(top / "tool", "#!/bin/sh\n"));
+  fs::permissions(top / "tool", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   fs::create_symlink("/etc/hostname", top / "link");
   const gid_t admins = 4242;
   uint32_t rc = SetProtectedAccess(top, admins);
   if (rc == 50) GTEST_SKIP() << "no access lists on this file system";
   ASSERT_EQ(rc, ERROR_SUCCESS);
-  const std::string want = "user::rwx,user:0:rwx,group::r-x,group:4242:rwx,mask::rwx,other::r-x";
-  EXPECT_EQ(AclText(top, ACL_TYPE_ACCESS), want);
-  EXPECT_EQ(AclText(top, ACL_TYPE_DEFAULT), want);
-  EXPECT_EQ(AclText(top / "logs", ACL_TYPE_DEFAULT), want);
-  EXPECT_EQ(AclText(top / "logs" / "a.log", ACL_TYPE_ACCESS), want);
-  EXPECT_NE(AclText("/etc/hostname", ACL_TYPE_ACCESS), want) << "a link's target is not touched";
+  // Nobody but the owner, root and the administrators reads anything; only directories and what could
+  // already run keep execute.
+  const std::string searchable = "user::rwx,user:0:rwx,group::---,group:4242:rwx,mask::rwx,other::---";
+  const std::string data = "user::rw-,user:0:rw-,group::---,group:4242:rw-,mask::rw-,other::---";
+  const std::pair<fs::path, std::string> cases[] = {
+      {top, searchable},          {top / "logs", searchable},    {top / "logs" / "a.log", data},
+      {top / "SMPP.cfg", data},   {top / "AutoExport.csv", data}, {top / "tool", searchable},
+  };
+  for (const auto& [path, want] : cases) {
+    EXPECT_EQ(AclText(path, ACL_TYPE_ACCESS), want) << path;
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::others_all, fs::perms::none) << path;
+  }
+  EXPECT_EQ(AclText(top, ACL_TYPE_DEFAULT), searchable);
+  EXPECT_EQ(AclText(top / "logs", ACL_TYPE_DEFAULT), searchable);
+  // A file made later (a log line appended) inherits the list without execute and without others.
+  ASSERT_TRUE(base::AppendToFile(top / "logs" / "b.log", "y"));
+  EXPECT_EQ(fs::status(top / "logs" / "b.log").permissions() & (fs::perms::others_all | fs::perms::owner_exec),
+            fs::perms::none);
+  EXPECT_NE(AclText("/etc/hostname", ACL_TYPE_ACCESS), searchable) << "a link's target is not touched";
   EXPECT_EQ(SetProtectedAccess(root.path() / "missing", admins), ERROR_FILE_NOT_FOUND);
 }
 
