@@ -306,6 +306,32 @@ TEST_F(Gwinstall, AConnectorObjectWithoutRecordedParametersKeepsItsSettings) {
   EXPECT_EQ(Settings(), settings);
 }
 
+// An install that fails after the installed connector was taken off (here: its program cannot be placed)
+// puts that connector back with its settings and its Parameters values.
+TEST_F(Gwinstall, AnInstallThatFailsHalfwayPutsTheEarlierConnectorBack) {
+  ProgramResult install = Install();
+  ASSERT_EQ(install.exit_code, 0) << install.output;
+  {
+    std::unique_ptr<dir::DirectoryObject> object;
+    ASSERT_EQ(dir::OpenObject("LDAP://" + kConnector, object), S_OK);
+    ASSERT_EQ(object->PutEx(dir::PropertyOp::kUpdate, "routingList", {dir::Value::String("PAGE:88*;4")}), S_OK);
+    ASSERT_EQ(object->SetInfo(), S_OK);
+  }
+  const std::string settings = Settings();
+  const fs::path not_a_directory = Root() / "plain-file";
+  ASSERT_TRUE(qvnx::base::WriteFileAtomic(not_a_directory, "x"));
+  ProgramResult failed = RunProgram(
+      kGwinstall, {"--headless", "--organization", "First Organization", "--program-directory", not_a_directory.string(),
+                   "--gateway-program", kGateway, "--templates", templates_.string()});
+  EXPECT_EQ(failed.exit_code, 1) << failed.output;
+  EXPECT_NE(failed.output.find("cannot be placed"), std::string::npos) << failed.output;
+  EXPECT_EQ(Settings(), settings);
+  EXPECT_EQ(RunProgram(kSc, {"qc", "QuorvaneEX"}).exit_code, 0) << "the service entry is back";
+  ProgramResult home = RunProgram(kReg, {"query", "HKLM\\SYSTEM\\CurrentControlSet\\Services\\QuorvaneEX\\Parameters",
+                                         "/v", "HomeDSA"});
+  EXPECT_NE(home.output.find("SRV1"), std::string::npos) << home.output;
+}
+
 TEST_F(Gwinstall, InstallsThatCannotSucceedInstallNothing) {
   struct Case {
     std::vector<std::string> args;
