@@ -166,12 +166,15 @@ TEST_F(Uninstall, RemoveServiceOfANeverInstalledServiceShowsNoBox) {
 // A connector process that ignores the stop: the timeout box after 30 polls, Retry waits 30 more,
 // Ignore goes on to delete the service.
 TEST_F(Uninstall, AServiceThatNeverStopsAsksAfterThirtyPolls) {
+  // The child ignores the stop from its first instant: the disposition is set before the fork, so the
+  // stop control cannot reach it before it could ignore it.
+  auto previous = ::signal(SIGTERM, SIG_IGN);
   const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
   if (child == 0) {
-    ::signal(SIGTERM, SIG_IGN);
     for (;;) ::pause();
   }
+  ::signal(SIGTERM, previous);
+  ASSERT_GE(child, 0);
   qvnx::service::StatusRecord record;
   record.name = "QuorvaneEX";
   record.pid = child;
