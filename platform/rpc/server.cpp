@@ -54,11 +54,12 @@ void SendGreetingNow(int fd, HRESULT hr) {
 }  // namespace
 
 // What a connection is doing, for its time limit and for making room.
+// Every phase but kCalling gives way to a new caller when the listener is full.
 enum class Phase {
   kGreeting,   // accepted (TLS handshake included), its first request not begun: greeting limit
-  kIdle,       // between requests: no limit, but the first to give way to a new caller
+  kIdle,       // between requests: no limit
   kReading,    // inside a request: frame limit
-  kCalling,    // its request is being served: no limit
+  kCalling,    // its request is being served: no limit, never closed to make room
   kAnswering,  // its answer is being written: frame limit
 };
 
@@ -85,10 +86,8 @@ struct Connection {
     since_ms.store(SteadyMs());
     phase.store(next);
   }
-  bool Idle() const {
-    Phase p = phase.load();
-    return p == Phase::kGreeting || p == Phase::kIdle;
-  }
+  // Waiting for its caller (to send or to take bytes), not for a call of the server.
+  bool WaitingForCaller() const { return phase.load() != Phase::kCalling; }
 
   void Shutdown() {
     std::lock_guard<std::mutex> g(mu);
@@ -131,8 +130,8 @@ struct Server::Impl {
   int WatchIntervalMs();
   // Closes every connection that is over its time limit.
   void Watch();
-  // Closes the connection of the listener (`tls`) that has been idle longest; false when none is idle.
-  // Called with `mu` held.
+  // Closes the connection of the listener (`tls`) that has waited longest for its caller (idle, or
+  // stalled inside a request); false when every connection is in a call. Called with `mu` held.
   bool MakeRoomLocked(bool tls);
   void Accept(int listener, bool tls);
   void Serve(Connection& c);
@@ -274,7 +273,7 @@ void Server::Impl::Watch() {
 bool Server::Impl::MakeRoomLocked(bool over_tls) {
   Connection* oldest = nullptr;
   for (auto& c : connections) {
-    if (c->done.load() || c->closing.load() || c->tls != over_tls || !c->Idle()) continue;
+    if (c->done.load() || c->closing.load() || c->tls != over_tls || !c->WaitingForCaller()) continue;
     if (oldest == nullptr || c->since_ms.load() < oldest->since_ms.load()) oldest = c.get();
   }
   if (oldest == nullptr) return false;

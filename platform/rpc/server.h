@@ -13,8 +13,9 @@
 // request once begun must arrive whole, and an answer be taken by the caller, within frame_timeout_ms;
 // a connection over its limit is closed. Waiting between requests and the calls themselves have no
 // limit. When a listener already serves max_connections, a new caller gets the place of the connection
-// that has waited longest without a request in progress (which is closed); only when every connection
-// is inside a request is the new caller refused with kHrServerTooBusy.
+// that has waited longest for its caller (which is closed): one between requests, or one whose request
+// or answer is stalled half way, so callers that keep half-sent requests open cannot lock others out.
+// Only when every connection has a call being served is the new caller refused with kHrServerTooBusy.
 //
 // Life: classes are registered before Start; Start opens the listeners (after the objects they serve
 // exist); Stop closes the listeners, ends every connection, waits for calls in progress, releases every
