@@ -72,8 +72,10 @@ struct ServerOptions {
 };
 
 // The options of `service_name` from the registry settings (rpc_settings.h): the access group's policy
-// and, when RemoteListen is set, the TLS listener. E_INVALIDARG when RemoteListen cannot be read.
-[[nodiscard]] HRESULT ServerOptionsFromSettings(const std::string& service_name, ServerOptions& options);
+// and, when RemoteListen is set, the TLS listener. E_INVALIDARG when RemoteListen cannot be read; `why`
+// (when given) then names the setting, its value and what it must be.
+[[nodiscard]] HRESULT ServerOptionsFromSettings(const std::string& service_name, ServerOptions& options,
+                                                std::string* why = nullptr);
 
 class Server {
  public:
@@ -91,6 +93,11 @@ class Server {
   // an HRESULT otherwise. On failure nothing stays open.
   [[nodiscard]] HRESULT Start(const ServerOptions& options);
   void Stop();
+
+  // After a failed Start (empty otherwise): which listener did not open, and why (the file or setting
+  // that is wrong, or the system's text), e.g. "its remote listener (RemoteListen 127.0.0.1:7461) did
+  // not open: the CA file "/x/rpc/client-ca.pem" cannot be loaded".
+  std::string start_failure() const;
 
   std::filesystem::path socket_path() const;
   // The bound port of the TLS listener (0 when there is none).

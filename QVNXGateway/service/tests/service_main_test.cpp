@@ -104,9 +104,10 @@ TEST_F(ShellTest, FailuresEndWithTheirExitCodes) {
        {"startup", "shutdown", "revoke"}, false},
       {"main worker cannot start", [](GatewayHooks&) { FailShellThreadStartForTest(ShellThread::kMainWorker); },
        1069, {"startup", "shutdown", "revoke"}, true},
+      // Before the main worker: a service nobody can call never says it started.
       {"class objects cannot be registered",
        [](GatewayHooks& h) { h.register_class_objects = [] { return E_FAIL; }; }, 1359,
-       {"startup", "gw_main", "gw_main done", "wait_new_mail", "shutdown", "revoke"}, true},
+       {"startup", "shutdown", "revoke"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
