@@ -181,11 +181,14 @@ std::string MaskEntry(std::string_view entry, bool keep_slashes) {
   int secret = SecretFieldOf(entry);
   if (secret == 0) return std::string(entry);
   std::vector<std::string> fields = SplitEntryFields(entry);
-  // Where the secret's field cannot be told, the whole rest after the protocol word stands for it.
-  size_t index = HostBracketOpen(fields) ? 1 : static_cast<size_t>(secret);
+  // Where the secret's field cannot be told, the whole rest after the protocol word stands for it; its
+  // "[" stays, so the masked entry is refused as the entry was.
+  const bool open_host = HostBracketOpen(fields);
+  size_t index = open_host ? 1 : static_cast<size_t>(secret);
   if (index < fields.size()) {
     std::string& field = fields[index];
     field.assign(keep_slashes ? static_cast<size_t>(std::count(field.begin(), field.end(), '/')) : 0, '/');
+    if (open_host) field.insert(0, "[");
   }
   std::string out;
   for (size_t i = 0; i < fields.size(); ++i) {

@@ -101,8 +101,8 @@ int SecretFieldOf(std::string_view entry);
 bool AccessEntryPortValid(std::string_view entry);
 
 // The entry with its password / security-code field written empty; every other byte unchanged. When
-// the secret's field cannot be told (a "[" host never closed), everything after the protocol word is
-// written empty. Every writer of a trace, event, log or work file line that shows an entry uses this.
+// the secret's field cannot be told (a "[" host never closed), everything after the protocol word but
+// that "[" is written empty. Every writer of a trace, event, log or work file line that shows an entry uses this.
 std::string MaskAccessEntry(std::string_view entry);
 
 // Each entry of a list masked; "|" is read as ":" first (so older lists cannot leak), empty pieces and

@@ -160,7 +160,7 @@ TEST(MaskAccessEntry, EmptiesOnlyTheSecretField) {
       {"\tTAP :555:300:secret:0", "\tTAP :555:300::0"},
       {"SMPP:[::1]:17699:user:secret::", "SMPP:[::1]:17699:user:::"},
       {"SMPP:[::1]~9:17699:user:secret::", "SMPP:[::1]~9:17699:user:::"},
-      {"SNPP:[fe80::1:444:1:0:user:secret:160", "SNPP:"},
+      {"SNPP:[fe80::1:444:1:0:user:secret:160", "SNPP:["},
   };
   for (const Case& c : cases) EXPECT_EQ(MaskAccessEntry(c.entry), c.want) << c.entry;
   EXPECT_EQ(MaskAccessList("TAP|555|300|pw|0;;SNPP:h:444:0:0:u:pw:80;"), "TAP:555:300::0;;SNPP:h:444:0:0:u::80;");
