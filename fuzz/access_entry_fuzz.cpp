@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/device/access_entry.h"
 #include "common/device/fallback_chain.h"
@@ -34,14 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(total <= text.size());
 
-  // A masked entry keeps its field count and has nothing in its secret field.
+  // A masked entry keeps its field count (a bracketed host is one field) and has nothing in its secret
+  // field; with a "[" host never closed, nothing but that "[" after its protocol word.
   std::string masked = MaskAccessEntry(text);
   int secret = SecretFieldOf(text);
   FUZZ_CHECK(SecretFieldOf(masked) == secret);
-  if (secret > 0) {
-    int32_t p = 0;
-    for (int i = 0; i <= secret && p != -1; ++i) GetNextToken(masked, ":", p, token);
-    FUZZ_CHECK(p == -1 || token.empty());
+  const std::vector<std::string> fields = SplitEntryFields(masked);
+  FUZZ_CHECK(fields.size() == SplitEntryFields(text).size());
+  if (secret > 0 && fields.size() > 1 && fields[1].starts_with('[') && fields[1].find(']') == std::string::npos) {
+    FUZZ_CHECK(fields.size() == 2 && fields[1] == "[");
+  } else if (secret > 0 && static_cast<size_t>(secret) < fields.size()) {
+    FUZZ_CHECK(fields[static_cast<size_t>(secret)].empty());
   }
   std::string list = MaskAccessList(text);
   FUZZ_CHECK(MaskAccessList(list) == list);

@@ -85,8 +85,7 @@ HRESULT OpenWhenWanted(LocalServer& l) {
   if (!l.wanted || !l.server || l.open) return S_OK;
   HRESULT hr = l.server->Start(l.options);
   if (FAILED(hr)) {
-    std::string text = "The " + l.options.service_name +
-                       " service cannot take calls of its local clients: its listener did not open" +
+    std::string text = "The " + l.options.service_name + " service cannot take calls: " + l.server->start_failure() +
                        qvnx::base::Format(" (error 0x%08x).", static_cast<uint32_t>(hr));
     ReportErrorEvent(kEventText, text.c_str());
     return hr;
@@ -139,9 +138,10 @@ void CloseClassListeners() {
 
 HRESULT RegisterClassObjects() {
   qvnx::rpc::ServerOptions options;
-  HRESULT hr = qvnx::rpc::ServerOptionsFromSettings(GetServiceName(), options);
+  std::string why;
+  HRESULT hr = qvnx::rpc::ServerOptionsFromSettings(GetServiceName(), options, &why);
   if (FAILED(hr)) {
-    TraceEvent(kTraceService, "Class objects: RemoteListen setting cannot be read");
+    ReportErrorEvent(kEventText, (why + " The service cannot start.").c_str());
     return hr;
   }
   if (!options.access.group_found) {

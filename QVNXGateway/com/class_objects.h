@@ -1,7 +1,7 @@
 #pragma once
-// The local server's class objects in the running service: the service entry registers them after it
-// started the service thread and revokes them after that thread ended (the register_class_objects and
-// revoke_class_objects hooks of QVNXGateway/service/gateway_hooks.h).
+// The local server's class objects in the running service: the service thread registers them after the
+// start-up (before the main worker runs) and the service entry revokes them after that thread ended
+// (the register_class_objects and revoke_class_objects hooks of QVNXGateway/service/gateway_hooks.h).
 //
 // Registering makes one instance each of CFactory, CFactoryMessaging, CFactoryAdmin and CFactoryClient
 // and registers them in that order with the service's RPC server under the class ids of CQVNXStatus,
@@ -9,13 +9,13 @@
 // calls: from OpenClassListeners (the main worker, once the service's objects exist and the message
 // flow is installed) to CloseClassListeners (the main worker, before it tears those objects down), and
 // only while the classes are registered; whichever of registering and OpenClassListeners comes last
-// opens them (the service entry registers while the service thread starts up). They are: the Unix
-// socket $QVNX_ROOT/run/<service name>.sock for root, the service's own account and the members of the
+// opens them (in the service, registering comes first). They are: the Unix socket
+// $QVNX_ROOT/run/<service name>.sock for root, the service's own account and the members of the
 // configured access group (HKLM\SOFTWARE\Quorvane\Rpc "AccessGroup", default "qvnxadmin"; a group that
-// does not exist leaves only root and the service's account, and says so in a trace), and the TLS
+// does not exist leaves only root and the service's account, and says so in an error event), and the TLS
 // listener when "RemoteListen" is set (platform/rpc/rpc_settings.h). Listeners that cannot open are
-// said in an error event (1001). Calls of the RPC layer become calls of the classes' interfaces through
-// their stubs (common/rpc/interface_stubs.h).
+// said in an error event (1001) naming the listener and the setting or file. Calls of the RPC layer
+// become calls of the classes' interfaces through their stubs (common/rpc/interface_stubs.h).
 //
 // Closing (and revoking, which closes first) ends every connection, waits for calls in progress,
 // releases every object and joins the server's threads; revoking then releases the factories, in the

@@ -22,9 +22,10 @@ struct GatewayHooks {
   std::function<void()> gw_main;
   // WaitForNewMailThreads: after GWMain, before main done.
   std::function<HRESULT()> wait_for_new_mail_threads;
-  // COM for the service entry: initialise, set the security and register the four class objects; and
-  // the reverse (revoke, release, uninitialise) after the service thread ended. When registration fails
-  // the service stops with 1359.
+  // COM for the service: initialise, set the security and register the four class objects, on the
+  // service thread after a successful start-up (so their events carry the mode's event source) and
+  // before the main worker starts; and the reverse (revoke, release, uninitialise) after the service
+  // thread ended. When registration fails the service stops with 1359 before the main worker runs.
   std::function<HRESULT()> register_class_objects;
   std::function<void()> revoke_class_objects;
   // WriteStandaloneDefaults: the standalone registry defaults, called by "RegSVService".

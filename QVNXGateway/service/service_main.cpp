@@ -44,16 +44,7 @@ bool BringServiceUp(std::unique_ptr<qvnx::sync::Thread>& service_thread) {
   if (!ReportServiceStatus(SERVICE_START_PENDING, 0, 0, ++s.start_check_point, kServiceWaitHint)) return false;
   service_thread = StartShellThread(ShellThread::kServiceThread, ServiceThread);
   if (!service_thread) return false;
-  if (!ReportServiceStatus(SERVICE_RUNNING, 0, 0, 0, 0)) return false;
-
-  HRESULT hr = GetGatewayHooks().register_class_objects();
-  if (FAILED(hr)) {
-    // A server whose interfaces nobody can reach cannot take messages: stop rather than run idle.
-    ShellTrace(qvnx::base::Format("ServiceMain class objects not registered %x", static_cast<uint32_t>(hr)));
-    SetServiceExitCode(kExitInternalError, 0);
-    SignalServiceStop();
-  }
-  return true;
+  return ReportServiceStatus(SERVICE_RUNNING, 0, 0, 0, 0);
 }
 
 }  // namespace

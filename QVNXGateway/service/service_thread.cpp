@@ -19,6 +19,16 @@ uint32_t GuardedStep(const char* what, const std::function<void()>& step) {
   return fault;
 }
 
+// The class objects, once the start-up has set the mode's event source (their events go out under it)
+// and before the main worker runs, so a service whose interfaces nobody could reach stops before it
+// says it started. False when they could not be registered (the hook's event says why).
+bool RegisterClassObjectsAfterStartup() {
+  HRESULT hr = GetGatewayHooks().register_class_objects();
+  if (SUCCEEDED(hr)) return true;
+  ShellTrace(qvnx::base::Format("ServiceThread class objects not registered %x", static_cast<uint32_t>(hr)));
+  return false;
+}
+
 }  // namespace
 
 void FailShellThreadStartForTest(ShellThread which) { g_fail_start.store(static_cast<int>(which)); }
@@ -38,6 +48,10 @@ void ServiceThread() {
   if (FAILED(GetGatewayHooks().service_startup())) {
     SignalServiceStop();
     SetServiceExitCode(kExitStartupFailed, 0);
+  } else if (!RegisterClassObjectsAfterStartup()) {
+    SignalServiceStop();
+    GetGatewayHooks().gateway_shutdown();
+    SetServiceExitCode(kExitInternalError, 0);
   } else if (!(stop_watcher = StartShellThread(ShellThread::kStopWatcher, StopWatcherThread))) {
     SignalServiceStop();
     GetGatewayHooks().gateway_shutdown();

@@ -1,6 +1,9 @@
 #include "QVNXGateway/smpp/smpp_entry.h"
 
-#include "common/device/token.h"
+#include <algorithm>
+#include <vector>
+
+#include "common/device/access_entry.h"
 #include "platform/base/strings.h"
 
 namespace {
@@ -40,32 +43,29 @@ void ReadSource(const std::string& field, SmppSettings& s) {
 
 SmppSettings ParseSmppEntry(std::string_view entry) {
   SmppSettings s;
-  int32_t position = 0;
-  std::string token;
-  device::GetNextToken(entry, ":", position, token);
-  if (!qvnx::base::EqualsNoCase(token, "SMPP")) return s;
+  if (!qvnx::base::EqualsNoCase(device::ProtocolWordOf(entry), "SMPP")) return s;
+  std::vector<std::string> fields = device::SplitEntryFields(entry);
+  fields.resize(std::max<size_t>(fields.size(), 8));
 
-  device::GetNextToken(entry, ":", position, token);
-  const size_t tilde = token.find('~');
-  s.Host = token.substr(0, tilde);
-  if (tilde != std::string::npos) s.DestinationPrefix = token.substr(tilde + 1);
+  const std::string& host = fields[1];
+  const size_t close = !host.empty() && host[0] == '[' ? host.find(']') : std::string::npos;
+  const size_t tilde = host.find('~', close == std::string::npos ? 0 : close);
+  s.Host = host.substr(0, tilde);
+  if (close != std::string::npos) s.Host = host.substr(1, close - 1);  // "[::1]": the address inside
+  if (tilde != std::string::npos) s.DestinationPrefix = host.substr(tilde + 1);
 
-  device::GetNextToken(entry, ":", position, token);
-  if (!token.empty()) s.Port = qvnx::base::AtoI32(token);
+  if (!fields[2].empty()) s.Port = qvnx::base::AtoI32(fields[2]);
 
-  device::GetNextToken(entry, ":", position, s.SystemIdField);
+  s.SystemIdField = fields[3];
   SplitPair(s.SystemIdField, s.TxSystemId, s.RxSystemId);
-  device::GetNextToken(entry, ":", position, s.PasswordField);
+  s.PasswordField = fields[4];
   SplitPair(s.PasswordField, s.TxPassword, s.RxPassword);
-  device::GetNextToken(entry, ":", position, s.SystemTypeField);
+  s.SystemTypeField = fields[5];
   SplitPair(s.SystemTypeField, s.TxSystemType, s.RxSystemType);
+  ReadSource(fields[6], s);
 
-  device::GetNextToken(entry, ":", position, token);
-  ReadSource(token, s);
-
-  device::GetNextToken(entry, ":", position, token);
-  if (!token.empty()) {
-    const int32_t max = qvnx::base::AtoI32(token);
+  if (!fields[7].empty()) {
+    const int32_t max = qvnx::base::AtoI32(fields[7]);
     s.MaxLength = max < 1 ? -1 : max;
   }
   return s;

@@ -109,9 +109,33 @@ std::string JoinAccessList(const std::vector<std::string>& entries) {
   return out;
 }
 
-int SecretFieldOf(std::string_view entry) {
+std::string_view ProtocolWordOf(std::string_view entry) {
   std::string_view word = entry.substr(0, entry.find(':'));
-  if (word.size() == entry.size()) return 0;  // no protocol word: a bare entry
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7f'; };
+  while (!word.empty() && blank(word.front())) word.remove_prefix(1);
+  while (!word.empty() && blank(word.back())) word.remove_suffix(1);
+  return word;
+}
+
+std::vector<std::string> SplitEntryFields(std::string_view entry) {
+  std::vector<std::string> fields;
+  size_t colon = entry.find(':');
+  fields.emplace_back(entry.substr(0, colon));
+  if (colon == std::string_view::npos) return fields;
+  std::string_view rest = entry.substr(colon + 1);
+  if (!rest.empty() && rest.front() == '[') {
+    size_t close = rest.find(']');
+    size_t end = close == std::string_view::npos ? rest.size() : rest.find(':', close);
+    fields.emplace_back(rest.substr(0, end));
+    if (end == std::string_view::npos || end == rest.size()) return fields;
+    rest.remove_prefix(end + 1);
+  }
+  for (std::string& field : qvnx::base::Split(rest, ':')) fields.push_back(std::move(field));
+  return fields;
+}
+
+int SecretFieldOf(std::string_view entry) {
+  std::string_view word = ProtocolWordOf(entry);
   struct Row {
     const char* word;
     int field;
@@ -122,11 +146,24 @@ int SecretFieldOf(std::string_view entry) {
   return 0;
 }
 
+namespace {
+
+// Whether field 1 opens a bracketed host that no "]" closes.
+bool HostBracketOpen(const std::vector<std::string>& fields) {
+  return fields.size() > 1 && !fields[1].empty() && fields[1].front() == '[' &&
+         fields[1].find(']') == std::string::npos;
+}
+
+}  // namespace
+
 bool AccessEntryPortValid(std::string_view entry) {
-  std::vector<std::string> fields = qvnx::base::Split(entry, ':');
+  std::string_view word = ProtocolWordOf(entry);
   bool has_port = false;
-  for (const char* word : {"SNPP", "WCTP", "SMPP"}) has_port = has_port || qvnx::base::EqualsNoCase(fields[0], word);
-  if (!has_port || fields.size() < 3 || fields[2].empty()) return true;
+  for (const char* name : {"SNPP", "WCTP", "SMPP"}) has_port = has_port || qvnx::base::EqualsNoCase(word, name);
+  if (!has_port) return true;
+  std::vector<std::string> fields = SplitEntryFields(entry);
+  if (HostBracketOpen(fields)) return false;
+  if (fields.size() < 3 || fields[2].empty()) return true;
   const std::string& port = fields[2];
   if (port.size() > 5) return false;
   uint32_t value = 0;
@@ -143,10 +180,15 @@ namespace {
 std::string MaskEntry(std::string_view entry, bool keep_slashes) {
   int secret = SecretFieldOf(entry);
   if (secret == 0) return std::string(entry);
-  std::vector<std::string> fields = qvnx::base::Split(entry, ':');
-  if (static_cast<size_t>(secret) < fields.size()) {
-    std::string& field = fields[static_cast<size_t>(secret)];
+  std::vector<std::string> fields = SplitEntryFields(entry);
+  // Where the secret's field cannot be told, the whole rest after the protocol word stands for it; its
+  // "[" stays, so the masked entry is refused as the entry was.
+  const bool open_host = HostBracketOpen(fields);
+  size_t index = open_host ? 1 : static_cast<size_t>(secret);
+  if (index < fields.size()) {
+    std::string& field = fields[index];
     field.assign(keep_slashes ? static_cast<size_t>(std::count(field.begin(), field.end(), '/')) : 0, '/');
+    if (open_host) field.insert(0, "[");
   }
   std::string out;
   for (size_t i = 0; i < fields.size(); ++i) {

@@ -79,18 +79,30 @@ std::vector<std::string> SplitAccessList(std::string_view list);
 // The entries joined by ";" (no trailing ";").
 std::string JoinAccessList(const std::vector<std::string>& entries);
 
+// The protocol word of an entry: the text before its first ":" (or the whole entry) without the blanks
+// and control bytes around it. Every reader compares this, so " SMPP" and "SMPP\t" are
+// read as the SMPP entries they look like, and masked as such.
+std::string_view ProtocolWordOf(std::string_view entry);
+
+// The ":"-separated fields of an entry (field 0 the protocol word as written). A host field that opens
+// with "[" (an IPv6 address, "[::1]" or "[::1]~prefix") runs to its "]" and then to the next ":", so
+// its colons separate nothing. A "[" never closed makes the whole rest after the protocol word field 1.
+std::vector<std::string> SplitEntryFields(std::string_view entry);
+
 // Index (1-based, after the protocol word) of the field that holds a secret in an entry of this
 // protocol: TAP 3 (password), SNPP 6 (login password), WCTP 6 (security code), SMPP 4 (password);
-// 0 for DTMF, SMTP and bare entries. The protocol word is compared without regard to case.
+// 0 for DTMF, SMTP and bare entries. The protocol word is compared trimmed, without regard to case.
 int SecretFieldOf(std::string_view entry);
 
 // Whether the port of an entry is one a connection can use: in an "SNPP:", "WCTP:" or "SMPP:" entry
-// (protocol word without regard to case) the second field, when not empty, must be a decimal number
-// from 1 to 65535 (digits only). Entries of other protocols have no port and are always true.
+// (protocol word trimmed, without regard to case) the second field, when not empty, must be a decimal
+// number from 1 to 65535 (digits only), and a bracketed host must be closed. Entries of other protocols
+// have no port and are always true.
 bool AccessEntryPortValid(std::string_view entry);
 
-// The entry with its password / security-code field written empty; every other byte unchanged.
-// Every writer of a trace, event, log or work file line that shows an entry uses this.
+// The entry with its password / security-code field written empty; every other byte unchanged. When
+// the secret's field cannot be told (a "[" host never closed), everything after the protocol word but
+// that "[" is written empty. Every writer of a trace, event, log or work file line that shows an entry uses this.
 std::string MaskAccessEntry(std::string_view entry);
 
 // Each entry of a list masked; "|" is read as ":" first (so older lists cannot leak), empty pieces and

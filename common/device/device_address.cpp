@@ -150,7 +150,7 @@ bool ContinuesEntry(std::string_view piece, std::string_view before) {
   size_t semicolon = before.rfind(';');
   std::string last = MaskAccessList(before.substr(semicolon == std::string_view::npos ? 0 : semicolon + 1));
   int secret = SecretFieldOf(last);
-  auto fields = static_cast<int>(std::count(last.begin(), last.end(), ':')) + 1;
+  auto fields = static_cast<int>(SplitEntryFields(last).size());
   return secret != 0 && fields <= secret + 1;
 }
 

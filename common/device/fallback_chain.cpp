@@ -40,8 +40,14 @@ std::string TapForm(std::string_view number, const DeviceCallFields& call) {
 
 }  // namespace
 
-void NormaliseAccessEntry(DeviceCallFields& call, std::string_view entry, std::string_view dialing_prefix,
+void NormaliseAccessEntry(DeviceCallFields& call, std::string_view written, std::string_view dialing_prefix,
                           std::string_view area_code) {
+  // Blanks around the protocol word are dropped, so " SMPP:..." is the SMPP entry it is masked as,
+  // never a number dialled with the digits of its password.
+  std::string word_trimmed;
+  if (written.find(':') != std::string_view::npos)
+    word_trimmed = std::string(ProtocolWordOf(written)) + std::string(written.substr(written.find(':')));
+  std::string_view entry = word_trimmed.empty() ? written : std::string_view(word_trimmed);
   std::string normalised;
   if (StartsWith(entry, "TAP:")) {
     normalised = DialPrefixed("TAP:", entry.substr(4), dialing_prefix, area_code);

@@ -21,7 +21,7 @@ namespace device {
 //    "TAP:<entry>:<Baud>:<Password>:<MaxPagesPerCall>"; a number gets the whole dial rule (digits and ","
 //    only) and becomes that TAP form on an alphanumeric call, or
 //    "DTMF:<number>:<DtmfPauseAfterDial>:<DtmfPauseAfterPin>:<DtmfSeparator>" on a numeric one.
-// Prefixes compare case-sensitively.
+// Prefixes compare case-sensitively, after the blanks around the protocol word are dropped.
 void NormaliseAccessEntry(DeviceCallFields& call, std::string_view entry, std::string_view dialing_prefix,
                           std::string_view area_code);
 

@@ -117,7 +117,9 @@ uint32_t RegKey::OpenSubKey(std::string_view name, RegKey& out) const {
 uint32_t RegKey::CreateSubKey(std::string_view name, RegKey& out, bool* created) const {
   if (created != nullptr) *created = false;
   std::vector<std::string> names;
-  if (!detail::SplitKeyPath(name, names)) return ERROR_INVALID_PARAMETER;
+  std::vector<std::string> whole;  // the new key's path from the root, within the depth limit
+  if (!detail::SplitKeyPath(name, names) || !detail::SplitKeyPath(JoinPath(path_, std::string(name)), whole))
+    return ERROR_INVALID_PARAMETER;
   std::string stored;
   bool made = false;
   uint32_t err = WriteKey(*this, [&](KeyNode& node, bool& changed) {

@@ -63,7 +63,7 @@ bool SplitKeyPath(std::string_view path, std::vector<std::string>& names) {
   for (;;) {
     size_t end = path.find('\\', start);
     std::string_view name = path.substr(start, end == std::string_view::npos ? end : end - start);
-    if (name.empty() || name.size() > kMaxKeyNameLength) return false;
+    if (name.empty() || name.size() > kMaxKeyNameLength || names.size() == kMaxKeyDepth) return false;
     names.emplace_back(name);
     if (end == std::string_view::npos) return true;
     start = end + 1;

@@ -15,6 +15,9 @@ namespace qvnx::registry::detail {
 // Longest key name and value name the store accepts (as Windows does).
 inline constexpr size_t kMaxKeyNameLength = 255;
 inline constexpr size_t kMaxValueNameLength = 16383;
+// Deepest key below a hive's root (as Windows allows). Keys are never created deeper, and a hive file
+// with deeper keys reads as damaged: the loader and writer recurse once per level.
+inline constexpr size_t kMaxKeyDepth = 512;
 
 struct KeyNode {
   std::string name;
@@ -33,7 +36,8 @@ struct KeyNode {
 };
 
 // Splits "A\B\C" into its names. An empty path is the hive's root (no names); one trailing "\" is
-// allowed. Returns false for a leading "\", an empty name in the middle or a name longer than 255.
+// allowed. Returns false for a leading "\", an empty name in the middle, a name longer than 255 or more
+// than kMaxKeyDepth names.
 bool SplitKeyPath(std::string_view path, std::vector<std::string>& names);
 
 // Follows `names` from `root`; nullptr when a key on the way is missing.

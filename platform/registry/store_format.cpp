@@ -142,7 +142,33 @@ bool ValueFromJson(const json& j, std::string& name, RegValue& v) {
   }
 }
 
-bool KeyFromJson(const json& j, KeyNode& key) {
+// Whether no "{" or "[" of the JSON text nests deeper than `limit` (brackets inside strings do not
+// count). Checked before parsing, so a hostile file never drives the parser or the key reader into
+// unbounded recursion.
+bool NestingWithin(std::string_view text, size_t limit) {
+  size_t depth = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > limit) return false;
+    } else if ((c == '}' || c == ']') && depth > 0) {
+      --depth;
+    }
+  }
+  return true;
+}
+
+// A key at kMaxKeyDepth is JSON nesting 2 + 2 * kMaxKeyDepth (document, root object, then a "keys"
+// array and an object per level); its values add three more (array, object, REG_MULTI_SZ list).
+constexpr size_t kMaxJsonNesting = 2 * kMaxKeyDepth + 5;
+
+bool KeyFromJson(const json& j, KeyNode& key, size_t depth) {
   if (!j.is_object() || !j.contains("name") || !j["name"].is_string()) return false;
   key.name = ToAnsi(j["name"].get<std::string>());
   if (j.contains("values")) {
@@ -158,7 +184,7 @@ bool KeyFromJson(const json& j, KeyNode& key) {
     if (!j["keys"].is_array()) return false;
     for (const auto& jk : j["keys"]) {
       auto child = std::make_unique<KeyNode>();
-      if (!KeyFromJson(jk, *child)) return false;
+      if (depth == kMaxKeyDepth || !KeyFromJson(jk, *child, depth + 1)) return false;
       if (key.FindSubKey(child->name) != nullptr) return false;
       key.subkeys.push_back(std::move(child));
     }
@@ -177,11 +203,12 @@ std::string SerializeHive(const KeyNode& root) {
 
 bool ParseHive(std::string_view text, KeyNode& root) {
   root = KeyNode{};
+  if (!NestingWithin(text, kMaxJsonNesting)) return false;
   json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
   bool ok = false;
   try {
     ok = doc.is_object() && doc.contains("format") && doc["format"] == kFormatTag && doc.contains("root") &&
-         KeyFromJson(doc["root"], root);
+         KeyFromJson(doc["root"], root, 0);
   } catch (const json::exception&) {
     ok = false;
   }

@@ -37,6 +37,18 @@ HRESULT ErrnoResult(int err) {
   return err == EACCES || err == EPERM ? E_ACCESSDENIED : HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
 }
 
+// "address:port" as RemoteListen writes it ("[v6]:port" for an IPv6 address).
+std::string HostPortText(const std::string& address, uint16_t port) {
+  return (address.find(':') != std::string::npos ? "[" + address + "]" : address) + ":" + std::to_string(port);
+}
+
+// The failure of a system call for Start's account of it, with the call's errno.
+HRESULT SystemFailure(std::string& failure) {
+  int err = errno;
+  failure = std::strerror(err);
+  return ErrnoResult(err);
+}
+
 int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -54,11 +66,12 @@ void SendGreetingNow(int fd, HRESULT hr) {
 }  // namespace
 
 // What a connection is doing, for its time limit and for making room.
+// Every phase but kCalling gives way to a new caller when the listener is full.
 enum class Phase {
   kGreeting,   // accepted (TLS handshake included), its first request not begun: greeting limit
-  kIdle,       // between requests: no limit, but the first to give way to a new caller
+  kIdle,       // between requests: no limit
   kReading,    // inside a request: frame limit
-  kCalling,    // its request is being served: no limit
+  kCalling,    // its request is being served: no limit, never closed to make room
   kAnswering,  // its answer is being written: frame limit
 };
 
@@ -85,10 +98,8 @@ struct Connection {
     since_ms.store(SteadyMs());
     phase.store(next);
   }
-  bool Idle() const {
-    Phase p = phase.load();
-    return p == Phase::kGreeting || p == Phase::kIdle;
-  }
+  // Waiting for its caller (to send or to take bytes), not for a call of the server.
+  bool WaitingForCaller() const { return phase.load() != Phase::kCalling; }
 
   void Shutdown() {
     std::lock_guard<std::mutex> g(mu);
@@ -118,6 +129,7 @@ struct Server::Impl {
   std::unique_ptr<TlsContext> tls;
   std::unique_ptr<sync::Thread> acceptor;
   std::atomic<bool> stopping{false};
+  std::string failure;  // what went wrong in the last Start of a listener (Server::start_failure)
   std::mutex mu;  // guards connections
   std::list<std::unique_ptr<Connection>> connections;
 
@@ -131,8 +143,8 @@ struct Server::Impl {
   int WatchIntervalMs();
   // Closes every connection that is over its time limit.
   void Watch();
-  // Closes the connection of the listener (`tls`) that has been idle longest; false when none is idle.
-  // Called with `mu` held.
+  // Closes the connection of the listener (`tls`) that has waited longest for its caller (idle, or
+  // stalled inside a request); false when every connection is in a call. Called with `mu` held.
   bool MakeRoomLocked(bool tls);
   void Accept(int listener, bool tls);
   void Serve(Connection& c);
@@ -147,19 +159,23 @@ struct Server::Impl {
 HRESULT Server::Impl::OpenUnixListener() {
   const std::string path = socket_path.string();
   sockaddr_un addr{};
-  if (path.size() >= sizeof addr.sun_path) return E_INVALIDARG;
+  if (path.size() >= sizeof addr.sun_path) {
+    failure = "the path is too long";
+    return E_INVALIDARG;
+  }
   base::RootSubdirectory("run");
   int probe = ConnectUnix(socket_path);
   if (probe >= 0) {
     net::Sys().Close(probe);
+    failure = "another server answers on it";
     return HRESULT_FROM_WIN32(ERROR_SERVICE_ALREADY_RUNNING);
   }
   ::unlink(path.c_str());  // a socket left by a server that ended without Stop
   unix_fd = net::Sys().Socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (unix_fd < 0) return ErrnoResult(errno);
+  if (unix_fd < 0) return SystemFailure(failure);
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  if (net::Sys().Bind(unix_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return ErrnoResult(errno);
+  if (net::Sys().Bind(unix_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return SystemFailure(failure);
   // Callers are checked one by one (PeerAllowed); the mode and group keep everyone else from even
   // connecting. A server that is not root may not be able to hand the socket to the group: the peer
   // check holds all the same.
@@ -170,17 +186,20 @@ HRESULT Server::Impl::OpenUnixListener() {
   }
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) socket_inode = st.st_ino;
-  if (net::Sys().Listen(unix_fd, 64) != 0) return ErrnoResult(errno);
+  if (net::Sys().Listen(unix_fd, 64) != 0) return SystemFailure(failure);
   return S_OK;
 }
 
 HRESULT Server::Impl::OpenTcpListener() {
   const RemoteListenerOptions& r = options.remote;
   TlsFiles files = r.tls;
-  HRESULT hr = TlsContext::ForServer(files, tls);
+  HRESULT hr = TlsContext::ForServer(files, tls, &failure);
   if (FAILED(hr)) return hr;
   std::vector<net::SocketAddress> addresses;
-  if (net::Resolve(r.address, r.port, addresses, /*passive=*/true) != 0) return E_INVALIDARG;
+  if (net::Resolve(r.address, r.port, addresses, /*passive=*/true) != 0) {
+    failure = "the address cannot be resolved";
+    return E_INVALIDARG;
+  }
   // The first address of the name (for an empty address: the wildcard the system prefers).
   const net::SocketAddress& a = addresses.front();
   uint32_t err = tcp.Create(a.family());
@@ -190,7 +209,7 @@ HRESULT Server::Impl::OpenTcpListener() {
     err = tcp.Bind(a);
   }
   if (err == 0) err = tcp.Listen(64);
-  if (err != 0) return ErrnoResult(errno);
+  if (err != 0) return SystemFailure(failure);
   tcp_port = tcp.LocalPort();
   return S_OK;
 }
@@ -274,7 +293,7 @@ void Server::Impl::Watch() {
 bool Server::Impl::MakeRoomLocked(bool over_tls) {
   Connection* oldest = nullptr;
   for (auto& c : connections) {
-    if (c->done.load() || c->closing.load() || c->tls != over_tls || !c->Idle()) continue;
+    if (c->done.load() || c->closing.load() || c->tls != over_tls || !c->WaitingForCaller()) continue;
     if (oldest == nullptr || c->since_ms.load() < oldest->since_ms.load()) oldest = c.get();
   }
   if (oldest == nullptr) return false;
@@ -369,14 +388,20 @@ void Server::Impl::Reap(bool all) {
   }
 }
 
-HRESULT ServerOptionsFromSettings(const std::string& service_name, ServerOptions& options) {
+HRESULT ServerOptionsFromSettings(const std::string& service_name, ServerOptions& options, std::string* why) {
   ServerSettings s = ReadServerSettings();
   options = ServerOptions();
   options.service_name = service_name;
   options.access = MakeAccessPolicy(s.access_group);
   if (s.remote_listen.empty()) return S_OK;
   options.remote_enabled = true;
-  if (!ParseHostPort(s.remote_listen, 0, options.remote.address, options.remote.port)) return E_INVALIDARG;
+  if (!ParseHostPort(s.remote_listen, 0, options.remote.address, options.remote.port)) {
+    if (why != nullptr) {
+      *why = "The RemoteListen setting (HKLM\\" + std::string(kRpcSettingsKey) + ") \"" + s.remote_listen +
+             "\" is not [address]:port with a port from 1 to 65535.";
+    }
+    return E_INVALIDARG;
+  }
   options.remote.tls = TlsFiles{s.certificate_file, s.key_file, s.client_ca_file};
   return S_OK;
 }
@@ -392,14 +417,23 @@ void Server::RegisterClassObject(std::string_view clsid, ClassObject class_objec
 HRESULT Server::Start(const ServerOptions& options) {
   Impl& s = *impl_;
   if (s.acceptor) return E_UNEXPECTED;
-  if (!IsValidServiceName(options.service_name)) return E_INVALIDARG;
+  s.failure.clear();
+  if (!IsValidServiceName(options.service_name)) {
+    s.failure = "the service name \"" + options.service_name + "\" cannot name its local listener";
+    return E_INVALIDARG;
+  }
   s.options = options;
   if (s.options.max_frame_bytes == 0) s.options.max_frame_bytes = kDefaultMaxFrameBytes;
   s.socket_path = ServiceSocketPath(options.service_name);
   s.stopping.store(false);
   s.wake_fd = ::eventfd(0, EFD_CLOEXEC);
   HRESULT hr = s.wake_fd < 0 ? E_OUTOFMEMORY : s.OpenUnixListener();
-  if (SUCCEEDED(hr) && options.remote_enabled) hr = s.OpenTcpListener();
+  if (FAILED(hr)) {
+    s.failure = "its local listener " + s.socket_path.string() + " did not open: " + s.failure;
+  } else if (options.remote_enabled && FAILED(hr = s.OpenTcpListener())) {
+    s.failure = "its remote listener (RemoteListen " + HostPortText(options.remote.address, options.remote.port) +
+                ") did not open: " + s.failure;
+  }
   if (SUCCEEDED(hr)) {
     s.acceptor = sync::Thread::Start([&s] { s.AcceptLoop(); });
     if (!s.acceptor) hr = E_OUTOFMEMORY;
@@ -427,6 +461,8 @@ void Server::Stop() {
 }
 
 std::filesystem::path Server::socket_path() const { return impl_->socket_path; }
+
+std::string Server::start_failure() const { return impl_->failure; }
 
 uint16_t Server::remote_port() const { return impl_->tcp_port; }
 

@@ -13,8 +13,9 @@
 // request once begun must arrive whole, and an answer be taken by the caller, within frame_timeout_ms;
 // a connection over its limit is closed. Waiting between requests and the calls themselves have no
 // limit. When a listener already serves max_connections, a new caller gets the place of the connection
-// that has waited longest without a request in progress (which is closed); only when every connection
-// is inside a request is the new caller refused with kHrServerTooBusy.
+// that has waited longest for its caller (which is closed): one between requests, or one whose request
+// or answer is stalled half way, so callers that keep half-sent requests open cannot lock others out.
+// Only when every connection has a call being served is the new caller refused with kHrServerTooBusy.
 //
 // Life: classes are registered before Start; Start opens the listeners (after the objects they serve
 // exist); Stop closes the listeners, ends every connection, waits for calls in progress, releases every
@@ -71,8 +72,10 @@ struct ServerOptions {
 };
 
 // The options of `service_name` from the registry settings (rpc_settings.h): the access group's policy
-// and, when RemoteListen is set, the TLS listener. E_INVALIDARG when RemoteListen cannot be read.
-[[nodiscard]] HRESULT ServerOptionsFromSettings(const std::string& service_name, ServerOptions& options);
+// and, when RemoteListen is set, the TLS listener. E_INVALIDARG when RemoteListen cannot be read; `why`
+// (when given) then names the setting, its value and what it must be.
+[[nodiscard]] HRESULT ServerOptionsFromSettings(const std::string& service_name, ServerOptions& options,
+                                                std::string* why = nullptr);
 
 class Server {
  public:
@@ -90,6 +93,11 @@ class Server {
   // an HRESULT otherwise. On failure nothing stays open.
   [[nodiscard]] HRESULT Start(const ServerOptions& options);
   void Stop();
+
+  // After a failed Start (empty otherwise): which listener did not open, and why (the file or setting
+  // that is wrong, or the system's text), e.g. "its remote listener (RemoteListen 127.0.0.1:7461) did
+  // not open: the CA file "/x/rpc/client-ca.pem" cannot be loaded".
+  std::string start_failure() const;
 
   std::filesystem::path socket_path() const;
   // The bound port of the TLS listener (0 when there is none).

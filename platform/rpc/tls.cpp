@@ -93,23 +93,36 @@ SSL_CTX* NewContext(const SSL_METHOD* method) {
   return ctx;
 }
 
-bool LoadIdentity(SSL_CTX* ctx, const TlsFiles& files) {
-  return SSL_CTX_use_certificate_chain_file(ctx, files.certificate_file.c_str()) == 1 &&
-         SSL_CTX_use_PrivateKey_file(ctx, files.key_file.c_str(), SSL_FILETYPE_PEM) == 1 &&
-         SSL_CTX_check_private_key(ctx) == 1;
+// Loads the certificate and its key; false with `wrong` naming the file that is wrong.
+bool LoadIdentity(SSL_CTX* ctx, const TlsFiles& files, std::string& wrong) {
+  if (SSL_CTX_use_certificate_chain_file(ctx, files.certificate_file.c_str()) != 1) {
+    wrong = "the certificate file \"" + files.certificate_file + "\" cannot be loaded";
+  } else if (SSL_CTX_use_PrivateKey_file(ctx, files.key_file.c_str(), SSL_FILETYPE_PEM) != 1) {
+    // The load itself refuses a key of another certificate.
+    const bool mismatch = ERR_GET_REASON(ERR_peek_last_error()) == X509_R_KEY_VALUES_MISMATCH;
+    wrong = "the key file \"" + files.key_file + "\"" + (mismatch ? " does not match the certificate" : " cannot be loaded");
+  } else if (SSL_CTX_check_private_key(ctx) != 1) {
+    wrong = "the key file \"" + files.key_file + "\" does not match the certificate";
+  }
+  return wrong.empty();
 }
 
 }  // namespace
 
 TlsContext::~TlsContext() { SSL_CTX_free(ctx_); }
 
-HRESULT TlsContext::ForServer(const TlsFiles& files, std::unique_ptr<TlsContext>& out) {
+HRESULT TlsContext::ForServer(const TlsFiles& files, std::unique_ptr<TlsContext>& out, std::string* why) {
   SSL_CTX* ctx = NewContext(TLS_server_method());
   if (ctx == nullptr) return kHrTlsFailed;
   std::unique_ptr<TlsContext> holder(new TlsContext(ctx));
-  if (!LoadIdentity(ctx, files) || files.ca_file.empty() ||
-      SSL_CTX_load_verify_locations(ctx, files.ca_file.c_str(), nullptr) != 1) {
+  std::string wrong;
+  if (LoadIdentity(ctx, files, wrong) &&
+      (files.ca_file.empty() || SSL_CTX_load_verify_locations(ctx, files.ca_file.c_str(), nullptr) != 1)) {
+    wrong = "the CA file \"" + files.ca_file + "\" cannot be loaded";
+  }
+  if (!wrong.empty()) {
     ERR_clear_error();
+    if (why != nullptr) *why = wrong;
     return kHrTlsFailed;
   }
   STACK_OF(X509_NAME)* names = SSL_load_client_CA_file(files.ca_file.c_str());
@@ -129,7 +142,8 @@ HRESULT TlsContext::ForClient(const TlsFiles& files, std::unique_ptr<TlsContext>
   std::unique_ptr<TlsContext> holder(new TlsContext(ctx));
   bool trust = files.ca_file.empty() ? SSL_CTX_set_default_verify_paths(ctx) == 1
                                      : SSL_CTX_load_verify_locations(ctx, files.ca_file.c_str(), nullptr) == 1;
-  bool identity = files.certificate_file.empty() || LoadIdentity(ctx, files);
+  std::string wrong;
+  bool identity = files.certificate_file.empty() || LoadIdentity(ctx, files, wrong);
   if (!trust || !identity) {
     ERR_clear_error();
     return kHrTlsFailed;

@@ -30,8 +30,10 @@ class TlsContext {
   TlsContext(const TlsContext&) = delete;
   TlsContext& operator=(const TlsContext&) = delete;
 
-  // kHrTlsFailed when a file cannot be loaded or the key does not match the certificate.
-  [[nodiscard]] static HRESULT ForServer(const TlsFiles& files, std::unique_ptr<TlsContext>& out);
+  // kHrTlsFailed when a file cannot be loaded or the key does not match the certificate; `why` (when
+  // given) then names the file and what is wrong with it.
+  [[nodiscard]] static HRESULT ForServer(const TlsFiles& files, std::unique_ptr<TlsContext>& out,
+                                         std::string* why = nullptr);
   [[nodiscard]] static HRESULT ForClient(const TlsFiles& files, std::unique_ptr<TlsContext>& out);
 
   // The server side of a handshake on the accepted socket `fd`. Nullptr when the handshake fails, which

@@ -2,9 +2,9 @@
 
 #include <system_error>
 
-#include "platform/base/files.h"
 #include "platform/base/root.h"
 #include "platform/base/strings.h"
+#include "platform/smsc/plain_file.h"
 
 namespace qvnx::smsc {
 
@@ -176,8 +176,9 @@ bool LoadKitConfig(const std::string& file, KitConfig* config, std::string* erro
     return ParseKitConfig("", path.parent_path(), config, error);
   }
   std::string text;
-  if (fs::is_directory(path, ec) || !base::ReadWholeFile(path, text)) {
-    *error = path.string() + ": cannot be read";
+  std::string why;
+  if (!ReadPlainFile(path, text, &why)) {
+    *error = path.string() + ": cannot be read (" + why + ")";
     return false;
   }
   if (!ParseKitConfig(text, path.parent_path(), config, error)) {

@@ -1,20 +1,14 @@
 #include "platform/smsc/pdu_log.h"
 
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <string>
 
-#include "platform/base/files.h"
+#include "platform/smsc/plain_file.h"
 #include "platform/sync/clock.h"
 
 namespace qvnx::smsc {
 
-bool PduLog::CanWrite(std::string* why) const {
-  if (!enabled() || base::AppendToFile(path_, "", 0600)) return true;
-  *why = std::strerror(errno);
-  return false;
-}
+bool PduLog::CanWrite(std::string* why) const { return !enabled() || AppendToPlainFile(path_, "", 0600, why); }
 
 void PduLog::Write(uint32_t handle, std::string_view direction, std::string_view text) {
   if (!enabled()) return;
@@ -26,7 +20,8 @@ void PduLog::Write(uint32_t handle, std::string_view direction, std::string_view
   std::string line = std::string(stamp) + " handle " + std::to_string(handle) + " " + std::string(direction) +
                      " " + std::string(text) + "\r\n";
   std::lock_guard<std::mutex> g(mu_);
-  base::AppendToFile(path_, line, 0600);
+  std::string why;
+  AppendToPlainFile(path_, line, 0600, &why);  // a line that cannot be written is lost; the next is tried
 }
 
 }  // namespace qvnx::smsc

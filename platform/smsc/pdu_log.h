@@ -15,8 +15,8 @@ class PduLog {
  public:
   explicit PduLog(std::filesystem::path path) : path_(std::move(path)) {}
   bool enabled() const { return !path_.empty(); }
-  // Whether the log file can be opened for appending (creating it when missing); false with `why` (the
-  // system's text) when not. Always true for a log that is not enabled.
+  // Whether the log file can be opened for appending (creating it when missing; only a regular file,
+  // never through a symbolic link); false with `why` when not. Always true for a log that is not enabled.
   bool CanWrite(std::string* why) const;
   // "<local time> handle <n> <direction> <text>"; direction ">" sent, "<" received, "!" dropped.
   void Write(uint32_t handle, std::string_view direction, std::string_view text);

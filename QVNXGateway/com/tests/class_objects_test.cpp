@@ -7,6 +7,7 @@
 #include "QVNXGateway/com/class_registration.h"
 #include "QVNXGateway/com/com_object.h"
 #include "QVNXGateway/com/tests/fake_flow.h"
+#include "QVNXGateway/process/process_state.h"
 #include "common/rpc/interface_proxies.h"
 #include "common/rpc/interface_table.h"
 #include "platform/base/win32_error.h"
@@ -160,6 +161,44 @@ TEST(ClassObjects, AnAccessGroupThatDoesNotExistIsReportedAtStart) {
       EXPECT_NE(errors.find(group), std::string::npos) << errors;
       EXPECT_NE(errors.find("does not exist"), std::string::npos) << errors;
     }
+  }
+}
+
+// Listeners that cannot serve are said in an error event that names the setting or the file and what
+// is wrong: a RemoteListen that does not parse, and a TLS file that is missing.
+TEST(ClassObjects, ListenersThatCannotServeAreNamedInTheEvent) {
+  qvnx::testing::TempRoot root;
+  qvnx::registry::RegKey key;
+  ASSERT_EQ(key.Create(qvnx::registry::Hive::kLocalMachine, qvnx::rpc::kRpcSettingsKey), ERROR_SUCCESS);
+  auto errors_of = [](const qvnx::eventlog::MemoryEventSink& sink) {
+    std::string errors;
+    for (const auto& e : sink.Records()) {
+      if (e.type == qvnx::eventlog::kError) errors += e.text + "\n";
+    }
+    return errors;
+  };
+  {
+    ASSERT_EQ(key.SetString("RemoteListen", "garbage"), ERROR_SUCCESS);
+    qvnx::eventlog::MemoryEventSink sink;
+    EXPECT_EQ(RegisterClassObjects(), E_INVALIDARG);
+    RevokeClassObjects();
+    const std::string errors = errors_of(sink);
+    EXPECT_NE(errors.find("RemoteListen setting"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\"garbage\""), std::string::npos) << errors;
+  }
+  {
+    Process().service_name = kService.service;
+    ASSERT_EQ(key.SetString("RemoteListen", "127.0.0.1:7461"), ERROR_SUCCESS);
+    ASSERT_EQ(key.SetString("ServerCertificate", "/nonexistent/server.pem"), ERROR_SUCCESS);
+    qvnx::eventlog::MemoryEventSink sink;
+    ASSERT_EQ(RegisterClassObjects(), S_OK);
+    EXPECT_TRUE(FAILED(OpenClassListeners()));
+    RevokeClassObjects();
+    const std::string errors = errors_of(sink);
+    EXPECT_NE(errors.find("remote listener (RemoteListen 127.0.0.1:7461)"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\"/nonexistent/server.pem\" cannot be loaded"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("local clients"), std::string::npos) << errors;
+    Process().service_name.clear();
   }
 }
 

@@ -1,5 +1,6 @@
 #include <signal.h>
 
+#include <atomic>
 #include <future>
 #include <stdexcept>
 
@@ -104,9 +105,10 @@ TEST_F(ShellTest, FailuresEndWithTheirExitCodes) {
        {"startup", "shutdown", "revoke"}, false},
       {"main worker cannot start", [](GatewayHooks&) { FailShellThreadStartForTest(ShellThread::kMainWorker); },
        1069, {"startup", "shutdown", "revoke"}, true},
+      // Before the main worker: a service nobody can call never says it started.
       {"class objects cannot be registered",
        [](GatewayHooks& h) { h.register_class_objects = [] { return E_FAIL; }; }, 1359,
-       {"startup", "gw_main", "gw_main done", "wait_new_mail", "shutdown", "revoke"}, true},
+       {"startup", "shutdown", "revoke"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -126,6 +128,33 @@ TEST_F(ShellTest, FailuresEndWithTheirExitCodes) {
     bool stop_pending = std::find(states.begin(), states.end(), SERVICE_STOP_PENDING) != states.end();
     EXPECT_EQ(stop_pending, c.want_stop_pending);
   }
+}
+
+// The class objects are registered once the start-up has run (it sets the mode's event source, which
+// their events carry: the access-group error once went out under the Exchange mode's source in
+// standalone mode) and before the main worker, which says the service started.
+TEST_F(ShellTest, ClassObjectsAreRegisteredAfterTheStartUpAndBeforeTheMainWorker) {
+  std::atomic<int> step{0};
+  std::atomic<int> registered_after{-1};
+  std::atomic<int> main_after{-1};
+  GatewayHooks base;
+  base.service_startup = [&] {
+    step.store(1);
+    return S_OK;
+  };
+  base.register_class_objects = [&] {
+    registered_after.store(step.exchange(2));
+    return S_OK;
+  };
+  base.gw_main = [&] {
+    main_after.store(step.load());
+    SignalServiceStop();
+  };
+  SetGatewayHooks(Recording(base));
+  ServiceMain({"QuorvaneSV"});
+  EXPECT_EQ(registered_after.load(), 1) << "registered after the start-up";
+  EXPECT_EQ(main_after.load(), 2) << "the main worker ran after the registration";
+  EXPECT_EQ(Reports().back().win32_exit_code, 0u);
 }
 
 TEST_F(ShellTest, ServiceThreadThatCannotStartStopsWithAFailureCode) {

@@ -84,6 +84,23 @@ TEST(SmppEntry, FieldsAndDefaults) {
          s.SystemTypeField = s.TxSystemType = s.RxSystemType = "";
          s.SourceAddress = "";
        })},
+      {"a bracketed IPv6 host is one field", "SMPP:[::1]~9:17699:user:pw::",
+       with([](SmppSettings& s) {
+         s.Host = "::1";
+         s.DestinationPrefix = "9";
+         s.Port = 17699;
+         s.SystemIdField = s.TxSystemId = s.RxSystemId = "user";
+         s.PasswordField = s.TxPassword = s.RxPassword = "pw";
+         s.SystemTypeField = s.TxSystemType = s.RxSystemType = "";
+         s.SourceAddress = "";
+       })},
+      {"blanks around the protocol word", " smpp\t:h:2775",
+       with([](SmppSettings& s) {
+         s.Host = "h";
+         s.Port = 2775;
+         s.SystemTypeField = s.TxSystemType = s.RxSystemType = "";
+         s.SourceAddress = "";
+       })},
       {"another protocol is not read", "SNPP:h:444:x:y:z:w:9", SmppSettings{}},
   };
   for (const Row& row : rows) {

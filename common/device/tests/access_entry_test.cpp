@@ -154,6 +154,13 @@ TEST(MaskAccessEntry, EmptiesOnlyTheSecretField) {
       {"DTMF:555:8:2:*", "DTMF:555:8:2:*"},
       {"5551234", "5551234"},
       {"", ""},
+      // Blanks around the protocol word, a bracketed IPv6 host and an unclosed bracket.
+      {" SMPP:127.0.0.1:17699:user:secret::", " SMPP:127.0.0.1:17699:user:::"},
+      {"SMPP\t:h:17699:user:secret::", "SMPP\t:h:17699:user:::"},
+      {"\tTAP :555:300:secret:0", "\tTAP :555:300::0"},
+      {"SMPP:[::1]:17699:user:secret::", "SMPP:[::1]:17699:user:::"},
+      {"SMPP:[::1]~9:17699:user:secret::", "SMPP:[::1]~9:17699:user:::"},
+      {"SNPP:[fe80::1:444:1:0:user:secret:160", "SNPP:["},
   };
   for (const Case& c : cases) EXPECT_EQ(MaskAccessEntry(c.entry), c.want) << c.entry;
   EXPECT_EQ(MaskAccessList("TAP|555|300|pw|0;;SNPP:h:444:0:0:u:pw:80;"), "TAP:555:300::0;;SNPP:h:444:0:0:u::80;");

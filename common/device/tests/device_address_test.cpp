@@ -91,6 +91,10 @@ TEST(ParseDeviceAddress, PortsOutsideTheirRangeMakeTheAddressInvalid) {
       {"snpp:h:44x", AddressStatus::kBadPort},
       {"TAP:555;SNPP:h:4294967740", AddressStatus::kBadPort},
       {"SMTP:x;SMPP|h|70000", AddressStatus::kBadPort},
+      {"SMPP:[::1]:99999:u:p", AddressStatus::kBadPort},
+      {" SMPP :h:0", AddressStatus::kBadPort},
+      {"SMPP:[::1:2775:u:p", AddressStatus::kBadPort},  // a bracket never closed
+      {"SMPP:[::1]:2775:u:p", AddressStatus::kValid},
       {"SNPP:h:65535", AddressStatus::kValid},
       {"SNPP:h:1;WCTP:h:443:p;SMPP:h:2775", AddressStatus::kValid},
       {"SNPP:h", AddressStatus::kValid},     // no port: the protocol's default
@@ -196,6 +200,13 @@ TEST(MaskDeviceAddress, HidesPasswordsOfEntriesAndAddress) {
       // masked address reads as the same fields.
       {"A/SNPP:h:444:0:1:u:pa/ss:80/12///80", "A/SNPP:h:444:0:1:u:/:80/12///80"},
       {"A/WCTP:h:80:a/b:0:me:code:1/9///80", "A/WCTP:h:80:a/b:0:me::1/9///80"},
+      // Entries that are not well formed: blanks around the protocol word, a bracketed IPv6 host.
+      {"A/ SMPP:127.0.0.1:17699:user:SECRET::/1///80", "A/ SMPP:127.0.0.1:17699:user:::/1///80"},
+      {"A/SMPP\t:127.0.0.1:17699:user:SECRET::/1///80", "A/SMPP\t:127.0.0.1:17699:user:::/1///80"},
+      {"A/SMPP :127.0.0.1:17699:user:SECRET::/1///80", "A/SMPP :127.0.0.1:17699:user:::/1///80"},
+      {"A/ TAP:5551234:300:SECRET:0/1///80", "A/ TAP:5551234:300::0/1///80"},
+      {"A/SMPP:[::1]:17699:user:SECRET::/1///80", "A/SMPP:[::1]:17699:user:::/1///80"},
+      {"A/SMPP:[::1]:17699:user:SE/CRET::/1///80", "A/SMPP:[::1]:17699:user:/::/1///80"},
   };
   for (const Case& c : cases) EXPECT_EQ(MaskDeviceAddress(c.address), c.want) << c.address;
 }

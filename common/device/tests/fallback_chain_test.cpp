@@ -29,6 +29,9 @@ TEST(NormaliseAccessEntry, FormsOfEntries) {
       {"COM3", 1, "TAP:COM3:300:pw:2"},
       {"COM3", 0, "TAP:COM3:300:pw:2"},
       {"snpp:host", 1, "TAP:9:300:pw:2"},   // protocol prefixes compare case-sensitively
+      // Blanks around the protocol word are dropped: never a number dialled from the entry's digits.
+      {" SMPP :h:2775:u:1234", 1, "SMPP:h:2775:u:1234"},
+      {"\tTAP:5551234567", 1, "TAP:91234567"},
   };
   for (const Case& c : cases) {
     DeviceCallFields call;

@@ -185,6 +185,39 @@ TEST(Registry, DamagedStoreIsReportedAndNeverOverwritten) {
   EXPECT_EQ(RegKey().Create(Hive::kClassesRoot, "CLSID"), ERROR_SUCCESS);
 }
 
+// A hive file whose root has a chain of `levels` keys named "k" below it.
+std::string NestedHive(size_t levels) {
+  std::string text = R"({"format": "qvnx-registry 1", "root": {"name": "")";
+  for (size_t i = 0; i < levels; ++i) text += R"(, "keys": [{"name": "k")";
+  for (size_t i = 0; i < levels; ++i) text += "}]";
+  return text + "}}";
+}
+
+std::string NestedPath(size_t levels) {
+  std::string path = "k";
+  for (size_t i = 1; i < levels; ++i) path += "\\k";
+  return path;
+}
+
+// Keys nest at most 512 deep: a hive file with deeper keys (here 20,000, which overflowed the stack of
+// the reader) is damaged like any other, and no call creates a key deeper than that.
+TEST(Registry, KeysNestAtMostTheDepthLimit) {
+  detail::KeyNode node;
+  EXPECT_TRUE(detail::ParseHive(NestedHive(detail::kMaxKeyDepth), node));
+  for (size_t levels : {detail::kMaxKeyDepth + 1, size_t{20000}}) EXPECT_FALSE(detail::ParseHive(NestedHive(levels), node));
+
+  TempRoot root;
+  RegKey deepest;
+  ASSERT_EQ(deepest.Create(Hive::kLocalMachine, NestedPath(detail::kMaxKeyDepth)), ERROR_SUCCESS);
+  RegKey key;
+  EXPECT_EQ(key.Create(Hive::kLocalMachine, NestedPath(detail::kMaxKeyDepth + 1)), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(deepest.CreateSubKey("k", key), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegKey().Open(Hive::kLocalMachine, NestedPath(detail::kMaxKeyDepth)), ERROR_SUCCESS);
+
+  ASSERT_TRUE(base::WriteFileAtomic(root.path() / "registry" / "HKLM.json", NestedHive(20000), 0600));
+  EXPECT_EQ(RegKey().Open(Hive::kLocalMachine, "k"), ERROR_CANTREAD);
+}
+
 // Two processes, each with two threads, add values to one key at the same time; every value must be
 // there afterwards, and this process (whose cache predates the writers) must see them.
 TEST(Registry, ConcurrentWritersFromTwoProcessesLoseNothing) {

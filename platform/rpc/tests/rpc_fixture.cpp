@@ -1,6 +1,8 @@
 #include "platform/rpc/tests/rpc_fixture.h"
 
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -108,6 +110,17 @@ bool RawClient::EndedByServerWithin(int ms) {
   if (::poll(&p, 1, ms) != 1) return false;
   char byte;
   return ::recv(channel_->fd(), &byte, 1, MSG_DONTWAIT) <= 0;
+}
+
+bool RawClient::ServerReadAllWithin(int ms) {
+  // A Unix socket's send queue keeps a write until the peer has read all of it.
+  for (int waited = 0; waited <= ms; waited += 5) {
+    int queued = 0;
+    if (::ioctl(channel_->fd(), SIOCOUTQ, &queued) != 0) return false;
+    if (queued == 0) return true;
+    ::usleep(5000);
+  }
+  return false;
 }
 
 }  // namespace qvnx::rpc::testing

@@ -68,6 +68,8 @@ class RawClient {
   bool ClosedByServer();
   // True when the server ends the connection within `ms` of real time, without anything more sent.
   bool EndedByServerWithin(int ms);
+  // True when the server has read every byte sent so far within `ms` of real time.
+  bool ServerReadAllWithin(int ms);
 
  private:
   std::unique_ptr<Channel> channel_;

@@ -368,6 +368,32 @@ TEST(RpcServer, AFullServerClosesItsLongestIdleConnectionForANewCaller) {
   EXPECT_EQ(next->Invoke("Echo", {int32_t{1}}, out), S_OK);
 }
 
+// Connections stalled inside a request (half a header sent, then nothing) give way to a new caller as
+// idle ones do: 64 of them, each reconnecting when closed, once locked every caller out until their
+// frame limit ran out.
+TEST(RpcServer, StalledConnectionsGiveWayToANewCaller) {
+  qvnx::testing::TempRoot root;
+  ServerOptions options = TestServer::DefaultOptions();
+  options.max_connections = 2;
+  TestServer t(options);
+  ASSERT_EQ(t.started(), S_OK);
+  std::vector<std::unique_ptr<RawClient>> stalled;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 2; ++i) {
+      auto raw = std::make_unique<RawClient>(t.server().socket_path());
+      ASSERT_EQ(raw->greeting(), S_OK);
+      // Two bytes: once the server has read both it is inside the request, waiting for the rest.
+      ASSERT_TRUE(raw->SendBytes(FrameHeader(100).substr(0, 2)));
+      ASSERT_TRUE(raw->ServerReadAllWithin(30000));
+      stalled.push_back(std::move(raw));
+    }
+    std::unique_ptr<RemoteObject> caller;
+    ASSERT_EQ(CreateInstance(kTestClass, kTestIid, kLocal, caller), S_OK) << "round " << round;
+    Values out;
+    EXPECT_EQ(caller->Invoke("Echo", {int32_t{round}}, out), S_OK);
+  }
+}
+
 // A connection must send its first request within the greeting limit and each frame within the frame
 // limit once it has begun; a caller that waits between its calls keeps its connection.
 TEST(RpcServer, SilentAndHalfSentConnectionsAreClosedInTime) {

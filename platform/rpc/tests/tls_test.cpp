@@ -106,17 +106,56 @@ TEST_F(RpcTls, ClientsThatNeverFinishAHandshakeAreDropped) {
   EXPECT_EQ(CreateInstance(kTestClass, kTestIid, Destination{"", address_}, object), S_OK) << "still serving";
 }
 
-TEST(RpcTlsSetup, UnreadableFilesStopTheStartAndLeaveNothingOpen) {
+// A TLS file that cannot serve stops the start, leaves nothing open, and the failure names the listener
+// and the file (it once said only "local clients" and an error number).
+TEST(RpcTlsSetup, UnreadableFilesStopTheStartNamingListenerAndFile) {
   qvnx::testing::TempRoot root;
-  ServerOptions options = TestServer::DefaultOptions();
-  options.remote_enabled = true;
-  options.remote.address = "127.0.0.1";
-  options.remote.tls = TlsFiles{"/nonexistent/server.pem", "/nonexistent/server.key", "/nonexistent/ca.pem"};
-  TestServer t(options);
-  EXPECT_EQ(t.started(), kHrTlsFailed);
-  EXPECT_FALSE(std::filesystem::exists(ServiceSocketPath(testing::kTestService)));
+  std::filesystem::path certs;
+  ASSERT_TRUE(testing::MakeTestCertificates(certs));
+  auto file = [&](const char* name) { return (certs / name).string(); };
+  struct Case {
+    TlsFiles files;
+    std::string named;  // the file the failure names
+    const char* what;
+  } cases[] = {
+      {{"/nonexistent/server.pem", file("server.key"), file("ca.pem")}, "/nonexistent/server.pem", "cannot be loaded"},
+      {{file("server.pem"), "/nonexistent/server.key", file("ca.pem")}, "/nonexistent/server.key", "cannot be loaded"},
+      {{file("server.pem"), file("client.key"), file("ca.pem")}, file("client.key"), "does not match"},
+      {{file("server.pem"), file("server.key"), "/nonexistent/ca.pem"}, "/nonexistent/ca.pem", "cannot be loaded"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    ServerOptions options = TestServer::DefaultOptions();
+    options.remote_enabled = true;
+    options.remote.address = "127.0.0.1";
+    options.remote.port = 7461;
+    options.remote.tls = c.files;
+    TestServer t(options);
+    EXPECT_EQ(t.started(), kHrTlsFailed);
+    const std::string failure = t.server().start_failure();
+    EXPECT_NE(failure.find("remote listener (RemoteListen 127.0.0.1:7461)"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("\"" + c.named + "\" " + c.what), std::string::npos) << failure;
+    EXPECT_FALSE(std::filesystem::exists(ServiceSocketPath(testing::kTestService)));
+  }
   TestServer plain;
   EXPECT_EQ(plain.started(), S_OK) << "the service name is free again";
+  EXPECT_EQ(plain.server().start_failure(), "");
+}
+
+// A RemoteListen that does not parse is refused with a text that names the setting and its value.
+TEST(RpcSettings, ARemoteListenThatDoesNotParseIsNamed) {
+  qvnx::testing::TempRoot root;
+  registry::RegKey key;
+  ASSERT_EQ(key.Create(registry::Hive::kLocalMachine, kRpcSettingsKey), ERROR_SUCCESS);
+  for (const char* value : {"garbage", ":0", "127.0.0.1:99999"}) {
+    ASSERT_EQ(key.SetString("RemoteListen", value), ERROR_SUCCESS);
+    ServerOptions options;
+    std::string why;
+    EXPECT_EQ(ServerOptionsFromSettings("QuorvaneSV", options, &why), E_INVALIDARG) << value;
+    EXPECT_NE(why.find(std::string("RemoteListen setting (HKLM\\") + kRpcSettingsKey + ") \"" + value + "\""),
+              std::string::npos)
+        << why;
+  }
 }
 
 TEST(RpcSettings, DefaultsAndRemoteListenParsing) {

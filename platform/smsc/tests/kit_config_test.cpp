@@ -1,6 +1,7 @@
 #include "platform/smsc/kit_config.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/base/files.h"
 #include "platform/base/root.h"
@@ -130,6 +131,32 @@ TEST(KitConfigTest, InitTellsOfAPduLogThatCannotBeWritten) {
   ASSERT_TRUE(sx_init("SMPP.cfg", nullptr, &rc)) << SxLastConfigError();
   EXPECT_EQ(SxConfigNotice(), "");
   ASSERT_TRUE(sx_release(&rc));
+}
+
+// Only regular files are opened by the names the settings give, and opening never waits: a FIFO named
+// SMPP.cfg or as the PDU log once hung the start in open(), and a PDU log that is a dangling link had
+// the kit create the file the link names, outside the program directory.
+TEST(KitConfigTest, OnlyRegularFilesAreOpened) {
+  qvnx::testing::TempRoot root;
+  const fs::path program = base::ProgramDirectory();
+  const fs::path outside = root.path() / "outside.log";
+  fs::create_symlink(outside, program / "dangling.log");
+  ASSERT_EQ(::mkfifo((program / "fifo.log").c_str(), 0600), 0);
+  uint32_t rc = 0;
+  for (const char* log : {"dangling.log", "fifo.log"}) {
+    SCOPED_TRACE(log);
+    ASSERT_TRUE(base::WriteFileAtomic(program / "SMPP.cfg", std::string("pdu_log = ") + log + "\n"));
+    ASSERT_TRUE(sx_init("SMPP.cfg", nullptr, &rc)) << SxLastConfigError();
+    EXPECT_NE(SxConfigNotice().find("cannot be written"), std::string::npos) << SxConfigNotice();
+    ASSERT_TRUE(sx_release(&rc));
+  }
+  EXPECT_FALSE(fs::exists(outside));
+
+  fs::remove(program / "SMPP.cfg");
+  ASSERT_EQ(::mkfifo((program / "SMPP.cfg").c_str(), 0600), 0);
+  EXPECT_FALSE(sx_init("SMPP.cfg", nullptr, &rc));
+  EXPECT_EQ(rc, kSxErrConfig);
+  EXPECT_NE(SxLastConfigError().find("not a regular file"), std::string::npos) << SxLastConfigError();
 }
 
 TEST(KitConfigTest, InitReadsTheFileInTheProgramDirectory) {
