@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "QVNXGateway/exchange/tests/exchange_fixture.h"
+#include "QVNXGateway/flow/message_list.h"
 #include "QVNXGateway/intake/address_entries.h"
 #include "QVNXGateway/intake/report_envelope.h"
 #include "platform/mapi/entry_ids.h"
@@ -126,6 +127,39 @@ TEST_F(OutboundRecipientsTest, RecipientsOfAnotherTypeTheGatewayAnswersForAreDro
     std::vector<std::string> names;
     for (const mapi::PropList& row : Rows(*envelope)) names.push_back(Text(row, mapi::PR_DISPLAY_NAME));
     EXPECT_EQ(names, c.kept) << "a failure leaves the recipients as they were";
+  }
+}
+
+TEST_F(OutboundRecipientsTest, EachKeptRowKeepsItsOwnDirectoryName) {
+  AddUser("Pager Two", "pager2", {"QVNX:A/SMTP:5552323@sms.example"});
+  const std::string kDevice2Dn = "/o=Org/ou=Site/cn=Recipients/cn=pager2";
+  const mapi::PropList mail = OneOffRow("Mail", "SMTP", "x@example.com");
+  struct Case {
+    const char* label;
+    mapi::AdrList rows;
+    std::vector<std::string> directoryNames;  // of the message's recipients, in order
+  } cases[] = {
+      {"dropped row first", {mail, DirectoryRow("Pager One", kDeviceDn), DirectoryRow("Pager Two", kDevice2Dn)},
+       {kDeviceDn, kDevice2Dn}},
+      {"dropped row between", {DirectoryRow("Pager One", kDeviceDn), mail, DirectoryRow("Pager Two", kDevice2Dn)},
+       {kDeviceDn, kDevice2Dn}},
+      {"two dropped rows", {mail, mail, DirectoryRow("Pager Two", kDevice2Dn)}, {kDevice2Dn}},
+      {"none dropped", {DirectoryRow("Pager Two", kDevice2Dn), DirectoryRow("Pager One", kDeviceDn)},
+       {kDevice2Dn, kDeviceDn}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MessageList messages(nullptr, nullptr);
+    std::shared_ptr<mapi::Message> envelope = Envelope(c.rows);
+    ASSERT_EQ(messages.SetDNList(*envelope), 0);
+    std::vector<size_t> kept;
+    ASSERT_EQ(ProcessOutboundRecipients(*GetGatewayAddressBook(), *envelope, "QVNX", &kept), S_OK);
+    messages.KeepDNListRows(kept);
+    MessageRecord* message = messages.AddMessage(envelope, envelope->entry_id(), "ENVELOPE.IPM");
+    ASSERT_NE(message, nullptr);
+    std::vector<std::string> names;
+    for (const auto& r : message->Recipients) names.push_back(r->DirectoryName);
+    EXPECT_EQ(names, c.directoryNames);
   }
 }
 
