@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/exchange/smtp_address.h"
 #include "QVNXGateway/exchange/tests/exchange_fixture.h"
 
@@ -192,6 +193,21 @@ TEST_F(SmtpAddressTest, ThePrimaryProxyIsTakenWhateverItsPlace) {
     EXPECT_EQ(MAPI_GetSMTPAddress(c.name, address), S_OK) << c.name;
     EXPECT_EQ(address, c.expected) << c.name;
   }
+}
+
+TEST_F(SmtpAddressTest, TracesOfTheSubmissionAndTheProxiesMaskDeviceSecrets) {
+  const std::string device = "A/SNPP:h:444:0:1:user1:S3cretPW:80/12///80/0/0/ffffff/ffffff";
+  AddUser("Ann Smith", "asmith", {"SMTP:ann@example.com", "QVNX:" + device});
+  const uint32_t mask = GetDebugMask();
+  SetDebugMask(0xFFFFFFFF);
+  EXPECT_EQ(SubmitMailToExchange("Pager", device, "Ann Smith", "s", "b"), S_OK);
+  std::string address;
+  EXPECT_EQ(MAPI_GetSMTPAddress("Ann Smith", address), S_OK);
+  SetDebugMask(mask);
+  const std::string events = Events();
+  EXPECT_NE(events.find("A/SNPP:h:444:0:1:user1::80/12///80"), std::string::npos) << events;
+  EXPECT_NE(events.find("QVNX:A/SNPP:h:444:0:1:user1::80/12///80"), std::string::npos) << events;
+  EXPECT_EQ(events.find("S3cretPW"), std::string::npos) << events;
 }
 
 TEST_F(SmtpAddressTest, ANameThatDoesNotResolveLeavesTheResultAndGivesTheCode) {
