@@ -193,6 +193,16 @@ TEST_F(OutboundRecipientsTest, TheReportPathMapsOneOffAddressesBackToTheirDirect
   }
 }
 
+TEST_F(OutboundRecipientsTest, EntriesWithoutASearchKeyAreNotLookedUp) {
+  mapi::AdrList list{{PropValue::String(mapi::PR_DISPLAY_NAME, "No Key"), PropValue::String(mapi::PR_ADDRTYPE, "X"),
+                      PropValue::String(mapi::PR_EMAIL_ADDRESS, "y"), PropValue::Null(),
+                      PropValue::Binary(mapi::PR_ENTRYID, "e")}};
+  const mapi::AdrList before = list;
+  source_->FailNextCalls(1, E_FAIL);  // a look-up would fail
+  EXPECT_EQ(ResolveBySearchKey(*GetGlobalAddressList(), list), S_OK);
+  EXPECT_EQ(list, before);
+}
+
 TEST_F(OutboundRecipientsTest, SystemAdministratorBecomesTheOneOffOfTypeSystem) {
   for (const char* name : {"System Administrator", ".", "SYSADMIN"}) {
     SCOPED_TRACE(name);
