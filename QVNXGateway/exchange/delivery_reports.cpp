@@ -4,6 +4,7 @@
 
 #include "QVNXGateway/config/configuration.h"
 #include "QVNXGateway/events/event_writers.h"
+#include "QVNXGateway/events/message_ids.h"
 #include "QVNXGateway/events/trace_categories.h"
 #include "QVNXGateway/exchange/gateway_mapi_objects.h"
 #include "QVNXGateway/exchange/reports.h"
@@ -36,24 +37,21 @@ std::string SupplementaryText(int32_t status, const MessageRecord& message, int3
   }
 }
 
-}  // namespace
-
-void SendDeliveryReports(const MessageRecord& message, const OutOfHoursText& outOfHoursText) {
+HRESULT WriteDeliveryReports(const MessageRecord& message, const OutOfHoursText& outOfHoursText) {
   Trace("NDR1");
   mapi::Message* envelope = message.SourceMessage.get();
-  if (envelope == nullptr) return;
+  if (envelope == nullptr) return S_OK;
   std::shared_ptr<mapi::AddrBook> addressBook = GetGatewayAddressBook();
   std::shared_ptr<mapi::ABContainer> globalAddressList = GetGlobalAddressList();
-  if (!addressBook || !globalAddressList ||
-      FAILED(PrepareEnvelopeForReports(*addressBook, *globalAddressList, *envelope, Configuration().AddressType))) {
-    return;
-  }
+  if (!addressBook || !globalAddressList) return E_UNEXPECTED;
+  HRESULT hr = PrepareEnvelopeForReports(*addressBook, *globalAddressList, *envelope, Configuration().AddressType);
+  if (FAILED(hr)) return hr;
   Trace("NDR2");
   std::shared_ptr<mapi::Table> table;
-  if (FAILED(envelope->GetRecipientTable(mapi::MAPI_DEFERRED_ERRORS, table))) return;
+  if (FAILED(hr = envelope->GetRecipientTable(mapi::MAPI_DEFERRED_ERRORS, table))) return hr;
   Trace("NDR3");
   mapi::RowSet rows;
-  if (FAILED(mapi::HrQueryAllRows(*table, nullptr, nullptr, 0, rows))) return;
+  if (FAILED(hr = mapi::HrQueryAllRows(*table, nullptr, nullptr, 0, rows))) return hr;
   Trace("NDR4");
   mapi::AdrList ndrs, drs;
   Trace("NDR5");
@@ -72,10 +70,23 @@ void SendDeliveryReports(const MessageRecord& message, const OutOfHoursText& out
     }
   }
   Trace("NDR12");
-  HRESULT hr = SendNdr(ndrs, envelope);
-  if (FAILED(hr)) Trace(qvnx::base::Format("%lx", static_cast<unsigned long>(static_cast<uint32_t>(hr))));
+  const HRESULT ndr = SendNdr(ndrs, envelope);
   Trace("NDR13");
-  hr = SendDr(drs, envelope);
-  if (FAILED(hr)) Trace(qvnx::base::Format("%lx", static_cast<unsigned long>(static_cast<uint32_t>(hr))));
+  const HRESULT dr = SendDr(drs, envelope);
   Trace("NDR16");
+  return FAILED(ndr) ? ndr : dr;
+}
+
+}  // namespace
+
+HRESULT SendDeliveryReports(const MessageRecord& message, const OutOfHoursText& outOfHoursText) {
+  HRESULT hr = WriteDeliveryReports(message, outOfHoursText);
+  if (FAILED(hr)) {
+    const std::string text = qvnx::base::Format(
+        "The reports of the message \"%s\" could not be written (error 0x%08lx); its envelope stays in MTS-OUT "
+        "and is taken again at the next start.",
+        message.Subject.c_str(), static_cast<unsigned long>(static_cast<uint32_t>(hr)));
+    ReportErrorEvent(kEventText, text.c_str());
+  }
+  return hr;
 }

@@ -8,19 +8,22 @@
 // configured invalid-address text for 32, "\n" + the configured failure text for -1, empty otherwise.
 //
 // First the envelope is prepared for its reports (intake/report_envelope.h): its recipients are mapped
-// back from the one-off addresses the intake wrote to their directory entries. An envelope that cannot
-// be prepared, or no gateway address book and global address list, gets no report.
+// back from the one-off addresses the intake wrote to their directory entries.
 //
-// Runs inside MessageList::DeleteMessage under the process-wide dispatch lock. Every failure only ends
-// the reporting of that message.
+// Runs inside MessageList::DeleteMessage under the process-wide dispatch lock. A failure (the envelope
+// cannot be prepared, no gateway address book, a report that cannot be written or submitted) is
+// returned and written as an error event naming the message: the caller then leaves the envelope in
+// MTS-OUT for the next start.
 
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "platform/base/hresult.h"
 
 struct MessageRecord;
 
 // The explanation for recipient row `index` being outside its hours (MessageList::GetRecipientNDRMessage).
 using OutOfHoursText = std::function<std::string(const MessageRecord& message, int32_t index)>;
 
-void SendDeliveryReports(const MessageRecord& message, const OutOfHoursText& outOfHoursText);
+HRESULT SendDeliveryReports(const MessageRecord& message, const OutOfHoursText& outOfHoursText);

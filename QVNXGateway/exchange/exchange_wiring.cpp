@@ -8,6 +8,8 @@
 #include "QVNXGateway/exchange/mail_submission.h"
 #include "QVNXGateway/exchange/smtp_address.h"
 #include "QVNXGateway/flow/message_list.h"
+#include "QVNXGateway/flow/page_status.h"
+#include "QVNXGateway/intake/envelopes_in_flight.h"
 #include "QVNXGateway/intake/mts_out_batch.h"
 #include "QVNXGateway/intake/new_mail_handler.h"
 #include "QVNXGateway/smtp/page_engine_smtp.h"
@@ -28,6 +30,13 @@ HRESULT StartIntake(const std::string& addressType) {
   HRESULT hr = mtsIn->EmptyFolder(0);
   if (FAILED(hr)) return hr;
   return StartNewMailHandler(0, 0xFFFFFFFF, 1000, 1, addressType, "\\out\\", ProcessMtsOutBatch);
+}
+
+bool HasDelayedRecipients(const MessageRecord& message) {
+  for (const auto& r : message.Recipients) {
+    if (r->Status.load() == kPageDelayed) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -54,11 +63,13 @@ void AddExchangeLinkParts(ExchangeLink& link) {
     // Both outlive every finished message and every call thread: the teardown ends those first.
     MessageList* list = &messages;
     messages.SetDeliveryReports([list](const MessageRecord& message) {
-      SendDeliveryReports(message, [list](const MessageRecord& m, int32_t index) {
+      const HRESULT hr = SendDeliveryReports(message, [list](const MessageRecord& m, int32_t index) {
         std::string text;
         list->GetRecipientNDRMessage(&m, index, text);
         return text;
       });
+      // A held message is reported again when its delayed recipients are done; its envelope waits.
+      if (SUCCEEDED(hr) && !HasDelayedRecipients(message)) FinishTakenEnvelope(message.EntryId);
     });
     // The receipt or reply is traced by the submission; a mail that cannot be submitted is dropped.
     dispatcher.SetMailSubmitter([](const std::string& fromName, const std::string& fromAddress,

@@ -4,8 +4,10 @@
 
 #include "QVNXGateway/config/configuration.h"
 #include "QVNXGateway/events/event_writers.h"
+#include "QVNXGateway/events/message_ids.h"
 #include "QVNXGateway/events/trace_categories.h"
 #include "QVNXGateway/exchange/gateway_mapi_objects.h"
+#include "common/device/device_address.h"
 #include "platform/base/strings.h"
 #include "platform/mapi/prop_tags.h"
 
@@ -29,7 +31,7 @@ mapi::PropList RecipientProps(const std::string& recipientText) {
 struct MailTexts {
   const std::string& fromName;
   const std::string& fromAddress;
-  const std::string& recipientText;
+  const std::string& toName;
   const std::string& subject;
   const std::string& body;
   const std::string& addressType;
@@ -72,16 +74,43 @@ HRESULT BuildMessages(mapi::Folder& mtsIn, const MailTexts& t, Submission& s) {
   return S_OK;
 }
 
+// The directory address of a sender known by it ("[EX:/o=...]" or "EX:/o=..."), or empty.
+std::string DirectoryAddress(const std::string& toName) {
+  std::string_view text = toName;
+  if (text.size() >= 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
+  if (text.size() <= 3 || !qvnx::base::EqualsNoCase(text.substr(0, 3), "EX:")) return "";
+  return std::string(text.substr(3));
+}
+
+// The recipient as one resolved entry: a sender known by a directory address is looked up by that
+// address in the global address list; any other text is an exact display name.
+HRESULT ResolveRecipient(mapi::AddrBook& addressBook, const std::string& toName, mapi::AdrList& recipients) {
+  const std::string dn = DirectoryAddress(toName);
+  if (dn.empty()) {
+    recipients = {RecipientProps("=" + toName)};
+    return addressBook.ResolveName(0, recipients);
+  }
+  std::shared_ptr<mapi::ABContainer> globalAddressList = GetGlobalAddressList();
+  if (!globalAddressList) return E_UNEXPECTED;
+  mapi::AdrList list = {RecipientProps("EX:" + dn)};
+  std::vector<uint32_t> flags;
+  HRESULT hr = globalAddressList->ResolveNames(nullptr, mapi::EMS_AB_ADDRESS_LOOKUP, list, flags);
+  if (FAILED(hr)) return hr;
+  if (flags[0] != mapi::MAPI_RESOLVED) {
+    return flags[0] == mapi::MAPI_AMBIGUOUS ? mapi::MAPI_E_AMBIGUOUS_RECIP : mapi::MAPI_E_NOT_FOUND;
+  }
+  recipients = std::move(list);
+  return S_OK;
+}
+
 // Steps 5-10: resolve the recipient, address both messages, save and submit.
 HRESULT AddressAndSubmit(mapi::AddrBook& addressBook, const MailTexts& t, Submission& s) {
   Trace("SM5");
   Trace("SM6");
-  Trace(t.recipientText);
+  Trace(t.toName);
   Trace("SM6a");
-  // The list holds the recipient's three properties; the resolved entry keeps the recipient type and
-  // number after the address book's own properties. The list is left as it was on failure.
-  s.recipients = {RecipientProps(t.recipientText)};
-  HRESULT hr = addressBook.ResolveName(0, s.recipients);
+  // The resolved entry keeps the recipient type and number after the address book's own properties.
+  HRESULT hr = ResolveRecipient(addressBook, t.toName, s.recipients);
   if (FAILED(hr)) return hr;
   Trace("SM7");
   hr = s.envelope->SetProps({
@@ -118,13 +147,13 @@ HRESULT ResolveDisplayName(mapi::AddrBook& addressBook, const std::string& displ
 HRESULT SubmitMailToExchange(const std::string& fromName, const std::string& fromAddress, const std::string& toName,
                              const std::string& subject, const std::string& body) {
   Trace("SM1");
-  for (const std::string* text : {&fromName, &fromAddress, &toName, &subject, &body}) Trace(*text);
-  const std::string recipientText = "=" + toName;
-  Trace(recipientText);
+  // The from-address is a device address: its access-entry secrets are masked.
+  const std::string maskedFrom = device::MaskDeviceAddress(fromAddress);
+  for (const std::string* text : {&fromName, &maskedFrom, &toName, &subject, &body}) Trace(*text);
   Trace("SM2");
 
   const std::string addressType = Configuration().AddressType;
-  const MailTexts texts{fromName, fromAddress, recipientText, subject, body, addressType};
+  const MailTexts texts{fromName, fromAddress, toName, subject, body, addressType};
   std::shared_ptr<mapi::Folder> mtsIn = GetMtsInFolder();
   std::shared_ptr<mapi::AddrBook> addressBook = GetGatewayAddressBook();
   HRESULT hr = E_UNEXPECTED;
@@ -136,7 +165,10 @@ HRESULT SubmitMailToExchange(const std::string& fromName, const std::string& fro
   if (hr == S_OK) {
     Trace("SM10");
   } else {
-    Trace(qvnx::base::Format("%i", hr));
+    const std::string text = qvnx::base::Format(
+        "The mail \"%s\" from %s (%s) to %s could not be submitted to Exchange (error 0x%08lx).", subject.c_str(),
+        fromName.c_str(), maskedFrom.c_str(), toName.c_str(), static_cast<unsigned long>(static_cast<uint32_t>(hr)));
+    ReportErrorEvent(kEventText, text.c_str());
   }
   // The envelope, attachment and content message are released with `s`.
   Trace("SM11");

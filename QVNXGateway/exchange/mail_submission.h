@@ -1,7 +1,9 @@
 #pragma once
 // Mails into Exchange: delivery receipts and replies of two-way devices, submitted through the gateway's
 // inbound folder MTS-IN as a gateway envelope ("ENVELOPE.IPM") that holds the mail ("IPM.NOTE") as an
-// embedded message, both addressed to one Exchange user found by exact display name.
+// embedded message, both addressed to one Exchange user: a sender known by its directory address
+// ("[EX:/o=...]", as the envelope gives it) is found by that address, any other name by exact display
+// name.
 //
 // Uses MTS-IN and the address book of GatewayMapiObjects; called from the claim-check threads and the
 // SMPP engine's callback threads at the same time (each call builds its own messages). Nothing throws.
@@ -12,9 +14,11 @@
 #include "platform/mapi/address_book.h"
 
 // Submits a mail from `fromName` <`fromAddress`> (of the connector's address type) to the Exchange user
-// whose display name is exactly `toName`. S_OK when it was submitted. Otherwise the code of the first
-// failing step (MAPI_E_NOT_FOUND / MAPI_E_AMBIGUOUS_RECIP when `toName` matches no or several entries,
-// E_UNEXPECTED without gateway objects) or the warning of the submission; nothing is submitted then.
+// `toName` (a directory address "[EX:dn]" / "EX:dn", or an exact display name). S_OK when it was
+// submitted. Otherwise the code of the first failing step (MAPI_E_NOT_FOUND / MAPI_E_AMBIGUOUS_RECIP
+// when `toName` matches no or several entries, E_UNEXPECTED without gateway objects) or the warning of
+// the submission; nothing is submitted then, and an error event names the mail (the from-address
+// masked).
 HRESULT SubmitMailToExchange(const std::string& fromName, const std::string& fromAddress, const std::string& toName,
                              const std::string& subject, const std::string& body);
 

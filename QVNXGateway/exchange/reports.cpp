@@ -58,6 +58,16 @@ HRESULT OpenOriginal(mapi::Message& envelope, std::shared_ptr<mapi::Attach>& att
                                   original);
 }
 
+// The rows whose own PR_ORIGINATOR_DELIVERY_REPORT_REQUESTED does not decline a delivery report.
+mapi::AdrList AskingForDeliveryReports(const mapi::AdrList& recipients) {
+  mapi::AdrList asking;
+  for (const mapi::PropList& r : recipients) {
+    const PropValue* wanted = mapi::FindProp(r, mapi::PR_ORIGINATOR_DELIVERY_REPORT_REQUESTED);
+    if (wanted == nullptr || wanted->b()) asking.push_back(r);
+  }
+  return asking;
+}
+
 }  // namespace
 
 HRESULT CreateReportMessage(mapi::Folder& folder, mapi::Message* original, const mapi::AdrList& recipients,
@@ -87,16 +97,13 @@ HRESULT CreateReport(ReportKind kind, mapi::AddrBook& addressBook, mapi::Folder&
   return S_OK;
 }
 
-HRESULT SendReport(ReportKind kind, const mapi::AdrList& recipients, mapi::Message* envelope) {
+HRESULT SendReport(ReportKind kind, const mapi::AdrList& reported, mapi::Message* envelope) {
+  const mapi::AdrList recipients = kind == ReportKind::kDr ? AskingForDeliveryReports(reported) : reported;
   if (envelope == nullptr || recipients.empty()) return S_OK;
   std::shared_ptr<mapi::Attach> attachment;
   std::shared_ptr<mapi::Message> original;
   HRESULT hr = OpenOriginal(*envelope, attachment, original);
   if (FAILED(hr)) return hr;
-  if (kind == ReportKind::kDr) {
-    const PropValue* wanted = mapi::FindProp(recipients.front(), mapi::PR_ORIGINATOR_DELIVERY_REPORT_REQUESTED);
-    if (wanted != nullptr && !wanted->b()) return S_OK;
-  }
   std::shared_ptr<mapi::Folder> mtsIn = GetMtsInFolder();
   std::shared_ptr<mapi::AddrBook> addressBook = GetGatewayAddressBook();
   if (!mtsIn || !addressBook) return E_UNEXPECTED;

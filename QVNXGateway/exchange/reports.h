@@ -30,8 +30,8 @@ HRESULT CreateReport(ReportKind kind, qvnx::mapi::AddrBook& addressBook, qvnx::m
 
 // Reports on the `recipients` of `envelope` (the original is the message embedded in its attachment 0,
 // or the envelope itself when it has none) and submits the report. S_OK without an envelope or
-// recipients (no report), and for a DR whose first recipient carries
-// PR_ORIGINATOR_DELIVERY_REPORT_REQUESTED FALSE. E_UNEXPECTED without gateway objects.
+// recipients (no report). A DR lists only the recipients whose own PR_ORIGINATOR_DELIVERY_REPORT_REQUESTED
+// is absent or TRUE (none of them: no DR). E_UNEXPECTED without gateway objects.
 HRESULT SendReport(ReportKind kind, const qvnx::mapi::AdrList& recipients, qvnx::mapi::Message* envelope);
 inline HRESULT SendNdr(const qvnx::mapi::AdrList& recipients, qvnx::mapi::Message* envelope) {
   return SendReport(ReportKind::kNdr, recipients, envelope);

@@ -2,10 +2,13 @@
 
 #include <memory>
 
+#include "QVNXGateway/config/configuration.h"
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/events/trace_categories.h"
 #include "QVNXGateway/exchange/gateway_mapi_objects.h"
 #include "QVNXGateway/exchange/mail_submission.h"
+#include "common/device/device_address.h"
+#include "platform/base/strings.h"
 #include "platform/mapi/prop_tags.h"
 
 namespace mapi = qvnx::mapi;
@@ -25,6 +28,17 @@ std::vector<std::string> ProxyAddresses(mapi::AddrBook& addressBook, const mapi:
   return proxies != nullptr ? proxies->mv : std::vector<std::string>{};
 }
 
+// A proxy address for a trace: the address of one of the connector's type is a device address, whose
+// access-entry secrets are masked.
+std::string MaskedProxy(const std::string& proxy) {
+  const size_t colon = proxy.find(':');
+  if (colon == std::string::npos ||
+      !qvnx::base::EqualsNoCase(std::string_view(proxy).substr(0, colon), Configuration().AddressType)) {
+    return proxy;
+  }
+  return proxy.substr(0, colon + 1) + device::MaskDeviceAddress(std::string_view(proxy).substr(colon + 1));
+}
+
 }  // namespace
 
 HRESULT MAPI_GetSMTPAddress(const std::string& displayName, std::string& result) {
@@ -39,7 +53,7 @@ HRESULT MAPI_GetSMTPAddress(const std::string& displayName, std::string& result)
       if (prop.tag != mapi::PR_ENTRYID) continue;
       Trace("PR_ENTRYID");
       for (const std::string& proxy : ProxyAddresses(*addressBook, prop.s)) {
-        Trace(proxy);
+        Trace(MaskedProxy(proxy));
         // Only the upper-case prefix marks the primary address; "smtp:" ones are secondary.
         if (proxy.size() >= 5 && proxy.compare(0, 5, "SMTP:") == 0) result = proxy.substr(5);
       }

@@ -136,6 +136,12 @@ int MessageList::SetDNList(qvnx::mapi::Message& envelope) {
   return 0;
 }
 
+void MessageList::KeepDNListRows(const std::vector<size_t>& rows) {
+  std::vector<std::string> kept;
+  for (size_t row : rows) kept.push_back(row < m_dnList.size() ? m_dnList[row] : std::string());
+  m_dnList = std::move(kept);
+}
+
 MessageRecord* MessageList::AddMessage(std::shared_ptr<qvnx::mapi::Message> envelope, std::string entryId,
                                        std::string messageClass) {
   Trace("MessageList: AddMessage.");

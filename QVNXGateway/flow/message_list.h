@@ -56,6 +56,9 @@ class MessageList {
   // The e-mail addresses of the envelope's recipient rows, kept for the next AddMessage. 0 on success,
   // -1 when the table cannot be read or a row has no address (the DN list is then empty).
   int SetDNList(qvnx::mapi::Message& envelope);
+  // Keeps the DN list entries of the rows `rows` (original row numbers), in that order: the envelope's
+  // rows after a filter dropped some, so that each kept row keeps its own directory name.
+  void KeepDNListRows(const std::vector<size_t>& rows);
 
   // A message from an envelope: the record takes a reference to the envelope and copies the entry
   // identifier and class; the texts and recipients are parsed from the envelope. Returns the record,

@@ -1,10 +1,12 @@
 #pragma once
 // One batch of MTS-OUT rows taken in: each envelope (class containing "ENVELOPE.IPM") has its recipients
-// processed, becomes a message of the message list with its calls, and is deleted from MTS-OUT; an
-// envelope whose recipients cannot be processed gets a non-delivery report (diagnostic code 15) for
-// every recipient and is deleted; a message of another class is logged (event 1001) and deleted; a row
-// that cannot be opened, or is no message, and an envelope the message list could not take (its lock
-// busy) stay for a later fetch.
+// processed and becomes a message of the message list with its calls; it stays in MTS-OUT until its
+// reports are written (envelopes_in_flight.h), or is deleted at once when reports are off. An envelope
+// whose recipients cannot be processed gets an event saying why and a non-delivery report (diagnostic
+// code 15) for every recipient, and is deleted once that report is written (otherwise it stays for the
+// next pass); a message of another class is logged (event 1001) and deleted; a row that cannot be
+// opened, or is no message, an envelope already taken, and an envelope the message list could not take
+// (its lock busy) stay for a later fetch.
 //
 // Runs on an intake worker under the process-wide dispatch lock. A batch started after the stop was
 // seen (IsGatewayShutdown), or while another batch runs, returns at once and leaves its rows in MTS-OUT.

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "QVNXGateway/events/event_writers.h"
+#include "QVNXGateway/events/message_ids.h"
 #include "QVNXGateway/events/trace_categories.h"
 #include "QVNXGateway/exchange/gateway_mapi_objects.h"
 #include "QVNXGateway/process/counted_thread.h"
 #include "QVNXGateway/process/service_process.h"
+#include "platform/base/strings.h"
 #include "platform/sync/clock.h"
 #include "platform/mapi/prop_tags.h"
 
@@ -30,11 +32,26 @@ void StopWithFailure() {
   SignalServiceStop();
 }
 
+// Whether the stop was requested (or the service's events are gone, as after the stop).
+bool StopRequested() {
+  qvnx::sync::Event* stop = GetStopEvent();
+  return stop == nullptr || stop->IsSet();
+}
+
 uint32_t NewMailWorker(void* argument) {
   std::unique_ptr<NewMailHandlerBlock> block(static_cast<NewMailHandlerBlock*>(argument));
-  while (SUCCEEDED(HrGetNewMailList(*block->table, block->rowsPerQuery, block->waitMs, block->rows))) {
+  HRESULT hr = S_OK;
+  while (SUCCEEDED(hr = HrGetNewMailList(*block->table, block->rowsPerQuery, block->waitMs, block->rows))) {
     if (block->batch != nullptr) block->batch(*block);
     block->rows.clear();
+  }
+  // Without intake the service would run on doing nothing: a failure other than the stop stops it.
+  if (hr != mapi::GW_E_END_OF_LIST && !StopRequested()) {
+    const std::string text = qvnx::base::Format(
+        "The intake of MTS-OUT failed: the folder could not be read (error 0x%08lx). The service stops.",
+        static_cast<unsigned long>(static_cast<uint32_t>(hr)));
+    ReportErrorEvent(kEventText, text.c_str());
+    StopWithFailure();
   }
   return 0;
 }

@@ -5,7 +5,8 @@
 // batch goes to the batch callback (ProcessMtsOutBatch).
 //
 // The handler ends when its workers end; a worker ends when the stop is requested. A failure of the
-// handler itself (contents table, columns, worker start) stops the service with exit code 1359.
+// handler itself (contents table, columns, worker start) or of a worker's reading of the folder stops
+// the service with exit code 1359 (the worker's with an error event).
 
 #include <cstdint>
 #include <memory>

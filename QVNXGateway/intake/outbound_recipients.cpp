@@ -14,7 +14,8 @@ void Trace(const char* text) { TraceEvent(kTraceService, text); }
 
 }  // namespace
 
-HRESULT ProcessOutboundRecipients(mapi::AddrBook& addressBook, mapi::Message& envelope, const std::string& addressType) {
+HRESULT ProcessOutboundRecipients(mapi::AddrBook& addressBook, mapi::Message& envelope, const std::string& addressType,
+                                  std::vector<size_t>* keptRows) {
   Trace("EXP1");
   GatheredEntries gathered;
   if (FAILED(GatherAddressEntries(envelope, gathered))) return E_FAIL;
@@ -35,6 +36,13 @@ HRESULT ProcessOutboundRecipients(mapi::AddrBook& addressBook, mapi::Message& en
   if (FAILED(hr) || kept.empty()) return E_FAIL;
   Trace("EXP6");
   Trace("EXP7");
+  if (keptRows != nullptr) {
+    keptRows->clear();
+    for (const mapi::PropList& e : kept) {
+      const mapi::PropValue* row = mapi::FindProp(e, mapi::PR_ROWID);
+      keptRows->push_back(row != nullptr ? static_cast<size_t>(row->l) : keptRows->size());
+    }
+  }
   StripRowIds(kept);
   Trace("EXP8");
   if (FAILED(envelope.SetProps(written.props))) return E_FAIL;

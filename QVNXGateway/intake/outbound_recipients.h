@@ -6,10 +6,14 @@
 //
 // Runs inside an intake batch under the process-wide dispatch lock.
 
+#include <string>
+#include <vector>
+
 #include "platform/base/hresult.h"
 #include "platform/mapi/address_book.h"
 #include "platform/mapi/message.h"
 
-// 0 on success; E_FAIL when a step fails or no recipient is kept (the envelope is then not saved).
+// 0 on success; E_FAIL when a step fails or no recipient is kept (the envelope is then not saved). With
+// `keptRows`, the original row number of each kept row, in the new order.
 HRESULT ProcessOutboundRecipients(qvnx::mapi::AddrBook& addressBook, qvnx::mapi::Message& envelope,
-                                  const std::string& addressType);
+                                  const std::string& addressType, std::vector<size_t>* keptRows = nullptr);

@@ -37,21 +37,27 @@ void MarkResponsible(PropList& props) {
 }  // namespace
 
 HRESULT ResolveBySearchKey(mapi::ABContainer& globalAddressList, mapi::AdrList& list) {
+  // Only entries with a search key are looked up: one without stays as it is (no directory entry has
+  // the placeholder proxy "UNKNOWN:UNKNOWN", so asking for it would only cost a search).
   mapi::AdrList lookup;
-  for (const PropList& e : list) {
-    std::string key = SearchKeyText(e);
-    lookup.push_back({PropValue::String(mapi::PR_DISPLAY_NAME, key.empty() ? "UNKNOWN:UNKNOWN" : key),
-                      PropValue::Long(mapi::PR_RECIPIENT_TYPE, 1)});
+  std::vector<size_t> asked;
+  for (size_t i = 0; i < list.size(); ++i) {
+    std::string key = SearchKeyText(list[i]);
+    if (key.empty()) continue;
+    lookup.push_back({PropValue::String(mapi::PR_DISPLAY_NAME, key), PropValue::Long(mapi::PR_RECIPIENT_TYPE, 1)});
+    asked.push_back(i);
   }
+  if (lookup.empty()) return S_OK;
   std::vector<uint32_t> flags(lookup.size(), 0);
   HRESULT hr = globalAddressList.ResolveNames(&AddressEntryTags(), mapi::EMS_AB_ADDRESS_LOOKUP, lookup, flags);
   if (FAILED(hr)) return hr;
-  for (size_t i = 0; i < list.size() && i < lookup.size(); ++i) {
-    if (flags[i] != mapi::MAPI_RESOLVED || list[i].size() < kFirstFive) continue;
-    const PropList& found = lookup[i];
+  for (size_t j = 0; j < lookup.size(); ++j) {
+    PropList& entry = list[asked[j]];
+    if (flags[j] != mapi::MAPI_RESOLVED || entry.size() < kFirstFive) continue;
+    const PropList& found = lookup[j];
     PropList firstFive = CopyAddressEntry(Text(found, mapi::PR_DISPLAY_NAME), Text(found, mapi::PR_ADDRTYPE),
                                           Text(found, mapi::PR_EMAIL_ADDRESS), Text(found, mapi::PR_ENTRYID));
-    for (size_t p = 0; p < kFirstFive; ++p) list[i][p] = std::move(firstFive[p]);
+    for (size_t p = 0; p < kFirstFive; ++p) entry[p] = std::move(firstFive[p]);
   }
   return S_OK;
 }

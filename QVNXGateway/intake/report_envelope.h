@@ -18,7 +18,8 @@ HRESULT PrepareEnvelopeForReports(qvnx::mapi::AddrBook& addressBook, qvnx::mapi:
                                   qvnx::mapi::Message& envelope, const std::string& addressType);
 
 // Each entry whose search key resolves, as a proxy address, to one directory entry takes that entry's
-// display name, address type, address, entry identifier and a new search key. Others stay as they are.
+// display name, address type, address, entry identifier and a new search key. Others, and entries without a
+// search key (not looked up), stay as they are.
 HRESULT ResolveBySearchKey(qvnx::mapi::ABContainer& globalAddressList, qvnx::mapi::AdrList& list);
 
 // Entries displayed as "System Administrator", "." or "sysadmin" (any case) become the one-off

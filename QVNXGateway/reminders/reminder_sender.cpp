@@ -5,6 +5,7 @@
 #include "QVNXGateway/flow/call_list.h"
 #include "QVNXGateway/flow/message_list.h"
 #include "QVNXGateway/reminders/reminder_manager.h"
+#include "common/device/device_address.h"
 #include "platform/base/strings.h"
 #include "platform/sync/clock.h"
 
@@ -33,7 +34,8 @@ void ReminderManager::SendReminder(ReminderPerson& person, const CalendarReminde
   if (IsTraceOn(kTraceReminders)) {
     TraceEvent(kTraceReminders,
                qvnx::base::Format("Sending outlook reminder to %s (%s).  The message is \"%s\".",
-                                  person.DisplayName.c_str(), person.DeviceAddress.c_str(), text.c_str()));
+                                  person.DisplayName.c_str(), device::MaskDeviceAddress(person.DeviceAddress).c_str(),
+                                  text.c_str()));
   }
   if (m_flow.DispatchLock == nullptr || m_flow.Messages == nullptr || m_flow.Calls == nullptr) {
     TraceEvent(kTraceReminders, "No message list: the reminder is not sent");

@@ -145,7 +145,10 @@ int32_t CPageEngineSMTP::SendMail(const std::string& sender, const std::string& 
 void CPageEngineSMTP::ReportError(const std::string& pin) {
   if (ErrorCode() == 0) return;
   const std::string code = qvnx::base::HexLower(static_cast<uint32_t>(m_lastSendResult));
-  ReportEvent(ErrorCode(), pin.c_str(), m_addressTemplate.c_str(), code.c_str());
+  // The server is the relay the mail went to (the address template only forms the recipient).
+  const qvnx::mail::MailSettings mail = qvnx::mail::ReadMailSettings();
+  const std::string relay = mail.relay_host + ":" + std::to_string(mail.relay_port);
+  ReportEvent(ErrorCode(), pin.c_str(), relay.c_str(), code.c_str());
 }
 
 uint32_t CPageEngineSMTP::SendPage(QueuedPage& page, const std::string& text) {

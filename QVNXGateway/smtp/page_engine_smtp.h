@@ -18,7 +18,8 @@
 #include "QVNXGateway/engine/engine_base.h"
 #include "platform/base/hresult.h"
 
-// Event 5000: %1 PIN, %2 the entry's address template, %3 the send result in lowercase hexadecimal.
+// Event 5000: %1 PIN, %2 the relay ("host:port" of the mail settings), %3 the send result in lowercase
+// hexadecimal.
 inline constexpr uint32_t kEventSmtpSendFailed = 0xC0001388;
 // The protocol log's file name in the SMTP logging directory.
 inline constexpr const char* kSmtpLogFileName = "QVSMTP.log";
@@ -51,7 +52,7 @@ class CPageEngineSMTP : public PageEngineBase {
   int32_t SendMail(const std::string& sender, const std::string& recipient, const std::string& text,
                    const std::string& senderName = std::string());
 
-  // Event 5000 with the PIN, the template and the last send result.
+  // Event 5000 with the PIN, the relay and the last send result.
   void ReportError(const std::string& pin) override;
 
   const std::string& AddressTemplate() const { return m_addressTemplate; }

@@ -1,5 +1,7 @@
 #include "platform/mapi/directory_address_source.h"
 
+#include <mutex>
+
 #include "platform/base/strings.h"
 #include "platform/directory/directory.h"
 #include "platform/directory/filter.h"
@@ -49,10 +51,9 @@ AbEntry ReadRow(dir::SearchResult& row) {
   return e;
 }
 
-// Filters that find every object with the proxy "type:address" whatever the server's case rules for
-// proxyAddresses: the value as given, upper- and lower-cased, the type in either case before the
-// address as given, and, when the value holds a run of four or more characters without letters (a
-// device address's digits), every value containing that run. Candidates are compared again here.
+// Equality filters that find every object with the proxy "type:address" whatever the server's case rules
+// for proxyAddresses: the value as given, upper- and lower-cased, and the type in either case before the
+// address as given. Answered from an equality index. Candidates are compared again here.
 std::vector<std::string> ProxyCandidates(std::string_view type, std::string_view address) {
   std::string proxy = std::string(type) + ":" + std::string(address);
   std::vector<std::string> out;
@@ -60,6 +61,14 @@ std::vector<std::string> ProxyCandidates(std::string_view type, std::string_view
                                base::ToUpper(type) + ":" + std::string(address),
                                base::ToLower(type) + ":" + std::string(address)})
     out.push_back(dir::EqualityFilter("proxyAddresses", v));
+  return out;
+}
+
+// The fallback when no equality matched: when the value holds a run of four or more characters without
+// letters (a device address's digits), every value containing that run (an unanchored substring search,
+// slow in a large directory); empty otherwise.
+std::string ProxySubstringFilter(std::string_view type, std::string_view address) {
+  std::string proxy = std::string(type) + ":" + std::string(address);
   std::string best, run;
   for (char c : proxy + "a") {
     bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80;
@@ -70,8 +79,7 @@ std::vector<std::string> ProxyCandidates(std::string_view type, std::string_view
     if (run.size() > best.size()) best = run;
     run.clear();
   }
-  if (best.size() >= 4) out.push_back("(proxyAddresses=*" + dir::EscapeFilterValue(best) + "*)");
-  return out;
+  return best.size() >= 4 ? "(proxyAddresses=*" + dir::EscapeFilterValue(best) + "*)" : std::string();
 }
 
 class DirectoryAddressSource final : public AddressSource {
@@ -94,8 +102,13 @@ class DirectoryAddressSource final : public AddressSource {
     std::string filter = "(|";
     for (const std::string& a : alternatives) filter += a;
     filter += ")";
+    auto matches = [&](const AbEntry& e) { return MatchesProxy(e, type, address); };
     HRESULT hr = Search(filter, out);
-    if (SUCCEEDED(hr)) Keep(out, [&](const AbEntry& e) { return MatchesProxy(e, type, address); });
+    if (SUCCEEDED(hr)) Keep(out, matches);
+    const std::string substring = ProxySubstringFilter(type, address);
+    if (FAILED(hr) || !out.empty() || substring.empty()) return hr;
+    hr = Search(substring, out);
+    if (SUCCEEDED(hr)) Keep(out, matches);
     return hr;
   }
 
@@ -114,15 +127,40 @@ class DirectoryAddressSource final : public AddressSource {
     entries = std::move(kept);
   }
 
-  // Mail-enabled objects under the default naming context that match `filter`.
-  static HRESULT Search(const std::string& filter, std::vector<AbEntry>& out) {
-    out.clear();
+  // The default naming context, read from the rootDSE once and kept until a search fails.
+  HRESULT NamingContext(std::string& out) {
+    {
+      std::lock_guard<std::mutex> g(mu_);
+      out = naming_context_;
+    }
+    if (!out.empty()) return S_OK;
     std::unique_ptr<dir::DirectoryObject> root;
     HRESULT hr = dir::OpenObject("LDAP://rootDSE", root);
-    dir::Value naming_context;
-    if (SUCCEEDED(hr)) hr = root->Get("defaultNamingContext", naming_context);
+    dir::Value value;
+    if (SUCCEEDED(hr)) hr = root->Get("defaultNamingContext", value);
+    if (FAILED(hr)) return hr;
+    out = value.text;
+    std::lock_guard<std::mutex> g(mu_);
+    naming_context_ = out;
+    return S_OK;
+  }
+
+  // Mail-enabled objects under the default naming context that match `filter`.
+  HRESULT Search(const std::string& filter, std::vector<AbEntry>& out) {
+    out.clear();
+    HRESULT hr = SearchUnder(filter, out);
+    if (FAILED(hr)) {
+      std::lock_guard<std::mutex> g(mu_);
+      naming_context_.clear();  // read again with the next search (the directory may have been replaced)
+    }
+    return hr;
+  }
+
+  HRESULT SearchUnder(const std::string& filter, std::vector<AbEntry>& out) {
+    std::string naming_context;
+    HRESULT hr = NamingContext(naming_context);
     std::unique_ptr<dir::DirectorySearch> search;
-    if (SUCCEEDED(hr)) hr = dir::OpenSearch("LDAP://" + naming_context.text, search);
+    if (SUCCEEDED(hr)) hr = dir::OpenSearch("LDAP://" + naming_context, search);
     if (FAILED(hr)) return MapFailure(hr);
     search->SetSearchPreferences({dir::SearchScope::kSubtree, 200});
     std::unique_ptr<dir::SearchResult> rows;
@@ -135,6 +173,9 @@ class DirectoryAddressSource final : public AddressSource {
     }
     return S_OK;
   }
+
+  std::mutex mu_;
+  std::string naming_context_;  // guarded by mu_
 };
 
 }  // namespace

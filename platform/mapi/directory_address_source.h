@@ -1,12 +1,14 @@
 #pragma once
 // The address book's entries read from the directory layer (platform/directory): mail-enabled
-// objects (those with a legacyExchangeDN) under the default naming context of the root entry.
+// objects (those with a legacyExchangeDN) under the default naming context of the root entry (read once,
+// and again after a failed search).
 //
 //   by name:        exact: (displayName=name), then compared without case here;
 //                   otherwise the directory's ambiguous-name match (anr=name)
 //   by proxy:       proxyAddresses "TYPE:address" compared without case (the server's matching of
-//                   proxyAddresses may be case-exact, so candidates come from case variants and a
-//                   letter-free part of the value, and are compared here); "EX" compares
+//                   proxyAddresses may be case-exact, so candidates come from equality searches of
+//                   case variants, answered from an index; only when none matches, from a substring
+//                   search of a letter-free part of the value; all are compared here); "EX" compares
 //                   legacyExchangeDN; "SMTP" also the mail attribute
 //   by legacy DN:   (legacyExchangeDN=dn)
 // Kinds: objectClass group -> kGroup, contact -> kContact, else kUser.

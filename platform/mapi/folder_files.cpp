@@ -91,7 +91,20 @@ HRESULT FolderFiles::Save(std::string_view id, const MessageData& m, bool must_e
   FileLock lock(Directory() / ".lock");
   if (!lock.held()) return E_FAIL;
   if (must_exist && !Exists(id)) return MAPI_E_NOT_FOUND;
+  if (!must_exist) RemoveStaleTemporaries();
   return base::WriteFileAtomic(PathOf(id), text, 0600) ? S_OK : E_FAIL;
+}
+
+void FolderFiles::RemoveStaleTemporaries() const {
+  std::error_code ec;
+  for (fs::directory_iterator it(Directory(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const size_t at = name.find(std::string(kSuffix) + ".tmp");
+    if (at != std::string::npos && IsValidMessageId(std::string_view(name).substr(0, at))) {
+      std::error_code ignored;
+      fs::remove(it->path(), ignored);
+    }
+  }
 }
 
 HRESULT FolderFiles::Delete(std::string_view id) {

@@ -3,7 +3,7 @@
 // "mts-out", "submitted"), one file "<id>.msg" per message (message_data.h gives its form).
 //
 // Every write replaces the file atomically (temp file + rename), so a reader never sees half a
-// message. Saving an existing message, deleting and emptying take an exclusive flock on the folder's
+// message; the temporary file of a writer that died mid-write is removed by the next new message. Saving an existing message, deleting and emptying take an exclusive flock on the folder's
 // ".lock" file, so a message deleted by one thread or process is never brought back by another's save.
 // Reads take no lock. Each call opens its own descriptors: safe from any thread and beside other
 // processes (the qvnx-mta tool).
@@ -59,6 +59,9 @@ class FolderFiles {
 
  private:
   std::filesystem::path PathOf(std::string_view id) const;
+  // Removes "<id>.msg.tmp*" files. Only under the folder lock: every writer holds it while its
+  // temporary file exists, so what is found then was left by a writer that died.
+  void RemoveStaleTemporaries() const;
   std::string key_;
 };
 

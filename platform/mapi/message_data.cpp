@@ -159,9 +159,12 @@ class Decoder {
       std::string_view line = lines_[pos_++];
       if (line == "end") return true;
       if (line == "embedded") {
-        if (a.embedded) return false;
+        if (a.embedded || depth_ == kMaxEmbeddingDepth) return false;
         a.embedded = std::make_unique<MessageData>();
-        if (!Body(*a.embedded, true)) return false;
+        ++depth_;
+        const bool read = Body(*a.embedded, true);
+        --depth_;
+        if (!read) return false;
         continue;
       }
       if (!Prop(line, a.props)) return false;
@@ -190,6 +193,7 @@ class Decoder {
 
   std::vector<std::string_view> lines_;
   size_t pos_ = 0;
+  int depth_ = 0;  // embedded messages open around the current line
 };
 
 }  // namespace

@@ -55,8 +55,13 @@ struct MessageData {
 // replace the property with the same identifier or are appended.
 void StoreValues(PropList& props, const PropList& values, std::initializer_list<PropTag> computed = {});
 
+// How deep embedded messages may nest in a message file. Decoding recurses once per level, so a file
+// nested deeper is refused as malformed rather than read at the risk of the stack.
+inline constexpr int kMaxEmbeddingDepth = 64;
+
 std::string EncodeMessage(const MessageData& m);
-// False (and `out` untouched) when the text is not a well-formed message file.
+// False (and `out` untouched) when the text is not a well-formed message file, or its embedded messages
+// nest deeper than kMaxEmbeddingDepth.
 bool DecodeMessage(std::string_view text, MessageData& out);
 
 // The value field of one property line (shared with the profile files).

@@ -5,6 +5,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/mapi/entry_ids.h"
@@ -76,12 +77,14 @@ NewMailWatch::~NewMailWatch() {
 
 void NewMailWatch::Drain(std::vector<std::string>& fresh) {
   alignas(inotify_event) char buf[16384];
+  bool overflowed = false;
   for (;;) {
     ssize_t n = ::read(inotify_fd_, buf, sizeof buf);
-    if (n <= 0) return;  // EAGAIN: nothing more for now
+    if (n <= 0) break;  // EAGAIN: nothing more for now
     for (char* p = buf; p < buf + n;) {
       auto* ev = reinterpret_cast<inotify_event*>(p);
       p += sizeof(inotify_event) + ev->len;
+      if ((ev->mask & IN_Q_OVERFLOW) != 0) overflowed = true;
       std::string id = ev->len > 0 ? IdOf(ev->name) : std::string();
       if (id.empty()) continue;
       if ((ev->mask & (IN_MOVED_FROM | IN_DELETE)) != 0) {
@@ -91,6 +94,16 @@ void NewMailWatch::Drain(std::vector<std::string>& fresh) {
       }
     }
   }
+  if (overflowed) Relist(fresh);
+}
+
+void NewMailWatch::Relist(std::vector<std::string>& fresh) {
+  std::vector<std::string> ids;
+  if (FAILED(folder_.List(ids))) return;
+  for (const std::string& id : ids) {
+    if (known_.count(id) == 0 && std::find(fresh.begin(), fresh.end(), id) == fresh.end()) fresh.push_back(id);
+  }
+  known_ = std::set<std::string>(ids.begin(), ids.end());
 }
 
 void NewMailWatch::Run() {

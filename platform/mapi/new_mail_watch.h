@@ -1,7 +1,8 @@
 #pragma once
 // Watches one folder directory with inotify and tells a sink about every message file that appears
 // in it (written by this process or by another, such as qvnx-mta). A message saved again under a name
-// the watch already knows is not new mail. Notifications are delivered on the watch's own thread.
+// the watch already knows is not new mail. When the kernel's event queue overflowed (events were
+// lost), the folder is listed again and every message not known before is new mail. Notifications are delivered on the watch's own thread.
 
 #include <memory>
 #include <set>
@@ -28,6 +29,9 @@ class NewMailWatch {
   void Run();
   // Reads the pending inotify events; new message ids are appended to `fresh`.
   void Drain(std::vector<std::string>& fresh);
+  // After a queue overflow: the folder's messages not known yet are appended to `fresh`, and the
+  // known set becomes the folder's contents.
+  void Relist(std::vector<std::string>& fresh);
 
   FolderFiles folder_;
   std::shared_ptr<AdviseSink> sink_;

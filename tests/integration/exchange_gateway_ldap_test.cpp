@@ -15,6 +15,7 @@
 #include "platform/registry/registry.h"
 #include "tests/support/exchange_connector.h"
 #include "tests/support/smtp_test_server.h"
+#include "tests/support/snpp_test_server.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ using qvnx::testing::BackgroundProgram;
 using qvnx::testing::ProgramResult;
 using qvnx::testing::RunProgram;
 using qvnx::testing::SmtpTestServer;
+using qvnx::testing::SnppTestServer;
 using qvnx::testing::StartDelay;
 using qvnx::testing::WaitUntil;
 
@@ -164,6 +166,31 @@ TEST_F(ExchangeGateway, EnvelopesArePagedAndAnsweredWithReportsToTheDirectoryEnt
     const bool left = waiting.find("\"" + subject + "\"") != std::string::npos;
     EXPECT_TRUE(reported != left) << subject << ": reported " << reported << ", left in MTS-OUT " << left;
   }
+}
+
+TEST_F(ExchangeGateway, ATwoWayDevicesReplyReachesTheSendersMailbox) {
+  SnppTestServer peer;
+  peer.Script("SEND", {"960 77 88 OK, Message Queued for Delivery"});
+  peer.Script("MSTA", {"889 77 88 See you at noon"});
+  std::string error;
+  ASSERT_TRUE(slapd().AddLdif(Contact("SMS Six", "sms6", "T/" + peer.PlainEntry() + "/1234///80/0/0/ffffff/ffffff"),
+                              &error))
+      << error;
+  StartDelay delay("0");
+  BackgroundProgram gateway(kGateway, {"NOTSERV", "QuorvaneEX"});
+  ASSERT_TRUE(gateway.started());
+  ASSERT_TRUE(WaitUntil(30000, [] { return ex::StartCount() > 0; })) << ex::EventLog();
+  Drop(Envelope(Recipient("SMS Six", "EX:" + kRecipients + "sms6"), "Lunch?"));
+  // The device's reply comes with the claim check, about a minute after the page.
+  EXPECT_TRUE(WaitUntil(180000, [] { return !Submitted("Reply from Text Message Device").empty(); }))
+      << ex::EventLog();
+  gateway.Signal(SIGINT);
+  ProgramResult stopped;
+  ASSERT_TRUE(gateway.Wait(90000, stopped));
+  const std::vector<std::string> replies = Submitted("Reply from Text Message Device");
+  ASSERT_EQ(replies.size(), 1u) << ex::EventLog();
+  EXPECT_NE(replies[0].find(kRecipients + "alice"), std::string::npos) << "to the sender's mailbox:\n" << replies[0];
+  EXPECT_NE(replies[0].find("See you at noon"), std::string::npos) << replies[0];
 }
 
 TEST_F(ExchangeGateway, StartUpsWithoutWhatTheLogonNeedsStopWith1069) {

@@ -121,8 +121,8 @@ TEST(StandaloneSmtpDelivery, MailsGoOutAndARefusedRecipientFallsBackToTheNextEnt
   // The refused first entry of pager2: one event 5000 with the relay's reply 550 in hexadecimal.
   const std::vector<std::string> failures = LinesWith(ReadText(events), "\t5000\t");
   ASSERT_EQ(failures.size(), 1u) << ReadText(events);
-  EXPECT_NE(failures[0].find("Error sending message for PIN number 5550000 to SMTP server at %p@refused.example."
-                             "  Error code 226 was received."),
+  EXPECT_NE(failures[0].find("Error sending message for PIN number 5550000 to SMTP server at 127.0.0.1:" +
+                             std::to_string(relay.port()) + ".  Error code 226 was received."),
             std::string::npos)
       << failures[0];
 

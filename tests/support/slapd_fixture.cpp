@@ -94,6 +94,8 @@ std::string Config(const std::string& dir, const std::string& password) {
   c += "database mdb\n";
   c += base::Format("suffix \"%s\"\nrootdn \"%s\"\nrootpw %s\n", kTestDomainDn, kTestRootDn, password.c_str());
   c += "directory " + dir + "/db\ndbnosync\nmaxsize 104857600\n";
+  // The equality indexes the README advises for the connector's name and address look-ups.
+  c += "index objectClass,legacyExchangeDN,proxyAddresses,displayName,mail,mailNickname eq\n";
   // The reader sees at most 10 entries per request: only a paged search reads more.
   c += base::Format("limits dn.exact=\"%s\" size.soft=10 size.hard=10 size.pr=10 size.prtotal=unlimited\n",
                     kTestReaderDn);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,7 +24,9 @@ class DeliveryReportsTest : public ExchangeTest {
   // row per status; a status of kNoRecord leaves that row without a recipient record. The rows carry
   // the sender's request for delivery reports as the transfer agent sets it.
   static constexpr int32_t kNoRecord = 999;
-  void Finish(const std::vector<int32_t>& statuses, bool drRequested = true) {
+  // `drRequested` gives each row's own request (missing rows: requested).
+  HRESULT Finish(const std::vector<int32_t>& statuses, std::vector<bool> drRequested = {}) {
+    drRequested.resize(statuses.size(), true);
     envelope_ = SavedMessage(*mts_out_, {PropValue::String(mapi::PR_MESSAGE_CLASS, "IPM.NOTE"),
                                          PropValue::String(mapi::PR_SENDER_NAME, "Ann"),
                                          PropValue::Binary(mapi::PR_SENDER_ENTRYID, "id-Ann")});
@@ -31,13 +35,13 @@ class DeliveryReportsTest : public ExchangeTest {
     for (size_t i = 0; i < statuses.size(); ++i) {
       const std::string name = "R" + std::to_string(i), address = "555000" + std::to_string(i);
       mapi::EntryId id;
-      ASSERT_EQ(GetGatewayAddressBook()->CreateOneOff(name, "QVNX", address, 0, id), S_OK);
+      EXPECT_EQ(GetGatewayAddressBook()->CreateOneOff(name, "QVNX", address, 0, id), S_OK);
       rows.push_back({PropValue::String(mapi::PR_DISPLAY_NAME, name), PropValue::String(mapi::PR_ADDRTYPE, "QVNX"),
                       PropValue::String(mapi::PR_EMAIL_ADDRESS, address), PropValue::Binary(mapi::PR_ENTRYID, id),
-                      PropValue::Bool(mapi::PR_ORIGINATOR_DELIVERY_REPORT_REQUESTED, drRequested)});
+                      PropValue::Bool(mapi::PR_ORIGINATOR_DELIVERY_REPORT_REQUESTED, drRequested[i])});
     }
-    ASSERT_EQ(envelope_->ModifyRecipients(0, rows), S_OK);
-    ASSERT_EQ(envelope_->SaveChanges(mapi::KEEP_OPEN_READWRITE), S_OK);
+    EXPECT_EQ(envelope_->ModifyRecipients(0, rows), S_OK);
+    EXPECT_EQ(envelope_->SaveChanges(mapi::KEEP_OPEN_READWRITE), S_OK);
     record_.SourceMessage = envelope_;
     for (size_t i = 0; i < statuses.size(); ++i) {
       if (statuses[i] == kNoRecord) continue;
@@ -46,7 +50,7 @@ class DeliveryReportsTest : public ExchangeTest {
       r->Status = statuses[i];
       record_.Recipients.push_back(std::move(r));
     }
-    SendDeliveryReports(record_, [](const MessageRecord&, int32_t index) {
+    return SendDeliveryReports(record_, [](const MessageRecord&, int32_t index) {
       return "asleep until row " + std::to_string(index);
     });
   }
@@ -62,6 +66,44 @@ class DeliveryReportsTest : public ExchangeTest {
   std::shared_ptr<mapi::Message> envelope_;
   MessageRecord record_;
 };
+
+TEST_F(DeliveryReportsTest, ADeliveryReportListsExactlyTheRowsThatAskedForIt) {
+  struct Case {
+    std::vector<bool> asked;
+    std::vector<std::string> listed;
+  } cases[] = {
+      {{false, true, true}, {"R1", "R2"}},
+      {{true, false, true}, {"R0", "R2"}},
+      {{false, false, true}, {"R2"}},
+      {{false, false}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.asked));
+    ASSERT_EQ(mapi::FolderFiles(mapi::kSubmittedFolder).DeleteAll(), S_OK);
+    record_.Recipients.clear();
+    EXPECT_EQ(Finish(std::vector<int32_t>(c.asked.size(), kPageSent), c.asked), S_OK);
+    const std::vector<mapi::MessageData> spool = Submitted();
+    const mapi::MessageData* dr = Report(spool, "REPORT.IPM.NOTE.DR");
+    std::vector<std::string> listed;
+    if (dr != nullptr) {
+      for (const auto& r : dr->recipients) listed.push_back(Text(r.props, mapi::PR_DISPLAY_NAME));
+    }
+    EXPECT_EQ(listed, c.listed);
+  }
+}
+
+TEST_F(DeliveryReportsTest, AReportThatCannotBeWrittenFailsWithAnEventNamingTheMessage) {
+  record_.Subject = "Disk alarm";
+  // MTS-IN, where reports are written, cannot take a file.
+  const std::filesystem::path mtsIn = mapi::FolderFiles(mapi::kMtsInFolder).Directory();
+  std::filesystem::remove_all(mtsIn);
+  { std::ofstream(mtsIn) << "not a folder"; }
+  EXPECT_TRUE(FAILED(Finish({kPageSent, kPageFailed})));
+  std::filesystem::remove(mtsIn);
+  EXPECT_TRUE(Submitted().empty());
+  EXPECT_NE(Events().find("The reports of the message \"Disk alarm\" could not be written"), std::string::npos)
+      << Events();
+}
 
 TEST_F(DeliveryReportsTest, EachRecipientGetsTheReportOfItsStatus) {
   GatewayConfiguration settings = Configuration();
@@ -116,7 +158,7 @@ TEST_F(DeliveryReportsTest, AllMessagedGetOnlyADeliveryReport) {
 }
 
 TEST_F(DeliveryReportsTest, NoDeliveryReportUnlessTheSenderAskedForIt) {
-  Finish({kPageSent, kPageFailed}, false);
+  Finish({kPageSent, kPageFailed}, {false});
   std::vector<mapi::MessageData> spool = Submitted();
   ASSERT_EQ(spool.size(), 1u);
   EXPECT_EQ(Text(spool[0].props, mapi::PR_MESSAGE_CLASS), "REPORT.IPM.NOTE.NDR");

@@ -11,6 +11,8 @@
 #include "QVNXGateway/config/configuration.h"
 #include "QVNXGateway/exchange/gateway_logon.h"
 #include "QVNXGateway/exchange/gateway_mapi_objects.h"
+#include "platform/base/files.h"
+#include "platform/base/root.h"
 #include "platform/mapi/folder_files.h"
 #include "platform/mapi/tests/gateway_fixture.h"
 
@@ -69,6 +71,13 @@ class ExchangeTest : public mapi::testing::GatewayTest {
   }
   static std::vector<mapi::MessageData> Submitted() { return FolderMessages(mapi::kSubmittedFolder); }
   static std::vector<mapi::MessageData> InMtsIn() { return FolderMessages(mapi::kMtsInFolder); }
+
+  // The event log of the private root.
+  static std::string Events() {
+    std::string text;
+    qvnx::base::ReadWholeFile(qvnx::base::RootSubdirectory("eventlog", false) / "Application.log", text);
+    return text;
+  }
 
   static int32_t Long(const mapi::PropList& props, mapi::PropTag tag) {
     const mapi::PropValue* v = mapi::FindProp(props, tag);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/exchange/smtp_address.h"
 #include "QVNXGateway/exchange/tests/exchange_fixture.h"
 
@@ -106,6 +107,34 @@ TEST_F(SubmitMailTest, ARecipientThatDoesNotResolveToOneEntryMakesNoMail) {
   EXPECT_TRUE(InMtsIn().empty());  // nothing half-built left behind
 }
 
+TEST_F(SubmitMailTest, ASenderKnownByItsDirectoryAddressGetsTheMail) {
+  AddUser("Ann Smith", "asmith");
+  AddUser("Bob Jones", "bjones");
+  const std::string dn = "/o=Org/ou=Site/cn=Recipients/cn=asmith";
+  for (const std::string& toName : {"[EX:" + dn + "]", "EX:" + dn}) {
+    SCOPED_TRACE(toName);
+    ASSERT_EQ(mapi::FolderFiles(mapi::kSubmittedFolder).DeleteAll(), S_OK);
+    ASSERT_EQ(SubmitMailToExchange("Ann's Pager", "5551234", toName, "Reply from Text Message Device", "yes"), S_OK);
+    const std::vector<mapi::MessageData> spool = Submitted();
+    ASSERT_EQ(spool.size(), 1u);
+    ASSERT_EQ(spool[0].recipients.size(), 1u);
+    EXPECT_EQ(Text(spool[0].recipients[0].props, mapi::PR_DISPLAY_NAME), "Ann Smith");
+    EXPECT_EQ(Text(spool[0].recipients[0].props, mapi::PR_EMAIL_ADDRESS), dn);
+  }
+  EXPECT_EQ(SubmitMailToExchange("Pager", "1", "[EX:/o=Org/ou=Site/cn=Recipients/cn=gone]", "s", "b"),
+            mapi::MAPI_E_NOT_FOUND);
+}
+
+TEST_F(SubmitMailTest, AMailThatCannotBeSubmittedIsAnErrorEventWithTheSecretsMasked) {
+  const std::string from = "T/SNPP:h:444:0:1:user1:S3cretPW:80/12///80/0/0/ffffff/ffffff";
+  EXPECT_EQ(SubmitMailToExchange("Pager", from, "[EX:/o=Org/cn=gone]", "Text Message Delivery Receipt", "b"),
+            mapi::MAPI_E_NOT_FOUND);
+  const std::string events = Events();
+  EXPECT_NE(events.find("The mail \"Text Message Delivery Receipt\" from Pager"), std::string::npos) << events;
+  EXPECT_NE(events.find("to [EX:/o=Org/cn=gone] could not be submitted"), std::string::npos) << events;
+  EXPECT_EQ(events.find("S3cretPW"), std::string::npos) << events;
+}
+
 TEST_F(SubmitMailTest, WithoutGatewayObjectsNothingIsSubmitted) {
   AddUser("Ann Smith", "asmith");
   ClearGatewayMapiObjects();
@@ -164,6 +193,21 @@ TEST_F(SmtpAddressTest, ThePrimaryProxyIsTakenWhateverItsPlace) {
     EXPECT_EQ(MAPI_GetSMTPAddress(c.name, address), S_OK) << c.name;
     EXPECT_EQ(address, c.expected) << c.name;
   }
+}
+
+TEST_F(SmtpAddressTest, TracesOfTheSubmissionAndTheProxiesMaskDeviceSecrets) {
+  const std::string device = "A/SNPP:h:444:0:1:user1:S3cretPW:80/12///80/0/0/ffffff/ffffff";
+  AddUser("Ann Smith", "asmith", {"SMTP:ann@example.com", "QVNX:" + device});
+  const uint32_t mask = GetDebugMask();
+  SetDebugMask(0xFFFFFFFF);
+  EXPECT_EQ(SubmitMailToExchange("Pager", device, "Ann Smith", "s", "b"), S_OK);
+  std::string address;
+  EXPECT_EQ(MAPI_GetSMTPAddress("Ann Smith", address), S_OK);
+  SetDebugMask(mask);
+  const std::string events = Events();
+  EXPECT_NE(events.find("A/SNPP:h:444:0:1:user1::80/12///80"), std::string::npos) << events;
+  EXPECT_NE(events.find("QVNX:A/SNPP:h:444:0:1:user1::80/12///80"), std::string::npos) << events;
+  EXPECT_EQ(events.find("S3cretPW"), std::string::npos) << events;
 }
 
 TEST_F(SmtpAddressTest, ANameThatDoesNotResolveLeavesTheResultAndGivesTheCode) {

@@ -218,7 +218,8 @@ TEST_F(ReportsTest, WhichReportsAreMade) {
       {"envelope is original", ReportKind::kNdr, nullptr,
        Plus(Sender("Env"), {PropValue::String(mapi::PR_MESSAGE_CLASS, "IPM.NOTE")}), {NdrRecipientDefaults(Recipients({"P"})[0])},
        S_OK, 1, 1},
-      {"dr unwanted", ReportKind::kDr, &original, {}, {drUnwanted, drWanted}, S_OK, 0, 0},
+      {"dr unwanted", ReportKind::kDr, &original, {}, {drUnwanted}, S_OK, 0, 0},
+      {"dr unwanted first", ReportKind::kDr, &original, {}, {drUnwanted, drWanted}, S_OK, 1, 1},
       {"dr wanted first", ReportKind::kDr, &original, {}, {drWanted, drUnwanted}, S_OK, 1, 1},
       {"dr flag absent", ReportKind::kDr, &original, {}, {drRow}, S_OK, 1, 1},
   };

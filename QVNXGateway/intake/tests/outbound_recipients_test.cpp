@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "QVNXGateway/exchange/tests/exchange_fixture.h"
+#include "QVNXGateway/flow/message_list.h"
 #include "QVNXGateway/intake/address_entries.h"
 #include "QVNXGateway/intake/report_envelope.h"
 #include "platform/mapi/entry_ids.h"
@@ -129,6 +130,39 @@ TEST_F(OutboundRecipientsTest, RecipientsOfAnotherTypeTheGatewayAnswersForAreDro
   }
 }
 
+TEST_F(OutboundRecipientsTest, EachKeptRowKeepsItsOwnDirectoryName) {
+  AddUser("Pager Two", "pager2", {"QVNX:A/SMTP:5552323@sms.example"});
+  const std::string kDevice2Dn = "/o=Org/ou=Site/cn=Recipients/cn=pager2";
+  const mapi::PropList mail = OneOffRow("Mail", "SMTP", "x@example.com");
+  struct Case {
+    const char* label;
+    mapi::AdrList rows;
+    std::vector<std::string> directoryNames;  // of the message's recipients, in order
+  } cases[] = {
+      {"dropped row first", {mail, DirectoryRow("Pager One", kDeviceDn), DirectoryRow("Pager Two", kDevice2Dn)},
+       {kDeviceDn, kDevice2Dn}},
+      {"dropped row between", {DirectoryRow("Pager One", kDeviceDn), mail, DirectoryRow("Pager Two", kDevice2Dn)},
+       {kDeviceDn, kDevice2Dn}},
+      {"two dropped rows", {mail, mail, DirectoryRow("Pager Two", kDevice2Dn)}, {kDevice2Dn}},
+      {"none dropped", {DirectoryRow("Pager Two", kDevice2Dn), DirectoryRow("Pager One", kDeviceDn)},
+       {kDevice2Dn, kDeviceDn}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    MessageList messages(nullptr, nullptr);
+    std::shared_ptr<mapi::Message> envelope = Envelope(c.rows);
+    ASSERT_EQ(messages.SetDNList(*envelope), 0);
+    std::vector<size_t> kept;
+    ASSERT_EQ(ProcessOutboundRecipients(*GetGatewayAddressBook(), *envelope, "QVNX", &kept), S_OK);
+    messages.KeepDNListRows(kept);
+    MessageRecord* message = messages.AddMessage(envelope, envelope->entry_id(), "ENVELOPE.IPM");
+    ASSERT_NE(message, nullptr);
+    std::vector<std::string> names;
+    for (const auto& r : message->Recipients) names.push_back(r->DirectoryName);
+    EXPECT_EQ(names, c.directoryNames);
+  }
+}
+
 TEST_F(OutboundRecipientsTest, AProxyAddressWithoutATypeAbortsTheEnvelope) {
   AddUser("Broken", "broken", {"no-colon-here", "QVNX:A/TAP:1"});
   std::shared_ptr<mapi::Message> envelope =
@@ -157,6 +191,16 @@ TEST_F(OutboundRecipientsTest, TheReportPathMapsOneOffAddressesBackToTheirDirect
     ASSERT_NE(responsible, nullptr);
     EXPECT_TRUE(responsible->b());
   }
+}
+
+TEST_F(OutboundRecipientsTest, EntriesWithoutASearchKeyAreNotLookedUp) {
+  mapi::AdrList list{{PropValue::String(mapi::PR_DISPLAY_NAME, "No Key"), PropValue::String(mapi::PR_ADDRTYPE, "X"),
+                      PropValue::String(mapi::PR_EMAIL_ADDRESS, "y"), PropValue::Null(),
+                      PropValue::Binary(mapi::PR_ENTRYID, "e")}};
+  const mapi::AdrList before = list;
+  source_->FailNextCalls(1, E_FAIL);  // a look-up would fail
+  EXPECT_EQ(ResolveBySearchKey(*GetGlobalAddressList(), list), S_OK);
+  EXPECT_EQ(list, before);
 }
 
 TEST_F(OutboundRecipientsTest, SystemAdministratorBecomesTheOneOffOfTypeSystem) {

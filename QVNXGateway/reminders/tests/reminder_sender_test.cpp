@@ -6,6 +6,8 @@
 
 #include "QVNXGateway/reminders/reminder_manager.h"
 #include "QVNXGateway/reminders/tests/reminder_fixture.h"
+#include "QVNXGateway/events/event_writers.h"
+#include "platform/base/files.h"
 #include "platform/sync/clock.h"
 #include "tests/support/temp_root.h"
 
@@ -24,6 +26,14 @@ displayName: Pager Away
 targetAddress: PAGE:A/SNPP:paging.example.com:444/7000001///0/1/0/ffffff/ffffff
 extensionName: QVNX
 extensionAttribute1: 1,CN=Bob Builder,CN=Users,DC=quorvane,DC=test
+
+dn: CN=Pager Secret,CN=Users,DC=quorvane,DC=test
+objectClass: contact
+cn: Pager Secret
+displayName: Pager Secret
+targetAddress: PAGE:A/SNPP:paging.example.com:444:0:1:user1:S3cretPW:80/7000002///0/1/0/ffffff/ffffff
+extensionName: QVNX
+extensionAttribute1: 0,CN=Alice Admin,CN=Users,DC=quorvane,DC=test
 
 dn: CN=Pager Broken,CN=Users,DC=quorvane,DC=test
 objectClass: contact
@@ -85,7 +95,7 @@ class ReminderSenderTest : public ::testing::Test {
 };
 
 TEST_F(ReminderSenderTest, DueRemindersGoOutOnePerPassInDueOrder) {
-  ASSERT_EQ(manager_.PersonCount(), 3u);
+  ASSERT_EQ(manager_.PersonCount(), 4u);
   const time_t now = clock_.Now();
   Remind("Pager One", now + 600, "Later");  // due in 10 minutes
   Remind("Pager One", now, "Standup");       // two due at the same second:
@@ -138,6 +148,20 @@ TEST_F(ReminderSenderTest, RemindersThatCannotGoOutAreDroppedWithoutLeftovers) {
   EXPECT_TRUE(rig_.QueuedPages().empty());
   EXPECT_EQ(rig_.Messages.GetMessageCount(), 0u);
   EXPECT_EQ(RemindersLeft("Pager One"), 0u);
+}
+
+TEST_F(ReminderSenderTest, TheReminderTraceMasksTheDevicePassword) {
+  const uint32_t mask = GetDebugMask();
+  SetDebugMask(0xFFFFFFFF);
+  Remind("Pager Secret", clock_.Now(), "Board meeting");
+  manager_.SendRemindersPass();
+  SetDebugMask(mask);
+  std::string events;
+  qvnx::base::ReadWholeFile(root_.path() / "eventlog" / "Application.log", events);
+  EXPECT_NE(events.find("Sending outlook reminder to Pager Secret (A/SNPP:paging.example.com:444:0:1:user1::80/"),
+            std::string::npos)
+      << events;
+  EXPECT_EQ(events.find("S3cretPW"), std::string::npos) << events;
 }
 
 TEST_F(ReminderSenderTest, WithoutAMessageFlowNothingIsSent) {

@@ -236,8 +236,9 @@ TEST_F(SmtpEnginePeerTest, FailedPageGivesEvent5000AndTheNextPageIsTried) {
     const auto reported = events_.WithId(5000);
     ASSERT_EQ(reported.size(), row.relayUp ? 1u : 2u);
     EXPECT_EQ(reported[0].message_id, kEventSmtpSendFailed);
-    EXPECT_EQ(reported[0].strings, (std::vector<std::string>{row.pin, kTemplate, row.wantCode}));
-    EXPECT_NE(reported[0].text.find("to SMTP server at %p@pager.example.com.  Error code " +
+    const std::string relay = "127.0.0.1:" + std::to_string(row.relayUp ? server.port() : closedPort);
+    EXPECT_EQ(reported[0].strings, (std::vector<std::string>{row.pin, relay, row.wantCode}));
+    EXPECT_NE(reported[0].text.find("to SMTP server at " + relay + ".  Error code " +
                                     std::string(row.wantCode) + " was received."),
               std::string::npos)
         << reported[0].text;

@@ -110,6 +110,26 @@ TEST(MessageFile, RefusesMalformedText) {
   }
 }
 
+// A message file whose embedded messages nest `depth` deep.
+std::string NestedFile(int depth) {
+  std::string text = "QVNX-MAPI 1\n001a001e IPM.Note\n";
+  for (int i = 0; i < depth; ++i) text += "attachment 0\nembedded\n";
+  for (int i = 0; i < depth; ++i) text += "end\nend\n";
+  return text;
+}
+
+TEST(MessageFile, EmbeddedMessagesNestOnlyToTheLimit) {
+  struct Case {
+    int depth;
+    bool read;
+  } cases[] = {{kMaxEmbeddingDepth, true}, {kMaxEmbeddingDepth + 1, false}, {100000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depth);
+    MessageData m;
+    EXPECT_EQ(DecodeMessage(NestedFile(c.depth), m), c.read);
+  }
+}
+
 TEST(MessageFile, StoreValuesSkipsPlaceholdersAndComputedAndReplacesById) {
   PropList bag = {PropValue::String(PR_SUBJECT, "old"), PropValue::Long(PR_PRIORITY, 1)};
   StoreValues(bag,

@@ -195,5 +195,19 @@ TEST_F(MtaToolTest, BadInputIsRefusedAndNothingIsWritten) {
   EXPECT_TRUE(ids.empty());
 }
 
+TEST_F(MtaToolTest, ADropRemovesTheTemporaryFileOfADropKilledMidWrite) {
+  const std::filesystem::path folder = FolderFiles(kMtsOutFolder).Directory();
+  const std::filesystem::path stale = folder / (std::string(32, 'b') + ".msg.tmpAb12Cd");
+  const std::filesystem::path other = folder / "notes.tmp";
+  std::ofstream(stale) << "QVNX-MAPI 1\n001a";
+  std::ofstream(other) << "kept";
+  ASSERT_EQ(RunMta("drop " + WriteDescription(root_.path(), "env.txt", kEnvelope)).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(other)) << "only message temporaries are removed";
+  std::vector<std::string> ids;
+  ASSERT_EQ(FolderFiles(kMtsOutFolder).List(ids), S_OK);
+  EXPECT_EQ(ids.size(), 1u);
+}
+
 }  // namespace
 }  // namespace qvnx::mapi::testing

@@ -1,10 +1,18 @@
 // New-mail notifications on MTS-OUT, for envelopes dropped by qvnx-mta and saved in this process.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <mutex>
+#include <thread>
 
+#include "platform/base/files.h"
 #include "platform/mapi/entry_ids.h"
+#include "platform/mapi/new_mail_watch.h"
 #include "platform/mapi/tests/gateway_fixture.h"
 #include "platform/mapi/tests/mta_tool.h"
 #include "platform/sync/event.h"
@@ -80,6 +88,47 @@ TEST_F(NotifyTest, OnlyNewMessagesOfTheWatchedFolderAreNewMail) {
   got = NextBatch();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].entry_id, second->entry_id());
+}
+
+TEST_F(NotifyTest, AfterTheWatchQueueOverflowedTheFolderIsLookedAtAgain) {
+  // A sink that holds the watch's thread on its first batch, so that the kernel's queue overflows.
+  sync::Event holding(sync::ResetMode::kManual), release(sync::ResetMode::kManual);
+  std::mutex mu;
+  std::vector<EntryId> seen;
+  std::shared_ptr<AdviseSink> sink;
+  ASSERT_EQ(HrAllocAdviseSink(
+                [&](void*, const std::vector<Notification>& batch) -> uint32_t {
+                  holding.Set();
+                  release.Wait(30000);
+                  std::lock_guard<std::mutex> lock(mu);
+                  for (const Notification& n : batch) seen.push_back(n.entry_id);
+                  return 0;
+                },
+                nullptr, sink),
+            S_OK);
+  std::unique_ptr<NewMailWatch> watch;
+  ASSERT_EQ(NewMailWatch::Start(kMtsOutFolder, sink, watch), S_OK);
+  auto first = SavedMessage(*mts_out_, {PropValue::String(PR_MESSAGE_CLASS, "ENVELOPE.IPM")});
+  ASSERT_TRUE(holding.Wait(10000));
+
+  // More events than the queue holds (two names alternate, so the kernel does not merge them).
+  std::string limit;
+  ASSERT_TRUE(base::ReadWholeFile("/proc/sys/fs/inotify/max_queued_events", limit));
+  const std::filesystem::path folder = FolderFiles(kMtsOutFolder).Directory();
+  const std::string names[] = {(folder / "a.txt").string(), (folder / "b.txt").string()};
+  for (long i = 0; i <= std::stol(limit); ++i) ::close(::open(names[i % 2].c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  auto lost = SavedMessage(*mts_out_, {PropValue::String(PR_MESSAGE_CLASS, "ENVELOPE.IPM")});
+  release.Set();
+
+  auto seenLost = [&] {
+    std::lock_guard<std::mutex> lock(mu);
+    return std::find(seen.begin(), seen.end(), lost->entry_id()) != seen.end();
+  };
+  for (int i = 0; i < 500 && !seenLost(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(seenLost()) << "the message saved while the queue overflowed is new mail";
+  watch.reset();
+  std::lock_guard<std::mutex> lock(mu);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), first->entry_id()), 1) << "a known message is not new again";
 }
 
 TEST_F(NotifyTest, UnadviseReleasesTheSink) {

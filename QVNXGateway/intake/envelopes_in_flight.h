@@ -1,0 +1,21 @@
+#pragma once
+// Envelopes of MTS-OUT that the message list took and that wait for their reports. An envelope stays in
+// MTS-OUT until its reports are written, so that a stop, a full store or a directory that went away
+// loses no message: what was not reported is taken again at the next start. While it waits, the intake
+// passes it over (MTS-OUT is read again from its beginning after each new mail).
+//
+// Any thread; the calls are serialised by an internal lock.
+
+#include <string>
+
+#include "platform/base/hresult.h"
+
+// Remembers that the envelope `entryId` was taken into the message list.
+void MarkEnvelopeTaken(const std::string& entryId);
+// Whether `entryId` was taken and not yet finished.
+bool IsEnvelopeTaken(const std::string& entryId);
+// The reports of `entryId` are written: the envelope is deleted from MTS-OUT and forgotten. E_FAIL when
+// it could not be deleted (an error event says so; it stays taken, so it is not paged twice in this run).
+HRESULT FinishTakenEnvelope(const std::string& entryId);
+// Tests: forget every taken envelope.
+void ForgetTakenEnvelopesForTest();

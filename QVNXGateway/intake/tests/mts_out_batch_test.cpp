@@ -1,0 +1,155 @@
+// A batch of MTS-OUT rows against the gateway's objects: an envelope that cannot be paged is answered
+// with a non-delivery report and an event saying why, and is deleted only once that report is written;
+// an envelope that was taken stays in MTS-OUT until its reports are written and is not taken twice.
+
+#include "QVNXGateway/intake/mts_out_batch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "QVNXGateway/exchange/tests/exchange_fixture.h"
+#include "QVNXGateway/flow/message_list.h"
+#include "QVNXGateway/gateway/gateway_mode.h"
+#include "QVNXGateway/gateway/gateway_objects.h"
+#include "QVNXGateway/intake/envelopes_in_flight.h"
+#include "platform/mapi/entry_ids.h"
+
+namespace {
+
+using namespace exchange_testing;
+using mapi::PropValue;
+
+const std::string kDeviceDn = "/o=Org/ou=Site/cn=Recipients/cn=pager1";
+
+class MtsOutBatchTest : public ExchangeTest {
+ protected:
+  void SetUp() override {
+    ExchangeTest::SetUp();
+    if (HasFatalFailure()) return;
+    AddUser("Pager One", "pager1", {"QVNX:A/SMTP:5551212@sms.example"});
+    ASSERT_EQ(CreateGatewayObjects(kExchangeMode, "SRV1"), S_OK);
+  }
+
+  void TearDown() override {
+    DestroyGatewayObjects();
+    ReleaseDispatchLock();
+    ResetGatewayObjectsForTest();
+    ForgetTakenEnvelopesForTest();
+    ExchangeTest::TearDown();
+  }
+
+  // An envelope in MTS-OUT whose original is "Disk alarm" from Ann, with these recipient rows.
+  std::shared_ptr<mapi::Message> Envelope(const mapi::AdrList& rows) {
+    std::shared_ptr<mapi::Message> envelope =
+        SavedMessage(*mts_out_, {PropValue::String(mapi::PR_MESSAGE_CLASS, "ENVELOPE.IPM.NOTE")});
+    int32_t number = 0;
+    std::shared_ptr<mapi::Attach> attachment;
+    std::shared_ptr<mapi::Message> original;
+    EXPECT_EQ(envelope->CreateAttach(0, number, attachment), S_OK);
+    EXPECT_EQ(attachment->SetProps({PropValue::Long(mapi::PR_ATTACH_METHOD, mapi::ATTACH_EMBEDDED_MSG)}), S_OK);
+    EXPECT_EQ(attachment->OpenProperty(mapi::PR_ATTACH_DATA_OBJ, mapi::MAPI_CREATE | mapi::MAPI_MODIFY, original),
+              S_OK);
+    EXPECT_EQ(original->SetProps({PropValue::String(mapi::PR_MESSAGE_CLASS, "IPM.NOTE"),
+                                  PropValue::String(mapi::PR_NORMALIZED_SUBJECT, "Disk alarm"),
+                                  PropValue::String(mapi::PR_SENDER_NAME, "Ann"),
+                                  PropValue::Binary(mapi::PR_SENDER_ENTRYID, "id-Ann")}),
+              S_OK);
+    EXPECT_EQ(original->SaveChanges(mapi::KEEP_OPEN_READWRITE), S_OK);
+    EXPECT_EQ(attachment->SaveChanges(mapi::KEEP_OPEN_READWRITE), S_OK);
+    if (!rows.empty()) EXPECT_EQ(envelope->ModifyRecipients(0, rows), S_OK);
+    EXPECT_EQ(envelope->SaveChanges(mapi::KEEP_OPEN_READWRITE), S_OK);
+    return envelope;
+  }
+
+  static mapi::PropList DeviceRow() {
+    return {PropValue::String(mapi::PR_DISPLAY_NAME, "Pager One"), PropValue::String(mapi::PR_ADDRTYPE, "EX"),
+            PropValue::String(mapi::PR_EMAIL_ADDRESS, kDeviceDn),
+            PropValue::Binary(mapi::PR_ENTRYID, mapi::MakeDirectoryEntryId(mapi::DT_MAILUSER, kDeviceDn)),
+            PropValue::Bool(mapi::PR_RESPONSIBILITY, true), PropValue::Long(mapi::PR_RECIPIENT_TYPE, 1)};
+  }
+  static mapi::PropList MailRow() {
+    return {PropValue::String(mapi::PR_DISPLAY_NAME, "Mail"), PropValue::String(mapi::PR_ADDRTYPE, "SMTP"),
+            PropValue::String(mapi::PR_EMAIL_ADDRESS, "x@example.com"),
+            PropValue::Binary(mapi::PR_ENTRYID, mapi::MakeOneOffEntryId({"Mail", "SMTP", "x@example.com", false})),
+            PropValue::Bool(mapi::PR_RESPONSIBILITY, true), PropValue::Long(mapi::PR_RECIPIENT_TYPE, 1)};
+  }
+  static mapi::PropList RowWithoutAddress() {
+    return {PropValue::String(mapi::PR_DISPLAY_NAME, "Nobody"), PropValue::String(mapi::PR_ADDRTYPE, "EX"),
+            PropValue::Long(mapi::PR_RECIPIENT_TYPE, 1)};
+  }
+
+  static void RunBatch(const std::vector<mapi::EntryId>& ids) {
+    NewMailHandlerBlock block;
+    for (const mapi::EntryId& id : ids) block.rows.push_back({PropValue::Binary(mapi::PR_ENTRYID, id)});
+    ProcessMtsOutBatch(block);
+  }
+
+  // Replaces MTS-IN, where reports are written, by a file (a store that takes no more files).
+  static void BlockReports(bool blocked) {
+    const std::filesystem::path mtsIn = mapi::FolderFiles(mapi::kMtsInFolder).Directory();
+    std::filesystem::remove_all(mtsIn);
+    if (blocked) std::ofstream(mtsIn) << "full";
+  }
+};
+
+TEST_F(MtsOutBatchTest, AnEnvelopeThatCannotBePagedIsAnsweredAndExplained) {
+  struct Case {
+    const char* label;
+    mapi::AdrList rows;
+    bool reportsBlocked;
+    size_t reports;     // non-delivery reports submitted
+    bool leftInMtsOut;  // the envelope stays for the next pass
+    const char* event;
+  } cases[] = {
+      {"no recipient rows", {}, false, 0, false, "it has no recipient rows; it is deleted without a report."},
+      {"a row without an address", {DeviceRow(), RowWithoutAddress()}, false, 1, false,
+       "a recipient row has no address; its recipients get a non-delivery report (code 15)."},
+      {"no row for this gateway", {MailRow()}, false, 1, false,
+       "none of its recipients could be resolved to a device of this gateway"},
+      {"report cannot be written", {RowWithoutAddress()}, true, 0, true,
+       "its non-delivery report could not be written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(mapi::FolderFiles(mapi::kSubmittedFolder).DeleteAll(), S_OK);
+    const size_t eventsBefore = Events().size();
+    const mapi::EntryId id = Envelope(c.rows)->entry_id();
+    BlockReports(c.reportsBlocked);
+    RunBatch({id});
+    BlockReports(false);
+
+    const std::vector<mapi::MessageData> spool = Submitted();
+    EXPECT_EQ(spool.size(), c.reports);
+    for (const mapi::MessageData& ndr : spool) {
+      EXPECT_EQ(Text(ndr.props, mapi::PR_MESSAGE_CLASS), "REPORT.IPM.NOTE.NDR");
+      for (const auto& r : ndr.recipients) EXPECT_EQ(Long(r.props, mapi::PR_NDR_DIAG_CODE), 15);
+    }
+    EXPECT_EQ(OpenMessage(id) != nullptr, c.leftInMtsOut);
+    const std::string events = Events().substr(eventsBefore);
+    EXPECT_NE(events.find("The envelope \"Disk alarm\" from Ann cannot be paged: "), std::string::npos) << events;
+    EXPECT_NE(events.find(c.event), std::string::npos) << events;
+    if (c.leftInMtsOut) ASSERT_EQ(mts_out_->DeleteMessages({id}, 0), S_OK);
+  }
+}
+
+TEST_F(MtsOutBatchTest, ATakenEnvelopeStaysInMtsOutUntilItsReportsAreWrittenAndIsTakenOnce) {
+  const mapi::EntryId id = Envelope({DeviceRow()})->entry_id();
+  RunBatch({id});
+  EXPECT_TRUE(IsEnvelopeTaken(id));
+  EXPECT_NE(OpenMessage(id), nullptr) << "deleted before its reports were written";
+
+  MessageList* messages = GetMessageList();
+  ASSERT_NE(messages, nullptr);
+  RunBatch({id});
+  EXPECT_LE(messages->GetMessageCount() + messages->GetHeldCount(), 1u) << "taken twice";
+
+  EXPECT_EQ(FinishTakenEnvelope(id), S_OK);
+  EXPECT_FALSE(IsEnvelopeTaken(id));
+  EXPECT_EQ(OpenMessage(id), nullptr);
+}
+
+}  // namespace
