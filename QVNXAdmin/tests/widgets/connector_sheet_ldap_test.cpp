@@ -1,0 +1,238 @@
+// The connector's property sheet as an administrator meets it: qvnx-console's window loads the
+// registered snap-in, opens the connector node's Properties, and the test switches to each page with
+// a click on its tab, checks that the page shows the stored values, changes one control with a click
+// or a key press, and presses Apply. The directory must then hold exactly that one change.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "QVNXAdmin/pages/address_space_page_logic.h"
+#include "QVNXAdmin/pages/logging_page_logic.h"
+#include "QVNXAdmin/pages/modems_page_logic.h"
+#include "QVNXAdmin/pages/notification_page_logic.h"
+#include "platform/console/core/scripted_prompter.h"
+#include "platform/console/host/console_window.h"
+#include "platform/console/host/property_sheet_dialog.h"
+#include "platform/console/host/tests/qt_test_env.h"
+#include "platform/console/tools/regsvr.h"
+#include "tests/support/slapd_fixture.h"
+
+namespace {
+
+using namespace qvnxadmin;
+using qvnx::console::ConsoleCore;
+using qvnx::console::ConsoleWindow;
+using qvnx::console::ExtensionManager;
+using qvnx::console::PropertySheetDialog;
+using qvnx::console::ScriptedPrompter;
+
+constexpr const char* kConnectors =
+    "Exchange System Manager/First Organization/Administrative Groups/First Administrative Group/"
+    "Routing Groups/First Routing Group/Connectors";
+constexpr const char* kConnectorDn =
+    "CN=QuorvaneEXSRV1,CN=Connections,CN=First Routing Group,CN=Routing Groups,CN=First Administrative "
+    "Group,CN=Administrative Groups,CN=First Organization,CN=Microsoft Exchange,CN=Services,CN=Configuration,"
+    "DC=quorvane,DC=test";
+
+// A complete stored configuration (lines 0-38) in the form the snap-in writes it, so that an apply
+// that changes nothing writes the same text back. Logging is on, NDRs are sent, one modem is set up.
+const std::vector<std::string> kStoredLines = {
+    "10.0", "SRV1", "", "--", "5", "1", "1", "3", "212", "9", "Hayes Compatible", "COM1", "ATZ",
+    "1",  // 13 Enable
+    "1", "0", "0", "/var/log/qvnx", "1", "1", "1", "7", "4096",  // 14-22
+    "%f %s %m", "5", "", "", "0", "", "Paging failed", "1", "No such pager", "0", "", "", "10", "", "0", ""};
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+QString Id(int id) { return QString::number(id); }
+
+struct PageCase {
+  const char* tab;
+  // What the page must show on its first view (checked before anything is touched).
+  std::function<void(QWidget* page)> shows;
+  // One change, as the user makes it.
+  std::function<void(QWidget* page)> change;
+  std::map<size_t, std::string> changed_lines;  // configuration line -> new text
+  std::vector<std::string> routing_list;        // the routingList values after the apply
+};
+
+void ExpectChecked(QWidget* page, int id, bool checked) {
+  auto* box = page->findChild<QAbstractButton*>(Id(id));
+  ASSERT_NE(box, nullptr) << id;
+  EXPECT_EQ(box->isChecked(), checked) << "control " << id;
+}
+
+void ExpectText(QWidget* page, int id, const QString& text) {
+  QWidget* w = page->findChild<QWidget*>(Id(id));
+  ASSERT_NE(w, nullptr) << id;
+  QString shown;
+  if (auto* e = qobject_cast<QLineEdit*>(w)) shown = e->text();
+  if (auto* p = qobject_cast<QPlainTextEdit*>(w)) shown = p->toPlainText();
+  if (auto* c = qobject_cast<QComboBox*>(w)) shown = c->currentText();
+  EXPECT_EQ(shown.toStdString(), text.toStdString()) << "control " << id;
+}
+
+void Click(QWidget* page, int id) {
+  auto* button = page->findChild<QAbstractButton*>(Id(id));
+  ASSERT_NE(button, nullptr) << id;
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+}
+
+const std::vector<PageCase>& Cases() {
+  static const std::vector<PageCase> cases = {
+      {"Modems",
+       [](QWidget* page) {
+         ExpectText(page, IDC_MODEMS_AREACODE, "212");
+         ExpectText(page, IDC_MODEMS_PREFIX, "9");
+         auto* list = page->findChild<QListWidget*>(Id(IDC_MODEMS_LIST));
+         ASSERT_NE(list, nullptr);
+         ASSERT_EQ(list->count(), 1);
+         EXPECT_EQ(list->item(0)->text().toStdString(), "COM1: Hayes Compatible");
+       },
+       [](QWidget* page) {
+         auto* area = page->findChild<QLineEdit*>(Id(IDC_MODEMS_AREACODE));
+         area->setFocus();
+         area->end(false);
+         QTest::keyClicks(area, "4");
+       },
+       {{8, "2124"}},
+       {"PAGE:*;1"}},
+      {"Logging",
+       [](QWidget* page) {
+         ExpectChecked(page, IDC_LOG_ENABLE, true);
+         ExpectText(page, IDC_LOG_FORMAT, "Brief");
+         ExpectChecked(page, IDC_LOG_NEWFILE, true);
+         ExpectChecked(page, IDC_LOG_LIMITSIZE, false);
+         ExpectText(page, IDC_LOG_MAXNUMBER, "7");
+         ExpectText(page, IDC_LOG_MAXSIZE, "4096");
+         ExpectText(page, IDC_LOG_DIRECTORY, "/var/log/qvnx");
+       },
+       [](QWidget* page) { Click(page, IDC_LOG_LIMITSIZE); },
+       {{16, "1"}},
+       {"PAGE:*;1"}},
+      {"Notification",
+       [](QWidget* page) {
+         ExpectChecked(page, IDC_NDR_SEND, true);
+         ExpectText(page, IDC_NDR_TEXT, "Paging failed");
+         ExpectText(page, IDC_NDR_INVALID, "No such pager");
+       },
+       [](QWidget* page) { Click(page, IDC_NDR_SEND); },
+       {{30, "0"}},
+       {"PAGE:*;1"}},
+      {"Address Space",
+       [](QWidget* page) {
+         ExpectText(page, IDC_AS_TYPE, "PAGE");
+         ExpectChecked(page, IDC_AS_ORGANIZATION, true);
+         auto* list = page->findChild<QTreeWidget*>(Id(IDC_AS_LIST));
+         ASSERT_NE(list, nullptr);
+         ASSERT_EQ(list->topLevelItemCount(), 1);
+         EXPECT_EQ(list->topLevelItem(0)->text(0), "*");
+         EXPECT_EQ(list->topLevelItem(0)->text(1), "1");
+       },
+       [](QWidget* page) { Click(page, IDC_AS_ROUTINGGROUP); },
+       {},
+       {"Local:PAGE:*;1"}},
+  };
+  return cases;
+}
+
+class ConnectorSheetWindow : public qvnx::testing::SlapdFixture {
+ protected:
+  void SetUp() override {
+    SlapdFixture::SetUp();
+    qvnx::console::testing::App();
+    std::ostringstream out, err;
+    ASSERT_EQ(qvnx::console::RunRegsvr({QVNXADMIN_PLUGIN}, out, err), 0) << err.str();
+    AddEntries(std::string("dn: ") + kConnectorDn + "\nchangetype: modify\nreplace: delivEITs\ndelivEITs:: " +
+               QByteArray::fromStdString(JoinLines(kStoredLines)).toBase64().toStdString() + "\n");
+  }
+
+  static std::vector<std::string> StoredLines() {
+    const std::vector<std::string> values = AttributeValues(kConnectorDn, "delivEITs");
+    return values.size() == 1 ? SplitLines(values[0]) : std::vector<std::string>{};
+  }
+};
+
+TEST_F(ConnectorSheetWindow, EachPageShowsTheStoredValuesAndAppliesOnlyTheChangeMade) {
+  for (const PageCase& c : Cases()) {
+    SCOPED_TRACE(c.tab);
+    ScriptedPrompter prompter;
+    ExtensionManager manager;
+    ConsoleCore core(manager);
+    {
+      ConsoleWindow window(core);
+      core.AddRoots();
+      window.show();
+      ASSERT_TRUE(window.ShowPath(kConnectors)) << core.last_error();
+      QTreeWidgetItem* node = window.scope_tree()->currentItem()->child(0);
+      ASSERT_NE(node, nullptr);
+      PropertySheetDialog* sheet = window.ShowProperties(node->data(0, Qt::UserRole + 1).value<qlonglong>());
+      ASSERT_NE(sheet, nullptr);
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+
+      auto* tabs = sheet->findChild<QTabWidget*>();
+      int index = -1;
+      for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->tabText(i) == c.tab) index = i;
+      }
+      ASSERT_GE(index, 0);
+      QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+      ASSERT_EQ(tabs->currentIndex(), index);
+      QWidget* page = tabs->currentWidget();
+      c.shows(page);
+      c.change(page);
+
+      QPushButton* apply = sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply);
+      ASSERT_TRUE(apply->isEnabled()) << "the change marked the page";
+      QTest::mouseClick(apply, Qt::LeftButton);
+      EXPECT_FALSE(apply->isEnabled());
+      sheet->close();
+    }
+    core.Shutdown();
+
+    std::vector<std::string> want = kStoredLines;
+    for (const auto& [line, text] : c.changed_lines) want[line] = text;
+    const std::vector<std::string> got = StoredLines();
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "line " << i;
+    EXPECT_EQ(AttributeValues(kConnectorDn, "routingList"), c.routing_list);
+    // Put the stored state back for the next page.
+    AddEntries(std::string("dn: ") + kConnectorDn + "\nchangetype: modify\nreplace: delivEITs\ndelivEITs:: " +
+               QByteArray::fromStdString(JoinLines(kStoredLines)).toBase64().toStdString() +
+               "\n-\nreplace: routingList\nroutingList: PAGE:*;1\n");
+  }
+}
+
+}  // namespace
