@@ -1,5 +1,7 @@
 #include "platform/console/host/console_window.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -63,7 +65,10 @@ ConsoleWindow::ConsoleWindow(ConsoleCore& core, QWidget* parent) : QMainWindow(p
   pad->addWidget(task_description_);
   task_buttons_ = new QVBoxLayout;
   pad->addLayout(task_buttons_);
+  listpad_title_ = new QLabel(taskpad_);
+  pad->addWidget(listpad_title_);
   listpad_ = new QTreeWidget(taskpad_);
+  listpad_->setObjectName("ListpadList");
   listpad_->setRootIsDecorated(false);
   pad->addWidget(listpad_, 1);
   stack_->addWidget(taskpad_);
@@ -179,21 +184,28 @@ void ConsoleWindow::RefreshResult() {
       connect(button, &QPushButton::clicked, this, [this, copy] { core_.RunTask(copy); });
       task_buttons_->addWidget(button);
     }
+    listpad_title_->setText(ToQString(pane.listpad_title));
+    listpad_title_->setVisible(pane.listpad);
     listpad_->setVisible(pane.listpad);
-    listpad_->setHeaderLabel(ToQString(pane.listpad_title));
+    if (pane.listpad) FillList(listpad_, pane);
     return;
   }
   stack_->setCurrentWidget(list_);
-  list_->clear();
+  FillList(list_, pane);
+}
+
+// The columns and rows the snap-in inserted, in the result list or in a listpad's list.
+void ConsoleWindow::FillList(QTreeWidget* list, const ResultPane& pane) {
+  list->clear();
   QStringList headers;
   for (const ResultColumn& c : pane.columns) headers << ToQString(c.title);
-  list_->setColumnCount(headers.size());
-  list_->setHeaderLabels(headers);
+  list->setColumnCount(std::max<int>(headers.size(), 1));
+  list->setHeaderLabels(headers);
   for (int i = 0; i < static_cast<int>(pane.columns.size()); ++i) {
-    if (pane.columns[i].width > 0) list_->header()->resizeSection(i, pane.columns[i].width);
+    if (pane.columns[i].width > 0) list->header()->resizeSection(i, pane.columns[i].width);
   }
   for (const ResultRow& row : pane.rows) {
-    auto* item = new QTreeWidgetItem(list_);
+    auto* item = new QTreeWidgetItem(list);
     for (int i = 0; i < static_cast<int>(row.texts.size()); ++i) item->setText(i, ToQString(row.texts[i]));
     item->setIcon(0, ToIcon(core_.Image(row.image)));
   }

@@ -30,6 +30,8 @@ class ConsoleWindow : public QMainWindow {
 
   QTreeWidget* scope_tree() const { return tree_; }
   QTreeWidget* result_list() const { return list_; }
+  // The list of a listpad (the taskpad's columns and rows).
+  QTreeWidget* listpad_list() const { return listpad_; }
   // The tree item of a scope item (null when it is not shown).
   QTreeWidgetItem* TreeItem(HSCOPEITEM id) const;
   // Expands and selects the item of a name path ("Exchange System Manager/First Organization/...").
@@ -48,6 +50,7 @@ class ConsoleWindow : public QMainWindow {
   void RebuildTree();
   void AddTreeChildren(QTreeWidgetItem* parent, HSCOPEITEM id);
   void RefreshResult();
+  void FillList(QTreeWidget* list, const ResultPane& pane);
   void ShowHelp(const std::string& topic);
 
   ConsoleCore& core_;
@@ -58,6 +61,7 @@ class ConsoleWindow : public QMainWindow {
   QLabel* task_title_;
   QLabel* task_description_;
   QVBoxLayout* task_buttons_;
+  QLabel* listpad_title_;
   QTreeWidget* listpad_;
   std::map<HSCOPEITEM, QTreeWidgetItem*> tree_items_;
   std::map<PropertySheetModel*, PropertySheetDialog*> dialogs_;
