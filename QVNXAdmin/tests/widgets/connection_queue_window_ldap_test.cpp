@@ -3,6 +3,8 @@
 // call list; the taskpad's list shows the columns and the rows the snap-in inserted.
 
 #include <QHeaderView>
+#include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <sstream>
@@ -128,6 +130,18 @@ TEST_F(ConnectionQueueWindow, TheTaskpadListsTheCallsOfAConsoleModeConnector) {
     }
     EXPECT_EQ(list->topLevelItem(0)->text(1), "Alphanumeric");
     EXPECT_EQ(list->topLevelItem(1)->text(1), "Numeric");
+    // The task button reads the queue again (and the pane it sits on is rebuilt meanwhile).
+    QPushButton* refresh = nullptr;
+    for (QPushButton* b : window.findChildren<QPushButton*>()) {
+      if (b->text() == "Refresh Queue") refresh = b;
+    }
+    ASSERT_NE(refresh, nullptr);
+    QApplication::processEvents();
+    ASSERT_TRUE(refresh->isVisible());
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QApplication::processEvents();
+    list = window.listpad_list();
+    EXPECT_EQ(list->topLevelItemCount(), 2);
     const char* dir = std::getenv("QVNX_SCREENSHOT_DIR");
     window.grab().save(QString(dir != nullptr ? dir : QVNX_BINARY_ROOT) + "/connection-queue.png", "PNG");
   }

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -77,6 +78,14 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 QString Id(int id) { return QString::number(id); }
+
+// Saves a screenshot of the sheet as page-<tab>.png ("Address Space": page-address-space.png) in
+// $QVNX_SCREENSHOT_DIR (the README's shots come from here), or in the build tree.
+void SaveShot(QWidget* sheet, const QString& tab) {
+  const char* dir = std::getenv("QVNX_SCREENSHOT_DIR");
+  const QString name = "page-" + tab.toLower().replace(' ', '-') + ".png";
+  EXPECT_TRUE(sheet->grab().save(QString(dir != nullptr ? dir : QVNX_BINARY_ROOT) + "/" + name, "PNG")) << name.toStdString();
+}
 
 struct PageCase {
   const char* tab;
@@ -210,8 +219,10 @@ TEST_F(ConnectorSheetWindow, EachPageShowsTheStoredValuesAndAppliesOnlyTheChange
       ASSERT_GE(index, 0);
       QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
       ASSERT_EQ(tabs->currentIndex(), index);
+      QApplication::processEvents();  // lays out the page's widget, made on this first view
       QWidget* page = tabs->currentWidget();
       c.shows(page);
+      SaveShot(sheet, c.tab);
       c.change(page);
 
       QPushButton* apply = sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply);
@@ -233,6 +244,79 @@ TEST_F(ConnectorSheetWindow, EachPageShowsTheStoredValuesAndAppliesOnlyTheChange
                QByteArray::fromStdString(JoinLines(kStoredLines)).toBase64().toStdString() +
                "\n-\nreplace: routingList\nroutingList: PAGE:*;1\n");
   }
+}
+
+// The sheet at its default size, as qvnx-console opens it: every tab's title fits, number fields take
+// digits only, and the texts around a field stand on its line in the dialog's order.
+TEST_F(ConnectorSheetWindow, EveryTabAndLabelIsReadableAndNumberFieldsTakeDigitsOnly) {
+  ScriptedPrompter prompter;
+  ExtensionManager manager;
+  ConsoleCore core(manager);
+  {
+    ConsoleWindow window(core);
+    core.AddRoots();
+    window.show();
+    ASSERT_TRUE(window.ShowPath(kConnectors)) << core.last_error();
+    QTreeWidgetItem* node = window.scope_tree()->currentItem()->child(0);
+    PropertySheetDialog* sheet = window.ShowProperties(node->data(0, Qt::UserRole + 1).value<qlonglong>());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    SaveShot(sheet, "General");
+    auto* tabs = sheet->findChild<QTabWidget*>();
+    ASSERT_EQ(tabs->count(), 7);
+    for (int i = 0; i < tabs->count(); ++i) {
+      EXPECT_TRUE(tabs->tabBar()->rect().contains(tabs->tabBar()->tabRect(i))) << tabs->tabText(i).toStdString();
+      EXPECT_LE(tabs->tabBar()->fontMetrics().horizontalAdvance(tabs->tabText(i)), tabs->tabBar()->tabRect(i).width());
+    }
+    EXPECT_LE(tabs->tabBar()->tabRect(6).right(), tabs->width()) << "the last tab is inside the sheet";
+
+    auto* format = sheet->findChild<QLineEdit*>(Id(1006));
+    ASSERT_NE(format, nullptr);
+    EXPECT_GE(format->width(), format->fontMetrics().horizontalAdvance(format->text()) + 8)
+        << "the whole message format is seen";
+    for (int id : {1012, 1008, 1019}) {
+      auto* field = sheet->findChild<QLineEdit*>(Id(id));
+      ASSERT_NE(field, nullptr) << id;
+      field->setFocus();
+      field->selectAll();
+      QTest::keyClicks(field, "4x2");
+      EXPECT_EQ(field->text().toStdString(), "42") << id;
+    }
+
+    int logging = -1;
+    for (int i = 0; i < tabs->count(); ++i) {
+      if (tabs->tabText(i) == "Logging") logging = i;
+    }
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(logging).center());
+    QApplication::processEvents();  // the page's widget, made on this first view, is laid out
+    QWidget* page = tabs->currentWidget();
+    // "[x] Limit log file size to [4096] K bytes", "[x] Enable logging using [Brief] format".
+    struct Line {
+      int before, field;
+      const char* after;
+    } lines[] = {{IDC_LOG_LIMITSIZE, IDC_LOG_MAXSIZE, "K bytes"},
+                 {IDC_LOG_ENABLE, IDC_LOG_FORMAT, "format"},
+                 {IDC_LOG_LIMITNUMBER, IDC_LOG_MAXNUMBER, nullptr}};
+    for (const Line& line : lines) {
+      QWidget* before = page->findChild<QWidget*>(Id(line.before));
+      QWidget* field = page->findChild<QWidget*>(Id(line.field));
+      ASSERT_TRUE(before != nullptr && field != nullptr) << line.field;
+      const QRect b(before->mapTo(page, QPoint(0, 0)), before->size());
+      const QRect f(field->mapTo(page, QPoint(0, 0)), field->size());
+      EXPECT_TRUE(f.top() < b.bottom() && b.top() < f.bottom()) << line.field << " on the line of " << line.before;
+      EXPECT_GT(f.left(), b.left()) << line.field;
+      if (line.after == nullptr) continue;
+      QLabel* label = nullptr;
+      for (QLabel* l : page->findChildren<QLabel*>()) {
+        if (l->text() == line.after) label = l;
+      }
+      ASSERT_NE(label, nullptr) << line.after;
+      const QRect a(label->mapTo(page, QPoint(0, 0)), label->size());
+      EXPECT_TRUE(a.top() < f.bottom() && f.top() < a.bottom()) << line.after;
+      EXPECT_GE(a.left(), f.right()) << line.after << " follows its field";
+    }
+    sheet->close();
+  }
+  core.Shutdown();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "platform/console/core/help_text.h"
 #include "platform/console/host/property_sheet_dialog.h"
 #include "platform/console/host/qt_images.h"
 #include "platform/console/host/qt_prompter.h"
@@ -79,11 +80,13 @@ ConsoleWindow::ConsoleWindow(ConsoleCore& core, QWidget* parent) : QMainWindow(p
   setCentralWidget(splitter);
   resize(980, 560);
 
+  // The Action menu is the selected item's context menu (New, All Tasks, Properties, Help).
   QMenu* action = menuBar()->addMenu(tr("&Action"));
-  action->addAction(tr("&Properties"), this, [this] {
-    if (core_.selected() != 0) ShowProperties(core_.selected());
+  action->setObjectName("ActionMenu");
+  connect(action, &QMenu::aboutToShow, this, [this, action] {
+    action->clear();
+    if (core_.selected() != 0) FillMenu(action, core_.selected());
   });
-  action->addAction(tr("&Help Topics"), this, [this] { ShowHelp(core_.HelpTopic(core_.selected())); });
 
   connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
     if (rebuilding_) return;
@@ -222,14 +225,19 @@ bool ConsoleWindow::ShowPath(const std::string& path) {
 
 void ConsoleWindow::ShowContextMenu(HSCOPEITEM id, const QPoint& global) {
   QMenu menu(this);
+  FillMenu(&menu, id);
+  menu.exec(global);
+}
+
+void ConsoleWindow::FillMenu(QMenu* menu, HSCOPEITEM id) {
   const std::vector<MenuEntry> entries = core_.ContextMenu(id);
   for (LONG section : kSections) {
-    QMenu* target = &menu;
+    QMenu* target = menu;
     if (const char* title = SectionTitle(section)) {
       bool any = false;
       for (const MenuEntry& e : entries) any = any || e.insertion_point == section;
       if (!any) continue;
-      target = menu.addMenu(tr(title));
+      target = menu->addMenu(tr(title));
     }
     for (const MenuEntry& e : entries) {
       if (e.insertion_point != section) continue;
@@ -242,12 +250,11 @@ void ConsoleWindow::ShowContextMenu(HSCOPEITEM id, const QPoint& global) {
       connect(a, &QAction::triggered, this, [this, id, e] { core_.RunMenuCommand(id, e); });
     }
   }
-  menu.addSeparator();
-  QAction* properties = menu.addAction(tr("Properties"));
+  menu->addSeparator();
+  QAction* properties = menu->addAction(tr("Properties"));
   properties->setEnabled(core_.PropertiesEnabled(id));
   connect(properties, &QAction::triggered, this, [this, id] { ShowProperties(id); });
-  menu.addAction(tr("Help"), this, [this, id] { ShowHelp(core_.HelpTopic(id)); });
-  menu.exec(global);
+  menu->addAction(tr("Help"), this, [this, id] { ShowHelp(core_.HelpTopic(id)); });
 }
 
 PropertySheetDialog* ConsoleWindow::ShowProperties(HSCOPEITEM id) {
@@ -279,8 +286,7 @@ PropertySheetDialog* ConsoleWindow::ShowSheet(PropertySheetModel* model) {
 }
 
 void ConsoleWindow::ShowHelp(const std::string& topic) {
-  QvnxMessageBox("Help", topic.empty() ? "No help is available for this item." : ("Help topic: " + topic).c_str(),
-                 MB_OK | MB_ICONINFORMATION);
+  QvnxMessageBox("Help", HelpBoxText(topic).c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace qvnx::console

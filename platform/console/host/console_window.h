@@ -12,6 +12,7 @@
 #include "platform/console/core/console_core.h"
 
 class QLabel;
+class QMenu;
 class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -45,6 +46,9 @@ class ConsoleWindow : public QMainWindow {
   PropertySheetDialog* ShowSheet(PropertySheetModel* model);
   // Shows the context menu of an item at the cursor (the window's tests call the entries directly).
   void ShowContextMenu(HSCOPEITEM id, const QPoint& global);
+  // Fills a menu with the item's entries: the snap-ins' by insertion point (New, All Tasks, View
+  // submenus), Properties and Help. The context menu and the Action menu show the same.
+  void FillMenu(QMenu* menu, HSCOPEITEM id);
 
  private:
   void RebuildTree();
