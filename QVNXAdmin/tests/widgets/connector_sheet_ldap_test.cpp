@@ -32,6 +32,7 @@
 #include "platform/console/host/property_sheet_dialog.h"
 #include "platform/console/host/tests/qt_test_env.h"
 #include "platform/console/tools/regsvr.h"
+#include "tests/support/provider_share.h"
 #include "tests/support/slapd_fixture.h"
 
 namespace {
@@ -79,11 +80,11 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 QString Id(int id) { return QString::number(id); }
 
-// Saves a screenshot of the sheet as page-<tab>.png ("Address Space": page-address-space.png) in
+// Saves a screenshot of the sheet as sheet-<tab>.png ("Address Space": sheet-address-space.png) in
 // $QVNX_SCREENSHOT_DIR (the README's shots come from here), or in the build tree.
-void SaveShot(QWidget* sheet, const QString& tab) {
+void SaveShot(QWidget* sheet, QString tab) {
   const char* dir = std::getenv("QVNX_SCREENSHOT_DIR");
-  const QString name = "page-" + tab.toLower().replace(' ', '-') + ".png";
+  const QString name = "sheet-" + tab.toLower().replace(' ', '-') + ".png";
   EXPECT_TRUE(sheet->grab().save(QString(dir != nullptr ? dir : QVNX_BINARY_ROOT) + "/" + name, "PNG")) << name.toStdString();
 }
 
@@ -186,6 +187,13 @@ class ConnectorSheetWindow : public qvnx::testing::SlapdFixture {
     ASSERT_EQ(qvnx::console::RunRegsvr({QVNXADMIN_PLUGIN}, out, err), 0) << err.str();
     AddEntries(std::string("dn: ") + kConnectorDn + "\nchangetype: modify\nreplace: delivEITs\ndelivEITs:: " +
                QByteArray::fromStdString(JoinLines(kStoredLines)).toBase64().toStdString() + "\n");
+    ASSERT_EQ(qvnx::testing::WriteProviderList("SRV1",
+                                               [](CServiceList& list) {
+                                                 for (const char* name : {"Acme Paging", "Metro SMS"}) {
+                                                   list.AddNewEntry()->Name = name;
+                                                 }
+                                               }),
+              0u);
   }
 
   static std::vector<std::string> StoredLines() {
@@ -222,7 +230,6 @@ TEST_F(ConnectorSheetWindow, EachPageShowsTheStoredValuesAndAppliesOnlyTheChange
       QApplication::processEvents();  // lays out the page's widget, made on this first view
       QWidget* page = tabs->currentWidget();
       c.shows(page);
-      SaveShot(sheet, c.tab);
       c.change(page);
 
       QPushButton* apply = sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply);
@@ -260,9 +267,14 @@ TEST_F(ConnectorSheetWindow, EveryTabAndLabelIsReadableAndNumberFieldsTakeDigits
     QTreeWidgetItem* node = window.scope_tree()->currentItem()->child(0);
     PropertySheetDialog* sheet = window.ShowProperties(node->data(0, Qt::UserRole + 1).value<qlonglong>());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-    SaveShot(sheet, "General");
     auto* tabs = sheet->findChild<QTabWidget*>();
     ASSERT_EQ(tabs->count(), 7);
+    // Every page as the administrator first sees it (the shots of the README), then back to General.
+    for (int i = tabs->count() - 1; i >= 0; --i) {
+      QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+      QApplication::processEvents();
+      SaveShot(sheet, tabs->tabText(i));
+    }
     for (int i = 0; i < tabs->count(); ++i) {
       EXPECT_TRUE(tabs->tabBar()->rect().contains(tabs->tabBar()->tabRect(i))) << tabs->tabText(i).toStdString();
       EXPECT_LE(tabs->tabBar()->fontMetrics().horizontalAdvance(tabs->tabText(i)), tabs->tabBar()->tabRect(i).width());
