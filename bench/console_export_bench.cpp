@@ -35,6 +35,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kDevices = 10'000;
+constexpr int kRounds = 3;
 
 double Seconds(const std::function<void()>& work) {
   const auto start = Clock::now();
@@ -92,10 +93,6 @@ int main(int argc, char** argv) {
 
   const std::string command = std::string(QVNX_PROGRAM_QVNXIMPEXP) + " -E -ABEEP -F" + (work / "cli.csv").string() +
                               " > /dev/null";
-  const double cli = Seconds([&] {
-    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
-  });
-
   qvnx::console::ScriptedPrompter prompter;
   BenchWindows windows((work / "console.csv").string());
   int turns = 0;
@@ -109,12 +106,22 @@ int main(int argc, char** argv) {
     last_turn = now;
     ++turns;
   });
-  double console = 0;
+  // Rounds of both, alternating; the best time of each counts (the machine may be busy meanwhile).
+  double cli = 1e9;
+  double console = 1e9;
   QTimer::singleShot(0, [&] {
-    ticker.start();
-    last_turn = Clock::now();
-    console = Seconds([&] { qvnxadmin::devices::ExportDevices({"BEEP", "MYSERVER"}, windows, prompter); });
-    ticker.stop();
+    for (int round = 0; round < kRounds; ++round) {
+      cli = std::min(cli, Seconds([&] {
+                       if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
+                     }));
+      prompter.boxes.clear();
+      ticker.start();
+      last_turn = Clock::now();
+      console = std::min(console, Seconds([&] {
+                           qvnxadmin::devices::ExportDevices({"BEEP", "MYSERVER"}, windows, prompter);
+                         }));
+      ticker.stop();
+    }
     app.quit();
   });
   app.exec();
@@ -125,7 +132,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%d device contacts\n", kDevices);
-  std::printf("console export %8.2f s   qvnximpexp -E %8.2f s   ratio %.2f\n", console, cli, console / cli);
+  std::printf("console export %8.2f s   qvnximpexp -E %8.2f s   ratio %.2f   (best of %d each)\n", console, cli,
+              console / cli, kRounds);
   std::printf("console thread: %d event loop turns, longest gap %.0f ms; %d progress texts shown\n", turns,
               std::chrono::duration<double, std::milli>(longest_gap).count(), windows.texts_shown);
   return 0;
