@@ -98,7 +98,10 @@ HRESULT QtDeviceCommandWindows::RunBusy(const std::function<HRESULT()>& work) {
   QEventLoop loop;
   QTimer tick;
   tick.setInterval(kProgressInterval);
-  QObject::connect(&tick, &QTimer::timeout, &loop, [this] { ShowPendingProgress(); });
+  QObject::connect(&tick, &QTimer::timeout, &loop, [this] {
+    ShowPendingProgress();
+    RunPendingShow();
+  });
   tick.start();
   HRESULT result = E_FAIL;
   std::thread worker([&] {
@@ -115,7 +118,25 @@ HRESULT QtDeviceCommandWindows::RunBusy(const std::function<HRESULT()>& work) {
 
 void QtDeviceCommandWindows::OnWindowThread(const std::function<void()>& show) {
   if (OnGuiThread()) return show();
-  QMetaObject::invokeMethod(QCoreApplication::instance(), show, Qt::BlockingQueuedConnection);
+  // RunBusy's loop runs it at its next tick; the work waits until it has.
+  std::unique_lock<std::mutex> lock(pending_mu_);
+  pending_show_ = &show;
+  shown_.wait(lock, [this] { return pending_show_ == nullptr; });
+}
+
+void QtDeviceCommandWindows::RunPendingShow() {
+  const std::function<void()>* show = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(pending_mu_);
+    show = pending_show_;
+  }
+  if (show == nullptr) return;
+  (*show)();
+  {
+    std::lock_guard<std::mutex> lock(pending_mu_);
+    pending_show_ = nullptr;
+  }
+  shown_.notify_all();
 }
 
 void QtDeviceCommandWindows::CloseProgress() {

@@ -5,9 +5,12 @@
 //
 // RunBusy runs the work on a thread of its own while the console's thread turns an event loop: the
 // windows paint, the progress window (application-modal meanwhile, so no other command starts) shows
-// the latest UpdateProgress text every 100 ms, and boxes the work raises (OnWindowThread) are shown.
+// the latest UpdateProgress text every 100 ms, and boxes the work raises (OnWindowThread) are shown at
+// the same ticks while the work waits for them.
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,13 +42,17 @@ class QtDeviceCommandWindows : public DeviceCommandWindows {
  private:
   // Shows the text UpdateProgress left, if any (window thread).
   void ShowPendingProgress();
+  // Runs the box OnWindowThread left, if any, and lets its caller go on (window thread).
+  void RunPendingShow();
 
   QWidget* parent_;
   std::unique_ptr<QDialog> progress_;
   QLineEdit* edit_ = nullptr;
   bool waiting_ = false;
   std::mutex pending_mu_;
-  std::optional<std::string> pending_;  // guarded by pending_mu_
+  std::optional<std::string> pending_;               // guarded by pending_mu_
+  const std::function<void()>* pending_show_ = nullptr;  // guarded by pending_mu_
+  std::condition_variable shown_;
   std::chrono::steady_clock::time_point shown_at_{};
 };
 
