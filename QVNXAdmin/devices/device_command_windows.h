@@ -5,7 +5,10 @@
 // device_import_command.h) is Qt-free and talks to these; the Qt binding is device_windows_qt.h.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "platform/base/hresult.h"
 
 namespace qvnx::console {
 class Prompter;
@@ -43,10 +46,16 @@ class DeviceCommandWindows {
   virtual std::string ChooseFile(const FileDialogSpec& spec) = 0;
   // Shows the progress window (visible at once).
   virtual void OpenProgress(const ProgressSpec& spec) = 0;
-  // Sets edit 1002 and repaints the window at once (the command holds the thread meanwhile).
+  // Sets edit 1002 (shown at most every 100 ms); may be called from RunBusy's work.
   virtual void UpdateProgress(const std::string& text) = 0;
   virtual void CloseProgress() = 0;
   virtual void SetWaitCursor(bool on) = 0;
+  // Runs `work` off the windows' thread, which meanwhile keeps painting and shows the progress, and
+  // returns its result. The default runs it on the calling thread.
+  virtual HRESULT RunBusy(const std::function<HRESULT()>& work) { return work(); }
+  // Runs `show` (a box) on the windows' thread and waits for it; for RunBusy's work. The default runs
+  // it on the calling thread.
+  virtual void OnWindowThread(const std::function<void()>& show) { show(); }
 };
 
 // The caption of the commands' plain boxes (a directory failure's box is captioned kAdminCaption).

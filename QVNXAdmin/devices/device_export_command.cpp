@@ -24,8 +24,10 @@ void ShowFileError(qvnx::console::Prompter& prompter, const std::string& what, c
                 MB_ICONEXCLAMATION | MB_OK);
 }
 
-// The container of one device; a failure is shown right away and leaves the column empty.
-void FindContainer(qvnx::console::Prompter& prompter, const std::string& dn, std::string& container) {
+// The container of one device; a failure is shown right away (on the windows' thread: this runs in the
+// export's work) and leaves the column empty.
+void FindContainer(DeviceCommandWindows& windows, qvnx::console::Prompter& prompter, const std::string& dn,
+                   std::string& container) {
   container.clear();
   ContainerLookupStep step = ContainerLookupStep::kBind;
   HRESULT hr = GetParentContainerDN(dn, container, &step);
@@ -33,21 +35,23 @@ void FindContainer(qvnx::console::Prompter& prompter, const std::string& dn, std
   const char* reason = step == ContainerLookupStep::kBind
                            ? ".  An IADsUser interface could not be obtained."
                            : ".  A failure occurred when obtaining information for the object.";
-  ShowDeviceDirectoryError(prompter, static_cast<uint32_t>(hr), kAccessDevice + dn + reason,
-                           advice::kContainerNotInExport);
+  const std::string text = kAccessDevice + dn + reason;
+  windows.OnWindowThread([&] {
+    ShowDeviceDirectoryError(prompter, static_cast<uint32_t>(hr), text, advice::kContainerNotInExport);
+  });
 }
 
-// Writes the list into `out`; the result of csv::ExportDeviceList.
+// Writes the list into `out` off the windows' thread; the result of csv::ExportDeviceList.
 HRESULT WriteList(const ConnectorDeviceContext& connector, const std::string& basePath, ReplacementFile& out,
                   DeviceCommandWindows& windows, qvnx::console::Prompter& prompter) {
   csv::DeviceListExportHooks hooks;
   hooks.Write = [&out](const std::string& bytes) { return out.Append(bytes); };
   hooks.Progress = [&windows](const std::string& dn) { windows.UpdateProgress(dn); };
-  hooks.FindContainer = [&prompter](const std::string& dn, std::string& container) {
-    FindContainer(prompter, dn, container);
+  hooks.FindContainer = [&windows, &prompter](const std::string& dn, std::string& container) {
+    FindContainer(windows, prompter, dn, container);
   };
   windows.OpenProgress(ExportProgressWindow());
-  HRESULT hr = csv::ExportDeviceList(basePath, connector.AddressType, hooks);
+  HRESULT hr = windows.RunBusy([&] { return csv::ExportDeviceList(basePath, connector.AddressType, hooks); });
   windows.CloseProgress();
   return hr;
 }

@@ -1,6 +1,11 @@
 #include "QVNXAdmin/devices/device_windows_qt.h"
 
+#include <thread>
+
 #include <QApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
@@ -51,12 +56,87 @@ void QtDeviceCommandWindows::OpenProgress(const ProgressSpec& spec) {
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+namespace {
+
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
+bool OnGuiThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
+
+}  // namespace
+
 void QtDeviceCommandWindows::UpdateProgress(const std::string& text) {
-  if (edit_ == nullptr) return;
-  edit_->setText(Q(text));
+  {
+    std::lock_guard<std::mutex> lock(pending_mu_);
+    pending_ = text;
+  }
+  // A command that holds the console's thread (the import) paints here, at most every 100 ms; the
+  // administrator's input waits until it is done.
+  if (!OnGuiThread() || edit_ == nullptr) return;
+  if (std::chrono::steady_clock::now() - shown_at_ < kProgressInterval) return;
+  ShowPendingProgress();
   progress_->repaint();
-  // Only paint events: the command holds the console's thread, and the administrator's input waits.
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void QtDeviceCommandWindows::ShowPendingProgress() {
+  std::optional<std::string> text;
+  {
+    std::lock_guard<std::mutex> lock(pending_mu_);
+    text.swap(pending_);
+  }
+  if (!text || edit_ == nullptr) return;
+  edit_->setText(Q(*text));
+  shown_at_ = std::chrono::steady_clock::now();
+}
+
+HRESULT QtDeviceCommandWindows::RunBusy(const std::function<HRESULT()>& work) {
+  if (progress_) {  // a visible window takes a new modality when it is shown again
+    progress_->hide();
+    progress_->setWindowModality(Qt::ApplicationModal);
+    progress_->show();
+  }
+  QEventLoop loop;
+  QTimer tick;
+  tick.setInterval(kProgressInterval);
+  QObject::connect(&tick, &QTimer::timeout, &loop, [this] {
+    ShowPendingProgress();
+    RunPendingShow();
+  });
+  tick.start();
+  HRESULT result = E_FAIL;
+  std::thread worker([&] {
+    result = work();
+    QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+  });
+  loop.exec();
+  worker.join();
+  tick.stop();
+  ShowPendingProgress();  // the last device read
+  if (progress_) progress_->setWindowModality(Qt::NonModal);
+  return result;
+}
+
+void QtDeviceCommandWindows::OnWindowThread(const std::function<void()>& show) {
+  if (OnGuiThread()) return show();
+  // RunBusy's loop runs it at its next tick; the work waits until it has.
+  std::unique_lock<std::mutex> lock(pending_mu_);
+  pending_show_ = &show;
+  shown_.wait(lock, [this] { return pending_show_ == nullptr; });
+}
+
+void QtDeviceCommandWindows::RunPendingShow() {
+  const std::function<void()>* show = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(pending_mu_);
+    show = pending_show_;
+  }
+  if (show == nullptr) return;
+  (*show)();
+  {
+    std::lock_guard<std::mutex> lock(pending_mu_);
+    pending_show_ = nullptr;
+  }
+  shown_.notify_all();
 }
 
 void QtDeviceCommandWindows::CloseProgress() {

@@ -12,10 +12,16 @@ void ConnectorPage::MarkChanged() {
   SetModified(true);
 }
 
+void ConnectorPage::MarkPending() {
+  pending_ = true;
+  SetModified(true);
+}
+
 bool ConnectorPage::OnApply() {
   // The changed flag outlives the sheet's Apply button: a page changed before an earlier Apply still
   // counts as changed.
   changed_ = Changed();
+  pending_ = false;
   Store();
   CancelToClose();
   if (changed_ && context_.restart_warning_shown != nullptr && !*context_.restart_warning_shown) {

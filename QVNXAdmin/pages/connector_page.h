@@ -55,9 +55,12 @@ class ConnectorPage : public PropertyPage {
   // asks the node to save. Always true: a failed save is reported by the node.
   bool OnApply() final;
 
-  // Whether the user changed the page since the sheet opened (kept across applies).
-  bool Changed() const { return changed_ || IsModified(); }
+  // Whether the user changed the page since the sheet opened (kept across applies). A page marked
+  // only pending (MarkPending) has not changed the configuration.
+  bool Changed() const { return changed_ || (IsModified() && !pending_); }
   void MarkChanged();
+  // Something waits for the sheet's apply (Apply enabled) that needs no restart of the service.
+  void MarkPending();
 
  protected:
   virtual bool Exchange() { return true; }
@@ -70,6 +73,7 @@ class ConnectorPage : public PropertyPage {
   PageInfo info_;
   PageContext context_;
   bool changed_ = false;
+  bool pending_ = false;
 };
 
 }  // namespace qvnxadmin

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,20 +39,60 @@ std::pair<std::string, std::string> SplitTab(const std::string& item) {
 PageBinder::PageBinder(qvnx::console::ControlSet& controls, EventSink sink, BinderOptions options, QWidget* parent)
     : QWidget(parent), controls_(controls), sink_(std::move(sink)), options_(std::move(options)) {
   auto* form = new QFormLayout(this);
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   for (int id : controls_.Order()) {
     const Control& c = controls_.Get(id);
     QWidget* w = MakeWidget(c);
     w->setObjectName(IdName(id));
-    const bool labelled = c.kind == ControlKind::kEdit || c.kind == ControlKind::kComboBox ||
-                          c.kind == ControlKind::kListBox ||
-                          (c.kind == ControlKind::kLabel && Style(id) != FieldStyle::kWrapped);
-    if (labelled && !c.caption.empty() && Style(id) != FieldStyle::kTwoColumns) {
+    AddToForm(form, c, w);
+  }
+  Load();
+}
+
+// A control starts a line of the form (its caption as the line's label for the kinds whose caption is
+// not drawn on them) or joins the line before it; a trailing text follows it.
+void PageBinder::AddToForm(QFormLayout* form, const Control& c, QWidget* w) {
+  const int id = c.id;
+  const bool labelled = c.kind == ControlKind::kEdit || c.kind == ControlKind::kComboBox ||
+                        c.kind == ControlKind::kListBox ||
+                        (c.kind == ControlKind::kLabel && Style(id) != FieldStyle::kWrapped);
+  const bool caption_as_label = labelled && !c.caption.empty() && Style(id) != FieldStyle::kTwoColumns;
+  auto trailing = options_.trailing.find(id);
+  if (options_.same_line.count(id) != 0 && line_ != nullptr) {
+    line_->insertWidget(line_->count() - 1, w);
+    if (caption_as_label) line_->insertWidget(line_->count() - 1, new QLabel(ToQ(c.caption), this));
+  } else if (trailing != options_.trailing.end() || NextJoins(id)) {
+    auto* holder = new QWidget(this);
+    line_ = new QHBoxLayout(holder);
+    line_->setContentsMargins(0, 0, 0, 0);
+    // A text field that starts a line takes its width ("Log file directory: [.......] [Browse...]").
+    const bool wide = c.kind == ControlKind::kEdit && Style(id) != FieldStyle::kDigits;
+    line_->addWidget(w, wide ? 1 : 0);
+    line_->addStretch(wide ? 0 : 1);
+    if (caption_as_label) {
+      form->addRow(ToQ(c.caption), holder);
+    } else {
+      form->addRow(holder);
+    }
+  } else {
+    line_ = nullptr;
+    if (caption_as_label) {
       form->addRow(ToQ(c.caption), w);
     } else {
       form->addRow(w);
     }
   }
-  Load();
+  if (trailing != options_.trailing.end() && line_ != nullptr) {
+    line_->insertWidget(line_->count() - 1, new QLabel(ToQ(trailing->second), this));
+  }
+}
+
+bool PageBinder::NextJoins(int id) const {
+  const std::vector<int>& order = controls_.Order();
+  for (size_t i = 0; i + 1 < order.size(); ++i) {
+    if (order[i] == id) return options_.same_line.count(order[i + 1]) != 0;
+  }
+  return false;
 }
 
 FieldStyle PageBinder::Style(int id) const {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include <QWidget>
@@ -16,6 +17,7 @@
 #include "QVNXAdmin/pages/page_logic.h"
 
 class QFormLayout;
+class QHBoxLayout;
 
 namespace qvnxadmin {
 
@@ -33,6 +35,11 @@ struct BinderOptions {
   std::map<int, std::string> headers;  // kTwoColumns: "first\tsecond" column titles
   // What an edit field keeps of what the user typed (before, typed) -> kept; none keeps all.
   std::map<int, std::function<std::string(const std::string&, const std::string&)>> filters;
+  // Controls shown on the line of the control declared before them, as the dialog places them
+  // ("[x] Limit log file size to [4096] K bytes"); their caption then follows them.
+  std::set<int> same_line;
+  // A text shown after a control on its line ("Minute(s)").
+  std::map<int, std::string> trailing;
 };
 
 class PageBinder : public QWidget {
@@ -52,11 +59,14 @@ class PageBinder : public QWidget {
   void StoreChecks();
   void EditTyped(int id, const std::string& typed, QWidget* field);
   FieldStyle Style(int id) const;
+  void AddToForm(QFormLayout* form, const qvnx::console::Control& c, QWidget* w);
+  bool NextJoins(int id) const;
 
   qvnx::console::ControlSet& controls_;
   EventSink sink_;
   BinderOptions options_;
   bool loading_ = false;
+  QHBoxLayout* line_ = nullptr;  // the line of the control added last
 };
 
 QString ToQ(const std::string& ansi);

@@ -35,6 +35,13 @@ bool ReadUnsigned(const std::string& text, uint32_t& value) {
   return true;
 }
 
+// A number field: the dialog's edit takes digits only.
+void AddNumber(qvnx::console::ControlSet& set, int id, const char* caption, const std::string& value) {
+  qvnx::console::Control& field = set.Add(id, ControlKind::kEdit, caption);
+  field.text = value;
+  field.digits = true;
+}
+
 }  // namespace
 
 std::string FormatPickerTime(int hour, int minute) {
@@ -64,9 +71,8 @@ CPropPageGeneral::CPropPageGeneral(const PageContext& context, GatewayConfig& co
   const config::ConnectorConfig& c = config_.Config;
   auto& set = controls();
   set.Add(IDC_GENERAL_NAME, ControlKind::kLabel).text = config_.DisplayName;
-  set.Add(IDC_MAX_RETRIES, ControlKind::kEdit, "Maximum Retries on Failure:").text = c.RetryCounter;
-  set.Add(IDC_MAX_TEXT_MESSAGES, ControlKind::kEdit, "Max. Text Messages per Message:").text =
-      std::to_string(c.MaxTextMessagesPerMessage);
+  AddNumber(set, IDC_MAX_RETRIES, "Maximum Retries on Failure:", c.RetryCounter);
+  AddNumber(set, IDC_MAX_TEXT_MESSAGES, "Max. Text Messages per Message:", std::to_string(c.MaxTextMessagesPerMessage));
   set.Add(IDC_AUTO_EXPORT, ControlKind::kCheckBox, "Auto-Export Device List at:").checked = c.AutoExportTime != 0;
   int hour = 0, minute = 0;
   if (!config::SplitAutoExportTime(c.AutoExportTime, hour, minute) || hour < 0) hour = minute = 0;
@@ -75,8 +81,7 @@ CPropPageGeneral::CPropPageGeneral(const PageContext& context, GatewayConfig& co
       c.MessageFormat;
   set.Add(IDC_SIGNATURE_SEPARATOR, ControlKind::kEdit, "Auto Signature Separator:").text = c.SignatureSeparator;
   set.Add(IDC_PRIMARY_SERVER, ControlKind::kEdit, "Primary Server Name:").text = c.ServerName;
-  set.Add(IDC_HEARTBEAT, ControlKind::kEdit, "Heartbeat Interval (in minutes):").text =
-      std::to_string(std::max(c.HeartbeatInterval, 0));
+  AddNumber(set, IDC_HEARTBEAT, "Heartbeat Interval (in minutes):", std::to_string(std::max(c.HeartbeatInterval, 0)));
 }
 
 bool CPropPageGeneral::Exchange() {

@@ -1,5 +1,8 @@
 #include "QVNXAdmin/pages/page_service.h"
 
+#include "QVNXAdmin/snapin_ids.h"
+#include "platform/console/runtime/console_runtime.h"
+
 namespace qvnxadmin {
 
 namespace {
@@ -41,7 +44,6 @@ bool CPropPageService::OnSetActive() {
   return true;
 }
 
-void CPropPageService::Store() { logic_.Apply(); }
 
 ServiceProviderEntry* CPropPageService::Selected() const {
   int index = controls().Get(providers::service_page::kList).selection;
@@ -49,18 +51,40 @@ ServiceProviderEntry* CPropPageService::Selected() const {
 }
 
 void CPropPageService::OnAdd() {
-  logic_.Add();
+  if (logic_.Add()) MarkPending();
   RefreshList();
 }
 
 void CPropPageService::OnRemove() {
-  logic_.Remove(Selected());
+  if (logic_.Remove(Selected())) Propagated();
   RefreshList();
 }
 
 void CPropPageService::OnEdit() {
-  logic_.Edit(Selected());
+  if (logic_.Edit(Selected())) Propagated();
   RefreshList();
+}
+
+// The devices already carry the change; the list waits for the apply.
+void CPropPageService::Propagated() {
+  propagated_ = true;
+  MarkPending();
+}
+
+void CPropPageService::Store() {
+  logic_.Apply();
+  propagated_ = false;
+}
+
+// The list is written when the sheet applies; a Cancel after a propagation would leave the devices
+// changed and the file not, so the administrator decides whether the list is written now.
+void CPropPageService::OnCancel() {
+  if (!propagated_ || !logic_.Editable()) return;
+  const std::string question = "The devices already carry the changes made to their service providers, but the "
+                               "service provider list has not been saved. Save the service provider list to " +
+                               logic_.List().GetPath() + " now?";
+  if (QvnxMessageBox(kAdminCaption, question.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES) logic_.Apply();
+  propagated_ = false;
 }
 
 void CPropPageService::RefreshList() {

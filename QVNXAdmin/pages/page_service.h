@@ -2,8 +2,9 @@
 // The Service Providers page (CPropPageService): the service provider list of Services.dat on the share
 // of the connector's server (the General page's ServerName, read again when that changes), edited with
 // the provider dialog; every edit and removal of a provider is carried into its device contacts at once
-// (QVNXAdmin/providers); the file is written when the sheet applies. The page never marks itself
-// changed, so it raises no restart warning.
+// (QVNXAdmin/providers); the file is written when the sheet applies. An added, edited or removed
+// provider enables Apply, without the restart warning of the other pages; a Cancel after a propagation
+// asks whether the list is to be written now.
 //
 // Without widgets the page works on its control set (list box 1020, Add 1021, Remove 1022) through
 // OnAdd, OnRemove and OnEdit; the console shows it with its own widget (CreateWidget), which runs the
@@ -25,6 +26,8 @@ class CPropPageService : public ConnectorPage, private providers::ServiceProvide
 
   bool OnInitDialog() override;
   bool OnSetActive() override;
+  // After a propagation whose list was not applied: asks whether to write the list now.
+  void OnCancel() override;
   QWidget* CreateWidget(QWidget* parent) override;
 
   // The page's commands on the selected item of list box 1020.
@@ -49,12 +52,14 @@ class CPropPageService : public ConnectorPage, private providers::ServiceProvide
   void CancelToClose() override { ConnectorPage::CancelToClose(); }
   ServiceProviderEntry* Selected() const;
   void RefreshList();
+  void Propagated();
 
   providers::ServiceProvidersLogic logic_;
   std::vector<ServiceProviderEntry*> items_;  // the entries of the list box's items, in its order
   DialogRunner runner_;
   std::unique_ptr<providers::PropagationProgress> progress_;
   std::function<void()> widget_refresh_;
+  bool propagated_ = false;  // a propagation since the last write of the list
 };
 
 }  // namespace qvnxadmin

@@ -25,6 +25,9 @@ QWidget* CPropPageLogging::CreateWidget(QWidget* parent) {
   BinderOptions o;
   o.styles[IDC_LOG_MAXNUMBER] = FieldStyle::kDigits;
   o.styles[IDC_LOG_MAXSIZE] = FieldStyle::kDigits;
+  // "[x] Enable logging using [Normal] format", "[x] Open a new log file [Daily]", ...
+  o.same_line = {IDC_LOG_FORMAT, IDC_LOG_INTERVAL,      IDC_LOG_MAXNUMBER,    IDC_LOG_MAXSIZE,
+                 IDC_LOG_BROWSE, IDC_LOG_PROGRESSBROWSE, IDC_LOG_SMTPBROWSE};
   return Bind(logic_, std::move(o), parent);
 }
 
@@ -49,6 +52,7 @@ QWidget* CPropPageReminders::CreateWidget(QWidget* parent) {
   BinderOptions o;
   o.styles[IDC_REM_PASSWORD] = FieldStyle::kPassword;
   o.styles[IDC_REM_INTERVAL] = FieldStyle::kDigits;
+  o.trailing[IDC_REM_INTERVAL] = "Minute(s)";
   o.styles[IDC_REM_RIGHTS_TEXT] = FieldStyle::kWrapped;
   o.styles[IDC_REM_TEMPLATE_TEXT] = FieldStyle::kWrapped;
   return Bind(logic_, std::move(o), parent);

@@ -52,24 +52,28 @@ std::vector<ServiceProviderEntry*> ServiceProvidersLogic::Items() const {
   return items;
 }
 
-void ServiceProvidersLogic::Add() {
-  if (!readOk_) return;
+bool ServiceProvidersLogic::Add() {
+  if (!readOk_) return false;
   ServiceProviderEntry* entry = list_.AddNewEntry();
-  if (entry == nullptr) return;  // every id is in use
-  if (!site_.RunProviderDialog(*entry)) list_.RemoveEntry(entry);
+  if (entry == nullptr) return false;  // every id is in use
+  if (site_.RunProviderDialog(*entry)) return true;
+  list_.RemoveEntry(entry);
+  return false;
 }
 
-void ServiceProvidersLogic::Edit(ServiceProviderEntry* entry) {
-  if (!readOk_ || entry == nullptr) return;
-  if (site_.RunProviderDialog(*entry)) Propagate(*entry, ProviderChange::kEdited);
+bool ServiceProvidersLogic::Edit(ServiceProviderEntry* entry) {
+  if (!readOk_ || entry == nullptr || !site_.RunProviderDialog(*entry)) return false;
+  Propagate(*entry, ProviderChange::kEdited);
+  return true;
 }
 
-void ServiceProvidersLogic::Remove(ServiceProviderEntry* entry) {
-  if (!readOk_ || entry == nullptr) return;
+bool ServiceProvidersLogic::Remove(ServiceProviderEntry* entry) {
+  if (!readOk_ || entry == nullptr) return false;
   const std::string question = "Are you sure you want to delete \"" + entry->Name + "\" from the list?";
-  if (QvnxMessageBox("Delete Service", question.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  if (QvnxMessageBox("Delete Service", question.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
   Propagate(*entry, ProviderChange::kRemoved);
   list_.RemoveEntry(entry);
+  return true;
 }
 
 void ServiceProvidersLogic::Apply() {

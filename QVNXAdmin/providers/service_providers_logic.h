@@ -55,12 +55,12 @@ class ServiceProvidersLogic {
   std::vector<ServiceProviderEntry*> Items() const;
 
   // Add: a new entry (next free id, alphanumeric) edited in the provider dialog; Cancel removes it
-  // again. No device is touched.
-  void Add();
-  // Edit: the provider dialog on `entry`; after OK the edit is carried into its devices.
-  void Edit(ServiceProviderEntry* entry);
-  // Remove: asks, then carries the removal into the devices and removes the entry.
-  void Remove(ServiceProviderEntry* entry);
+  // again. No device is touched. True when the list gained the entry.
+  bool Add();
+  // Edit: the provider dialog on `entry`; after OK the edit is carried into its devices. True after OK.
+  bool Edit(ServiceProviderEntry* entry);
+  // Remove: asks, then carries the removal into the devices and removes the entry. True when removed.
+  bool Remove(ServiceProviderEntry* entry);
   // Apply: writes the list (after a successful read), then turns Cancel into Close.
   void Apply();
 

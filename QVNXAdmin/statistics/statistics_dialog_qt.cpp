@@ -41,11 +41,15 @@ QtStatisticsDialog::QtStatisticsDialog(QWidget* parent, qvnx::console::Prompter&
   list_->verticalHeader()->hide();
   list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
   list_->setShowGrid(false);
+  int table_width = 0;
   for (size_t i = 0; i < columns.size(); ++i) {
     auto* heading = new QTableWidgetItem(columns[i].Heading);
     heading->setTextAlignment(columns[i].RightAligned ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
     list_->setHorizontalHeaderItem(static_cast<int>(i), heading);
-    list_->setColumnWidth(static_cast<int>(i), columns[i].Width);
+    // The dialog units of the widths are narrower than this font's headings: a heading is never cut.
+    const int heading_width = list_->horizontalHeader()->fontMetrics().horizontalAdvance(heading->text()) + 20;
+    list_->setColumnWidth(static_cast<int>(i), std::max(columns[i].Width, heading_width));
+    table_width += list_->columnWidth(static_cast<int>(i));
   }
   auto* ok = Button(this, "OK", 1);
   auto* update = Button(this, "&Update", kUpdateButton);
@@ -57,7 +61,7 @@ QtStatisticsDialog::QtStatisticsDialog(QWidget* parent, qvnx::console::Prompter&
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(list_, 1);
   layout->addLayout(buttons);
-  resize(560, 200);
+  resize(std::max(560, table_width + 140), 200);
 
   connect(ok, &QPushButton::clicked, this, [this] { accept(); });
   connect(update, &QPushButton::clicked, this, [this] {

@@ -30,6 +30,15 @@ int RegServer() {
   return FAILED(hr) ? 1 : 0;
 }
 
+// The Exchange install verb registers the classes as well, so the console reaches the service it
+// installs (the classes name the service that hosts them); 1 when either step failed.
+int RegEXService() {
+  const int classes = RegServer();
+  const int entry = InstallServiceEntry(product::kExchangeServiceName, {"msexchangesa", "msexchangeis", "msexchangemta"},
+                                        "Text Messaging connector for Microsoft Exchange Server");
+  return classes != 0 ? classes : entry;
+}
+
 // The standalone verbs end with 0 whatever their steps gave (setup runs them and goes on); a step that
 // failed says so on stderr.
 int RegSVService() {
@@ -57,11 +66,7 @@ struct Verb {
 const Verb kVerbs[] = {
     {"RegServer", RegServer},
     {"UnregServer", [] { return ExitStatusOf("UnregServer", UnregisterServer()); }},
-    {"RegEXService",
-     [] {
-       return InstallServiceEntry(product::kExchangeServiceName, {"msexchangesa", "msexchangeis", "msexchangemta"},
-                                  "Text Messaging connector for Microsoft Exchange Server");
-     }},
+    {"RegEXService", RegEXService},
     {"UnregEXService", [] { return RemoveServiceEntry(product::kExchangeServiceName); }},
     {"RegSVService", RegSVService},
     {"UnregSVService", UnregSVService},

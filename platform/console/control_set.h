@@ -22,6 +22,7 @@ struct Control {
   bool checked = false;
   bool enabled = true;
   int max_length = 0;  // edit fields: 0 = no limit
+  bool digits = false;  // edit fields: only the digits 0-9 can be typed
   bool editable = false;  // combo boxes: any text may be typed besides the items
   std::vector<std::string> items;
   int selection = -1;

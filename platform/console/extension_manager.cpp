@@ -1,5 +1,7 @@
 #include "platform/console/extension_manager.h"
 
+#include <algorithm>
+
 #include <dlfcn.h>
 
 #include "platform/base/win32_error.h"
@@ -126,7 +128,7 @@ std::vector<ExtensionLibrary> ExtensionManager::Libraries() const {
   return out;
 }
 
-std::string ListExtensions(ExtensionManager& manager) {
+std::string ListExtensions(ExtensionManager& manager, const std::vector<CLSID>& hosts) {
   std::string out;
   RegKey snapins;
   std::vector<std::string> ids;
@@ -142,7 +144,9 @@ std::string ListExtensions(ExtensionManager& manager) {
       if (key.QueryString("NameString", name) != ERROR_SUCCESS) name.clear();  // shown without a name
     }
     const std::string path = manager.ServerPath(clsid);
-    std::string state = "not registered as a class";
+    const bool host = std::find(hosts.begin(), hosts.end(), clsid) != hosts.end();
+    std::string state = host ? "part of this console" : "not registered as a class";
+    if (host && name.empty()) name = "(extended by the snap-ins below it)";
     if (!path.empty()) {
       IUnknown* probe = nullptr;
       HRESULT hr = manager.CreateInstance(clsid, IID_IUnknown, reinterpret_cast<void**>(&probe));

@@ -67,7 +67,9 @@ class ExtensionManager {
 };
 
 // Formats the state of every registered snap-in and its library for people (one line each):
-// "{clsid}  <name>  <path>  <state>[: error]". Loads each registered library to check it.
-std::string ListExtensions(ExtensionManager& manager);
+// "{clsid}  <name>  <path>  <state>[: error]". Loads each registered library to check it. The snap-ins
+// of `hosts` are played by the console itself (extensions register below their keys): they are listed
+// as such, not as classes that are missing.
+std::string ListExtensions(ExtensionManager& manager, const std::vector<CLSID>& hosts = {});
 
 }  // namespace qvnx::console

@@ -44,6 +44,7 @@ class PropertyPageBase {
   virtual void OnCancel() {}
 
   // A widget of the page's own making; null (the default) lets the console build one from controls().
+  // The console asks for it when the page is first shown, after OnInitDialog.
   virtual QWidget* CreateWidget(QWidget* parent) {
     (void)parent;
     return nullptr;

@@ -1,8 +1,11 @@
 #include "platform/service/service_state.h"
 
+#include <unistd.h>
+
 #include "platform/base/strings.h"
 #include "platform/base/win32_error.h"
 #include "platform/rpc/client.h"
+#include "platform/rpc/endpoints.h"
 #include "platform/rpc/rpc_errors.h"
 #include "platform/service/service_control.h"
 #include "platform/share/local_server.h"
@@ -11,10 +14,24 @@ namespace qvnx::service {
 
 namespace {
 
+// Whether a process serves the service's socket: a connector run in console mode ("NOTSERV") keeps no
+// status record (or the service's record says stopped), yet it runs and answers its callers.
+bool ServesSocket(const std::string& service) {
+  if (!rpc::IsValidServiceName(service)) return false;
+  const int fd = rpc::ConnectUnix(rpc::ServiceSocketPath(service));
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 uint32_t LocalState(const std::string& service, uint32_t& state) {
   ServiceStatus status;
   const uint32_t result = QueryServiceStatus(service, status);
   if (result == 0) state = status.current_state;
+  if ((result != 0 || state == SERVICE_STOPPED) && ServesSocket(service)) {
+    state = SERVICE_RUNNING;
+    return 0;
+  }
   return result;
 }
 

@@ -3,6 +3,8 @@
 // service that may not run:
 //   - this computer (as share::IsLocalServer tells it: an empty name, "localhost", the host name or the
 //     share layer's LocalServerName, compared without case): the service database and its status record, as qvnx-sc query reads them;
+//     a service stopped (or not installed) there whose socket a process serves (the program run in
+//     console mode) is running;
 //   - another computer: the service-state class of that computer's RPC listener (TLS with the client
 //     settings of platform/rpc), which answers from its own service database. A computer whose
 //     listener does not answer gives RPC_S_SERVER_UNAVAILABLE (1722).

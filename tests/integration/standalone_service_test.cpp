@@ -143,8 +143,9 @@ TEST(StandaloneService, ServiceLifeUnderQvnxScAndAnExchangeStartThatFails) {
   qvnx::testing::TempRoot root;
   StartDelay delay("0");
   ServiceReaper reaper;
-  ASSERT_EQ(RunProgram(kGateway, {"RegSVService"}).exit_code, 0);
+  // Both install verbs register the classes for their service: the last one (QuorvaneSV) serves them.
   ASSERT_EQ(RunProgram(kGateway, {"RegEXService"}).exit_code, 0);
+  ASSERT_EQ(RunProgram(kGateway, {"RegSVService"}).exit_code, 0);
   UseAnAccessGroupThatExists();
 
   ProgramResult start = RunProgram(kSc, {"start", "QuorvaneSV"});

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include <QDialog>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -54,6 +58,34 @@ TEST(DeviceWindowsTest, ProgressWindowShowsTheDeviceBeingProcessed) {
   windows.SetWaitCursor(false);
   windows.CloseProgress();
   EXPECT_EQ(windows.progress(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The export's work runs off the console's thread: while it runs, the console's thread handles the
+// events posted to it (the work waits for one), the work's boxes are shown on the console's thread,
+// and the progress window ends on the last device the work reported.
+TEST(DeviceWindowsTest, BusyWorkLeavesTheConsolesThreadFree) {
+  qvnx::console::testing::App();
+  QtDeviceCommandWindows windows(nullptr);
+  windows.OpenProgress(ExportProgressWindow());
+  const std::thread::id console_thread = std::this_thread::get_id();
+  std::promise<void> handled;
+  QTimer::singleShot(0, [&handled] { handled.set_value(); });
+  std::thread::id box_thread;
+  const HRESULT hr = windows.RunBusy([&] {
+    if (std::this_thread::get_id() == console_thread) return E_UNEXPECTED;  // it would wait for itself
+    if (handled.get_future().wait_for(std::chrono::seconds(30)) != std::future_status::ready) return E_FAIL;
+    for (int i = 0; i < 1000; ++i) windows.UpdateProgress("CN=Pager " + std::to_string(i));
+    windows.OnWindowThread([&] { box_thread = std::this_thread::get_id(); });
+    return S_OK;
+  });
+  EXPECT_EQ(hr, S_OK) << "the console's thread handled no event while the work ran";
+  EXPECT_EQ(box_thread, console_thread);
+  EXPECT_EQ(windows.progress()->findChild<QLineEdit*>("1002")->text().toStdString(), "CN=Pager 999");
+  windows.CloseProgress();
 }
 
 }  // namespace

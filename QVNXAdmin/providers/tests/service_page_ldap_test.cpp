@@ -140,3 +140,54 @@ TEST_F(ServicePageTest, AnUnreadableShareLeavesThePageLookOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> StoredNames() {
+  CServiceList stored;
+  stored.SetServer("SRV1");
+  EXPECT_EQ(stored.ReadServiceFile(), 0u);
+  std::vector<std::string> names;
+  for (size_t i = 0; i < stored.GetCount(); ++i) names.push_back(stored.GetAt(i)->Name);
+  return names;
+}
+
+}  // namespace
+
+// A new provider waits for the sheet's apply: Apply is enabled, and the apply writes the file without
+// the restart warning.
+TEST_F(ServicePageTest, AnAddedProviderEnablesApplyWhichWritesIt) {
+  ASSERT_FALSE(sheet_->apply_enabled());
+  Page().SetDialogRunner([](ServiceProviderEntry& entry) {
+    entry.Name = "Newco";
+    return true;
+  });
+  Page().OnAdd();
+  EXPECT_TRUE(sheet_->apply_enabled()) << "Close would lose the new provider";
+  EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Zulu", "acme"})) << "written only on apply";
+  ASSERT_TRUE(sheet_->Apply());
+  EXPECT_FALSE(sheet_->apply_enabled());
+  EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Zulu", "acme", "Newco"}));
+  for (const auto& box : prompter_.boxes) EXPECT_NE(box.text, kRestartWarning);
+}
+
+// A removal is carried into the device at once; a Cancel afterwards asks whether the list that still
+// holds the provider is to be written, and does as answered.
+class ServicePageCancel : public ServicePageTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ServicePageCancel, AfterARemovalAsksWhetherToWriteTheList) {
+  prompter_.answers = {IDYES, GetParam()};  // the removal's question, then the Cancel's
+  Controls().Select(1020, 0);
+  Page().OnRemove();  // acme, the provider of the device
+  ASSERT_EQ(Controls().Get(1020).items, std::vector<std::string>{"Zulu"});
+  EXPECT_TRUE(sheet_->apply_enabled());
+  sheet_->Cancel();
+  ASSERT_FALSE(prompter_.boxes.empty());
+  EXPECT_NE(prompter_.boxes.back().text.find("the service provider list has not been saved"), std::string::npos)
+      << prompter_.boxes.back().text;
+  const std::vector<std::string> want =
+      GetParam() == IDYES ? std::vector<std::string>{"Zulu"} : std::vector<std::string>{"Zulu", "acme"};
+  EXPECT_EQ(StoredNames(), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ServicePageCancel, ::testing::Values(IDYES, IDNO));

@@ -94,9 +94,9 @@ TEST_F(ShellTest, RegistrationVerbsInstallAndRemove) {
   std::string dir;
   EXPECT_EQ(GetInstallDirectory("QuorvaneEX", dir), S_OK);
   EXPECT_EQ(dir, (root_.path() / "program").string() + "/");
+  EXPECT_EQ(ClassValue(status_app, "LocalService"), "QuorvaneEX") << "the classes name the installed service";
 
   EXPECT_EQ(WinMain({"RegEXService"}), 1) << "the service exists already";
-  EXPECT_EQ(WinMain({"/UnregServer"}), 1) << "nothing registered yet";
 
   ASSERT_EQ(WinMain({"/regsvservice"}), 0);
   EXPECT_EQ(standalone_defaults, 1);
@@ -132,6 +132,7 @@ TEST_F(ShellTest, RegistrationVerbsInstallAndRemove) {
     EXPECT_FALSE(KeyExists(Hive::kClassesRoot, key)) << key;
   }
   EXPECT_EQ(WinMain({"UnregSVService"}), 0) << "always 0";
+  EXPECT_EQ(WinMain({"/UnregServer"}), 1) << "nothing registered any more";
 }
 
 TEST_F(ShellTest, NotservWithoutANameRunsNothing) {

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "platform/console/core/console_core.h"
+#include "platform/console/core/host_nodes.h"
 #include "platform/console/extension_manager.h"
 #include "platform/console/host/console_window.h"
 #include "platform/console/host/qt_dialog.h"
@@ -37,7 +38,7 @@ int RunConsole(int argc, char** argv) {
   }
   ExtensionManager extensions([](const std::string& message) { qCInfo(lcExtensions) << message.c_str(); });
   if (list) {
-    std::cout << ListExtensions(extensions);
+    std::cout << ListExtensions(extensions, {CLSID_ExchangeSystemManager, CLSID_DirectoryAdministration});
     return 0;
   }
   QApplication app(argc, argv);

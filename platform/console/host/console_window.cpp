@@ -1,5 +1,7 @@
 #include "platform/console/host/console_window.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -12,6 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "platform/console/core/help_text.h"
 #include "platform/console/host/property_sheet_dialog.h"
 #include "platform/console/host/qt_images.h"
 #include "platform/console/host/qt_prompter.h"
@@ -63,7 +66,10 @@ ConsoleWindow::ConsoleWindow(ConsoleCore& core, QWidget* parent) : QMainWindow(p
   pad->addWidget(task_description_);
   task_buttons_ = new QVBoxLayout;
   pad->addLayout(task_buttons_);
+  listpad_title_ = new QLabel(taskpad_);
+  pad->addWidget(listpad_title_);
   listpad_ = new QTreeWidget(taskpad_);
+  listpad_->setObjectName("ListpadList");
   listpad_->setRootIsDecorated(false);
   pad->addWidget(listpad_, 1);
   stack_->addWidget(taskpad_);
@@ -74,11 +80,13 @@ ConsoleWindow::ConsoleWindow(ConsoleCore& core, QWidget* parent) : QMainWindow(p
   setCentralWidget(splitter);
   resize(980, 560);
 
+  // The Action menu is the selected item's context menu (New, All Tasks, Properties, Help).
   QMenu* action = menuBar()->addMenu(tr("&Action"));
-  action->addAction(tr("&Properties"), this, [this] {
-    if (core_.selected() != 0) ShowProperties(core_.selected());
+  action->setObjectName("ActionMenu");
+  connect(action, &QMenu::aboutToShow, this, [this, action] {
+    action->clear();
+    if (core_.selected() != 0) FillMenu(action, core_.selected());
   });
-  action->addAction(tr("&Help Topics"), this, [this] { ShowHelp(core_.HelpTopic(core_.selected())); });
 
   connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
     if (rebuilding_) return;
@@ -179,21 +187,28 @@ void ConsoleWindow::RefreshResult() {
       connect(button, &QPushButton::clicked, this, [this, copy] { core_.RunTask(copy); });
       task_buttons_->addWidget(button);
     }
+    listpad_title_->setText(ToQString(pane.listpad_title));
+    listpad_title_->setVisible(pane.listpad);
     listpad_->setVisible(pane.listpad);
-    listpad_->setHeaderLabel(ToQString(pane.listpad_title));
+    if (pane.listpad) FillList(listpad_, pane);
     return;
   }
   stack_->setCurrentWidget(list_);
-  list_->clear();
+  FillList(list_, pane);
+}
+
+// The columns and rows the snap-in inserted, in the result list or in a listpad's list.
+void ConsoleWindow::FillList(QTreeWidget* list, const ResultPane& pane) {
+  list->clear();
   QStringList headers;
   for (const ResultColumn& c : pane.columns) headers << ToQString(c.title);
-  list_->setColumnCount(headers.size());
-  list_->setHeaderLabels(headers);
+  list->setColumnCount(std::max<int>(headers.size(), 1));
+  list->setHeaderLabels(headers);
   for (int i = 0; i < static_cast<int>(pane.columns.size()); ++i) {
-    if (pane.columns[i].width > 0) list_->header()->resizeSection(i, pane.columns[i].width);
+    if (pane.columns[i].width > 0) list->header()->resizeSection(i, pane.columns[i].width);
   }
   for (const ResultRow& row : pane.rows) {
-    auto* item = new QTreeWidgetItem(list_);
+    auto* item = new QTreeWidgetItem(list);
     for (int i = 0; i < static_cast<int>(row.texts.size()); ++i) item->setText(i, ToQString(row.texts[i]));
     item->setIcon(0, ToIcon(core_.Image(row.image)));
   }
@@ -210,14 +225,19 @@ bool ConsoleWindow::ShowPath(const std::string& path) {
 
 void ConsoleWindow::ShowContextMenu(HSCOPEITEM id, const QPoint& global) {
   QMenu menu(this);
+  FillMenu(&menu, id);
+  menu.exec(global);
+}
+
+void ConsoleWindow::FillMenu(QMenu* menu, HSCOPEITEM id) {
   const std::vector<MenuEntry> entries = core_.ContextMenu(id);
   for (LONG section : kSections) {
-    QMenu* target = &menu;
+    QMenu* target = menu;
     if (const char* title = SectionTitle(section)) {
       bool any = false;
       for (const MenuEntry& e : entries) any = any || e.insertion_point == section;
       if (!any) continue;
-      target = menu.addMenu(tr(title));
+      target = menu->addMenu(tr(title));
     }
     for (const MenuEntry& e : entries) {
       if (e.insertion_point != section) continue;
@@ -230,12 +250,11 @@ void ConsoleWindow::ShowContextMenu(HSCOPEITEM id, const QPoint& global) {
       connect(a, &QAction::triggered, this, [this, id, e] { core_.RunMenuCommand(id, e); });
     }
   }
-  menu.addSeparator();
-  QAction* properties = menu.addAction(tr("Properties"));
+  menu->addSeparator();
+  QAction* properties = menu->addAction(tr("Properties"));
   properties->setEnabled(core_.PropertiesEnabled(id));
   connect(properties, &QAction::triggered, this, [this, id] { ShowProperties(id); });
-  menu.addAction(tr("Help"), this, [this, id] { ShowHelp(core_.HelpTopic(id)); });
-  menu.exec(global);
+  menu->addAction(tr("Help"), this, [this, id] { ShowHelp(core_.HelpTopic(id)); });
 }
 
 PropertySheetDialog* ConsoleWindow::ShowProperties(HSCOPEITEM id) {
@@ -267,8 +286,7 @@ PropertySheetDialog* ConsoleWindow::ShowSheet(PropertySheetModel* model) {
 }
 
 void ConsoleWindow::ShowHelp(const std::string& topic) {
-  QvnxMessageBox("Help", topic.empty() ? "No help is available for this item." : ("Help topic: " + topic).c_str(),
-                 MB_OK | MB_ICONINFORMATION);
+  QvnxMessageBox("Help", HelpBoxText(topic).c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace qvnx::console

@@ -12,6 +12,7 @@
 #include "platform/console/core/console_core.h"
 
 class QLabel;
+class QMenu;
 class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -30,6 +31,8 @@ class ConsoleWindow : public QMainWindow {
 
   QTreeWidget* scope_tree() const { return tree_; }
   QTreeWidget* result_list() const { return list_; }
+  // The list of a listpad (the taskpad's columns and rows).
+  QTreeWidget* listpad_list() const { return listpad_; }
   // The tree item of a scope item (null when it is not shown).
   QTreeWidgetItem* TreeItem(HSCOPEITEM id) const;
   // Expands and selects the item of a name path ("Exchange System Manager/First Organization/...").
@@ -43,11 +46,15 @@ class ConsoleWindow : public QMainWindow {
   PropertySheetDialog* ShowSheet(PropertySheetModel* model);
   // Shows the context menu of an item at the cursor (the window's tests call the entries directly).
   void ShowContextMenu(HSCOPEITEM id, const QPoint& global);
+  // Fills a menu with the item's entries: the snap-ins' by insertion point (New, All Tasks, View
+  // submenus), Properties and Help. The context menu and the Action menu show the same.
+  void FillMenu(QMenu* menu, HSCOPEITEM id);
 
  private:
   void RebuildTree();
   void AddTreeChildren(QTreeWidgetItem* parent, HSCOPEITEM id);
   void RefreshResult();
+  void FillList(QTreeWidget* list, const ResultPane& pane);
   void ShowHelp(const std::string& topic);
 
   ConsoleCore& core_;
@@ -58,6 +65,7 @@ class ConsoleWindow : public QMainWindow {
   QLabel* task_title_;
   QLabel* task_description_;
   QVBoxLayout* task_buttons_;
+  QLabel* listpad_title_;
   QTreeWidget* listpad_;
   std::map<HSCOPEITEM, QTreeWidgetItem*> tree_items_;
   std::map<PropertySheetModel*, PropertySheetDialog*> dialogs_;

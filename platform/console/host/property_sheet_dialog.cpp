@@ -18,6 +18,7 @@ PropertySheetDialog::PropertySheetDialog(PropertySheetModel* model, std::functio
   setObjectName("PropertySheet");
   auto* layout = new QVBoxLayout(this);
   tabs_ = new QTabWidget(this);
+  tabs_->setUsesScrollButtons(false);  // the sheet is as wide as its tabs: every tab's title is seen
   layout->addWidget(tabs_);
   for (size_t i = 0; i < model_->page_count(); ++i) {
     auto* page = new QtPageWidget(&model_->page(i), tabs_);
@@ -69,7 +70,12 @@ void PropertySheetDialog::Refresh(bool reload_page) {
   syncing_ = true;
   if (model_->current() >= 0) {
     tabs_->setCurrentIndex(model_->current());
-    if (reload_page) pages_[model_->current()]->Load();
+    if (reload_page) {
+      pages_[model_->current()]->Load();
+      // A page's widget is made on its first view: the sheet grows to show all of it.
+      layout()->activate();
+      resize(size().expandedTo(minimumSizeHint()));
+    }
   }
   apply_->setEnabled(model_->apply_enabled());
   cancel_->setText(model_->cancel_is_close() ? tr("Close") : tr("Cancel"));

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "platform/console/host/qt_prompter.h"
@@ -20,14 +21,21 @@ QString IdName(int id) { return QString::number(id); }
 
 }  // namespace
 
-QtPageWidget::QtPageWidget(PropertyPageBase* page, QWidget* parent) : QWidget(parent), page_(page) {
+QtPageWidget::QtPageWidget(PropertyPageBase* page, QWidget* parent) : QWidget(parent), page_(page) {}
+
+// The page's controls hold its values only after OnInitDialog, which the sheet runs when the page is
+// first shown: a widget made before would show (and, on the first click, store) blank controls.
+void QtPageWidget::Build() {
+  built_ = true;
   custom_ = page_->CreateWidget(this);
   if (custom_ != nullptr) {
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(custom_);
     return;
   }
   auto* form = new QFormLayout(this);
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   for (int id : page_->controls().Order()) {
     const Control& c = page_->controls().Get(id);
     QWidget* w = nullptr;
@@ -36,6 +44,7 @@ QtPageWidget::QtPageWidget(PropertyPageBase* page, QWidget* parent) : QWidget(pa
       case ControlKind::kEdit: {
         auto* e = new QLineEdit(this);
         if (c.max_length > 0) e->setMaxLength(c.max_length);
+        if (c.digits) e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
         connect(e, &QLineEdit::textEdited, this, [this] { page_->SetModified(true); });
         w = e;
         break;
@@ -70,10 +79,10 @@ QtPageWidget::QtPageWidget(PropertyPageBase* page, QWidget* parent) : QWidget(pa
       form->addRow(w);
     }
   }
-  Load();
 }
 
 void QtPageWidget::Load() {
+  if (!built_) Build();
   if (custom_ != nullptr) return;
   loading_ = true;
   for (int id : page_->controls().Order()) {
@@ -100,7 +109,7 @@ void QtPageWidget::Load() {
 }
 
 void QtPageWidget::Store() {
-  if (custom_ != nullptr) return;
+  if (!built_ || custom_ != nullptr) return;
   ControlSet& set = page_->controls();
   for (int id : set.Order()) {
     QWidget* w = findChild<QWidget*>(IdName(id));

@@ -1,7 +1,7 @@
 #pragma once
 // The widget of a property page: built from the page's control set (one widget per control, its
 // object name the control's id, in declaration order), or the page's own (PropertyPageBase::
-// CreateWidget). Load copies the control set into the widgets, Store the widgets into the control set;
+// CreateWidget), the first time Load runs: after the sheet initialised the page. Load copies the control set into the widgets, Store the widgets into the control set;
 // a user's edit marks the page modified.
 
 #include <QWidget>
@@ -18,8 +18,11 @@ class QtPageWidget : public QWidget {
   void Store();
 
  private:
+  void Build();
+
   PropertyPageBase* page_;
   QWidget* custom_ = nullptr;
+  bool built_ = false;
   bool loading_ = false;
 };
 

@@ -63,6 +63,21 @@ TEST(ExtensionManager, LoadFailuresAreKeptPerLibrary) {
   EXPECT_EQ(m.UnloadUnused(), 0);
 }
 
+// A snap-in key without a class is the console's own host (its extensions register below it) or a
+// missing class.
+TEST(ListExtensions, TellsTheConsolesOwnHostsFromMissingClasses) {
+  qvnx::testing::TempRoot root;
+  constexpr CLSID kHost = {0x99999999, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x66}};
+  ASSERT_TRUE(SetSnapInsValue(CLSIDToString(kHost), "NodeTypes", "", ""));
+  ASSERT_TRUE(SetSnapInsValue(CLSIDToString(kClass), nullptr, "NameString", "Orphan"));
+  ExtensionManager m;
+  const std::string list = qvnx::console::ListExtensions(m, {kHost});
+  EXPECT_NE(list.find(CLSIDToString(kHost) + "  (extended by the snap-ins below it)  -  part of this console\n"),
+            std::string::npos)
+      << list;
+  EXPECT_NE(list.find(CLSIDToString(kClass) + "  Orphan  -  not registered as a class\n"), std::string::npos) << list;
+}
+
 TEST(Regsvr, CommandLineAndLoadFailures) {
   qvnx::testing::TempRoot root;
   struct Row {

@@ -56,6 +56,26 @@ TEST_F(ServiceState, ThisComputerReadsTheServiceDatabase) {
   }
 }
 
+// The program run in console mode keeps no status record but serves the service's socket.
+TEST_F(ServiceState, AServedSocketCountsAsRunning) {
+  rpc::Server server;
+  rpc::ServerOptions options;
+  options.service_name = "QVNXNoSuch";
+  ASSERT_EQ(server.Start(options), S_OK);
+  options.service_name = kName;
+  rpc::Server installed;
+  ASSERT_EQ(installed.Start(options), S_OK);
+  for (const char* name : {"QVNXNoSuch", kName}) {
+    uint32_t state = 0;
+    EXPECT_EQ(GetServiceState("", name, state), 0u) << name;
+    EXPECT_EQ(state, SERVICE_RUNNING) << name;
+  }
+  installed.Stop();
+  uint32_t state = 0;
+  EXPECT_EQ(GetServiceState("", kName, state), 0u);
+  EXPECT_EQ(state, SERVICE_STOPPED) << "nobody serves the socket any more";
+}
+
 TEST_F(ServiceState, AnotherComputerAnswersThroughItsListener) {
   const auto& certs = qvnx::testing::GetTestCertificates();
   rpc::Server server;

@@ -1,0 +1,334 @@
+// The connector's property sheet as an administrator meets it: qvnx-console's window loads the
+// registered snap-in, opens the connector node's Properties, and the test switches to each page with
+// a click on its tab, checks that the page shows the stored values, changes one control with a click
+// or a key press, and presses Apply. The directory must then hold exactly that one change.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "QVNXAdmin/pages/address_space_page_logic.h"
+#include "QVNXAdmin/pages/logging_page_logic.h"
+#include "QVNXAdmin/pages/modems_page_logic.h"
+#include "QVNXAdmin/pages/notification_page_logic.h"
+#include "platform/console/core/scripted_prompter.h"
+#include "platform/console/host/console_window.h"
+#include "platform/console/host/property_sheet_dialog.h"
+#include "platform/console/host/tests/qt_test_env.h"
+#include "platform/console/tools/regsvr.h"
+#include "tests/support/provider_share.h"
+#include "tests/support/slapd_fixture.h"
+
+namespace {
+
+using namespace qvnxadmin;
+using qvnx::console::ConsoleCore;
+using qvnx::console::ConsoleWindow;
+using qvnx::console::ExtensionManager;
+using qvnx::console::PropertySheetDialog;
+using qvnx::console::ScriptedPrompter;
+
+constexpr const char* kConnectors =
+    "Exchange System Manager/First Organization/Administrative Groups/First Administrative Group/"
+    "Routing Groups/First Routing Group/Connectors";
+constexpr const char* kConnectorDn =
+    "CN=QuorvaneEXSRV1,CN=Connections,CN=First Routing Group,CN=Routing Groups,CN=First Administrative "
+    "Group,CN=Administrative Groups,CN=First Organization,CN=Microsoft Exchange,CN=Services,CN=Configuration,"
+    "DC=quorvane,DC=test";
+
+// A complete stored configuration (lines 0-38) in the form the snap-in writes it, so that an apply
+// that changes nothing writes the same text back. Logging is on, NDRs are sent, one modem is set up.
+const std::vector<std::string> kStoredLines = {
+    "10.0", "SRV1", "", "--", "5", "1", "1", "3", "212", "9", "Hayes Compatible", "COM1", "ATZ",
+    "1",  // 13 Enable
+    "1", "0", "0", "/var/log/qvnx", "1", "1", "1", "7", "4096",  // 14-22
+    "%f %s %m", "5", "", "", "0", "", "Paging failed", "1", "No such pager", "0", "", "", "10", "", "0", ""};
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+QString Id(int id) { return QString::number(id); }
+
+// Saves a screenshot of the sheet as sheet-<tab>.png ("Address Space": sheet-address-space.png) in
+// $QVNX_SCREENSHOT_DIR (the README's shots come from here), or in the build tree.
+void SaveShot(QWidget* sheet, QString tab) {
+  const char* dir = std::getenv("QVNX_SCREENSHOT_DIR");
+  const QString name = "sheet-" + tab.toLower().replace(' ', '-') + ".png";
+  EXPECT_TRUE(sheet->grab().save(QString(dir != nullptr ? dir : QVNX_BINARY_ROOT) + "/" + name, "PNG")) << name.toStdString();
+}
+
+struct PageCase {
+  const char* tab;
+  // What the page must show on its first view (checked before anything is touched).
+  std::function<void(QWidget* page)> shows;
+  // One change, as the user makes it.
+  std::function<void(QWidget* page)> change;
+  std::map<size_t, std::string> changed_lines;  // configuration line -> new text
+  std::vector<std::string> routing_list;        // the routingList values after the apply
+};
+
+void ExpectChecked(QWidget* page, int id, bool checked) {
+  auto* box = page->findChild<QAbstractButton*>(Id(id));
+  ASSERT_NE(box, nullptr) << id;
+  EXPECT_EQ(box->isChecked(), checked) << "control " << id;
+}
+
+void ExpectText(QWidget* page, int id, const QString& text) {
+  QWidget* w = page->findChild<QWidget*>(Id(id));
+  ASSERT_NE(w, nullptr) << id;
+  QString shown;
+  if (auto* e = qobject_cast<QLineEdit*>(w)) shown = e->text();
+  if (auto* p = qobject_cast<QPlainTextEdit*>(w)) shown = p->toPlainText();
+  if (auto* c = qobject_cast<QComboBox*>(w)) shown = c->currentText();
+  EXPECT_EQ(shown.toStdString(), text.toStdString()) << "control " << id;
+}
+
+void Click(QWidget* page, int id) {
+  auto* button = page->findChild<QAbstractButton*>(Id(id));
+  ASSERT_NE(button, nullptr) << id;
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+}
+
+const std::vector<PageCase>& Cases() {
+  static const std::vector<PageCase> cases = {
+      {"Modems",
+       [](QWidget* page) {
+         ExpectText(page, IDC_MODEMS_AREACODE, "212");
+         ExpectText(page, IDC_MODEMS_PREFIX, "9");
+         auto* list = page->findChild<QListWidget*>(Id(IDC_MODEMS_LIST));
+         ASSERT_NE(list, nullptr);
+         ASSERT_EQ(list->count(), 1);
+         EXPECT_EQ(list->item(0)->text().toStdString(), "COM1: Hayes Compatible");
+       },
+       [](QWidget* page) {
+         auto* area = page->findChild<QLineEdit*>(Id(IDC_MODEMS_AREACODE));
+         area->setFocus();
+         area->end(false);
+         QTest::keyClicks(area, "4");
+       },
+       {{8, "2124"}},
+       {"PAGE:*;1"}},
+      {"Logging",
+       [](QWidget* page) {
+         ExpectChecked(page, IDC_LOG_ENABLE, true);
+         ExpectText(page, IDC_LOG_FORMAT, "Brief");
+         ExpectChecked(page, IDC_LOG_NEWFILE, true);
+         ExpectChecked(page, IDC_LOG_LIMITSIZE, false);
+         ExpectText(page, IDC_LOG_MAXNUMBER, "7");
+         ExpectText(page, IDC_LOG_MAXSIZE, "4096");
+         ExpectText(page, IDC_LOG_DIRECTORY, "/var/log/qvnx");
+       },
+       [](QWidget* page) { Click(page, IDC_LOG_LIMITSIZE); },
+       {{16, "1"}},
+       {"PAGE:*;1"}},
+      {"Notification",
+       [](QWidget* page) {
+         ExpectChecked(page, IDC_NDR_SEND, true);
+         ExpectText(page, IDC_NDR_TEXT, "Paging failed");
+         ExpectText(page, IDC_NDR_INVALID, "No such pager");
+       },
+       [](QWidget* page) { Click(page, IDC_NDR_SEND); },
+       {{30, "0"}},
+       {"PAGE:*;1"}},
+      {"Address Space",
+       [](QWidget* page) {
+         ExpectText(page, IDC_AS_TYPE, "PAGE");
+         ExpectChecked(page, IDC_AS_ORGANIZATION, true);
+         auto* list = page->findChild<QTreeWidget*>(Id(IDC_AS_LIST));
+         ASSERT_NE(list, nullptr);
+         ASSERT_EQ(list->topLevelItemCount(), 1);
+         EXPECT_EQ(list->topLevelItem(0)->text(0), "*");
+         EXPECT_EQ(list->topLevelItem(0)->text(1), "1");
+       },
+       [](QWidget* page) { Click(page, IDC_AS_ROUTINGGROUP); },
+       {},
+       {"Local:PAGE:*;1"}},
+  };
+  return cases;
+}
+
+class ConnectorSheetWindow : public qvnx::testing::SlapdFixture {
+ protected:
+  void SetUp() override {
+    SlapdFixture::SetUp();
+    qvnx::console::testing::App();
+    std::ostringstream out, err;
+    ASSERT_EQ(qvnx::console::RunRegsvr({QVNXADMIN_PLUGIN}, out, err), 0) << err.str();
+    AddEntries(std::string("dn: ") + kConnectorDn + "\nchangetype: modify\nreplace: delivEITs\ndelivEITs:: " +
+               QByteArray::fromStdString(JoinLines(kStoredLines)).toBase64().toStdString() + "\n");
+    ASSERT_EQ(qvnx::testing::WriteProviderList("SRV1",
+                                               [](CServiceList& list) {
+                                                 for (const char* name : {"Acme Paging", "Metro SMS"}) {
+                                                   list.AddNewEntry()->Name = name;
+                                                 }
+                                               }),
+              0u);
+  }
+
+  static std::vector<std::string> StoredLines() {
+    const std::vector<std::string> values = AttributeValues(kConnectorDn, "delivEITs");
+    return values.size() == 1 ? SplitLines(values[0]) : std::vector<std::string>{};
+  }
+};
+
+TEST_F(ConnectorSheetWindow, EachPageShowsTheStoredValuesAndAppliesOnlyTheChangeMade) {
+  for (const PageCase& c : Cases()) {
+    SCOPED_TRACE(c.tab);
+    ScriptedPrompter prompter;
+    ExtensionManager manager;
+    ConsoleCore core(manager);
+    {
+      ConsoleWindow window(core);
+      core.AddRoots();
+      window.show();
+      ASSERT_TRUE(window.ShowPath(kConnectors)) << core.last_error();
+      QTreeWidgetItem* node = window.scope_tree()->currentItem()->child(0);
+      ASSERT_NE(node, nullptr);
+      PropertySheetDialog* sheet = window.ShowProperties(node->data(0, Qt::UserRole + 1).value<qlonglong>());
+      ASSERT_NE(sheet, nullptr);
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+
+      auto* tabs = sheet->findChild<QTabWidget*>();
+      int index = -1;
+      for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->tabText(i) == c.tab) index = i;
+      }
+      ASSERT_GE(index, 0);
+      QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+      ASSERT_EQ(tabs->currentIndex(), index);
+      QApplication::processEvents();  // lays out the page's widget, made on this first view
+      QWidget* page = tabs->currentWidget();
+      c.shows(page);
+      c.change(page);
+
+      QPushButton* apply = sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply);
+      ASSERT_TRUE(apply->isEnabled()) << "the change marked the page";
+      QTest::mouseClick(apply, Qt::LeftButton);
+      EXPECT_FALSE(apply->isEnabled());
+      sheet->close();
+    }
+    core.Shutdown();
+
+    std::vector<std::string> want = kStoredLines;
+    for (const auto& [line, text] : c.changed_lines) want[line] = text;
+    const std::vector<std::string> got = StoredLines();
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "line " << i;
+    EXPECT_EQ(AttributeValues(kConnectorDn, "routingList"), c.routing_list);
+    // Put the stored state back for the next page.
+    AddEntries(std::string("dn: ") + kConnectorDn + "\nchangetype: modify\nreplace: delivEITs\ndelivEITs:: " +
+               QByteArray::fromStdString(JoinLines(kStoredLines)).toBase64().toStdString() +
+               "\n-\nreplace: routingList\nroutingList: PAGE:*;1\n");
+  }
+}
+
+// The sheet at its default size, as qvnx-console opens it: every tab's title fits, number fields take
+// digits only, and the texts around a field stand on its line in the dialog's order.
+TEST_F(ConnectorSheetWindow, EveryTabAndLabelIsReadableAndNumberFieldsTakeDigitsOnly) {
+  ScriptedPrompter prompter;
+  ExtensionManager manager;
+  ConsoleCore core(manager);
+  {
+    ConsoleWindow window(core);
+    core.AddRoots();
+    window.show();
+    ASSERT_TRUE(window.ShowPath(kConnectors)) << core.last_error();
+    QTreeWidgetItem* node = window.scope_tree()->currentItem()->child(0);
+    PropertySheetDialog* sheet = window.ShowProperties(node->data(0, Qt::UserRole + 1).value<qlonglong>());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    auto* tabs = sheet->findChild<QTabWidget*>();
+    ASSERT_EQ(tabs->count(), 7);
+    // Every page as the administrator first sees it (the shots of the README), then back to General.
+    for (int i = tabs->count() - 1; i >= 0; --i) {
+      QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+      QApplication::processEvents();
+      SaveShot(sheet, tabs->tabText(i));
+    }
+    for (int i = 0; i < tabs->count(); ++i) {
+      EXPECT_TRUE(tabs->tabBar()->rect().contains(tabs->tabBar()->tabRect(i))) << tabs->tabText(i).toStdString();
+      EXPECT_LE(tabs->tabBar()->fontMetrics().horizontalAdvance(tabs->tabText(i)), tabs->tabBar()->tabRect(i).width());
+    }
+    EXPECT_LE(tabs->tabBar()->tabRect(6).right(), tabs->width()) << "the last tab is inside the sheet";
+
+    auto* format = sheet->findChild<QLineEdit*>(Id(1006));
+    ASSERT_NE(format, nullptr);
+    EXPECT_GE(format->width(), format->fontMetrics().horizontalAdvance(format->text()) + 8)
+        << "the whole message format is seen";
+    for (int id : {1012, 1008, 1019}) {
+      auto* field = sheet->findChild<QLineEdit*>(Id(id));
+      ASSERT_NE(field, nullptr) << id;
+      field->setFocus();
+      field->selectAll();
+      QTest::keyClicks(field, "4x2");
+      EXPECT_EQ(field->text().toStdString(), "42") << id;
+    }
+
+    int logging = -1;
+    for (int i = 0; i < tabs->count(); ++i) {
+      if (tabs->tabText(i) == "Logging") logging = i;
+    }
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(logging).center());
+    QApplication::processEvents();  // the page's widget, made on this first view, is laid out
+    QWidget* page = tabs->currentWidget();
+    // "[x] Limit log file size to [4096] K bytes", "[x] Enable logging using [Brief] format".
+    struct Line {
+      int before, field;
+      const char* after;
+    } lines[] = {{IDC_LOG_LIMITSIZE, IDC_LOG_MAXSIZE, "K bytes"},
+                 {IDC_LOG_ENABLE, IDC_LOG_FORMAT, "format"},
+                 {IDC_LOG_LIMITNUMBER, IDC_LOG_MAXNUMBER, nullptr}};
+    for (const Line& line : lines) {
+      QWidget* before = page->findChild<QWidget*>(Id(line.before));
+      QWidget* field = page->findChild<QWidget*>(Id(line.field));
+      ASSERT_TRUE(before != nullptr && field != nullptr) << line.field;
+      const QRect b(before->mapTo(page, QPoint(0, 0)), before->size());
+      const QRect f(field->mapTo(page, QPoint(0, 0)), field->size());
+      EXPECT_TRUE(f.top() < b.bottom() && b.top() < f.bottom()) << line.field << " on the line of " << line.before;
+      EXPECT_GT(f.left(), b.left()) << line.field;
+      if (line.after == nullptr) continue;
+      QLabel* label = nullptr;
+      for (QLabel* l : page->findChildren<QLabel*>()) {
+        if (l->text() == line.after) label = l;
+      }
+      ASSERT_NE(label, nullptr) << line.after;
+      const QRect a(label->mapTo(page, QPoint(0, 0)), label->size());
+      EXPECT_TRUE(a.top() < f.bottom() && f.top() < a.bottom()) << line.after;
+      EXPECT_GE(a.left(), f.right()) << line.after << " follows its field";
+    }
+    sheet->close();
+  }
+  core.Shutdown();
+}
+
+}  // namespace
