@@ -1,6 +1,7 @@
 #include "platform/service/service_status.h"
 
 #include <cctype>
+#include <cstdint>
 #include <sstream>
 
 #include "platform/base/files.h"
@@ -26,11 +27,15 @@ bool ReadProcStat(int32_t pid, char& state, uint64_t& start_time) {
   return static_cast<bool>(in >> start_time);
 }
 
-uint64_t ToU64(std::string_view s) {
+// The decimal digits at the start of `s`. A number above `max` reads as 0, as a missing key does, so
+// that a corrupt record cannot wrap into another process (4294967297 into pid 1) or another state.
+uint64_t ReadNumber(std::string_view s, uint64_t max) {
   uint64_t v = 0;
   for (char c : s) {
     if (c < '0' || c > '9') break;
-    v = v * 10 + static_cast<uint64_t>(c - '0');
+    const auto digit = static_cast<uint64_t>(c - '0');
+    if (v > (max - digit) / 10) return 0;
+    v = v * 10 + digit;
   }
   return v;
 }
@@ -82,13 +87,13 @@ bool ParseStatusRecord(std::string_view text, StatusRecord& r) {
     if (eq == std::string_view::npos) continue;
     std::string_view key = line.substr(0, eq);
     std::string_view value = line.substr(eq + 1);
-    uint32_t v32 = static_cast<uint32_t>(ToU64(value));
+    const auto v32 = static_cast<uint32_t>(ReadNumber(value, UINT32_MAX));
     ServiceStatus& s = r.status;
     any = true;
     if (key == "Name") r.name = std::string(value);
-    else if (key == "Pid") r.pid = static_cast<int32_t>(ToU64(value));
-    else if (key == "StartTime") r.start_time = ToU64(value);
-    else if (key == "Sequence") r.sequence = ToU64(value);
+    else if (key == "Pid") r.pid = static_cast<int32_t>(ReadNumber(value, INT32_MAX));
+    else if (key == "StartTime") r.start_time = ReadNumber(value, UINT64_MAX);
+    else if (key == "Sequence") r.sequence = ReadNumber(value, UINT64_MAX);
     else if (key == "Type") s.service_type = v32;
     else if (key == "State") s.current_state = v32;
     else if (key == "ControlsAccepted") s.controls_accepted = v32;

@@ -45,6 +45,28 @@ TEST(ServiceStatus, ParserAcceptsLfAndIgnoresUnknownLines) {
   EXPECT_FALSE(ParseStatusRecord("", r));
 }
 
+TEST(ServiceStatus, NumbersTooLargeForTheirFieldReadAsMissing) {
+  // A corrupt record must not name another process or state: 4294967297 would wrap to pid 1 (init,
+  // always alive) and 4294967300 to state 4 (running).
+  struct Case {
+    const char* text;
+    int32_t pid;
+    uint32_t state;
+    uint64_t sequence;
+  } cases[] = {{"Pid=2147483647\nState=4294967295\nSequence=18446744073709551615", 2147483647, 4294967295u,
+                18446744073709551615ULL},
+               {"Pid=2147483648\nState=4294967296", 0, 0, 0},
+               {"Pid=4294967297\nState=4294967300\nSequence=18446744073709551616", 0, 0, 0},
+               {"Pid=111111111111111111111111111111\nState=4", 0, SERVICE_RUNNING, 0}};
+  for (const Case& c : cases) {
+    StatusRecord r;
+    ASSERT_TRUE(ParseStatusRecord(c.text, r)) << c.text;
+    EXPECT_EQ(r.pid, c.pid) << c.text;
+    EXPECT_EQ(r.status.current_state, c.state) << c.text;
+    EXPECT_EQ(r.sequence, c.sequence) << c.text;
+  }
+}
+
 TEST(ServiceStatus, ServiceNamesThatCanNameAFile) {
   struct Case {
     const char* name;
