@@ -1,5 +1,6 @@
 #include "QVNXAdmin/gateway_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -35,11 +36,14 @@ AddressSpace ParseAddressSpace(const std::vector<std::string>& values) {
   return space;
 }
 
+// A row listed twice is written once: the directory refuses a value given twice, and would refuse the
+// whole address space with it.
 std::vector<std::string> BuildAddressSpace(const AddressSpace& space) {
   std::vector<std::string> values;
   for (size_t i = 0; i < space.Addresses.size() && i < space.Costs.size(); ++i) {
-    values.push_back((space.Scope == 1 ? "Local:" : "") + space.AddressType + ":" + space.Addresses[i] + ";" +
-                     std::to_string(space.Costs[i]));
+    std::string value = (space.Scope == 1 ? "Local:" : "") + space.AddressType + ":" + space.Addresses[i] + ";" +
+                        std::to_string(space.Costs[i]);
+    if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(std::move(value));
   }
   return values;
 }

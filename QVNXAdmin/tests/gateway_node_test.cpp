@@ -50,6 +50,9 @@ TEST(AddressSpaceText, RoutingListValues) {
   AddressSpace uneven{"PAGE", {"*", "555*", "9*"}, {1, 5}, 0};
   EXPECT_EQ(BuildAddressSpace(uneven), (std::vector<std::string>{"PAGE:*;1", "PAGE:555*;5"}))
       << "pair by pair while both lists have one";
+  AddressSpace twice{"PAGE", {"*", "555*", "*"}, {1, 5, 1}, 0};
+  EXPECT_EQ(BuildAddressSpace(twice), (std::vector<std::string>{"PAGE:*;1", "PAGE:555*;5"}))
+      << "a row listed twice is written once";
 }
 
 TEST(AddressSpaceText, ModifyTime) {
