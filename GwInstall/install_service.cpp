@@ -45,7 +45,7 @@ uint32_t CreateServiceEntry(const std::string& program_directory, const std::str
   return qvnx::service::CreateService(kServiceName, config);
 }
 
-// Step 3: the service. False on Abort.
+// Creates the service entry, asking Retry/Abort/Ignore while it fails. False on Abort.
 bool InstallServiceStep(const std::string& server, const std::string& program_directory, const std::string& account) {
   for (;;) {
     uint32_t rc = CreateServiceEntry(program_directory, account);
@@ -70,7 +70,8 @@ bool InstallServiceStep(const std::string& server, const std::string& program_di
   }
 }
 
-// Steps 6 and 7: the configuration text and the address list, kept in the saved settings.
+// The configuration text and the address list of the connector object: those saved from an earlier
+// installation, or the defaults for this server.
 void ChooseSettings(const std::string& server, const std::string& program_directory, const std::string& address_type) {
   SavedGatewaySettings& saved = SavedSettings();
   if (saved.config_text.empty()) saved.config_text = BuildDefaultConnectorConfig(server, program_directory);

@@ -47,7 +47,8 @@ bool WaitForStop(const std::string& service) {
   }
 }
 
-// Steps 4 to 8 on this machine's service database. False on Abort.
+// Opens the service, stops it, waits for it to stop and deletes its entry in this machine's service
+// database, asking at each failure. False on Abort.
 bool StopAndDeleteService(const std::string& service) {
   svc::ServiceConfig config;
   uint32_t open_rc = ERROR_SUCCESS;

@@ -54,7 +54,7 @@ TEST(Registration, QueueViewerRowWhenItIsRegisteredAndTwiceLeavesTheSameKeys) {
   EXPECT_EQ(DumpAll(), once);
 }
 
-TEST(Registration, UnregistrationRemovesWhatThePartSaysAndKeepsTheRest) {
+TEST(Registration, UnregistrationRemovesTheLibrarysKeysAndKeepsTheRest) {
   qvnx::testing::TempRoot root;
   ASSERT_TRUE(SetSnapInsValue(kViewer, nullptr, "NameString", "Queue Viewer"));
   ASSERT_TRUE(SetNodeTypesValue(kContainer, "Extensions\\NameSpace", "{00000000-0000-0000-0000-000000000001}", "Other"));

@@ -94,7 +94,7 @@ class CallThread : public CallList {
   static std::string PickPin(const std::string& pinList, int n);
 
   // ---- observation and test drive ----
-  // One pass (steps 1-13): takes the dispatch lock.
+  // One dispatcher pass over the call list and the held messages; takes the dispatch lock.
   void DispatchPass();
   // The heartbeat step (outside the lock).
   void HeartbeatStep();

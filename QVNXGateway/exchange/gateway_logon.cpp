@@ -76,7 +76,7 @@ HRESULT OpenFolder(mapi::Folder& root, const mapi::EntryId& id, std::shared_ptr<
   return out ? S_OK : E_FAIL;
 }
 
-// Steps 6 to 9: MAPI and the temporary profile.
+// Initialises MAPI and creates the temporary gateway profile.
 HRESULT PrepareProfile(const std::string& service, LogonState& s) {
   HRESULT hr = mapi::MAPIInitialize(IsServiceMode() ? mapi::MAPI_NT_SERVICE : 0);
   if (FAILED(hr)) return Fail(hr, "MAPI could not be initialised");
@@ -102,7 +102,7 @@ HRESULT PrepareProfile(const std::string& service, LogonState& s) {
   return S_OK;
 }
 
-// Steps 11 to 18: session, store, root folder, MTS-IN and MTS-OUT.
+// Logs on with the profile and opens the store, its root folder, MTS-IN and MTS-OUT.
 HRESULT OpenStore(LogonState& s, mapi::EntryId& mtsOutId) {
   GatewayMapiObjects& o = s.objects;
   HRESULT hr = mapi::MAPILogonEx(s.profile, "", kLogonFlags, o.Session);
@@ -143,7 +143,7 @@ HRESULT OpenStore(LogonState& s, mapi::EntryId& mtsOutId) {
   return S_OK;
 }
 
-// Steps 19 to 22: address book, new-mail advise, global address list.
+// Opens the address book and the global address list and asks for new-mail notices on MTS-OUT.
 HRESULT OpenAddressing(LogonState& s, const mapi::EntryId& mtsOutId) {
   GatewayMapiObjects& o = s.objects;
   HRESULT hr = o.Session->OpenAddressBook(mapi::AB_NO_DIALOG, o.AddressBook);

@@ -45,7 +45,7 @@ struct Submission {
   mapi::AdrList recipients;
 };
 
-// Steps 2-4: the envelope in MTS-IN with its attachment and the content message.
+// Creates the envelope in MTS-IN, its attachment and the content message inside it.
 HRESULT BuildMessages(mapi::Folder& mtsIn, const MailTexts& t, Submission& s) {
   HRESULT hr = mtsIn.CreateMessage(mapi::MAPI_DEFERRED_ERRORS, s.envelope);
   if (FAILED(hr)) return hr;
@@ -103,7 +103,7 @@ HRESULT ResolveRecipient(mapi::AddrBook& addressBook, const std::string& toName,
   return S_OK;
 }
 
-// Steps 5-10: resolve the recipient, address both messages, save and submit.
+// Resolves the recipient, addresses both messages, saves them and submits the envelope.
 HRESULT AddressAndSubmit(mapi::AddrBook& addressBook, const MailTexts& t, Submission& s) {
   Trace("SM5");
   Trace("SM6");

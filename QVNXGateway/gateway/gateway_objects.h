@@ -25,7 +25,7 @@ class MessageLog;
 class MessageStatistics;
 struct GatewayMode;
 
-// ---- accessors for every Part ----
+// ---- accessors of the process-wide objects ----
 qvnx::sync::CriticalSection* GetDispatchLock();
 MessageStatistics* GetMessageStatistics();
 CallThread* GetCallThread();

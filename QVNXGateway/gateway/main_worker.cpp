@@ -77,7 +77,7 @@ void FillLogSettings(LogSettings& s, const GatewayConfiguration& c) {
   s.ProgressLoggingDirectory = c.ProgressLoggingDirectory;
 }
 
-// Steps 4 to 7: the dispatcher's, the modem pool's, the log's and the statistics' settings. Under the
+// Hands the dispatcher, the modem pool, the log and the statistics their settings. Under the
 // dispatch lock, so that no pass sees the modem pool or the settings half filled.
 void HandOverDispatchSettings(const Objects& o, const GatewayConfiguration& c) {
   qvnx::sync::CriticalSectionLock pass(*o.dispatchLock);
@@ -93,7 +93,8 @@ void HandOverDispatchSettings(const Objects& o, const GatewayConfiguration& c) {
   o.log->SetWorkFilePrefix(c.ServerName);
 }
 
-// Step 9, and the local server's classes may now submit messages.
+// Hands the message list its format and dialling settings; from then on the local server's classes may
+// submit messages.
 void HandOverMessageSettings(const Objects& o, const GatewayConfiguration& c) {
   {
     qvnx::sync::CriticalSectionLock pass(*o.dispatchLock);
@@ -123,7 +124,7 @@ bool OpenLocalServer() {
   return false;
 }
 
-// Step 16: the reminder manager, then the objects in the service's order. First the local server's
+// Ends the reminder manager, then frees the objects in the service's order. First the local server's
 // listeners close (every connection ends, calls in progress are waited for), and the classes let go of
 // the flow; neither while holding the dispatch lock: a call waiting for it would never end.
 void TearDown() {

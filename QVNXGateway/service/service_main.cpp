@@ -36,7 +36,8 @@ void ServiceContinue() {
   Process().continue_event.Set();
 }
 
-// Steps 3 to 8 of the entry; false when the service could not be brought to "running".
+// Reports the start in progress, creates the service's events, starts the service thread and reports
+// "running"; false when the service could not be brought that far.
 bool BringServiceUp(std::unique_ptr<qvnx::sync::Thread>& service_thread) {
   ShellState& s = Shell();
   if (!ReportServiceStatus(SERVICE_START_PENDING, 0, 0, ++s.start_check_point, kServiceWaitHint)) return false;
