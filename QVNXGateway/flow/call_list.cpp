@@ -1,4 +1,4 @@
-// CallList: the queue, AddCalls and the next-call operations. The page texts are in page_text.cpp, the
+// CallList: the queue, AddCalls and the next-call operations. The page texts are in call_list_pages.cpp, the
 // counter write-back in call_list_counters.cpp.
 
 #include "QVNXGateway/flow/call_list.h"

@@ -1,4 +1,4 @@
-// CallList: the text of a page and the number of pages the engines will make of it.
+// CallList: the text of each page of a call and the number of pages the engines will make of it.
 
 #include "QVNXGateway/flow/call_list.h"
 #include "QVNXGateway/flow/page_split.h"
