@@ -81,8 +81,41 @@ void DeviceContactWriter::Report(uint32_t code, const std::string& text, const s
   if (report_) report_(code, text, advice);
 }
 
-bool DeviceContactWriter::ImportRow(const DeviceImportRow& row) {
-  if (row.Delete) return DeleteDeviceContact(row.Container, row.DisplayName);
+void DeviceContactWriter::RefuseLine(int lineNumber, const std::string& why) {
+  Report(static_cast<uint32_t>(E_INVALIDARG),
+         kEncountered + "read line " + std::to_string(lineNumber) + " of the import file.  " + why +
+             "; no device was created or changed from it.",
+         "");
+}
+
+namespace {
+
+// The record of the contact CN=<display name> in the container; false when there is none to read.
+bool ReadStoredRecord(const std::string& container, const std::string& displayName, device::DeviceRecord& out) {
+  const std::string path = ContainerPath(container);
+  if (path.empty()) return false;
+  std::unique_ptr<dir::DirectoryObject> object;
+  std::vector<dir::Value> values;
+  if (FAILED(dir::OpenObject(std::string(kLdapPrefix) + DeviceRelativeName(displayName) + "," + container, object)) ||
+      FAILED(object->GetEx("extensionData", values))) {
+    return false;
+  }
+  for (const dir::Value& v : values) {
+    std::string text;
+    if (ReadDeviceRecordOctets(v.text, text)) return device::DecodeDeviceRecord(text, out) == 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool DeviceContactWriter::ImportRow(const DeviceImportRow& importRow) {
+  if (importRow.Delete) return DeleteDeviceContact(importRow.Container, importRow.DisplayName);
+  DeviceImportRow row = importRow;
+  device::DeviceRecord stored;
+  if (row.KeepCarriedFields && ReadStoredRecord(row.Container, row.DisplayName, stored)) {
+    CopyCarriedFields(stored, row.Record);
+  }
   if (device::RecordFieldHoldingSlash(row.Record) != 0) {
     // A "/" inside a record field would shift every later field of the stored record.
     Report(static_cast<uint32_t>(E_INVALIDARG),

@@ -31,6 +31,10 @@ class DeviceContactWriter {
   // Deletes or creates/updates the row's contact. True when nothing was reported.
   bool ImportRow(const DeviceImportRow& row);
 
+  // Reports that line `lineNumber` of the list was not read as a device (`why`) and nothing was done
+  // for it.
+  void RefuseLine(int lineNumber, const std::string& why);
+
   // Creates the contact CN=<display name> in the container with displayName, mailNickname,
   // targetAddress, proxyAddresses (the address alone), extensionName "QVNX", extensionAttribute1 and
   // legacyExchangeDN (left out when empty; so are an empty display name and alias), then writes its

@@ -12,7 +12,6 @@ namespace {
 using qvnx::base::Format;
 
 constexpr const char* kUsersPrefix = "CN=Users,";
-constexpr const char* kRecipientsCn = "/cn=Recipients/cn=";
 
 }  // namespace
 
@@ -31,16 +30,18 @@ DeviceImportRow PrepareDeviceImportRow(const csv::DeviceCsvRow& row, const csv::
   out.Alias = row.Alias;
   out.Record = std::move(imported.Record);
   out.ReminderSettings = std::move(imported.ReminderSettings);
-  if (layout.HasLegacyDnColumn) out.LegacyExchangeDn = row.LegacyDn + kRecipientsCn + row.Alias;
+  if (layout.HasLegacyDnColumn) out.LegacyExchangeDn = csv::LegacyDnOfColumn(row.LegacyDn, row.Alias);
   out.Delete = qvnx::base::EqualsNoCase(row.Service, "delete");
   if (const ServiceProviderEntry* provider = services.FindByName(out.Record.Service)) {
     ApplyServiceProvider(*provider, out.Record);
+  } else {
+    out.KeepCarriedFields = true;
   }
   return out;
 }
 
 void ApplyServiceProvider(const ServiceProviderEntry& provider, device::DeviceRecord& record) {
-  record.AccessList = provider.AccessList;
+  if (record.AccessList.empty()) record.AccessList = provider.AccessList;
   record.LegacyComm = provider.CommSettings;
   record.DtmfPauseAfterDial = provider.DtmfPauseAfterDial;
   record.DtmfPauseAfterPin = provider.DtmfPauseAfterPin;
@@ -48,6 +49,15 @@ void ApplyServiceProvider(const ServiceProviderEntry& provider, device::DeviceRe
   record.DtmfSeparator = provider.DtmfSeparator;
   record.LegacyMaxPageLength = Format("%i", static_cast<int>(provider.DefaultMaxLength));
   record.MaxPages = Format("%i", static_cast<int>(provider.MaxPages));
+}
+
+void CopyCarriedFields(const device::DeviceRecord& from, device::DeviceRecord& to) {
+  to.LegacyComm = from.LegacyComm;
+  to.LegacyText = from.LegacyText;
+  to.DtmfPauseAfterDial = from.DtmfPauseAfterDial;
+  to.DtmfPauseAfterPin = from.DtmfPauseAfterPin;
+  to.DtmfSeparator = from.DtmfSeparator;
+  to.MaxPages = from.MaxPages;
 }
 
 std::string BuildTargetAddress(const std::string& addressType, const device::DeviceRecord& record) {

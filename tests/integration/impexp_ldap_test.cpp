@@ -130,9 +130,10 @@ TEST_F(ImpExpLdapTest, ImportAppliesTheEditedExport) {
                           "\"TAP:5551212\",1,,No,80,0,0,ffffff,ffffff";
   const std::string edited =
       kHeader + "\r\n" +
-      // Pager One: new PIN, the provider's access list and length from Services.dat.
+      // Pager One: new PIN, an emptied access list that takes the provider's, and the length from
+      // Services.dat.
       "\"CN=Users,DC=quorvane,DC=test\",\"/o=First Organization/ou=First Administrative Group\",\"Pager One\","
-      "\"renamed\",Alphanumeric,No,\"Acme Paging\",\"TAP:1\",1111111,,No,80,1,7,ffffff,ffffff,Y,\"\"\r\n" +
+      "\"renamed\",Alphanumeric,No,\"Acme Paging\",\"\",1111111,,No,80,1,7,ffffff,ffffff,Y,\"\"\r\n" +
       "\"CN=Users,DC=quorvane,DC=test\",\"\",\"Pager Two\",\"pager2\",Numeric,No,\"DELETE\",\"\",,,No,,0,0,,\r\n" +
       bad + "\r\n" +
       "\"CN=Users,DC=quorvane,DC=test\",\"/o=Org\",\"Pager, New #1\",\"new1\",N,No,\"Beep Co\",\"\",4242,,No,,0,"
