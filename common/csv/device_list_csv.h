@@ -83,6 +83,9 @@ struct DeviceCsvContact {
   std::string Alias;                            // mailNickname, "" when missing
   std::optional<std::string> ReminderSettings;  // extensionAttribute1; none: missing, read as "0,"
   device::DeviceRecord Record;                  // the decoded DeviceRecord
+  // Some text read for the line has characters that Windows-1252 cannot hold: the line would not be
+  // the directory's values, so the exports leave the device out and report it.
+  bool HasInexactText = false;
 };
 
 // The columns of a contact: the record's fields as stored, the flags as "Yes"/"No", the masks "%lx",

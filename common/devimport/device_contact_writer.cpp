@@ -3,7 +3,9 @@
 #include <memory>
 #include <vector>
 
+#include "common/csv/device_list_csv.h"
 #include "common/device/device_record.h"
+#include "common/devimport/device_contact_mark.h"
 #include "common/errors/error_text.h"
 #include "common/directory/octets.h"
 #include "platform/base/strings.h"
@@ -17,7 +19,6 @@ namespace {
 namespace dir = qvnx::directory;
 
 constexpr std::string_view kLdapPrefix = "LDAP://";
-constexpr const char* kExtensionName = "QVNX";
 const std::string kEncountered = "An error was encountered when attempting to ";
 
 HRESULT NotADeviceContact() { return HRESULT_FROM_WIN32(dir::ERROR_DS_OBJ_CLASS_VIOLATION); }
@@ -51,15 +52,62 @@ bool HasValue(const std::vector<dir::Attribute>& attributes, std::string_view na
   return false;
 }
 
-// S_OK when the bound object is a device contact, else the failing read or NotADeviceContact().
-HRESULT CheckDeviceContact(dir::DirectoryObject& object) {
-  std::vector<dir::Attribute> attributes;
-  HRESULT hr = object.GetObjectAttributes({"objectClass", "extensionName"}, attributes);
+const std::vector<dir::Value>* ValuesOf(const std::vector<dir::Attribute>& attributes, std::string_view name) {
+  for (const dir::Attribute& a : attributes) {
+    if (qvnx::base::EqualsNoCase(a.name, name)) return &a.values;
+  }
+  return nullptr;
+}
+
+// The attributes an import compares before it changes a contact.
+const std::vector<std::string> kComparedAttributes = {"objectClass", "extensionName", "targetAddress",
+                                                      "extensionAttribute1", "legacyExchangeDN"};
+
+// S_OK when the bound object is a device contact (its compared attributes in `attributes`), else the
+// failing read or NotADeviceContact().
+HRESULT CheckDeviceContact(dir::DirectoryObject& object, std::vector<dir::Attribute>& attributes) {
+  HRESULT hr = object.GetObjectAttributes(kComparedAttributes, attributes);
   if (FAILED(hr)) return hr;
-  if (!HasValue(attributes, "objectClass", "contact") || !HasValue(attributes, "extensionName", kExtensionName)) {
+  const std::vector<dir::Value>* mark = ValuesOf(attributes, "extensionName");
+  if (!HasValue(attributes, "objectClass", "contact") || mark == nullptr || !IsDeviceContactMark(*mark)) {
     return NotADeviceContact();
   }
   return S_OK;
+}
+
+HRESULT CheckDeviceContact(dir::DirectoryObject& object) {
+  std::vector<dir::Attribute> attributes;
+  return CheckDeviceContact(object, attributes);
+}
+
+bool HoldsExactly(const std::vector<dir::Attribute>& attributes, std::string_view name, const std::string& value) {
+  const std::vector<dir::Value>* values = ValuesOf(attributes, name);
+  return values != nullptr && values->size() == 1 && values->front().text == value;
+}
+
+// Reminder settings that the list shows alike (its two columns) are left as stored, so that an import
+// of an export leaves a value such as "1" (read as "1,") or a missing one (read as "0,") alone.
+bool SameReminderColumns(const std::vector<dir::Attribute>& attributes, const std::string& value) {
+  const std::vector<dir::Value>* values = ValuesOf(attributes, "extensionAttribute1");
+  const std::string stored = values == nullptr || values->empty() ? "0," : values->front().text;
+  return csv::RemindersEnableColumn(stored) == csv::RemindersEnableColumn(value) &&
+         csv::RemindersFromDnColumn(stored) == csv::RemindersFromDnColumn(value);
+}
+
+// The changes that make the stored contact say what the row says; values that already do are left out.
+std::vector<dir::AttributeChange> ChangesFor(const std::vector<dir::Attribute>& stored,
+                                              const std::string& targetAddress, const std::string& reminderSettings,
+                                              const std::string& legacyExchangeDn) {
+  std::vector<dir::AttributeChange> changes;
+  auto update = [&changes](const char* name, const std::string& value) {
+    changes.push_back({name, dir::PropertyOp::kUpdate, {dir::Value::String(value)}});
+  };
+  if (!HoldsExactly(stored, "targetAddress", targetAddress)) update("targetAddress", targetAddress);
+  if (!SameReminderColumns(stored, reminderSettings)) update("extensionAttribute1", reminderSettings);
+  if (!legacyExchangeDn.empty() && !HoldsExactly(stored, "legacyExchangeDN", legacyExchangeDn)) {
+    update("legacyExchangeDN", legacyExchangeDn);
+  }
+  return changes;
 }
 
 dir::Attribute Text(const char* name, const std::string& value) { return {name, {dir::Value::String(value)}}; }
@@ -151,7 +199,7 @@ bool DeviceContactWriter::CreateOrUpdateDeviceContact(const std::string& contain
   if (!alias.empty()) attributes.push_back(Text("mailNickname", alias));
   attributes.push_back(Text("targetAddress", targetAddress));
   attributes.push_back(Text("proxyAddresses", targetAddress));
-  attributes.push_back(Text("extensionName", kExtensionName));
+  attributes.push_back(Text("extensionName", kDeviceContactMark));
   attributes.push_back(Text("extensionAttribute1", reminderSettings));
   if (!legacyExchangeDn.empty()) attributes.push_back(Text("legacyExchangeDN", legacyExchangeDn));
 
@@ -171,21 +219,16 @@ bool DeviceContactWriter::CreateOrUpdateDeviceContact(const std::string& contain
   } else if (HRESULT_CODE(hr) == dir::ERROR_OBJECT_ALREADY_EXISTS) {
     path = std::string(kLdapPrefix) + rdn + "," + container;
     std::unique_ptr<dir::DirectoryObject> existing;
+    std::vector<dir::Attribute> stored;
     hr = dir::OpenObject(path, existing);
-    if (SUCCEEDED(hr)) hr = CheckDeviceContact(*existing);
+    if (SUCCEEDED(hr)) hr = CheckDeviceContact(*existing, stored);
     if (FAILED(hr)) {
       Report(hr, modify + "A failure occurred when opening the object.", advice::kDeviceCannotBeCreated);
       return false;
     }
-    std::vector<dir::AttributeChange> changes = {
-        {"targetAddress", dir::PropertyOp::kUpdate, {dir::Value::String(targetAddress)}},
-        {"extensionName", dir::PropertyOp::kUpdate, {dir::Value::String(kExtensionName)}},
-        {"extensionAttribute1", dir::PropertyOp::kUpdate, {dir::Value::String(reminderSettings)}},
-    };
-    if (!legacyExchangeDn.empty()) {
-      changes.push_back({"legacyExchangeDN", dir::PropertyOp::kUpdate, {dir::Value::String(legacyExchangeDn)}});
-    }
-    hr = existing->SetObjectAttributes(changes);
+    const std::vector<dir::AttributeChange> changes = ChangesFor(stored, targetAddress, reminderSettings,
+                                                                 legacyExchangeDn);
+    if (!changes.empty()) hr = existing->SetObjectAttributes(changes);
     if (FAILED(hr)) {
       Report(hr, modify + "A failure occurred when setting attributes for the object.", advice::kDeviceCannotBeCreated);
       return false;

@@ -5,8 +5,9 @@
 // show (the sink composes it with ComposeDirectoryError right away, while the thread's extended error
 // is the failing call's), and the row's work ends or goes on as the import rules say.
 //
-// Only device contacts are changed: an existing object in a row's place that is not a contact with
-// extensionName "QVNX" is neither updated nor deleted (the row fails with the row's error text).
+// Only device contacts are changed: an existing object in a row's place that is not a contact marked
+// as one (device_contact_mark.h) is neither updated nor deleted (the row fails with the row's error
+// text).
 // Relative names are escaped whole (RFC 4514), and a container that would name another server than the
 // configured one is refused.
 //
@@ -38,9 +39,10 @@ class DeviceContactWriter {
   // Creates the contact CN=<display name> in the container with displayName, mailNickname,
   // targetAddress, proxyAddresses (the address alone), extensionName "QVNX", extensionAttribute1 and
   // legacyExchangeDN (left out when empty; so are an empty display name and alias), then writes its
-  // record and proxy address. When it exists already (5010), sets targetAddress, extensionName,
-  // extensionAttribute1 and legacyExchangeDN (when not empty) on it, then the record and proxy address;
-  // its display name and alias stay. True when nothing was reported.
+  // record and proxy address. When it exists already (5010), sets those of targetAddress,
+  // extensionAttribute1 and legacyExchangeDN (when not empty) that differ (reminder settings that the
+  // list's two columns show alike count as the same), then the record and proxy address; its display
+  // name, alias and mark stay. True when nothing was reported.
   bool CreateOrUpdateDeviceContact(const std::string& container, const std::string& displayName,
                                    const std::string& alias, const std::string& targetAddress,
                                    const std::string& recordText, const std::string& legacyExchangeDn,

@@ -64,6 +64,7 @@ TEST_F(ImportRowTest, ProviderOfTheServiceReplacesAccessListAndCarriedFields) {
       services_);
   EXPECT_EQ(own.Record.AccessList, "TAP:999");
   EXPECT_EQ(own.Record.LegacyComm, "1200,7,E,1");
+  EXPECT_TRUE(own.KeepCarriedFields);
 }
 
 TEST_F(ImportRowTest, UnknownServiceKeepsTheLinesOwnValues) {
