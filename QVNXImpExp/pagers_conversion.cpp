@@ -40,7 +40,7 @@ void FillAccessFields(std::string_view entry, int32_t maxLength, LegacyPagerReco
   } else if (entry.starts_with("WCTP:")) {
     WctpEntryFields wctp;
     ParseWctpEntry(entry, wctp, maxLength);
-    record.Address = Format("WCTP:%s:%i:%s", wctp.Host.c_str(), wctp.Port, wctp.Path.c_str());
+    record.Address = Format("WCTP:%s:%i:%s", wctp.Host.c_str(), wctp.Port, device::DecodeWctpPath(wctp.Path).c_str());
     record.MessagesPerConnection = 0;
     record.MaxPageLength = Word(maxLength);
   } else if (entry.starts_with("DTMF:")) {
