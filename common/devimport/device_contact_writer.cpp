@@ -60,8 +60,9 @@ const std::vector<dir::Value>* ValuesOf(const std::vector<dir::Attribute>& attri
 }
 
 // The attributes an import compares before it changes a contact.
-const std::vector<std::string> kComparedAttributes = {"objectClass", "extensionName", "targetAddress",
-                                                      "extensionAttribute1", "legacyExchangeDN"};
+const std::vector<std::string> kComparedAttributes = {"objectClass",         "extensionName",    "targetAddress",
+                                                      "extensionAttribute1", "legacyExchangeDN", "extensionData",
+                                                      "proxyAddresses"};
 
 // S_OK when the bound object is a device contact (its compared attributes in `attributes`), else the
 // failing read or NotADeviceContact().
@@ -94,19 +95,81 @@ bool SameReminderColumns(const std::vector<dir::Attribute>& attributes, const st
          csv::RemindersFromDnColumn(stored) == csv::RemindersFromDnColumn(value);
 }
 
-// The changes that make the stored contact say what the row says; values that already do are left out.
-std::vector<dir::AttributeChange> ChangesFor(const std::vector<dir::Attribute>& stored,
-                                              const std::string& targetAddress, const std::string& reminderSettings,
-                                              const std::string& legacyExchangeDn) {
-  std::vector<dir::AttributeChange> changes;
-  auto update = [&changes](const char* name, const std::string& value) {
-    changes.push_back({name, dir::PropertyOp::kUpdate, {dir::Value::String(value)}});
-  };
-  if (!HoldsExactly(stored, "targetAddress", targetAddress)) update("targetAddress", targetAddress);
-  if (!SameReminderColumns(stored, reminderSettings)) update("extensionAttribute1", reminderSettings);
-  if (!legacyExchangeDn.empty() && !HoldsExactly(stored, "legacyExchangeDN", legacyExchangeDn)) {
-    update("legacyExchangeDN", legacyExchangeDn);
+bool OfAddressType(const std::string& value, const std::string& addressType);
+
+// extensionData after writing the record: the record first, then the stored values that are not
+// records, in their order.
+std::vector<dir::Value> RecordValues(const std::vector<dir::Value>* stored, const std::string& recordText) {
+  dir::Value record;
+  StringToOctetArray(recordText, record);
+  std::vector<dir::Value> values = {record};
+  if (stored == nullptr) return values;
+  for (const dir::Value& v : *stored) {
+    if (!v.text.starts_with(device::kDeviceRecordTag)) values.push_back(v);
   }
+  return values;
+}
+
+// proxyAddresses after writing `address`: the values of the address type are replaced by it, which
+// stands once, in the place of the first of them (the directory refuses a value twice); when there was
+// none it is appended; without proxy addresses it stands alone.
+std::vector<dir::Value> ProxyValues(const std::vector<dir::Value>* stored, const std::string& address,
+                                    const std::string& addressType) {
+  std::vector<dir::Value> kept;
+  bool replaced = false;
+  if (stored != nullptr) {
+    for (const dir::Value& v : *stored) {
+      if (!OfAddressType(v.text, addressType)) {
+        kept.push_back(v);
+      } else if (!replaced) {
+        kept.push_back(dir::Value::String(address));
+        replaced = true;
+      }
+    }
+  }
+  if (!replaced) kept.push_back(dir::Value::String(address));
+  return kept;
+}
+
+bool SameTexts(const std::vector<dir::Value>* stored, const std::vector<dir::Value>& values) {
+  if (stored == nullptr || stored->size() != values.size()) return false;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if ((*stored)[i].text != values[i].text) return false;
+  }
+  return true;
+}
+
+// What an import writes on a contact.
+struct ContactTexts {
+  std::string targetAddress;
+  std::string recordText;
+  std::string reminderSettings;
+  std::string legacyExchangeDn;
+};
+
+// The changes that make the stored contact say what the row says, in one modify request; values that
+// already do are left out.
+std::vector<dir::AttributeChange> ChangesFor(const std::vector<dir::Attribute>& stored, const ContactTexts& t,
+                                              const std::string& addressType) {
+  std::vector<dir::AttributeChange> changes;
+  auto update = [&changes](const char* name, std::vector<dir::Value> values) {
+    changes.push_back({name, dir::PropertyOp::kUpdate, std::move(values)});
+  };
+  if (!HoldsExactly(stored, "targetAddress", t.targetAddress)) {
+    update("targetAddress", {dir::Value::String(t.targetAddress)});
+  }
+  if (!SameReminderColumns(stored, t.reminderSettings)) {
+    update("extensionAttribute1", {dir::Value::String(t.reminderSettings)});
+  }
+  if (!t.legacyExchangeDn.empty() && !HoldsExactly(stored, "legacyExchangeDN", t.legacyExchangeDn)) {
+    update("legacyExchangeDN", {dir::Value::String(t.legacyExchangeDn)});
+  }
+  const std::vector<dir::Value>* data = ValuesOf(stored, "extensionData");
+  std::vector<dir::Value> record = RecordValues(data, t.recordText);
+  if (!SameTexts(data, record)) update("extensionData", std::move(record));
+  const std::vector<dir::Value>* proxies = ValuesOf(stored, "proxyAddresses");
+  std::vector<dir::Value> addresses = ProxyValues(proxies, t.targetAddress, addressType);
+  if (!SameTexts(proxies, addresses)) update("proxyAddresses", std::move(addresses));
   return changes;
 }
 
@@ -138,17 +201,10 @@ void DeviceContactWriter::RefuseLine(int lineNumber, const std::string& why) {
 
 namespace {
 
-// The record of the contact CN=<display name> in the container; false when there is none to read.
-bool ReadStoredRecord(const std::string& container, const std::string& displayName, device::DeviceRecord& out) {
-  const std::string path = ContainerPath(container);
-  if (path.empty()) return false;
-  std::unique_ptr<dir::DirectoryObject> object;
-  std::vector<dir::Value> values;
-  if (FAILED(dir::OpenObject(std::string(kLdapPrefix) + DeviceRelativeName(displayName) + "," + container, object)) ||
-      FAILED(object->GetEx("extensionData", values))) {
-    return false;
-  }
-  for (const dir::Value& v : values) {
+// The DeviceRecord among a contact's extensionData values; false when there is none that decodes.
+bool StoredRecord(const std::vector<dir::Value>* values, device::DeviceRecord& out) {
+  if (values == nullptr) return false;
+  for (const dir::Value& v : *values) {
     std::string text;
     if (ReadDeviceRecordOctets(v.text, text)) return device::DecodeDeviceRecord(text, out) == 1;
   }
@@ -159,11 +215,7 @@ bool ReadStoredRecord(const std::string& container, const std::string& displayNa
 
 bool DeviceContactWriter::ImportRow(const DeviceImportRow& importRow) {
   if (importRow.Delete) return DeleteDeviceContact(importRow.Container, importRow.DisplayName);
-  DeviceImportRow row = importRow;
-  device::DeviceRecord stored;
-  if (row.KeepCarriedFields && ReadStoredRecord(row.Container, row.DisplayName, stored)) {
-    CopyCarriedFields(stored, row.Record);
-  }
+  const DeviceImportRow& row = importRow;
   if (device::RecordFieldHoldingSlash(row.Record) != 0) {
     // A "/" inside a record field would shift every later field of the stored record.
     Report(static_cast<uint32_t>(E_INVALIDARG),
@@ -171,10 +223,9 @@ bool DeviceContactWriter::ImportRow(const DeviceImportRow& importRow) {
            advice::kDeviceCannotBeCreated);
     return false;
   }
-  return CreateOrUpdateDeviceContact(row.Container, row.DisplayName, row.Alias,
-                                     BuildTargetAddress(addressType_, row.Record),
-                                     device::BuildDeviceRecord(row.Record), row.LegacyExchangeDn,
-                                     row.ReminderSettings);
+  return WriteContact(row.Container, row.DisplayName, row.Alias, BuildTargetAddress(addressType_, row.Record),
+                      device::BuildDeviceRecord(row.Record), row.LegacyExchangeDn, row.ReminderSettings,
+                      row.KeepCarriedFields ? &row.Record : nullptr);
 }
 
 bool DeviceContactWriter::CreateOrUpdateDeviceContact(const std::string& container, const std::string& displayName,
@@ -182,18 +233,39 @@ bool DeviceContactWriter::CreateOrUpdateDeviceContact(const std::string& contain
                                                       const std::string& recordText,
                                                       const std::string& legacyExchangeDn,
                                                       const std::string& reminderSettings) {
+  return WriteContact(container, displayName, alias, targetAddress, recordText, legacyExchangeDn, reminderSettings,
+                      nullptr);
+}
+
+dir::DirectoryObject* DeviceContactWriter::Container(const std::string& container, HRESULT& hr) {
+  auto found = containers_.find(container);
+  if (found != containers_.end()) return found->second.get();
+  std::unique_ptr<dir::DirectoryObject> parent;
+  hr = OpenContainer(container, parent);
+  if (FAILED(hr)) return nullptr;
+  return containers_.emplace(container, std::move(parent)).first->second.get();
+}
+
+bool DeviceContactWriter::WriteContact(const std::string& container, const std::string& displayName,
+                                       const std::string& alias, const std::string& targetAddress,
+                                       const std::string& recordText, const std::string& legacyExchangeDn,
+                                       const std::string& reminderSettings,
+                                       const device::DeviceRecord* keepCarriedOf) {
   const std::string create = kEncountered + "create the device object " + displayName + ".  ";
   const std::string modify = kEncountered + "modify the device object " + displayName + ".  ";
   const std::string containerPath = std::string(kLdapPrefix) + container;
 
-  std::unique_ptr<dir::DirectoryObject> parent;
-  HRESULT hr = OpenContainer(container, parent);
-  if (FAILED(hr)) {
+  HRESULT hr = S_OK;
+  dir::DirectoryObject* parent = Container(container, hr);
+  if (parent == nullptr) {
     Report(hr, create + "A failure occurred when obtaining an interface for the directory object " + containerPath + ".",
            advice::kDeviceCannotBeCreated);
     return false;
   }
 
+  ContactTexts texts{targetAddress, recordText, reminderSettings, legacyExchangeDn};
+  // A new contact gets everything in its add request; an existing one everything that differs in one
+  // modify request.
   std::vector<dir::Attribute> attributes = {{"objectClass", {dir::Value::String("contact")}}};
   if (!displayName.empty()) attributes.push_back(Text("displayName", displayName));
   if (!alias.empty()) attributes.push_back(Text("mailNickname", alias));
@@ -202,44 +274,38 @@ bool DeviceContactWriter::CreateOrUpdateDeviceContact(const std::string& contain
   attributes.push_back(Text("extensionName", kDeviceContactMark));
   attributes.push_back(Text("extensionAttribute1", reminderSettings));
   if (!legacyExchangeDn.empty()) attributes.push_back(Text("legacyExchangeDN", legacyExchangeDn));
+  attributes.push_back({"extensionData", RecordValues(nullptr, recordText)});
 
   const std::string rdn = DeviceRelativeName(displayName);
-  std::unique_ptr<dir::DirectoryObject> created;
-  hr = parent->CreateDSObject(rdn, attributes, &created);
-  std::string path;
-  if (SUCCEEDED(hr)) {
-    dir::ObjectInfo info;
-    hr = created->GetObjectInformation(info);
-    if (FAILED(hr)) {
-      Report(hr, create + "A failure occurred when obtaining information for the newly created object.",
-             advice::kDeviceCannotBeCreated);
-      return false;
-    }
-    path = std::string(kLdapPrefix) + info.object_dn;
-  } else if (HRESULT_CODE(hr) == dir::ERROR_OBJECT_ALREADY_EXISTS) {
-    path = std::string(kLdapPrefix) + rdn + "," + container;
-    std::unique_ptr<dir::DirectoryObject> existing;
-    std::vector<dir::Attribute> stored;
-    hr = dir::OpenObject(path, existing);
-    if (SUCCEEDED(hr)) hr = CheckDeviceContact(*existing, stored);
-    if (FAILED(hr)) {
-      Report(hr, modify + "A failure occurred when opening the object.", advice::kDeviceCannotBeCreated);
-      return false;
-    }
-    const std::vector<dir::AttributeChange> changes = ChangesFor(stored, targetAddress, reminderSettings,
-                                                                 legacyExchangeDn);
-    if (!changes.empty()) hr = existing->SetObjectAttributes(changes);
-    if (FAILED(hr)) {
-      Report(hr, modify + "A failure occurred when setting attributes for the object.", advice::kDeviceCannotBeCreated);
-      return false;
-    }
-  } else {
+  hr = parent->CreateDSObject(rdn, attributes, nullptr);
+  if (SUCCEEDED(hr)) return true;
+  if (HRESULT_CODE(hr) != dir::ERROR_OBJECT_ALREADY_EXISTS) {
     Report(hr, create + "Object creation failed.", advice::kDeviceCannotBeCreated);
     return false;
   }
-  bool recordWritten = PutDeviceRecord(path, recordText);
-  bool proxyWritten = SetDeviceProxyAddresses(path, targetAddress);
-  return recordWritten && proxyWritten;
+  std::unique_ptr<dir::DirectoryObject> existing;
+  std::vector<dir::Attribute> stored;
+  hr = dir::OpenObject(std::string(kLdapPrefix) + rdn + "," + container, existing);
+  if (SUCCEEDED(hr)) hr = CheckDeviceContact(*existing, stored);
+  if (FAILED(hr)) {
+    Report(hr, modify + "A failure occurred when opening the object.", advice::kDeviceCannotBeCreated);
+    return false;
+  }
+  device::DeviceRecord merged;
+  if (keepCarriedOf != nullptr && StoredRecord(ValuesOf(stored, "extensionData"), merged)) {
+    // The existing device keeps the fields that no column carries.
+    device::DeviceRecord record = *keepCarriedOf;
+    CopyCarriedFields(merged, record);
+    texts.recordText = device::BuildDeviceRecord(record);
+    texts.targetAddress = BuildTargetAddress(addressType_, record);
+  }
+  const std::vector<dir::AttributeChange> changes = ChangesFor(stored, texts, addressType_);
+  if (!changes.empty()) hr = existing->SetObjectAttributes(changes);
+  if (FAILED(hr)) {
+    Report(hr, modify + "A failure occurred when setting attributes for the object.", advice::kDeviceCannotBeCreated);
+    return false;
+  }
+  return true;
 }
 
 bool DeviceContactWriter::DeleteDeviceContact(const std::string& container, const std::string& displayName) {

@@ -15,9 +15,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "common/devimport/import_row.h"
+#include "platform/directory/directory.h"
 
 namespace devimport {
 
@@ -37,12 +40,13 @@ class DeviceContactWriter {
   void RefuseLine(int lineNumber, const std::string& why);
 
   // Creates the contact CN=<display name> in the container with displayName, mailNickname,
-  // targetAddress, proxyAddresses (the address alone), extensionName "QVNX", extensionAttribute1 and
-  // legacyExchangeDN (left out when empty; so are an empty display name and alias), then writes its
-  // record and proxy address. When it exists already (5010), sets those of targetAddress,
-  // extensionAttribute1 and legacyExchangeDN (when not empty) that differ (reminder settings that the
-  // list's two columns show alike count as the same), then the record and proxy address; its display
-  // name, alias and mark stay. True when nothing was reported.
+  // targetAddress, proxyAddresses (the address alone), extensionName "QVNX", extensionAttribute1,
+  // legacyExchangeDN (left out when empty; so are an empty display name and alias) and extensionData
+  // (the record) in one add request. When it exists already (5010), sets those of targetAddress,
+  // extensionAttribute1, legacyExchangeDN (when not empty), extensionData (the record first, its other
+  // values kept) and proxyAddresses (as SetDeviceProxyAddresses) that differ, in one modify request
+  // (reminder settings that the list's two columns show alike count as the same); its display name,
+  // alias and mark stay. True when nothing was reported.
   bool CreateOrUpdateDeviceContact(const std::string& container, const std::string& displayName,
                                    const std::string& alias, const std::string& targetAddress,
                                    const std::string& recordText, const std::string& legacyExchangeDn,
@@ -64,9 +68,18 @@ class DeviceContactWriter {
 
  private:
   void Report(uint32_t code, const std::string& text, const std::string& advice);
+  // The bound container, opened once per writer; nullptr (with `hr`) when it cannot be opened.
+  qvnx::directory::DirectoryObject* Container(const std::string& container, HRESULT& hr);
+  // CreateOrUpdateDeviceContact; with `keepCarriedOf` an existing contact's record keeps its own fields
+  // that no column carries (the record and address are built again from `*keepCarriedOf` with them).
+  bool WriteContact(const std::string& container, const std::string& displayName, const std::string& alias,
+                    const std::string& targetAddress, const std::string& recordText,
+                    const std::string& legacyExchangeDn, const std::string& reminderSettings,
+                    const device::DeviceRecord* keepCarriedOf);
 
   std::string addressType_;
   DirectoryErrorSink report_;
+  std::map<std::string, std::unique_ptr<qvnx::directory::DirectoryObject>> containers_;
 };
 
 // "CN=" followed by the display name escaped as a DN value (RFC 4514).
