@@ -213,9 +213,8 @@ bool StoredRecord(const std::vector<dir::Value>* values, device::DeviceRecord& o
 
 }  // namespace
 
-bool DeviceContactWriter::ImportRow(const DeviceImportRow& importRow) {
-  if (importRow.Delete) return DeleteDeviceContact(importRow.Container, importRow.DisplayName);
-  const DeviceImportRow& row = importRow;
+bool DeviceContactWriter::ImportRow(const DeviceImportRow& row) {
+  if (row.Delete) return DeleteDeviceContact(row.Container, row.DisplayName);
   if (device::RecordFieldHoldingSlash(row.Record) != 0) {
     // A "/" inside a record field would shift every later field of the stored record.
     Report(static_cast<uint32_t>(E_INVALIDARG),

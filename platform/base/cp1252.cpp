@@ -104,19 +104,7 @@ std::string Utf16ToUtf8(std::u16string_view w) {
   return out;
 }
 
-namespace {
-
-bool IsAscii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 std::string AnsiToUtf8(std::string_view ansi) {
-  if (IsAscii(ansi)) return std::string(ansi);  // most texts: no conversion descriptor to open
   std::string out;
   out.reserve(ansi.size());
   Iconv cv("UTF-8", "WINDOWS-1252");
@@ -138,7 +126,6 @@ std::string AnsiToUtf8(std::string_view ansi) {
 }
 
 std::string Utf8ToAnsi(std::string_view utf8) {
-  if (IsAscii(utf8)) return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
   Iconv cv("WINDOWS-1252", "UTF-8");
