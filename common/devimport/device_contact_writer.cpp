@@ -341,15 +341,9 @@ bool DeviceContactWriter::PutDeviceRecord(const std::string& rawPath, const std:
            advice::kProviderChangeNotReflected);
     return false;
   }
-  dir::Value record;
-  StringToOctetArray(recordText, record);
-  std::vector<dir::Value> values = {record};
   std::vector<dir::Value> stored;
-  if (SUCCEEDED(object->GetEx("extensionData", stored))) {
-    for (const dir::Value& v : stored) {
-      if (!v.text.starts_with(device::kDeviceRecordTag)) values.push_back(v);
-    }
-  }
+  const bool read = SUCCEEDED(object->GetEx("extensionData", stored));
+  const std::vector<dir::Value> values = RecordValues(read ? &stored : nullptr, recordText);
   bool ok = true;
   hr = object->PutEx(dir::PropertyOp::kUpdate, "extensionData", values);
   if (FAILED(hr)) {
@@ -385,20 +379,7 @@ bool DeviceContactWriter::SetDeviceProxyAddresses(const std::string& rawPath, co
   std::vector<dir::Value> values;
   std::string failure;
   if (SUCCEEDED(object->GetEx("proxyAddresses", values)) && !values.empty()) {
-    // Values of the type are replaced by the address; it is kept once, since the directory refuses a
-    // value twice in one attribute.
-    std::vector<dir::Value> kept;
-    bool replaced = false;
-    for (const dir::Value& v : values) {
-      if (!OfAddressType(v.text, addressType_)) {
-        kept.push_back(v);
-      } else if (!replaced) {
-        kept.push_back(dir::Value::String(address));
-        replaced = true;
-      }
-    }
-    if (!replaced) kept.push_back(dir::Value::String(address));
-    values = std::move(kept);
+    values = ProxyValues(&values, address, addressType_);
     hr = object->PutEx(dir::PropertyOp::kUpdate, "proxyAddresses", values);
     failure = kEncountered + "set the Email proxy address for the object " + path +
               ".  The proxyAddresses property could not be written.";
