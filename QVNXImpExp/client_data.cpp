@@ -19,11 +19,14 @@ void Line(std::string& out, std::string_view text) {
   out += "\r\n";
 }
 
+// A line break inside a value would end its keyword line and turn the rest into a line of its own:
+// each CR and LF is written as a blank.
 void Value(std::string& out, std::string_view key, std::string_view value) {
   out += "   ";
   out += key;
   out += '=';
-  Line(out, value);
+  for (char c : value) out += c == '\r' || c == '\n' ? ' ' : c;
+  out += "\r\n";
 }
 
 template <typename Record>

@@ -2,7 +2,7 @@
 // The data files of the newer desktop paging client: ServiceProviders.dat (the providers of a
 // connector server) and Devices.dat (device contacts and the groups they belong to). Both are text
 // files of keyword blocks, every line ended by CR LF; the BEGIN lines start at the line's start, all
-// others begin with three blanks. Values are written as they are.
+// others begin with three blanks. Values are written as they are, but for CR and LF, written as blanks.
 //
 // The lists own their records; the device-group links are plain pointers into them. One set of lists
 // on one thread.

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/csv/device_search.h"
+#include "common/device/access_entry.h"
 #include "common/device/pin_list.h"
 #include "common/device/device_values.h"
 #include "common/directory/naming_context.h"
@@ -28,7 +29,7 @@ void FillDevice(const device::DeviceRecord& record, const CServiceProviderList& 
   d.TypeIndex = qvnx::base::EqualsNoCase(record.Type, "Numeric") ? kPagerNumeric
                 : record.TwoWay                                   ? kPagerAlpha2Way
                                                                   : kPagerAlpha1Way;
-  d.Address = record.AccessList;
+  d.Address = device::AccessListAsTyped(record.AccessList);
   d.SinglePin = record.Pins.find('~') == std::string::npos;
   std::string pins = record.Pins;
   device::UnscramblePin(pins);
@@ -91,7 +92,7 @@ bool ExportServiceProviders(const std::string& serverName, CServiceProviderList&
     console.Print(Format("   Processing %s.\n", entry.Name.c_str()));
     ServiceProviderRecord* record = list.NewRecord();
     record->DisplayName = entry.Name;
-    record->Address = entry.AccessList;
+    record->Address = device::AccessListAsTyped(entry.AccessList);
   }
   return true;
 }

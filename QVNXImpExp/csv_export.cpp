@@ -6,6 +6,7 @@
 #include "common/errors/error_text.h"
 #include "common/directory/naming_context.h"
 #include "common/directory/parent_container.h"
+#include "platform/directory/directory_errors.h"
 #include "common/csv/replacement_file.h"
 
 namespace {
@@ -19,13 +20,12 @@ const std::string kEncountered = "An error was encountered when attempting to ";
 
 void GetDeviceContainer(const std::string& dn, std::string& container, ImpExpConsole& console) {
   container.clear();
-  ContainerLookupStep step = ContainerLookupStep::kBind;
-  HRESULT hr = GetParentContainerDN(dn, container, &step);
-  if (SUCCEEDED(hr)) return;
-  const std::string reason = step == ContainerLookupStep::kBind
-                                 ? ".  An IADsUser interface could not be obtained."
-                                 : ".  A failure occurred when obtaining information for the object.";
-  console.PrintDirectoryError(hr, kEncountered + "access the device object " + dn + reason,
+  // The search gives every device's own name: its container is that name without the first part, with
+  // no directory call (which could only fail on a name the server itself returned).
+  if (ParentDnOf(dn, container)) return;
+  console.PrintDirectoryError(static_cast<uint32_t>(qvnx::directory::E_ADS_BAD_PATHNAME),
+                              kEncountered + "access the device object " + dn +
+                                  ".  A failure occurred when obtaining information for the object.",
                               advice::kContainerNotInExport);
 }
 
@@ -46,12 +46,27 @@ bool ExportDevicesToCsv(const std::string& addressType, const std::string& file,
   }
 
   const std::string basePath = "LDAP://" + base;
+  // Lines are gathered and written in large pieces (one write per line would cost a system call each).
+  std::string pending;
+  constexpr size_t kFlushSize = 1 << 16;
   csv::DeviceListExportHooks hooks;
-  hooks.Write = [&out](const std::string& bytes) { return out.Append(bytes); };
+  hooks.Write = [&out, &pending](const std::string& bytes) {
+    pending += bytes;
+    if (pending.size() < kFlushSize) return true;
+    const bool written = out.Append(pending);
+    pending.clear();
+    return written;
+  };
   hooks.FindContainer = [&console](const std::string& dn, std::string& container) {
     GetDeviceContainer(dn, container, console);
   };
+  hooks.LeftOut = [&console](const std::string& dn) {
+    console.PrintError(kEncountered + "export the device object " + dn +
+                       ".  Its names hold characters that the device list cannot hold; the device was left out "
+                       "of the file.");
+  };
   hr = csv::ExportDeviceList(basePath, addressType, hooks);
+  if (hr == S_OK && !out.Append(pending)) hr = csv::kExportWriteFailed;
   if (hr == csv::kExportWriteFailed) {
     console.PrintError("Unable to write the export file " + file + ": " + std::strerror(out.error()));
     return false;

@@ -12,6 +12,6 @@
 // report.
 bool ExportDevicesToCsv(const std::string& addressType, const std::string& file, ImpExpConsole& console);
 
-// The DN of the container that holds the object `dn` (GetParentContainerDN). On failure `container`
-// is left empty and the failure is printed with the export's texts.
+// The DN of the container that holds the object `dn`, taken from the name (ParentDnOf). On failure
+// `container` is left empty and the failure is printed with the export's texts.
 void GetDeviceContainer(const std::string& dn, std::string& container, ImpExpConsole& console);

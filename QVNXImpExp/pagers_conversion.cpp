@@ -40,7 +40,7 @@ void FillAccessFields(std::string_view entry, int32_t maxLength, LegacyPagerReco
   } else if (entry.starts_with("WCTP:")) {
     WctpEntryFields wctp;
     ParseWctpEntry(entry, wctp, maxLength);
-    record.Address = Format("WCTP:%s:%i:%s", wctp.Host.c_str(), wctp.Port, wctp.Path.c_str());
+    record.Address = Format("WCTP:%s:%i:%s", wctp.Host.c_str(), wctp.Port, device::DecodeWctpPath(wctp.Path).c_str());
     record.MessagesPerConnection = 0;
     record.MaxPageLength = Word(maxLength);
   } else if (entry.starts_with("DTMF:")) {
@@ -88,25 +88,25 @@ bool ConvertCsvToPagersDat(const std::string& file, ImpExpConsole& console) {
     console.NoteFailure();
     return false;
   }
-  const std::vector<std::string> lines = csv::SplitCsvLines(contents);
-  const csv::DeviceListCsvLayout layout =
-      lines.empty() ? csv::DeviceListCsvLayout{} : csv::ReadDeviceListCsvHeader(lines.front());
+  const csv::DeviceListCsvText devices = csv::ReadDeviceListCsv(contents);
   CQVDeviceList list;
-  for (size_t i = 1; i < lines.size(); ++i) {
-    if (lines[i].empty()) continue;  // a blank line names no device
-    const csv::DeviceCsvRow row = csv::ReadDeviceCsvLine(lines[i], layout);
+  for (const csv::DeviceCsvLine& line : devices.Devices) {
+    if (!line.Error.empty()) {
+      console.PrintError(Format("The device on line %d was not converted: %s.", line.LineNumber, line.Error.c_str()));
+      continue;
+    }
     LegacyPagerRecord* record = list.NewRecord();
     if (record == nullptr) {
-      console.PrintError(Format("Pagers.dat holds at most %d devices; the devices from line %zu on were not "
+      console.PrintError(Format("Pagers.dat holds at most %d devices; the devices from line %d on were not "
                                 "converted.",
-                                CQVDeviceList::kMaxId, i + 1));
+                                CQVDeviceList::kMaxId, line.LineNumber));
       break;
     }
-    FillLegacyPagerRecord(row, *record);
+    FillLegacyPagerRecord(line.Row, *record);
     if (!FitsLegacyPagerRecord(*record)) {
-      console.PrintError(Format("The device on line %zu holds a text longer than %zu characters and was not "
+      console.PrintError(Format("The device on line %d holds a text longer than %zu characters and was not "
                                 "converted.",
-                                i + 1, kMaxLegacyTextLength));
+                                line.LineNumber, kMaxLegacyTextLength));
       list.RemoveLast();
     }
   }

@@ -6,6 +6,7 @@
 
 #include "QVNXRecipData/recipdata_ids.h"
 #include "common/devicepage/device_page.h"
+#include "common/devimport/device_contact_mark.h"
 #include "common/devicepage/trace.h"
 #include "common/snapin/clipboard.h"
 #include "common/snapin/help_path.h"
@@ -62,7 +63,7 @@ bool CPropSheetExtension::IsDeviceContact(const std::string& path) {
   if (FAILED(object->GetInfo())) return false;
   std::vector<qvnx::directory::Value> values;
   if (FAILED(object->GetEx("extensionName", values))) return false;
-  return values.size() == 1 && values[0].type == qvnx::directory::ValueType::kString && values[0].text == "QVNX";
+  return devimport::IsDeviceContactMark(values);
 }
 
 }  // namespace qvnxrecipdata

@@ -1,5 +1,6 @@
-// Time of the administration snap-in's "Export Devices..." and "Import Devices..." for 10,000 device
-// contacts against a private slapd, each set against the OpenLDAP tools doing the same directory work:
+// Time of the administration snap-in's "Export Devices..." and "Import Devices..." and of the
+// utility's "qvnximpexp -E" and "-I" for 10,000 device contacts against a private slapd, each set
+// against the OpenLDAP tools doing the same directory work:
 //   export               vs  ldapsearch of the same entries and attributes (paged, 1000 a page);
 //   import (new devices) vs  ldapadd of the same entries;
 //   import (updates)     vs  ldapadd too (the import of an existing contact reads and rewrites it).
@@ -95,6 +96,12 @@ int main() {
   Run(Tool("delete") + "-f " + (work / "devices.dns").string());
   const double createTime = Seconds([&] { qvnxadmin::devices::ImportDevices(kConnector, windows, prompter); });
 
+  const std::string impexp = std::string(QVNX_PROGRAM_QVNXIMPEXP) + " -ABEEP -F" + (work / "utility.csv").string();
+  const double utilityExport = Seconds([&] { Run(impexp + " -E"); });
+  const double utilityUpdate = Seconds([&] { Run(impexp + " -I -SMYSERVER"); });
+  Run(Tool("delete") + "-f " + (work / "devices.dns").string());
+  const double utilityCreate = Seconds([&] { Run(impexp + " -I -SMYSERVER"); });
+
   if (prompter.boxes.size() != 3) {
     std::fprintf(stderr, "unexpected boxes: %zu, first: %s\n", prompter.boxes.size(), prompter.boxes[0].text.c_str());
     return 1;
@@ -103,5 +110,8 @@ int main() {
   Report("export", exportTime, "ldapsearch", ldapsearch);
   Report("import (new devices)", createTime, "ldapadd", ldapadd);
   Report("import (updates)", updateTime, "ldapadd", ldapadd);
+  Report("qvnximpexp -E", utilityExport, "ldapsearch", ldapsearch);
+  Report("qvnximpexp -I (new)", utilityCreate, "ldapadd", ldapadd);
+  Report("qvnximpexp -I (updates)", utilityUpdate, "ldapadd", ldapadd);
   return 0;
 }

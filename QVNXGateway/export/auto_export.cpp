@@ -62,6 +62,11 @@ HRESULT ExportDevicesToFile(const std::string& addressType, const std::filesyste
     return true;
   };
   hooks.FindContainer = [](const std::string& dn, std::string& container) { GetParentContainerDN(dn, container); };
+  hooks.LeftOut = [](const std::string& dn) {
+    ReportFailure(Format("The daily device export left out %s: its names hold characters that the device list "
+                         "cannot hold.",
+                         dn.c_str()));
+  };
   int32_t written = 0;
   hr = csv::ExportDeviceList("LDAP://" + base, addressType, hooks, &written);
   if (FAILED(hr)) {

@@ -127,4 +127,19 @@ TEST(ClientDataFiles, BlocksAsTheClientReadsThem) {
             "   ENDGROUP\r\n");
 }
 
+TEST(ClientDataFiles, ALineBreakInAValueKeepsItsBlockWhole) {
+  CServiceProviderList providers;
+  ServiceProviderRecord* p = providers.NewRecord();
+  p->Id = G(0x10);
+  p->DisplayName = "Two\r\nLines";
+  p->Address = "TAP:1\n";
+  EXPECT_EQ(FormatServiceProvidersDat(providers),
+            "BEGINSERVICEPROVIDER\r\n"
+            "   GUID={13121110-1514-1716-1819-1A1B1C1D1E1F}\r\n"
+            "   DISPLAYNAME=Two  Lines\r\n"
+            "   TYPE=PAGER_ALPHANUMERIC_1WAY\r\n"
+            "   ADDRESS=TAP:1 \r\n"
+            "   ENDSERVICEPROVIDER\r\n");
+}
+
 }  // namespace

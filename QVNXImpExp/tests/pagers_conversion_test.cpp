@@ -35,6 +35,8 @@ TEST(FillLegacyPagerRecord, FirstAccessEntryGivesTheAccessFields) {
        "*"},
       {"WCTP", "WCTP:wctp.example:443:wctp:1:id:code:", 0, "WCTP:wctp.example:443:wctp", "<default>", "", 120, "8",
        "2", "*"},
+      {"WCTP path as typed", "WCTP:w2.example:80:x(47)y:0:::", 0, "WCTP:w2.example:80:x/y", "<default>", "", 120,
+       "8", "2", "*"},
       {"DTMF", "DTMF:5553434:9:3:#", 9999, "5553434", "<default>", "", 120, "9", "3", "#"},
       {"DTMF number without ':' after it", "DTMF:5553434", 9999, "", "<default>", "", 120, "8", "2", "*"},
       {"only the first entry counts", "SMPP:h:1:id:pw:::160;TAP:5551212:1200::5:80", 9999, "", "<default>", "", 120,

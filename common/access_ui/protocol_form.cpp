@@ -271,6 +271,8 @@ ProtocolForm ParseAccessEntry(Protocol protocol, std::string_view entry, int32_t
   return form;
 }
 
-std::string DisplayAccessEntry(std::string_view entry) { return device::MaskAccessEntry(entry); }
+std::string DisplayAccessEntry(std::string_view entry) {
+  return device::AccessEntryAsTyped(device::MaskAccessEntry(entry));
+}
 
 }  // namespace access_ui

@@ -18,15 +18,9 @@ std::string ImportedFeatures(const std::string& features) {
   return features;
 }
 
-std::string TrimQuotes(std::string_view text) {
-  while (!text.empty() && text.front() == '"') text.remove_prefix(1);
-  while (!text.empty() && text.back() == '"') text.remove_suffix(1);
-  return std::string(text);
-}
-
 std::string ImportedReminderSettings(const DeviceCsvRow& row) {
   if (!row.HasRemindersEnable || !row.HasRemindersFromDn) return "0,";
-  return (FirstIs(row.RemindersEnable, 'Y') ? "1," : "0,") + TrimQuotes(row.RemindersFromDn);
+  return (FirstIs(row.RemindersEnable, 'Y') ? "1," : "0,") + row.RemindersFromDn;
 }
 
 }  // namespace

@@ -28,8 +28,7 @@ struct ImportedDevice {
 //   optional "0x", the hex digits up to the first other character; 0 when none);
 // - Service, Access List, PIN, Alternate PIN, Legacy Maximum Page Length, Counter: as read;
 // - ReminderSettings: "0," when the line ended before column 18; otherwise "1," when RemindersEnable
-//   begins with "Y" or "y" (else "0,"), followed by RemindersFromDN with every leading and trailing
-//   quote removed.
+//   begins with "Y" or "y" (else "0,"), followed by RemindersFromDN.
 ImportedDevice ImportDeviceCsvRow(const DeviceCsvRow& row);
 
 }  // namespace csv

@@ -5,9 +5,18 @@
 //
 // Format: single-byte (Windows-1252) text, no byte-order mark, every line ended by CR LF. Line 1 is the
 // header (DeviceListCsvHeader); each further line is one device, 18 columns joined by ",". Columns 1 to
-// 4, 7, 8 and 18 are enclosed in double quotes, the others are bare. Quotes and commas inside values are
-// written as they are (neither doubled nor escaped), so a display name holding `",` does not read back
-// whole; readers never fail on such a line, they only shift its later columns.
+// 4, 7, 8 and 18 are enclosed in double quotes, the others are bare unless they hold a quote, a comma
+// or a line break. Inside quotes a quote is doubled and line breaks are kept, as spreadsheets write
+// and read them, so every value reads back whole.
+//
+// A value that a spreadsheet would take for a formula (first character "=", "+", "-" or "@") or would
+// re-save as a number or date (a PIN "0123", a mask "3e4") gets an apostrophe in front (TextMark); the
+// readers take it off again (TextUnmark). The rule is one-to-one: a value that itself begins with an
+// apostrophe in front of such a value gets one more.
+//
+// Readers take a byte-order mark as UTF-8, and each value that is valid UTF-8 as UTF-8; other values are
+// Windows-1252. A record that does not read as the list's columns, or holds a character the programs'
+// Windows-1252 texts cannot hold, is refused with its line number (ReadDeviceListCsv).
 //
 // Plain functions on values; safe on any thread.
 
@@ -58,9 +67,13 @@ const std::string& DeviceListCsvHeader();
 // The header followed by CR LF: the first line of every list.
 std::string DeviceListCsvHeaderLine();
 
-// One device's line with its CR LF. Values are written as they are, except that CR and LF inside a
-// value are dropped (a line break would split the device into two lines of the list).
+// One device's line with its CR LF (see the format above).
 std::string FormatDeviceCsvLine(const DeviceCsvRow& row);
+
+// The apostrophe rule: TextMark(v) is "'" + v when a spreadsheet would change v, else v;
+// TextUnmark(TextMark(v)) == v for every v.
+std::string TextMark(std::string_view value);
+std::string TextUnmark(std::string_view text);
 
 // What a device contact gives its line.
 struct DeviceCsvContact {
@@ -70,6 +83,9 @@ struct DeviceCsvContact {
   std::string Alias;                            // mailNickname, "" when missing
   std::optional<std::string> ReminderSettings;  // extensionAttribute1; none: missing, read as "0,"
   device::DeviceRecord Record;                  // the decoded DeviceRecord
+  // Some text read for the line has characters that Windows-1252 cannot hold: the line would not be
+  // the directory's values, so the exports leave the device out and report it.
+  bool HasInexactText = false;
 };
 
 // The columns of a contact: the record's fields as stored, the flags as "Yes"/"No", the masks "%lx",
@@ -77,13 +93,17 @@ struct DeviceCsvContact {
 // RemindersFromDnColumn).
 DeviceCsvRow DeviceCsvRowOf(const DeviceCsvContact& contact);
 
-// legacyExchangeDN cut before its first "/cn=" (case-sensitive) when that lies after the first
-// character; otherwise the whole value.
-std::string CutLegacyDn(std::string_view legacyExchangeDn);
+// The LegacyDN column of a contact: legacyExchangeDN cut before its first "/cn=" (case-sensitive) when
+// that lies after the first character and LegacyDnOfColumn gives the whole value back from the cut
+// text and the alias; otherwise the whole value.
+std::string CutLegacyDn(std::string_view legacyExchangeDn, std::string_view alias);
 
-// Columns 17 and 18 read the value as the reminder scan does (device::ParseReminderSettings): a value
-// without "," counts as "0,".
-// Column 17: "N" when the text before the first "," is "0", else "Y".
+// The legacyExchangeDN a LegacyDN column gives: "" for an empty column (the contact's value stays), the
+// column itself when it holds "/cn=" (a whole value), else the column + "/cn=Recipients/cn=" + alias.
+std::string LegacyDnOfColumn(std::string_view column, std::string_view alias);
+
+// Column 17: "N" when the text before the first "," (the whole value when there is none) is "0", else
+// "Y".
 std::string RemindersEnableColumn(std::string_view reminderSettings);
 // Column 18: the text after the first ","; "" when there is none.
 std::string RemindersFromDnColumn(std::string_view reminderSettings);
@@ -101,17 +121,27 @@ DeviceListCsvLayout ReadDeviceListCsvHeader(std::string_view header);
 // (or at the end of the text) is dropped; a last line without LF counts when it is not empty.
 std::vector<std::string> SplitCsvLines(std::string_view contents);
 
-// Takes the next field off the front of `line` (shortened in place). A line that does not begin with a
-// quote: the field is the text up to the first "," (the whole line when there is none). A line that
-// begins with a quote: the field is the text between that quote and the first `",` pair after it, and the line
-// keeps what follows the comma; without such a pair the field is the whole line, quotes included.
-// Doubled quotes are not unescaped and blanks are kept. An empty line gives an empty field.
-void ReadCsvField(std::string& line, std::string& field);
+// One device record of a list.
+struct DeviceCsvLine {
+  int LineNumber = 0;  // the line of the file where the record begins (the header is line 1)
+  std::string Error;   // not empty: the record was refused, and why; Row is then empty
+  DeviceCsvRow Row;
+};
 
-// The columns of one data line, taken off in column order with ReadCsvField: columns 1 and 2 only when
-// the layout has them (else empty), 3 to 16 always, 17 only when the line still holds text (else
-// HasRemindersEnable is false) and 18 only when it still holds text after 17 (else HasRemindersFromDn
-// is false). Column 18 keeps the quotes ReadCsvField leaves on a last quoted field.
+struct DeviceListCsvText {
+  DeviceListCsvLayout Layout;
+  std::vector<DeviceCsvLine> Devices;  // in file order; empty lines are left out
+};
+
+// Reads a whole list: the byte-order mark, records (CR LF, LF or CR line ends; quoted fields with
+// doubled quotes and line breaks), the header's layout (line 1), then each device record's columns.
+// A record is refused when a quote ends a quoted field before other text, a quoted field is not closed
+// by the end of the file (the reader goes on at the next line), its column count is not that of the
+// layout (columns 17 and 18 may be missing), or a value cannot be held as Windows-1252 text.
+DeviceListCsvText ReadDeviceListCsv(std::string_view contents);
+
+// The columns of one data line, for lists read line by line: ReadDeviceListCsv on the golden header
+// and this line. An empty row when the line is refused.
 DeviceCsvRow ReadDeviceCsvLine(std::string_view line, const DeviceListCsvLayout& layout);
 
 }  // namespace csv

@@ -8,6 +8,7 @@ namespace csv {
 HRESULT ExportDeviceList(const std::string& basePath, const std::string& addressType,
                          const DeviceListExportHooks& hooks, int32_t* devices) {
   int32_t written = 0;
+  bool leftOutUnreported = false;
   if (devices != nullptr) *devices = 0;
   if (!hooks.Write(DeviceListCsvHeaderLine())) return kExportWriteFailed;
   DeviceSearch search;
@@ -19,12 +20,21 @@ HRESULT ExportDeviceList(const std::string& basePath, const std::string& address
     std::string dn;
     if (!ReadDeviceCsvContact(*search.Rows, addressType, contact, dn)) continue;
     if (hooks.Progress) hooks.Progress(dn);
+    if (contact.HasInexactText) {
+      if (hooks.LeftOut) {
+        hooks.LeftOut(dn);
+      } else {
+        leftOutUnreported = true;
+      }
+      continue;
+    }
     if (hooks.FindContainer) hooks.FindContainer(dn, contact.Container);
     if (!hooks.Write(FormatDeviceCsvLine(DeviceCsvRowOf(contact)))) return kExportWriteFailed;
     ++written;
     if (devices != nullptr) *devices = written;
   }
-  return FAILED(hr) ? hr : S_OK;
+  if (FAILED(hr)) return hr;
+  return leftOutUnreported ? kExportRowsLeftOut : S_OK;
 }
 
 }  // namespace csv

@@ -22,11 +22,17 @@ struct DeviceListExportHooks {
   std::function<void(const std::string& dn, std::string& container)> FindContainer;
   // Optional: the device `dn` is being read (progress windows show it).
   std::function<void(const std::string& dn)> Progress;
+  // Optional: the device `dn` was left out of the list because its texts have characters that the list
+  // (Windows-1252) cannot hold; a line would alter them. Without this hook such a device makes the
+  // export's result kExportRowsLeftOut, so that it is never lost unreported.
+  std::function<void(const std::string& dn)> LeftOut;
 };
 
 // S_OK when every row was read and written; the failing bind's, search's or row's result otherwise;
-// kExportWriteFailed when Write refused. `devices` (optional) counts the lines written.
+// kExportWriteFailed when Write refused; kExportRowsLeftOut when the list is complete but for devices
+// left out without a LeftOut hook. `devices` (optional) counts the lines written.
 inline constexpr HRESULT kExportWriteFailed = static_cast<HRESULT>(0x8007001D);  // ERROR_WRITE_FAULT
+inline constexpr HRESULT kExportRowsLeftOut = static_cast<HRESULT>(0x80070459);  // ERROR_NO_UNICODE_TRANSLATION
 HRESULT ExportDeviceList(const std::string& basePath, const std::string& addressType,
                          const DeviceListExportHooks& hooks, int32_t* devices = nullptr);
 

@@ -47,6 +47,19 @@ bool ReadRowDeviceRecord(dir::SearchResult& rows, device::DeviceRecord& record) 
   return device::DecodeDeviceRecord(text, record) == 1;
 }
 
+namespace {
+
+// Whether a text column of the row was read with characters that Windows-1252 cannot hold.
+bool AnyInexact(dir::SearchResult& rows, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    std::vector<dir::Value> values;
+    if (SUCCEEDED(rows.GetColumn(name, values)) && !values.empty() && values.front().inexact) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool ReadDeviceCsvContact(dir::SearchResult& rows, const std::string& addressType, DeviceCsvContact& contact,
                           std::string& dn) {
   std::string targetAddress;
@@ -59,6 +72,8 @@ bool ReadDeviceCsvContact(dir::SearchResult& rows, const std::string& addressTyp
   FirstColumnValue(rows, "legacyExchangeDN", contact.LegacyExchangeDn);
   std::string reminders;
   if (FirstColumnValue(rows, "extensionAttribute1", reminders)) contact.ReminderSettings = reminders;
+  contact.HasInexactText = AnyInexact(rows, {"distinguishedName", "displayName", "mailNickname", "legacyExchangeDN",
+                                             "extensionAttribute1"});
   return true;
 }
 

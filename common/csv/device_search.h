@@ -45,7 +45,8 @@ bool ReadRowDeviceRecord(qvnx::directory::SearchResult& rows, device::DeviceReco
 // Reads the current row into `contact` (all but Container, which the caller looks up) and `dn` (the
 // row's distinguished name). False, with the row to be skipped, unless its targetAddress is of
 // `addressType` and ReadRowDeviceRecord succeeds. Missing attributes give empty values (a missing
-// extensionAttribute1 leaves ReminderSettings unset).
+// extensionAttribute1 leaves ReminderSettings unset). HasInexactText is set when one of the texts read
+// (the DN included) has characters that Windows-1252 cannot hold.
 bool ReadDeviceCsvContact(qvnx::directory::SearchResult& rows, const std::string& addressType,
                           DeviceCsvContact& contact, std::string& dn);
 

@@ -232,4 +232,28 @@ std::string DecodeWctpPath(std::string_view field) {
   return out;
 }
 
+std::string AccessEntryAsTyped(std::string_view entry) {
+  constexpr std::string_view kWctp = "WCTP:";
+  if (!entry.starts_with(kWctp)) return std::string(entry);
+  size_t path = entry.find(':', kWctp.size());                       // after the host
+  if (path != std::string_view::npos) path = entry.find(':', path + 1);  // after the port
+  if (path == std::string_view::npos) return std::string(entry);
+  ++path;
+  const size_t end = std::min(entry.find(':', path), entry.size());
+  return std::string(entry.substr(0, path)) + DecodeWctpPath(entry.substr(path, end - path)) +
+         std::string(entry.substr(end));
+}
+
+std::string AccessListAsTyped(std::string_view list) {
+  std::string out;
+  for (;;) {
+    const size_t end = list.find(';');
+    out += AccessEntryAsTyped(list.substr(0, end));
+    if (end == std::string_view::npos) return out;
+    out += ';';
+    list.remove_prefix(end + 1);
+  }
+}
+
 }  // namespace device
+

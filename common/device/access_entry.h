@@ -119,4 +119,10 @@ std::string MaskAccessListKeepingSlashes(std::string_view list);
 std::string EncodeWctpPath(std::string_view path);
 std::string DecodeWctpPath(std::string_view field);
 
+// An entry as people and other programs read it: a "WCTP:" entry's path field (host : port : path ...)
+// with "/" for each "(47)"; other entries and fields unchanged. AccessListAsTyped: each ";"-separated
+// piece so, the rest of the list as it is.
+std::string AccessEntryAsTyped(std::string_view entry);
+std::string AccessListAsTyped(std::string_view list);
+
 }  // namespace device

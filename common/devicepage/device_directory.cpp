@@ -131,6 +131,9 @@ std::vector<std::string> ReplaceProxyAddresses(const std::vector<std::string>& v
     const size_t colon = v.find(':');
     const bool match = v.size() > prefix.size() && colon != std::string::npos && colon != 0 &&
                        v.compare(0, colon + 1, prefix) == 0;
+    // The directory refuses a value twice in one attribute: the address stands once, in the place of
+    // the first value of its type.
+    if (match && matched) continue;
     matched = matched || match;
     out.push_back(match ? address : v);
   }
@@ -138,66 +141,76 @@ std::vector<std::string> ReplaceProxyAddresses(const std::vector<std::string>& v
   return out;
 }
 
-void SetEmailAddress(const std::string& path, const std::string& prefix, const std::string& address, ProxyRule rule,
-                     const ReportSink& report, const TraceSink& trace) {
-  trace("Setting Email Address for " + path + " to address " + address);
-  const char* a3 = advice::kAddressNotCorrect;
-  const std::string head = Object("set the Email address", path);
-  std::unique_ptr<dir::DirectoryObject> object;
-  HRESULT hr = dir::OpenObject(path, object);
-  if (FAILED(hr)) {
-    report(hr, head + kNoUser, a3);
-    return;
-  }
+namespace {
+
+// The proxyAddresses to write; `failure` names what they are for the error text.
+std::vector<dir::Value> ProxiesToWrite(dir::DirectoryObject& object, const DeviceContactTexts& texts,
+                                       const char*& failure) {
   std::vector<dir::Value> proxies;
-  const char* proxy_failure = "Email proxy address";
-  if (rule == ProxyRule::kReplaceMatching) {
-    (void)object->GetInfo();
-    hr = object->GetEx("proxyAddresses", proxies);
-    if (SUCCEEDED(hr)) {
-      std::vector<std::string> texts;
-      for (const dir::Value& v : proxies) texts.push_back(v.text);
+  failure = "Email proxy address";
+  if (texts.proxy_rule == ProxyRule::kReplaceMatching) {
+    (void)object.GetInfo();
+    if (SUCCEEDED(object.GetEx("proxyAddresses", proxies))) {
+      std::vector<std::string> values;
+      for (const dir::Value& v : proxies) values.push_back(v.text);
       proxies.clear();
-      for (std::string& t : ReplaceProxyAddresses(texts, prefix, address)) proxies.push_back(dir::Value::String(t));
+      for (std::string& t : ReplaceProxyAddresses(values, texts.prefix, texts.address)) {
+        proxies.push_back(dir::Value::String(t));
+      }
     } else {
       proxies.clear();
-      proxy_failure = "singular Email proxy address";
+      failure = "singular Email proxy address";
     }
   }
-  if (proxies.empty()) proxies.push_back(dir::Value::String(address));
-  hr = object->PutEx(dir::PropertyOp::kUpdate, "proxyAddresses", proxies);
-  if (FAILED(hr)) {
-    report(hr, Object(std::string("set the ") + proxy_failure, path) + "The proxyAddresses property could not be written.",
-           a3);
-  }
-  hr = object->Put("targetAddress", dir::Value::String(address));
-  if (FAILED(hr)) report(hr, head + "The targetAddress property could not be written.", a3);
-  hr = object->SetInfo();
-  if (FAILED(hr)) report(hr, head + "The targetAddress property could not be saved.", a3);
+  if (proxies.empty()) proxies.push_back(dir::Value::String(texts.address));
+  return proxies;
 }
 
-void WriteDeviceAttributes(const std::string& path, const std::vector<dir::Value>& values,
-                           const std::string& reminder, const ReportSink& report, const TraceSink& trace) {
+}  // namespace
+
+void SaveDeviceContact(const std::string& path, const DeviceContactTexts& texts, const ReportSink& report,
+                       const TraceSink& trace) {
+  trace("Setting Email Address for " + path + " to address " + texts.address);
   trace("Setting Extension Data for " + path);
   const char* a2 = advice::kDeviceCannotBeSaved;
+  const char* a3 = advice::kAddressNotCorrect;
   std::unique_ptr<dir::DirectoryObject> object;
   HRESULT hr = dir::OpenObject(path, object);
   if (FAILED(hr)) {
-    report(hr, Object("open the Extension Data", path) + kNoUser, a2);
+    report(hr, Object("set the Email address", path) + kNoUser, a3);
     return;
   }
-  hr = object->PutEx(dir::PropertyOp::kUpdate, "extensionData", values);
-  if (FAILED(hr)) {
-    report(hr, Object("put the Extension Data", path) + "The extensionData property could not be written.", a2);
-  }
-  hr = object->Put("extensionAttribute1", dir::Value::String(reminder));
-  if (FAILED(hr)) {
-    report(hr, Object("save the Outlook Reminder settings", path) + "The extensionAttribute1 property could not be written.",
-           a2);
+  const char* proxy_failure = nullptr;
+  const std::vector<dir::Value> proxies = ProxiesToWrite(*object, texts, proxy_failure);
+  // Each change goes into the property cache; SetInfo sends them as one modify request, so the
+  // address, the proxy addresses, the record and the reminder settings are written together or not at
+  // all.
+  struct Change {
+    HRESULT hr;
+    std::string text;
+    const char* advice;
+  };
+  const Change changes[] = {
+      {object->PutEx(dir::PropertyOp::kUpdate, "proxyAddresses", proxies),
+       Object(std::string("set the ") + proxy_failure, path) + "The proxyAddresses property could not be written.", a3},
+      {object->Put("targetAddress", dir::Value::String(texts.address)),
+       Object("set the Email address", path) + "The targetAddress property could not be written.", a3},
+      {object->PutEx(dir::PropertyOp::kUpdate, "extensionData", texts.values),
+       Object("put the Extension Data", path) + "The extensionData property could not be written.", a2},
+      {object->Put("extensionAttribute1", dir::Value::String(texts.reminder)),
+       Object("save the Outlook Reminder settings", path) + "The extensionAttribute1 property could not be written.",
+       a2},
+  };
+  for (const Change& c : changes) {
+    if (FAILED(c.hr)) {
+      report(c.hr, c.text, c.advice);
+      return;
+    }
   }
   hr = object->SetInfo();
   if (FAILED(hr)) {
-    report(hr, Object("set the Extension Data", path) + "The extensionData property could not be saved.", a2);
+    report(hr, Object("set the Extension Data", path) + "The device could not be saved; nothing of it was changed.",
+           a2);
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The device page's directory work on one device contact: reading its extensionData values, its
 // reminder settings and its targetAddress when the page opens, the reminder user's name both ways,
-// and writing the address, the record and the reminder settings when it applies.
+// and writing the address, the record and the reminder settings together when it applies.
 //
 // Each failing step goes to the report sink right after the failing call (so the sink's error text
 // can read the thread's extended directory error) with the page's message and advice; the work then
@@ -45,18 +45,25 @@ enum class ProxyRule {
 // first character, else "PAGE:".
 std::string AddressPrefix(const std::string& target_address);
 
-// The proxyAddresses after writing `address` (whose prefix is `prefix`) by kReplaceMatching: every value
-// longer than the prefix whose text up to its first ":" (not the first character) equals the prefix is
-// replaced by the address; when none matched, the address is appended.
+// The proxyAddresses after writing `address` (whose prefix is `prefix`) by kReplaceMatching: the first
+// value longer than the prefix whose text up to its first ":" (not the first character) equals the
+// prefix is replaced by the address, further such values are dropped (the directory refuses a value
+// twice); when none matched, the address is appended.
 std::vector<std::string> ReplaceProxyAddresses(const std::vector<std::string>& values, const std::string& prefix,
                                                const std::string& address);
 
-// Writes targetAddress and proxyAddresses (`address` is the full text, prefix included) and commits.
-void SetEmailAddress(const std::string& path, const std::string& prefix, const std::string& address, ProxyRule rule,
-                     const ReportSink& report, const TraceSink& trace);
+// What the page saves on a device contact.
+struct DeviceContactTexts {
+  std::string prefix;   // the address type prefix of the contact's current address (AddressPrefix)
+  std::string address;  // the new targetAddress, prefix included
+  ProxyRule proxy_rule = ProxyRule::kReplaceMatching;
+  std::vector<qvnx::directory::Value> values;  // extensionData: the record first, then the kept values
+  std::string reminder;                        // extensionAttribute1
+};
 
-// Replaces extensionData by `values` and extensionAttribute1 by `reminder`, and commits.
-void WriteDeviceAttributes(const std::string& path, const std::vector<qvnx::directory::Value>& values,
-                           const std::string& reminder, const ReportSink& report, const TraceSink& trace);
+// Writes targetAddress, proxyAddresses, extensionData and extensionAttribute1 in one modify request:
+// all of them or, on a failure (reported), none.
+void SaveDeviceContact(const std::string& path, const DeviceContactTexts& texts, const ReportSink& report,
+                       const TraceSink& trace);
 
 }  // namespace devicepage

@@ -441,11 +441,14 @@ void CProp::Save() {
   StringToOctetArray(BuildDeviceRecord(), record);
   const auto report = [this](uint32_t code, const std::string& m, const char* a) { ShowError(code, m, a); };
   const auto trace = [this](const std::string& line) { Trace(line); };
-  SetEmailAddress(path_, AddressPrefix(current_address_), address,
-                  RecipientManagement() ? ProxyRule::kOnlyValue : ProxyRule::kReplaceMatching, report, trace);
-  std::vector<qvnx::directory::Value> values = {record};
-  values.insert(values.end(), kept_values_.begin(), kept_values_.end());
-  WriteDeviceAttributes(path_, values, BuildReminderSettings(), report, trace);
+  DeviceContactTexts texts;
+  texts.prefix = AddressPrefix(current_address_);
+  texts.address = address;
+  texts.proxy_rule = RecipientManagement() ? ProxyRule::kOnlyValue : ProxyRule::kReplaceMatching;
+  texts.values = {record};
+  texts.values.insert(texts.values.end(), kept_values_.begin(), kept_values_.end());
+  texts.reminder = BuildReminderSettings();
+  SaveDeviceContact(path_, texts, report, trace);
 }
 
 bool CProp::OnApply() {

@@ -255,6 +255,8 @@ class DevicePageWidget : public QWidget {
     reminder_->setAcceptRichText(false);
     reminder_->setFixedHeight(reminder_->fontMetrics().height() + 12);
     reminder_->setLineWrapMode(QTextEdit::NoWrap);
+    // A name, not a text: Tab moves on to the next control instead of going into the name.
+    reminder_->setTabChangesFocus(true);
     reminder_->installEventFilter(this);
     connect(reminder_, &QTextEdit::textChanged, this, [this] {
       if (loading_) return;

@@ -3,7 +3,9 @@
 #include <memory>
 #include <vector>
 
+#include "common/csv/device_list_csv.h"
 #include "common/device/device_record.h"
+#include "common/devimport/device_contact_mark.h"
 #include "common/errors/error_text.h"
 #include "common/directory/octets.h"
 #include "platform/base/strings.h"
@@ -17,7 +19,6 @@ namespace {
 namespace dir = qvnx::directory;
 
 constexpr std::string_view kLdapPrefix = "LDAP://";
-constexpr const char* kExtensionName = "QVNX";
 const std::string kEncountered = "An error was encountered when attempting to ";
 
 HRESULT NotADeviceContact() { return HRESULT_FROM_WIN32(dir::ERROR_DS_OBJ_CLASS_VIOLATION); }
@@ -51,15 +52,125 @@ bool HasValue(const std::vector<dir::Attribute>& attributes, std::string_view na
   return false;
 }
 
-// S_OK when the bound object is a device contact, else the failing read or NotADeviceContact().
-HRESULT CheckDeviceContact(dir::DirectoryObject& object) {
-  std::vector<dir::Attribute> attributes;
-  HRESULT hr = object.GetObjectAttributes({"objectClass", "extensionName"}, attributes);
+const std::vector<dir::Value>* ValuesOf(const std::vector<dir::Attribute>& attributes, std::string_view name) {
+  for (const dir::Attribute& a : attributes) {
+    if (qvnx::base::EqualsNoCase(a.name, name)) return &a.values;
+  }
+  return nullptr;
+}
+
+// The attributes an import compares before it changes a contact.
+const std::vector<std::string> kComparedAttributes = {"objectClass",         "extensionName",    "targetAddress",
+                                                      "extensionAttribute1", "legacyExchangeDN", "extensionData",
+                                                      "proxyAddresses"};
+
+// S_OK when the bound object is a device contact (its compared attributes in `attributes`), else the
+// failing read or NotADeviceContact().
+HRESULT CheckDeviceContact(dir::DirectoryObject& object, std::vector<dir::Attribute>& attributes) {
+  HRESULT hr = object.GetObjectAttributes(kComparedAttributes, attributes);
   if (FAILED(hr)) return hr;
-  if (!HasValue(attributes, "objectClass", "contact") || !HasValue(attributes, "extensionName", kExtensionName)) {
+  const std::vector<dir::Value>* mark = ValuesOf(attributes, "extensionName");
+  if (!HasValue(attributes, "objectClass", "contact") || mark == nullptr || !IsDeviceContactMark(*mark)) {
     return NotADeviceContact();
   }
   return S_OK;
+}
+
+HRESULT CheckDeviceContact(dir::DirectoryObject& object) {
+  std::vector<dir::Attribute> attributes;
+  return CheckDeviceContact(object, attributes);
+}
+
+bool HoldsExactly(const std::vector<dir::Attribute>& attributes, std::string_view name, const std::string& value) {
+  const std::vector<dir::Value>* values = ValuesOf(attributes, name);
+  return values != nullptr && values->size() == 1 && values->front().text == value;
+}
+
+// Reminder settings that the list shows alike (its two columns) are left as stored, so that an import
+// of an export leaves a value such as "1" (read as "1,") or a missing one (read as "0,") alone.
+bool SameReminderColumns(const std::vector<dir::Attribute>& attributes, const std::string& value) {
+  const std::vector<dir::Value>* values = ValuesOf(attributes, "extensionAttribute1");
+  const std::string stored = values == nullptr || values->empty() ? "0," : values->front().text;
+  return csv::RemindersEnableColumn(stored) == csv::RemindersEnableColumn(value) &&
+         csv::RemindersFromDnColumn(stored) == csv::RemindersFromDnColumn(value);
+}
+
+bool OfAddressType(const std::string& value, const std::string& addressType);
+
+// extensionData after writing the record: the record first, then the stored values that are not
+// records, in their order.
+std::vector<dir::Value> RecordValues(const std::vector<dir::Value>* stored, const std::string& recordText) {
+  dir::Value record;
+  StringToOctetArray(recordText, record);
+  std::vector<dir::Value> values = {record};
+  if (stored == nullptr) return values;
+  for (const dir::Value& v : *stored) {
+    if (!v.text.starts_with(device::kDeviceRecordTag)) values.push_back(v);
+  }
+  return values;
+}
+
+// proxyAddresses after writing `address`: the values of the address type are replaced by it, which
+// stands once, in the place of the first of them (the directory refuses a value twice); when there was
+// none it is appended; without proxy addresses it stands alone.
+std::vector<dir::Value> ProxyValues(const std::vector<dir::Value>* stored, const std::string& address,
+                                    const std::string& addressType) {
+  std::vector<dir::Value> kept;
+  bool replaced = false;
+  if (stored != nullptr) {
+    for (const dir::Value& v : *stored) {
+      if (!OfAddressType(v.text, addressType)) {
+        kept.push_back(v);
+      } else if (!replaced) {
+        kept.push_back(dir::Value::String(address));
+        replaced = true;
+      }
+    }
+  }
+  if (!replaced) kept.push_back(dir::Value::String(address));
+  return kept;
+}
+
+bool SameTexts(const std::vector<dir::Value>* stored, const std::vector<dir::Value>& values) {
+  if (stored == nullptr || stored->size() != values.size()) return false;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if ((*stored)[i].text != values[i].text) return false;
+  }
+  return true;
+}
+
+// What an import writes on a contact.
+struct ContactTexts {
+  std::string targetAddress;
+  std::string recordText;
+  std::string reminderSettings;
+  std::string legacyExchangeDn;
+};
+
+// The changes that make the stored contact say what the row says, in one modify request; values that
+// already do are left out.
+std::vector<dir::AttributeChange> ChangesFor(const std::vector<dir::Attribute>& stored, const ContactTexts& t,
+                                              const std::string& addressType) {
+  std::vector<dir::AttributeChange> changes;
+  auto update = [&changes](const char* name, std::vector<dir::Value> values) {
+    changes.push_back({name, dir::PropertyOp::kUpdate, std::move(values)});
+  };
+  if (!HoldsExactly(stored, "targetAddress", t.targetAddress)) {
+    update("targetAddress", {dir::Value::String(t.targetAddress)});
+  }
+  if (!SameReminderColumns(stored, t.reminderSettings)) {
+    update("extensionAttribute1", {dir::Value::String(t.reminderSettings)});
+  }
+  if (!t.legacyExchangeDn.empty() && !HoldsExactly(stored, "legacyExchangeDN", t.legacyExchangeDn)) {
+    update("legacyExchangeDN", {dir::Value::String(t.legacyExchangeDn)});
+  }
+  const std::vector<dir::Value>* data = ValuesOf(stored, "extensionData");
+  std::vector<dir::Value> record = RecordValues(data, t.recordText);
+  if (!SameTexts(data, record)) update("extensionData", std::move(record));
+  const std::vector<dir::Value>* proxies = ValuesOf(stored, "proxyAddresses");
+  std::vector<dir::Value> addresses = ProxyValues(proxies, t.targetAddress, addressType);
+  if (!SameTexts(proxies, addresses)) update("proxyAddresses", std::move(addresses));
+  return changes;
 }
 
 dir::Attribute Text(const char* name, const std::string& value) { return {name, {dir::Value::String(value)}}; }
@@ -81,6 +192,27 @@ void DeviceContactWriter::Report(uint32_t code, const std::string& text, const s
   if (report_) report_(code, text, advice);
 }
 
+void DeviceContactWriter::RefuseLine(int lineNumber, const std::string& why) {
+  Report(static_cast<uint32_t>(E_INVALIDARG),
+         kEncountered + "read line " + std::to_string(lineNumber) + " of the import file.  " + why +
+             "; no device was created or changed from it.",
+         "");
+}
+
+namespace {
+
+// The DeviceRecord among a contact's extensionData values; false when there is none that decodes.
+bool StoredRecord(const std::vector<dir::Value>* values, device::DeviceRecord& out) {
+  if (values == nullptr) return false;
+  for (const dir::Value& v : *values) {
+    std::string text;
+    if (ReadDeviceRecordOctets(v.text, text)) return device::DecodeDeviceRecord(text, out) == 1;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool DeviceContactWriter::ImportRow(const DeviceImportRow& row) {
   if (row.Delete) return DeleteDeviceContact(row.Container, row.DisplayName);
   if (device::RecordFieldHoldingSlash(row.Record) != 0) {
@@ -90,10 +222,9 @@ bool DeviceContactWriter::ImportRow(const DeviceImportRow& row) {
            advice::kDeviceCannotBeCreated);
     return false;
   }
-  return CreateOrUpdateDeviceContact(row.Container, row.DisplayName, row.Alias,
-                                     BuildTargetAddress(addressType_, row.Record),
-                                     device::BuildDeviceRecord(row.Record), row.LegacyExchangeDn,
-                                     row.ReminderSettings);
+  return WriteContact(row.Container, row.DisplayName, row.Alias, BuildTargetAddress(addressType_, row.Record),
+                      device::BuildDeviceRecord(row.Record), row.LegacyExchangeDn, row.ReminderSettings,
+                      row.KeepCarriedFields ? &row.Record : nullptr);
 }
 
 bool DeviceContactWriter::CreateOrUpdateDeviceContact(const std::string& container, const std::string& displayName,
@@ -101,69 +232,79 @@ bool DeviceContactWriter::CreateOrUpdateDeviceContact(const std::string& contain
                                                       const std::string& recordText,
                                                       const std::string& legacyExchangeDn,
                                                       const std::string& reminderSettings) {
+  return WriteContact(container, displayName, alias, targetAddress, recordText, legacyExchangeDn, reminderSettings,
+                      nullptr);
+}
+
+dir::DirectoryObject* DeviceContactWriter::Container(const std::string& container, HRESULT& hr) {
+  auto found = containers_.find(container);
+  if (found != containers_.end()) return found->second.get();
+  std::unique_ptr<dir::DirectoryObject> parent;
+  hr = OpenContainer(container, parent);
+  if (FAILED(hr)) return nullptr;
+  return containers_.emplace(container, std::move(parent)).first->second.get();
+}
+
+bool DeviceContactWriter::WriteContact(const std::string& container, const std::string& displayName,
+                                       const std::string& alias, const std::string& targetAddress,
+                                       const std::string& recordText, const std::string& legacyExchangeDn,
+                                       const std::string& reminderSettings,
+                                       const device::DeviceRecord* keepCarriedOf) {
   const std::string create = kEncountered + "create the device object " + displayName + ".  ";
   const std::string modify = kEncountered + "modify the device object " + displayName + ".  ";
   const std::string containerPath = std::string(kLdapPrefix) + container;
 
-  std::unique_ptr<dir::DirectoryObject> parent;
-  HRESULT hr = OpenContainer(container, parent);
-  if (FAILED(hr)) {
+  HRESULT hr = S_OK;
+  dir::DirectoryObject* parent = Container(container, hr);
+  if (parent == nullptr) {
     Report(hr, create + "A failure occurred when obtaining an interface for the directory object " + containerPath + ".",
            advice::kDeviceCannotBeCreated);
     return false;
   }
 
+  ContactTexts texts{targetAddress, recordText, reminderSettings, legacyExchangeDn};
+  // A new contact gets everything in its add request; an existing one everything that differs in one
+  // modify request.
   std::vector<dir::Attribute> attributes = {{"objectClass", {dir::Value::String("contact")}}};
   if (!displayName.empty()) attributes.push_back(Text("displayName", displayName));
   if (!alias.empty()) attributes.push_back(Text("mailNickname", alias));
   attributes.push_back(Text("targetAddress", targetAddress));
   attributes.push_back(Text("proxyAddresses", targetAddress));
-  attributes.push_back(Text("extensionName", kExtensionName));
+  attributes.push_back(Text("extensionName", kDeviceContactMark));
   attributes.push_back(Text("extensionAttribute1", reminderSettings));
   if (!legacyExchangeDn.empty()) attributes.push_back(Text("legacyExchangeDN", legacyExchangeDn));
+  attributes.push_back({"extensionData", RecordValues(nullptr, recordText)});
 
   const std::string rdn = DeviceRelativeName(displayName);
-  std::unique_ptr<dir::DirectoryObject> created;
-  hr = parent->CreateDSObject(rdn, attributes, &created);
-  std::string path;
-  if (SUCCEEDED(hr)) {
-    dir::ObjectInfo info;
-    hr = created->GetObjectInformation(info);
-    if (FAILED(hr)) {
-      Report(hr, create + "A failure occurred when obtaining information for the newly created object.",
-             advice::kDeviceCannotBeCreated);
-      return false;
-    }
-    path = std::string(kLdapPrefix) + info.object_dn;
-  } else if (HRESULT_CODE(hr) == dir::ERROR_OBJECT_ALREADY_EXISTS) {
-    path = std::string(kLdapPrefix) + rdn + "," + container;
-    std::unique_ptr<dir::DirectoryObject> existing;
-    hr = dir::OpenObject(path, existing);
-    if (SUCCEEDED(hr)) hr = CheckDeviceContact(*existing);
-    if (FAILED(hr)) {
-      Report(hr, modify + "A failure occurred when opening the object.", advice::kDeviceCannotBeCreated);
-      return false;
-    }
-    std::vector<dir::AttributeChange> changes = {
-        {"targetAddress", dir::PropertyOp::kUpdate, {dir::Value::String(targetAddress)}},
-        {"extensionName", dir::PropertyOp::kUpdate, {dir::Value::String(kExtensionName)}},
-        {"extensionAttribute1", dir::PropertyOp::kUpdate, {dir::Value::String(reminderSettings)}},
-    };
-    if (!legacyExchangeDn.empty()) {
-      changes.push_back({"legacyExchangeDN", dir::PropertyOp::kUpdate, {dir::Value::String(legacyExchangeDn)}});
-    }
-    hr = existing->SetObjectAttributes(changes);
-    if (FAILED(hr)) {
-      Report(hr, modify + "A failure occurred when setting attributes for the object.", advice::kDeviceCannotBeCreated);
-      return false;
-    }
-  } else {
+  hr = parent->CreateDSObject(rdn, attributes, nullptr);
+  if (SUCCEEDED(hr)) return true;
+  if (HRESULT_CODE(hr) != dir::ERROR_OBJECT_ALREADY_EXISTS) {
     Report(hr, create + "Object creation failed.", advice::kDeviceCannotBeCreated);
     return false;
   }
-  bool recordWritten = PutDeviceRecord(path, recordText);
-  bool proxyWritten = SetDeviceProxyAddresses(path, targetAddress);
-  return recordWritten && proxyWritten;
+  std::unique_ptr<dir::DirectoryObject> existing;
+  std::vector<dir::Attribute> stored;
+  hr = dir::OpenObject(std::string(kLdapPrefix) + rdn + "," + container, existing);
+  if (SUCCEEDED(hr)) hr = CheckDeviceContact(*existing, stored);
+  if (FAILED(hr)) {
+    Report(hr, modify + "A failure occurred when opening the object.", advice::kDeviceCannotBeCreated);
+    return false;
+  }
+  device::DeviceRecord merged;
+  if (keepCarriedOf != nullptr && StoredRecord(ValuesOf(stored, "extensionData"), merged)) {
+    // The existing device keeps the fields that no column carries.
+    device::DeviceRecord record = *keepCarriedOf;
+    CopyCarriedFields(merged, record);
+    texts.recordText = device::BuildDeviceRecord(record);
+    texts.targetAddress = BuildTargetAddress(addressType_, record);
+  }
+  const std::vector<dir::AttributeChange> changes = ChangesFor(stored, texts, addressType_);
+  if (!changes.empty()) hr = existing->SetObjectAttributes(changes);
+  if (FAILED(hr)) {
+    Report(hr, modify + "A failure occurred when setting attributes for the object.", advice::kDeviceCannotBeCreated);
+    return false;
+  }
+  return true;
 }
 
 bool DeviceContactWriter::DeleteDeviceContact(const std::string& container, const std::string& displayName) {
@@ -200,15 +341,9 @@ bool DeviceContactWriter::PutDeviceRecord(const std::string& rawPath, const std:
            advice::kProviderChangeNotReflected);
     return false;
   }
-  dir::Value record;
-  StringToOctetArray(recordText, record);
-  std::vector<dir::Value> values = {record};
   std::vector<dir::Value> stored;
-  if (SUCCEEDED(object->GetEx("extensionData", stored))) {
-    for (const dir::Value& v : stored) {
-      if (!v.text.starts_with(device::kDeviceRecordTag)) values.push_back(v);
-    }
-  }
+  const bool read = SUCCEEDED(object->GetEx("extensionData", stored));
+  const std::vector<dir::Value> values = RecordValues(read ? &stored : nullptr, recordText);
   bool ok = true;
   hr = object->PutEx(dir::PropertyOp::kUpdate, "extensionData", values);
   if (FAILED(hr)) {
@@ -244,20 +379,7 @@ bool DeviceContactWriter::SetDeviceProxyAddresses(const std::string& rawPath, co
   std::vector<dir::Value> values;
   std::string failure;
   if (SUCCEEDED(object->GetEx("proxyAddresses", values)) && !values.empty()) {
-    // Values of the type are replaced by the address; it is kept once, since the directory refuses a
-    // value twice in one attribute.
-    std::vector<dir::Value> kept;
-    bool replaced = false;
-    for (const dir::Value& v : values) {
-      if (!OfAddressType(v.text, addressType_)) {
-        kept.push_back(v);
-      } else if (!replaced) {
-        kept.push_back(dir::Value::String(address));
-        replaced = true;
-      }
-    }
-    if (!replaced) kept.push_back(dir::Value::String(address));
-    values = std::move(kept);
+    values = ProxyValues(&values, address, addressType_);
     hr = object->PutEx(dir::PropertyOp::kUpdate, "proxyAddresses", values);
     failure = kEncountered + "set the Email proxy address for the object " + path +
               ".  The proxyAddresses property could not be written.";

@@ -5,8 +5,9 @@
 // show (the sink composes it with ComposeDirectoryError right away, while the thread's extended error
 // is the failing call's), and the row's work ends or goes on as the import rules say.
 //
-// Only device contacts are changed: an existing object in a row's place that is not a contact with
-// extensionName "QVNX" is neither updated nor deleted (the row fails with the row's error text).
+// Only device contacts are changed: an existing object in a row's place that is not a contact marked
+// as one (device_contact_mark.h) is neither updated nor deleted (the row fails with the row's error
+// text).
 // Relative names are escaped whole (RFC 4514), and a container that would name another server than the
 // configured one is refused.
 //
@@ -14,9 +15,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "common/devimport/import_row.h"
+#include "platform/directory/directory.h"
 
 namespace devimport {
 
@@ -31,12 +35,18 @@ class DeviceContactWriter {
   // Deletes or creates/updates the row's contact. True when nothing was reported.
   bool ImportRow(const DeviceImportRow& row);
 
+  // Reports that line `lineNumber` of the list was not read as a device (`why`) and nothing was done
+  // for it.
+  void RefuseLine(int lineNumber, const std::string& why);
+
   // Creates the contact CN=<display name> in the container with displayName, mailNickname,
-  // targetAddress, proxyAddresses (the address alone), extensionName "QVNX", extensionAttribute1 and
-  // legacyExchangeDN (left out when empty; so are an empty display name and alias), then writes its
-  // record and proxy address. When it exists already (5010), sets targetAddress, extensionName,
-  // extensionAttribute1 and legacyExchangeDN (when not empty) on it, then the record and proxy address;
-  // its display name and alias stay. True when nothing was reported.
+  // targetAddress, proxyAddresses (the address alone), extensionName "QVNX", extensionAttribute1,
+  // legacyExchangeDN (left out when empty; so are an empty display name and alias) and extensionData
+  // (the record) in one add request. When it exists already (5010), sets those of targetAddress,
+  // extensionAttribute1, legacyExchangeDN (when not empty), extensionData (the record first, its other
+  // values kept) and proxyAddresses (as SetDeviceProxyAddresses) that differ, in one modify request
+  // (reminder settings that the list's two columns show alike count as the same); its display name,
+  // alias and mark stay. True when nothing was reported.
   bool CreateOrUpdateDeviceContact(const std::string& container, const std::string& displayName,
                                    const std::string& alias, const std::string& targetAddress,
                                    const std::string& recordText, const std::string& legacyExchangeDn,
@@ -58,9 +68,18 @@ class DeviceContactWriter {
 
  private:
   void Report(uint32_t code, const std::string& text, const std::string& advice);
+  // The bound container, opened once per writer; nullptr (with `hr`) when it cannot be opened.
+  qvnx::directory::DirectoryObject* Container(const std::string& container, HRESULT& hr);
+  // CreateOrUpdateDeviceContact; with `keepCarriedOf` an existing contact's record keeps its own fields
+  // that no column carries (the record and address are built again from `*keepCarriedOf` with them).
+  bool WriteContact(const std::string& container, const std::string& displayName, const std::string& alias,
+                    const std::string& targetAddress, const std::string& recordText,
+                    const std::string& legacyExchangeDn, const std::string& reminderSettings,
+                    const device::DeviceRecord* keepCarriedOf);
 
   std::string addressType_;
   DirectoryErrorSink report_;
+  std::map<std::string, std::unique_ptr<qvnx::directory::DirectoryObject>> containers_;
 };
 
 // "CN=" followed by the display name escaped as a DN value (RFC 4514).

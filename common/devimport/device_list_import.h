@@ -1,6 +1,7 @@
 #pragma once
-// The import of a DeviceListCsv (common/csv): the header decides the leading columns, then each
-// further line is read (csv::ReadDeviceCsvLine), made ready with the service providers' values
+// The import of a DeviceListCsv (common/csv): the list is read (csv::ReadDeviceListCsv), each device
+// record that does not read as the list's columns is refused through the writer's report sink with its
+// line number (no directory call for it), and each other one is made ready with the service providers' values
 // (PrepareDeviceImportRow) and written by the DeviceContactWriter, which reports its own failures; the
 // next line goes on whatever happened. The utility's "-I" command and the administration snap-in's
 // "Import Devices..." run this one loop.
@@ -22,6 +23,7 @@ namespace devimport {
 struct DeviceListImportResult {
   int Lines = 0;   // device lines handed to the writer
   int Failed = 0;  // of them, lines whose writing reported a failure
+  int Refused = 0;  // records that did not read as a device line (not handed to the writer)
 };
 
 // `contents`: the whole file. `progress` (optional) receives each line's display name before its

@@ -12,7 +12,6 @@ namespace {
 using qvnx::base::Format;
 
 constexpr const char* kUsersPrefix = "CN=Users,";
-constexpr const char* kRecipientsCn = "/cn=Recipients/cn=";
 
 }  // namespace
 
@@ -31,23 +30,42 @@ DeviceImportRow PrepareDeviceImportRow(const csv::DeviceCsvRow& row, const csv::
   out.Alias = row.Alias;
   out.Record = std::move(imported.Record);
   out.ReminderSettings = std::move(imported.ReminderSettings);
-  if (layout.HasLegacyDnColumn) out.LegacyExchangeDn = row.LegacyDn + kRecipientsCn + row.Alias;
+  if (layout.HasLegacyDnColumn) out.LegacyExchangeDn = csv::LegacyDnOfColumn(row.LegacyDn, row.Alias);
   out.Delete = qvnx::base::EqualsNoCase(row.Service, "delete");
-  if (const ServiceProviderEntry* provider = services.FindByName(out.Record.Service)) {
+  const ServiceProviderEntry* provider = services.FindByName(out.Record.Service);
+  if (provider != nullptr && out.Record.AccessList.empty()) {
     ApplyServiceProvider(*provider, out.Record);
+    return out;
   }
+  // The device's own values stay: those of the columns, and the carried ones of an existing contact
+  // (a new one takes the provider's).
+  out.KeepCarriedFields = true;
+  if (provider != nullptr) ApplyProviderCarriedFields(*provider, out.Record);
   return out;
 }
 
-void ApplyServiceProvider(const ServiceProviderEntry& provider, device::DeviceRecord& record) {
-  record.AccessList = provider.AccessList;
+void ApplyProviderCarriedFields(const ServiceProviderEntry& provider, device::DeviceRecord& record) {
   record.LegacyComm = provider.CommSettings;
   record.DtmfPauseAfterDial = provider.DtmfPauseAfterDial;
   record.DtmfPauseAfterPin = provider.DtmfPauseAfterPin;
   record.LegacyText = provider.Password;
   record.DtmfSeparator = provider.DtmfSeparator;
-  record.LegacyMaxPageLength = Format("%i", static_cast<int>(provider.DefaultMaxLength));
   record.MaxPages = Format("%i", static_cast<int>(provider.MaxPages));
+}
+
+void ApplyServiceProvider(const ServiceProviderEntry& provider, device::DeviceRecord& record) {
+  ApplyProviderCarriedFields(provider, record);
+  record.AccessList = provider.AccessList;
+  record.LegacyMaxPageLength = Format("%i", static_cast<int>(provider.DefaultMaxLength));
+}
+
+void CopyCarriedFields(const device::DeviceRecord& from, device::DeviceRecord& to) {
+  to.LegacyComm = from.LegacyComm;
+  to.LegacyText = from.LegacyText;
+  to.DtmfPauseAfterDial = from.DtmfPauseAfterDial;
+  to.DtmfPauseAfterPin = from.DtmfPauseAfterPin;
+  to.DtmfSeparator = from.DtmfSeparator;
+  to.MaxPages = from.MaxPages;
 }
 
 std::string BuildTargetAddress(const std::string& addressType, const device::DeviceRecord& record) {

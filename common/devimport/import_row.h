@@ -22,6 +22,9 @@ struct DeviceImportRow {
   std::string ReminderSettings;  // extensionAttribute1
   std::string LegacyExchangeDn;  // "" when the list has no LegacyDN column
   bool Delete = false;           // the Service column says "delete" (any case): remove the contact
+  // The provider's values were not applied: an existing contact keeps the record fields that no column
+  // carries (CopyCarriedFields) instead of having them replaced or emptied.
+  bool KeepCarriedFields = false;
 };
 
 // "CN=Users," followed by the domain's default naming context; "CN=Users," alone when that cannot be
@@ -30,15 +33,23 @@ std::string DefaultDeviceContainer();
 
 // The line's device. The container is the DistinguishedName column, or DefaultDeviceContainer() (asked
 // again for every line) when the list has none; the columns are normalised by csv::ImportDeviceCsvRow;
-// with a LegacyDN column the legacyExchangeDN is that column + "/cn=Recipients/cn=" + the alias (also
-// when the column is empty). The service is looked up by exact name; when found, ApplyServiceProvider.
+// with a LegacyDN column the legacyExchangeDN is csv::LegacyDnOfColumn ("" for an empty column, which
+// leaves the contact's value as it is). The service is looked up by exact name. An empty Access List
+// column asks for the provider's values: ApplyServiceProvider. A filled one (or a service not in the
+// list) keeps the device's own: the columns' access list and length, and KeepCarriedFields, so that an
+// import of an export changes nothing; a new contact then takes the provider's carried fields.
 DeviceImportRow PrepareDeviceImportRow(const csv::DeviceCsvRow& row, const csv::DeviceListCsvLayout& layout,
                                        const CServiceList& services);
 
 // The provider's values replace the record's: AccessList, LegacyComm (CommSettings), DtmfPauseAfterDial,
 // DtmfPauseAfterPin, LegacyText (Password), DtmfSeparator, LegacyMaxPageLength (DefaultMaxLength, "%i")
-// and MaxPages ("%i").
+// and MaxPages ("%i"). ApplyProviderCarriedFields: all but AccessList and LegacyMaxPageLength.
+void ApplyProviderCarriedFields(const ServiceProviderEntry& provider, device::DeviceRecord& record);
 void ApplyServiceProvider(const ServiceProviderEntry& provider, device::DeviceRecord& record);
+
+// The record fields that no column of the list carries (LegacyComm, LegacyText, the DTMF pauses and
+// separator, MaxPages) copied from `from`.
+void CopyCarriedFields(const device::DeviceRecord& from, device::DeviceRecord& to);
 
 // The contact's targetAddress: `addressType`, ":" and the DeviceAddress of the record
 // (device::AddressPartsOfRecord, device::BuildDeviceAddress).

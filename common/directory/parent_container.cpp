@@ -58,3 +58,10 @@ HRESULT GetParentContainerDN(const std::string& dn, std::string& container, Cont
   container = parent;
   return hr;
 }
+
+bool ParentDnOf(const std::string& dn, std::string& container) {
+  dir::Dn parsed;
+  if (!dir::ParseDn(dn, parsed) || parsed.size() < 2) return false;
+  container = dir::FormatDn(dir::Dn(parsed.begin() + 1, parsed.end()));
+  return true;
+}

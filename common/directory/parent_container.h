@@ -27,3 +27,8 @@ HRESULT GetParentContainerDN(const std::string& dn, std::string& container,
 // directory layer's name parser, so escaped commas and backslashes keep their meaning; a name that does
 // not parse is used as it is (its bind then fails).
 std::string ContainerBindPath(const std::string& dn);
+
+// The container of the object `dn` taken from the name itself: the name without its first relative
+// name, in the directory layer's canonical form (the form GetParentContainerDN gives for an object the
+// server returned). False, with `container` left as it was, when `dn` does not parse or has no parent.
+bool ParentDnOf(const std::string& dn, std::string& container);

@@ -39,6 +39,9 @@ struct Value {
   ValueType type = ValueType::kString;
   std::string text;    // kString: Windows-1252 text; kOctets: the bytes; kTime: "YYYYMMDDHHMMSSZ"
   int64_t number = 0;  // kInteger: the number; kBoolean: 0 or 1
+  // kString read from the server: some of its characters have no Windows-1252 byte and stand as "?"
+  // in `text`, which is then not the server's value (a writer must not store it back as it is).
+  bool inexact = false;
 
   static Value String(std::string s) { return Value{ValueType::kString, std::move(s), 0}; }
   static Value Octets(std::string bytes) { return Value{ValueType::kOctets, std::move(bytes), 0}; }

@@ -4,6 +4,7 @@
 #include <ldap.h>
 #include <ldap_schema.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/base/cp1252.h"
@@ -133,7 +134,10 @@ Value DecodeValue(ValueType type, const char* data, size_t size) {
     case ValueType::kString:
       break;
   }
-  return Value::String(base::Utf8ToAnsi(raw));
+  Value value = Value::String(base::Utf8ToAnsi(raw));
+  const bool ascii = std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  value.inexact = !ascii && base::AnsiToUtf8(value.text) != raw;
+  return value;
 }
 
 }  // namespace qvnx::directory

@@ -7,7 +7,12 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/device/device_record.h"
+#include "common/devimport/device_contact_writer.h"
+#include "common/devimport/import_row.h"
 #include "common/services/service_list.h"
+#include "platform/base/base64.h"
+#include "platform/base/cp1252.h"
 #include "platform/base/files.h"
 #include "platform/base/strings.h"
 #include "platform/directory/directory.h"
@@ -130,9 +135,10 @@ TEST_F(ImpExpLdapTest, ImportAppliesTheEditedExport) {
                           "\"TAP:5551212\",1,,No,80,0,0,ffffff,ffffff";
   const std::string edited =
       kHeader + "\r\n" +
-      // Pager One: new PIN, the provider's access list and length from Services.dat.
+      // Pager One: new PIN, an emptied access list that takes the provider's, and the length from
+      // Services.dat.
       "\"CN=Users,DC=quorvane,DC=test\",\"/o=First Organization/ou=First Administrative Group\",\"Pager One\","
-      "\"renamed\",Alphanumeric,No,\"Acme Paging\",\"TAP:1\",1111111,,No,80,1,7,ffffff,ffffff,Y,\"\"\r\n" +
+      "\"renamed\",Alphanumeric,No,\"Acme Paging\",\"\",1111111,,No,80,1,7,ffffff,ffffff,Y,\"\"\r\n" +
       "\"CN=Users,DC=quorvane,DC=test\",\"\",\"Pager Two\",\"pager2\",Numeric,No,\"DELETE\",\"\",,,No,,0,0,,\r\n" +
       bad + "\r\n" +
       "\"CN=Users,DC=quorvane,DC=test\",\"/o=Org\",\"Pager, New #1\",\"new1\",N,No,\"Beep Co\",\"\",4242,,No,,0,"
@@ -246,4 +252,153 @@ TEST_F(ImpExpLdapTest, ClientDataFilesOfTheSeed) {
                 "\r\n   MEMBER-DEVICE=" + two + "\r\n   ENDGROUP\r\n");
 }
 
+// A device contact in CN=Users as LDIF; texts in Windows-1252, stored as UTF-8. Its targetAddress and
+// proxy address are the ones the import builds from the record.
+struct DeviceContactEntry {
+  std::string name;  // cn and displayName
+  std::string alias;
+  std::string record;
+  std::string reminders;  // "" for none
+  std::string legacyDn;   // "" for none
+};
+
+std::string Ldif(const DeviceContactEntry& e) {
+  auto b64 = [](const std::string& text) { return qvnx::base::Base64Encode(qvnx::base::AnsiToUtf8(text)); };
+  device::DeviceRecord record;
+  EXPECT_EQ(device::DecodeDeviceRecord(e.record, record), 1) << e.record;
+  const std::string address = devimport::BuildTargetAddress("PAGE", record);
+  std::string ldif = "dn:: " + b64(devimport::DeviceRelativeName(e.name) + "," + kUsers) +
+                     "\nobjectClass: contact\ncn:: " + b64(e.name) + "\ndisplayName:: " + b64(e.name) +
+                     "\nmailNickname: " + e.alias + "\ntargetAddress: " + address + "\nproxyAddresses: " + address +
+                     "\nextensionName: QVNX\nextensionData:: " + qvnx::base::Base64Encode(e.record) + "\n";
+  if (!e.reminders.empty()) ldif += "extensionAttribute1: " + e.reminders + "\n";
+  if (!e.legacyDn.empty()) ldif += "legacyExchangeDN: " + e.legacyDn + "\n";
+  return ldif + "\n";
+}
+
+class ImpExpRoundTripTest : public ImpExpLdapTest {
+ protected:
+  // Every contact below the domain with its user attributes, as ldapsearch prints them; within an
+  // entry the attributes in name order (the server moves a replaced attribute to the end), each one's
+  // values in the server's order.
+  std::string Dump() {
+    ProgramResult r = RunProgram("/usr/bin/ldapsearch", {"-LLL", "-o", "ldif-wrap=no", "-Y", "EXTERNAL", "-H",
+                                                         slapd().ldapi_uri(), "-b", qvnx::testing::kTestDomainDn,
+                                                         "(objectClass=contact)", "*"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    std::string dump;
+    std::vector<std::string> entry;
+    auto flush = [&] {
+      std::stable_sort(entry.begin(), entry.end(), [](const std::string& a, const std::string& b) {
+        return a.substr(0, a.find(':')) < b.substr(0, b.find(':'));
+      });
+      for (const std::string& l : entry) dump += l + "\n";
+      dump += "\n";
+      entry.clear();
+    };
+    for (const std::string& l : TextLines(r.output)) {
+      if (l.empty()) {
+        flush();
+      } else {
+        entry.push_back(l);
+      }
+    }
+    flush();
+    return dump;
+  }
+};
+
+TEST_F(ImpExpRoundTripTest, ImportOfTheExportChangesNothing) {
+  const DeviceContactEntry kinds[] = {
+      // A provider that Services.dat does not hold, with settings carried from an older provider; no
+      // legacyExchangeDN and no reminder settings.
+      {"Pager Carried", "carried",
+       "QVNXRD:555/TAP:5551212:1200::0:80/3/1200,7,E,1/pw2/80/9/4/#/Alphanumeric/Gone Co/1/4/ffffff/ffffff/0/0/", "",
+       ""},
+      // A provider of Services.dat, and the device's own access list; a legacyExchangeDN that begins with
+      // /cn=; reminder settings without ",".
+      {"Pager Own List", "own",
+       "QVNXRD:777/TAP:5557777:1200::0:80/2/300//80/8/2/*/Alphanumeric/Acme Paging/1/5/ffffff/ffffff/0/0/", "1",
+       "/cn=Recipients/cn=own"},
+      // What a spreadsheet would take for a formula, number or date; quotes, a comma, a line break.
+      {"=SUM(1,2) \"q\"\nLine", "@sum", "QVNXRD:0123/DTMF:5553434:8:2:*/0///////Numeric/Beep Co/0//3e4/ff/0/0/", "0",
+       ""},
+      // A Windows-1252 letter; a legacyExchangeDN of another form; alternate PINs.
+      {"M\xFCller Pager", "mueller",
+       "QVNXRD:42/TAP:5551212:1200::0:80/1/300//80/8/2/*/Alphanumeric/<None>/0/0/ffffff/ffffff/1/1/-43/44",
+       "0,CN=Alice Admin,CN=Users,DC=quorvane,DC=test", "/o=Org/cn=Other/cn=x"},
+  };
+  std::string ldif;
+  for (const DeviceContactEntry& e : kinds) ldif += Ldif(e);
+  AddEntries(ldif);
+
+  ProgramResult first = Run({"-E", "-APAGE", "-Ffirst.csv"});
+  ASSERT_EQ(first.exit_code, 0) << first.output;
+  const std::string before = Dump();
+  ProgramResult import = Run({"-I", "-APAGE", "-Ffirst.csv", "-SMYSERVER"});
+  ASSERT_EQ(import.exit_code, 0) << import.output;
+  EXPECT_EQ(Dump(), before);
+  ASSERT_EQ(Run({"-E", "-APAGE", "-Fsecond.csv"}).exit_code, 0);
+  EXPECT_EQ(ReadFile("second.csv"), ReadFile("first.csv"));
+  EXPECT_EQ(TextLines(ReadFile("first.csv")).size(), 1u + 2u + 4u + 1u);  // the line break inside a name
+}
+
+TEST_F(ImpExpRoundTripTest, LinesThatDoNotReadAsDevicesAreRefusedWithTheirNumber) {
+  const std::string good = ",Alphanumeric,No,\"Acme Paging\",\"\",1,,No,80,0,0,ffffff,ffffff,N,\"\"";
+  auto line = [&](const std::string& name) { return "\"" + kUsers + "\",\"\"," + name + ",\"a\"" + good + "\r\n"; };
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string list = bom + kHeader + "\r\n" + line("\"Fine \"\"One\"\"\"") +  // 2
+                           line("\"He said \"hi\", ok\"") +                          // 3: a quote not doubled
+                           "\"" + kUsers + "\",\"\",\"Short\"\r\n" +                  // 4: three columns
+                           line("\"\xC5\x81\xC3\xB3" "d\xC5\xBA Pager\"") +          // 5: not Windows-1252
+                           line("\"M\xC3\xBCller\r\nPager\"") +                      // 6 and 7: UTF-8, a line break
+                           line("\"Open");                                           // 8: a quote never closed
+  ASSERT_TRUE(qvnx::base::WriteFileAtomic("bad.csv", list));
+  const std::string before = Dump();
+
+  ProgramResult r = Run({"-I", "-APAGE", "-Fbad.csv", "-SMYSERVER"});
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  for (int refused : {3, 4, 5, 8}) {
+    EXPECT_NE(r.output.find("attempting to read line " + std::to_string(refused) + " of the import file"),
+              std::string::npos)
+        << refused << "\n"
+        << r.output;
+  }
+  for (int read : {2, 6, 7}) {
+    EXPECT_EQ(r.output.find("read line " + std::to_string(read) + " "), std::string::npos) << read;
+  }
+  std::vector<std::string> names;
+  for (const std::string& l : TextLines(Dump())) {
+    if (l.starts_with("displayName")) names.push_back(l);
+  }
+  std::vector<std::string> seeded;
+  for (const std::string& l : TextLines(before)) {
+    if (l.starts_with("displayName")) seeded.push_back(l);
+  }
+  seeded.push_back("displayName: Fine \"One\"");
+  seeded.push_back("displayName:: " + qvnx::base::Base64Encode("M\xC3\xBCller\r\nPager"));
+  std::sort(names.begin(), names.end());
+  std::sort(seeded.begin(), seeded.end());
+  EXPECT_EQ(names, seeded);
+}
+
+TEST_F(ImpExpRoundTripTest, NamesOutsideWindows1252AreLeftOutOfTheExportAndReported) {
+  AddEntries("dn:: " + qvnx::base::Base64Encode("CN=\xC5\x81\xC3\xB3" "d\xC5\xBA Pager," + kUsers) +
+             "\nobjectClass: contact\ncn:: " + qvnx::base::Base64Encode("\xC5\x81\xC3\xB3" "d\xC5\xBA Pager") +
+             "\ndisplayName:: " + qvnx::base::Base64Encode("\xC5\x81\xC3\xB3" "d\xC5\xBA Pager") +
+             "\nmailNickname: lodz\ntargetAddress: PAGE:A/TAP:1/1///80/0/0/ffffff/ffffff\nextensionName: QVNX\n"
+             "extensionData:: " +
+             qvnx::base::Base64Encode("QVNXRD:1/TAP:1/0///80////Alphanumeric/<None>/0/0/ffffff/ffffff/0/0/") + "\n\n");
+  ProgramResult r = Run({"-E", "-APAGE", "-Fdevices.csv"});
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find("attempting to export the device object CN=?\xF3" "d? Pager," + kUsers +
+                          ".  Its names hold characters that the device list cannot hold"),
+            std::string::npos)
+      << r.output;
+  const std::vector<std::string> lines = TextLines(ReadFile("devices.csv"));
+  EXPECT_EQ(lines.size(), 3u);  // the header, Pager One and Pager Two
+  for (const std::string& l : lines) EXPECT_EQ(l.find("Pager\",\"lodz\""), std::string::npos) << l;
+}
+
 }  // namespace
+

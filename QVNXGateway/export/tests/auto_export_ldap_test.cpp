@@ -69,9 +69,9 @@ const std::vector<std::string> kWantLines = {
     "\"CN=Alice Admin,CN=Users,DC=quorvane,DC=test\"",
     "\"CN=Users,DC=quorvane,DC=test\",\"\",\"Pager Two\",\"pager2\",Numeric,No,\"Beep Co\",\"DTMF:5553434:8:2:*\","
     "7654321,,No,,0,0,ffffff,0,Y,\"\"",
-    "\"OU=Sales/Marketing,DC=quorvane,DC=test\",\"/cn=Recipients/cn=pager4\",\"Pager \"Four\"\",\"pager4\","
+    "\"OU=Sales/Marketing,DC=quorvane,DC=test\",\"/cn=Recipients/cn=pager4\",\"Pager \"\"Four\"\"\",\"pager4\","
     // extensionAttribute1 "1" holds no ",": no setting, read as "0,".
-    "Alphanumeric,Yes,\"Two Way Co\",\"SNPP:snpp.example:444:0:0:::160\",P12~~~~,555/666,Yes,,15,12,fff,0,N,\"\"",
+    "Alphanumeric,Yes,\"Two Way Co\",\"SNPP:snpp.example:444:0:0:::160\",P12~~~~,'555/666,Yes,,15,12,fff,0,Y,\"\"",
 };
 
 class AutoExportLdapTest : public qvnx::testing::SlapdFixture {

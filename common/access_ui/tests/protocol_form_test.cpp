@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/device/access_entry.h"
+
 namespace {
 
 using access_ui::BuildAccessEntry;
@@ -159,6 +161,19 @@ TEST(ProtocolFormTest, DisplayHidesTheSecret) {
   EXPECT_EQ(access_ui::DisplayAccessEntry("TAP:555:300:secret:0:80"), "TAP:555:300::0:80");
   EXPECT_EQ(access_ui::DisplayAccessEntry("SNPP:h:444:0:0:u:secret:230"), "SNPP:h:444:0:0:u::230");
   EXPECT_EQ(access_ui::DisplayAccessEntry("WCTP:h:80:p:0:id:code:230"), "WCTP:h:80:p:0:id::230");
+  EXPECT_EQ(access_ui::DisplayAccessEntry("WCTP:w2.example:80:x(47)y:0:id:code:230"),
+            "WCTP:w2.example:80:x/y:0:id::230");  // the path as typed
+  // The client files take the same form of each entry; the rest of a list stays as it is.
+  struct {
+    const char* list;
+    const char* typed;
+  } const lists[] = {
+      {"WCTP:h:80:a(47)b(47)c", "WCTP:h:80:a/b/c"},
+      {"TAP:5(47)5:1200::0:80;WCTP:h:80:x(47)y:1:u:p(47)w:0;;", "TAP:5(47)5:1200::0:80;WCTP:h:80:x/y:1:u:p(47)w:0;;"},
+      {"WCTP:h", "WCTP:h"},
+      {"", ""},
+  };
+  for (const auto& c : lists) EXPECT_EQ(device::AccessListAsTyped(c.list), c.typed) << c.list;
   EXPECT_EQ(access_ui::DisplayAccessEntry("SMPP:h:1:u:secret:t:s:230"), "SMPP:h:1:u::t:s:230");
   EXPECT_EQ(access_ui::DisplayAccessEntry("DTMF:556:8:2:*"), "DTMF:556:8:2:*");
 }

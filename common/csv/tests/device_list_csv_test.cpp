@@ -45,12 +45,18 @@ std::vector<DeviceCase> DeviceCases() {
        "\"CN=Users,DC=quorvane,DC=test\",\"\",\"Pager Two\",\"pager2\",Numeric,No,\"Beep Co\","
        "\"DTMF:5553434:8:2:*\",7654321,,No,,0,0,ffffff,0,N,\"\"\r\n",
        "0,"},
-      {"two-way with alternate PINs holding \"/\", a legacy DN that begins with /cn=, a quote in the name",
+      {"two-way with alternate PINs holding \"/\", a legacy DN that begins with /cn=, quotes in the name",
        Contact("Ann \"Big\" Lee", "ann", "/cn=Recipients/cn=ann", std::string("1"),
                "QVNXRD:P12~~~~/SNPP:snpp.example:444:0:0:::160/12///////Alphanumeric/Two Way Co/15/0/fff/0/1/1/555/666"),
-       "\"CN=Users,DC=quorvane,DC=test\",\"/cn=Recipients/cn=ann\",\"Ann \"Big\" Lee\",\"ann\",Alphanumeric,Yes,"
-       "\"Two Way Co\",\"SNPP:snpp.example:444:0:0:::160\",P12~~~~,555/666,Yes,,15,12,fff,0,N,\"\"\r\n",
-       "0,"},
+       "\"CN=Users,DC=quorvane,DC=test\",\"/cn=Recipients/cn=ann\",\"Ann \"\"Big\"\" Lee\",\"ann\",Alphanumeric,Yes,"
+       "\"Two Way Co\",\"SNPP:snpp.example:444:0:0:::160\",P12~~~~,'555/666,Yes,,15,12,fff,0,Y,\"\"\r\n",
+       "1,"},
+      {"values a spreadsheet would take for formulas, numbers or dates, a line break, a comma in a bare column",
+       Contact("=HYPERLINK(\"x\")\nPager", "@alias", "/o=Org/cn=Other/cn=x", std::string("0,CN=Ann"),
+               "QVNXRD:0123/TAP:1/+1,5///////Alphanumeric/-Svc/1//3e4/ffffff/0/0/'=x"),
+       "\"CN=Users,DC=quorvane,DC=test\",\"/o=Org/cn=Other/cn=x\",\"'=HYPERLINK(\"\"x\"\")\nPager\",\"'@alias\","
+       "Alphanumeric,No,\"'-Svc\",\"TAP:1\",'0123,''=x,No,,1,\"'+1,5\",'3e4,ffffff,N,\"CN=Ann\"\r\n",
+       "0,CN=Ann"},
   };
 }
 
@@ -63,21 +69,17 @@ TEST(DeviceListCsv, HeaderIsTheGoldenLine) {
 }
 
 TEST(DeviceListCsv, DevicesAreWrittenAsGoldenLinesAndReadBackByTheImport) {
-  const DeviceListCsvLayout layout = ReadDeviceListCsvHeader(kGoldenHeader);
   for (const DeviceCase& c : DeviceCases()) {
     DeviceCsvRow row = DeviceCsvRowOf(c.contact);
     std::string line = FormatDeviceCsvLine(row);
     EXPECT_EQ(line, c.line) << c.label;
 
-    std::vector<std::string> lines = SplitCsvLines(DeviceListCsvHeaderLine() + line);
-    ASSERT_EQ(lines.size(), 2u) << c.label;
-    DeviceCsvRow back = ReadDeviceCsvLine(lines[1], layout);
-    EXPECT_EQ(back.Container, row.Container) << c.label;
-    EXPECT_EQ(back.LegacyDn, row.LegacyDn) << c.label;
-    EXPECT_EQ(back.DisplayName, row.DisplayName) << c.label;
-    EXPECT_EQ(back.RemindersEnable, row.RemindersEnable) << c.label;
-    // The last quoted column keeps its quotes; the import trims them.
-    EXPECT_EQ(back.RemindersFromDn, "\"" + row.RemindersFromDn + "\"") << c.label;
+    const DeviceListCsvText list = ReadDeviceListCsv(DeviceListCsvHeaderLine() + line);
+    ASSERT_EQ(list.Devices.size(), 1u) << c.label;
+    EXPECT_EQ(list.Devices[0].Error, "") << c.label;
+    const DeviceCsvRow& back = list.Devices[0].Row;
+    EXPECT_EQ(back, row) << c.label;
+    EXPECT_EQ(LegacyDnOfColumn(back.LegacyDn, back.Alias), c.contact.LegacyExchangeDn) << c.label;
 
     ImportedDevice imported = ImportDeviceCsvRow(back);
     const device::DeviceRecord& want = c.contact.Record;
@@ -103,16 +105,26 @@ TEST(DeviceListCsv, DevicesAreWrittenAsGoldenLinesAndReadBackByTheImport) {
 }
 
 TEST(DeviceListCsv, ColumnRules) {
+  // The column is cut only where the import gives the whole value back, so that an import of the
+  // export leaves legacyExchangeDN as it was.
   struct {
     const char* legacy;
+    const char* alias;
     const char* cut;
   } const legacy[] = {
-      {"/o=Org/ou=Site/cn=Recipients/cn=pager1", "/o=Org/ou=Site"},
-      {"/cn=Recipients/cn=x", "/cn=Recipients/cn=x"},
-      {"/o=Org/ou=Site/CN=Recipients", "/o=Org/ou=Site/CN=Recipients"},  // case-sensitive
-      {"", ""},
+      {"/o=Org/ou=Site/cn=Recipients/cn=pager1", "pager1", "/o=Org/ou=Site"},
+      {"/o=Org/ou=Site/cn=Recipients/cn=pager1", "renamed", "/o=Org/ou=Site/cn=Recipients/cn=pager1"},
+      {"/o=Org/ou=Site/cn=Config/cn=Recipients/cn=p", "p", "/o=Org/ou=Site/cn=Config/cn=Recipients/cn=p"},
+      {"/cn=Recipients/cn=pager2", "pager2", "/cn=Recipients/cn=pager2"},
+      {"/o=Org/ou=Site/CN=Recipients/CN=p", "p", "/o=Org/ou=Site/CN=Recipients/CN=p"},
+      {"/o=Org/ou=Site/CN=X/cn=Recipients/cn=p", "p", "/o=Org/ou=Site/CN=X/cn=Recipients/cn=p"},
+      {"", "p", ""},
   };
-  for (const auto& c : legacy) EXPECT_EQ(CutLegacyDn(c.legacy), c.cut) << c.legacy;
+  for (const auto& c : legacy) {
+    const std::string cut = CutLegacyDn(c.legacy, c.alias);
+    EXPECT_EQ(cut, c.cut) << c.legacy;
+    EXPECT_EQ(LegacyDnOfColumn(cut, c.alias), c.legacy) << c.legacy;
+  }
 
   struct {
     const char* value;
@@ -122,11 +134,10 @@ TEST(DeviceListCsv, ColumnRules) {
       {"1,CN=Ann,OU=Staff", "Y", "CN=Ann,OU=Staff"},
       {"0,CN=Ann", "N", "CN=Ann"},
       {"0,", "N", ""},
-      // Read as the reminder scan reads them: the text before the first "," is the flag, a value
-      // without "," is no setting and counts as "0,".
-      {"1", "N", ""},
-      {"0;CN=Ann", "N", ""},
-      {"", "N", ""},
+      // The text before the first "," is the flag, the whole value when there is no ",".
+      {"1", "Y", ""},
+      {"0", "N", ""},
+      {"0;CN=Ann", "Y", ""},
       {"00,CN=Ann", "Y", "CN=Ann"},
       {"yes,CN=Ann", "Y", "CN=Ann"},
   };
@@ -136,40 +147,21 @@ TEST(DeviceListCsv, ColumnRules) {
   }
 }
 
-TEST(DeviceListCsv, LineBreaksInsideAValueDoNotSplitTheDevice) {
-  DeviceCsvRow row;
-  row.DisplayName = "Two\r\nLines";
-  row.Pins = "12\n34";
-  std::string line = FormatDeviceCsvLine(row);
-  EXPECT_EQ(line, "\"\",\"\",\"TwoLines\",\"\",,,\"\",\"\",1234,,,,,,,,,\"\"\r\n");
-  EXPECT_EQ(SplitCsvLines(line).size(), 1u);
-}
-
-TEST(DeviceListCsv, ReadCsvFieldTakesFieldsOffTheFront) {
+TEST(DeviceListCsv, TextMarkIsUndoneByTextUnmark) {
   struct {
-    const char* line;
-    const char* field;
-    const char* rest;
+    const char* value;
+    const char* marked;
   } const cases[] = {
-      {"plain,rest", "plain", "rest"},
-      {"last", "last", ""},
-      {"", "", ""},
-      {",x", "", "x"},
-      {"\"a,b\",c", "a,b", "c"},
-      {"\"\",x", "", "x"},
-      {"\"open", "\"open", ""},
-      {"\"quoted last\"", "\"quoted last\"", ""},
-      {"\",x", "\",x", ""},
-      {"\"say \"\"hi\"\"\",n", "say \"\"hi\"\"", "n"},
-      {" blank ,x", " blank ", "x"},
-      {"a\"b,c", "a\"b", "c"},
+      {"", ""},           {"Pager", "Pager"},   {"=1+1", "'=1+1"},   {"+49 555", "'+49 555"},
+      {"-x", "'-x"},      {"@home", "'@home"},  {"0123", "'0123"},   {"3e4", "'3e4"},
+      {"1.5", "'1.5"},    {"1/2", "'1/2"},      {"0", "0"},          {"1234567", "1234567"},
+      {"1234567890123456", "'1234567890123456"},                     {"ffffff", "ffffff"},
+      {"'=x", "''=x"},    {"'0123", "''0123"},  {"'plain", "'plain"}, {"''", "''"},
+      {"2nd floor", "'2nd floor"},
   };
   for (const auto& c : cases) {
-    std::string line = c.line;
-    std::string field = "stale";
-    ReadCsvField(line, field);
-    EXPECT_EQ(field, c.field) << c.line;
-    EXPECT_EQ(line, c.rest) << c.line;
+    EXPECT_EQ(TextMark(c.value), c.marked) << c.value;
+    EXPECT_EQ(TextUnmark(c.marked), c.value) << c.value;
   }
 }
 
@@ -210,7 +202,7 @@ TEST(DeviceListCsv, LinesWithoutLeadingOrTrailingColumns) {
       {"no leading columns, ends after column 16", none, sixteen, "", false, false, "0,"},
       {"container column only", dnOnly, "\"OU=x,DC=y\"," + sixteen, "OU=x,DC=y", false, false, "0,"},
       {"ends after column 17", none, sixteen + ",Y", "", true, false, "0,"},
-      {"both reminder columns", none, sixteen + ",y,\"\"CN=Ann\"\"", "", true, true, "1,CN=Ann"},
+      {"both reminder columns", none, sixteen + ",y,\"CN=Ann\"", "", true, true, "1,CN=Ann"},
       {"reminders off with a user", none, sixteen + ",N,CN=Ann", "", true, true, "0,CN=Ann"},
   };
   for (const auto& c : cases) {
@@ -267,24 +259,77 @@ TEST(DeviceListCsv, ImportNormalisesTypeFeaturesFlagsAndMasks) {
   }
 }
 
-TEST(DeviceListCsv, StrayQuotesShiftColumnsButNeverBreakTheReader) {
-  const DeviceListCsvLayout layout = ReadDeviceListCsvHeader(kGoldenHeader);
-  // A display name holding a quote followed by a comma: the rest of the line shifts one column.
-  DeviceCsvContact c = Contact("Ann \",x", "ann", "", std::nullopt,
-                               "QVNXRD:1/TAP:1/0///////Alphanumeric/S/0//ffffff/ffffff/0/0/");
-  DeviceCsvRow row = ReadDeviceCsvLine(SplitCsvLines(FormatDeviceCsvLine(DeviceCsvRowOf(c)))[0], layout);
-  EXPECT_EQ(row.DisplayName, "Ann ");
-  EXPECT_EQ(row.Alias, "x\"");
-  EXPECT_EQ(row.Type, "ann");
+// A list's device line: `name` and `pin` as they stand in the file, the rest fixed.
+std::string DeviceLine(const std::string& name, const std::string& pin = "1234", const std::string& mask = "ff") {
+  return "\"CN=Users,DC=q\",\"\"," + name + ",\"alias\",Alphanumeric,No,\"Svc\",\"TAP:1\"," + pin + ",,No,80,0,1," +
+         mask + ",ff,N,\"\"";
+}
 
-  // Lines made of quotes and commas only: every column is a piece of the line, and the import still
-  // gives a device.
-  const std::vector<std::string> odd = {"\"", "\"\"", "\",\",\",", ",,,,,,,,,,,,,,,,,,,,,,,", "\"a\"b\"c",
-                                        "\"\"\"\",", "x,\"y", std::string(500, '"')};
-  for (const std::string& line : odd) {
-    DeviceCsvRow r = ReadDeviceCsvLine(line, layout);
-    EXPECT_LE(r.Container.size() + r.DisplayName.size() + r.RemindersFromDn.size(), line.size()) << line;
-    EXPECT_FALSE(ImportDeviceCsvRow(r).Record.Type.empty()) << line;
+TEST(DeviceListCsv, FilesAsSpreadsheetsAndEditorsLeaveThem) {
+  const std::string header = DeviceListCsvHeader();
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Want {
+    int line;
+    const char* nameOrError;  // the display name read, or the start of the refusal
+    const char* pin = "1234";
+    uint32_t mask = 0xff;
+  };
+  struct {
+    const char* label;
+    std::string file;
+    std::vector<Want> want;
+  } const cases[] = {
+      {"UTF-8 with a byte-order mark", bom + header + "\r\n" + DeviceLine("\"M\xC3\xBCller Pager\""),
+       {{2, "M\xFCller Pager"}}},
+      {"UTF-8 without a byte-order mark", header + "\n" + DeviceLine("\"M\xC3\xBCller Pager\"") + "\n",
+       {{2, "M\xFCller Pager"}}},
+      {"Windows-1252", header + "\r\n" + DeviceLine("\"M\xFCller Pager\"") + "\r\n", {{2, "M\xFCller Pager"}}},
+      {"CR line ends", header + "\r" + DeviceLine("\"One\"") + "\r" + DeviceLine("\"Two\"") + "\r",
+       {{2, "One"}, {3, "Two"}}},
+      {"a line break inside a quoted name",
+       header + "\r\n" + DeviceLine("\"Line\r\nBreak\"") + "\r\n" + DeviceLine("\"Next\"") + "\r\n",
+       {{2, "Line\r\nBreak"}, {4, "Next"}}},
+      {"doubled quotes", header + "\r\n" + DeviceLine("\"He said \"\"hi\"\", ok\"") + "\r\n",
+       {{2, "He said \"hi\", ok"}}},
+      {"quotes that are not doubled",
+       header + "\r\n" + DeviceLine("\"He said \"hi\", ok\"") + "\r\n" + DeviceLine("\"Next\"") + "\r\n",
+       {{2, "a quote inside a quoted value is not doubled"}, {3, "Next"}}},
+      {"a quote that is never closed",
+       header + "\r\n" + DeviceLine("\"Next\"") + "\r\n\"Open, no end\r\nx,y\r\n",
+       {{2, "Next"}, {3, "a quoted value is not closed"}, {4, "the line has 2 columns where 16 to 18 were expected"}}},
+      {"too few and too many columns",
+       header + "\r\n\"Short\",x\r\n" + DeviceLine("\"Long\"") + ",extra\r\n\r\n" + DeviceLine("\"Ok\""),
+       {{2, "the line has 2 columns where 16 to 18 were expected"},
+        {3, "the line has 19 columns where 16 to 18 were expected"},
+        {5, "Ok"}}},
+      {"a name outside Windows-1252", header + "\r\n" + DeviceLine("\"\xC5\x81\xC3\xB3" "d\xC5\xBA Pager\""),
+       {{2, "column 3 holds characters that the device list cannot hold"}}},
+      {"a file marked UTF-8 that is not", bom + header + "\r\n" + DeviceLine("\"M\xFCller\""),
+       {{2, "column 3 holds characters that the device list cannot hold"}}},
+      {"PINs and masks as the export marks them", header + "\r\n" + DeviceLine("\"Zero\"", "'0123", "'3e4"),
+       {{2, "Zero", "0123", 0x3e4}}},
+      {"formulas as the export marks them", header + "\r\n" + DeviceLine("\"'=cmd|' /C calc'!A0\"", "'+123"),
+       {{2, "=cmd|' /C calc'!A0", "+123"}}},
+      {"a spreadsheet's re-saved numbers are taken as they stand",
+       header + "\r\n" + DeviceLine("\"Zero\"", "123", "30000"), {{2, "Zero", "123", 0x30000}}},
+  };
+  for (const auto& c : cases) {
+    const DeviceListCsvText list = ReadDeviceListCsv(c.file);
+    EXPECT_TRUE(list.Layout.HasDnColumn && list.Layout.HasLegacyDnColumn) << c.label;
+    ASSERT_EQ(list.Devices.size(), c.want.size()) << c.label;
+    for (size_t i = 0; i < c.want.size(); ++i) {
+      const DeviceCsvLine& got = list.Devices[i];
+      const Want& want = c.want[i];
+      EXPECT_EQ(got.LineNumber, want.line) << c.label;
+      if (!got.Error.empty()) {
+        EXPECT_EQ(got.Error, want.nameOrError) << c.label;
+        EXPECT_EQ(got.Row, DeviceCsvRow{}) << c.label;
+        continue;
+      }
+      EXPECT_EQ(got.Row.DisplayName, want.nameOrError) << c.label;
+      EXPECT_EQ(got.Row.Pins, want.pin) << c.label;
+      EXPECT_EQ(ImportDeviceCsvRow(got.Row).Record.WeekdayHours, want.mask) << c.label;
+    }
   }
 }
 

@@ -356,8 +356,11 @@ TEST_F(PageTest, SavedAddressFormsAndPins) {
 }
 
 TEST_F(PageTest, ProxyAddressesOfOtherTypesStayAndOneRecordIsWritten) {
+  // Two values of the page's type: the address stands once, in the place of the first (the directory
+  // refuses a value twice, and the record would be saved without its address).
   Contact({{"targetAddress", {S("PAGE:old")}},
-           {"proxyAddresses", {S("SMTP:pager@quorvane.test"), S("X400:c=US;a= ;p=Org;s=Pager;"), S("PAGE:old")}},
+           {"proxyAddresses",
+            {S("PAGE:older"), S("SMTP:pager@quorvane.test"), S("X400:c=US;a= ;p=Org;s=Pager;"), S("PAGE:old")}},
            {"extensionData", {O("QVNXRD:1/a/1/"), O("kept"), O("QVNXRD:2//1/300//0/8/2/*/Alphanumeric/<None>/0/0/ffffff/ffffff/0/0/")}}});
   auto& page = Open();
   EXPECT_EQ(page.controls().Text(ids::kPins[0]), "2") << "the later record wins";
@@ -365,25 +368,25 @@ TEST_F(PageTest, ProxyAddressesOfOtherTypesStayAndOneRecordIsWritten) {
   page.OnApply();
   const std::string address = "PAGE:A//2///0/0/0/ffffff/ffffff";
   EXPECT_EQ(Values("proxyAddresses"),
-            (std::vector<std::string>{"SMTP:pager@quorvane.test", "X400:c=US;a= ;p=Org;s=Pager;", address}));
+            (std::vector<std::string>{address, "SMTP:pager@quorvane.test", "X400:c=US;a= ;p=Org;s=Pager;"}));
   EXPECT_EQ(Values("extensionData"),
             (std::vector<std::string>{"QVNXRD:2//1/300//0/8/2/*/Alphanumeric/<None>/0/0/ffffff/ffffff/0/0/", "kept"}));
 }
 
-TEST_F(PageTest, AContactThatCannotBeWrittenGetsTwoReportsAndTheApplySucceeds) {
-  Contact({{"targetAddress", {S("PAGE:new")}}});
+TEST_F(PageTest, AContactThatCannotBeWrittenGetsOneReportAndKeepsItsValues) {
+  Contact({{"targetAddress", {S("PAGE:new")}}, {"extensionData", {O("QVNXRD:1/a/1/")}}});
   auto& page = Open();
+  page.controls().SetText(ids::kPins[0], "42");
   dir_->SetReadOnly(true);
   EXPECT_TRUE(page.OnApply());
-  ASSERT_EQ(prompter_.boxes.size(), 2u);
+  ASSERT_EQ(prompter_.boxes.size(), 1u);
   EXPECT_EQ(prompter_.boxes[0].caption, "Quorvane/ex Text Messaging Device Management");
-  EXPECT_TRUE(prompter_.boxes[0].text.starts_with("An error was encountered when attempting to set the Email address "
-                                                  "for the object " + kPath + ".  The targetAddress property could not be saved."))
+  EXPECT_TRUE(prompter_.boxes[0].text.starts_with("An error was encountered when attempting to set the Extension Data "
+                                                  "for the object " + kPath + ".  The device could not be saved; "
+                                                  "nothing of it was changed."))
       << prompter_.boxes[0].text;
-  EXPECT_TRUE(prompter_.boxes[0].text.ends_with("thus cannot be messaged."));
-  EXPECT_TRUE(prompter_.boxes[1].text.starts_with("An error was encountered when attempting to set the Extension Data "
-                                                  "for the object " + kPath + ".  The extensionData property could not be saved."))
-      << prompter_.boxes[1].text;
+  EXPECT_EQ(Values("targetAddress"), std::vector<std::string>{"PAGE:new"});
+  EXPECT_EQ(Values("extensionData"), std::vector<std::string>{"QVNXRD:1/a/1/"});
 }
 
 TEST_F(PageTest, AnUnreadableContactIsReportedAndItsDefaultsAreNotSaved) {

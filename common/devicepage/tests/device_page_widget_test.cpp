@@ -2,7 +2,9 @@
 // controls by id, the user's clicks reach the page's rules, and a screenshot of the filled page is
 // saved (device-page.png in the build tree; docs/device-page.png is a copy).
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -59,6 +61,13 @@ TEST_F(PageTest, TheWidgetBindsTheControlsAndShowsTheDevice) {
   Find<QPushButton>(widget.get(), ids::kUp)->click();
   EXPECT_EQ(page.access_entries()[1], "SMTP:%p@sms.example:160");
   EXPECT_EQ(Find<QListWidget>(widget.get(), ids::kAccessList)->currentRow(), 1);
+  // Tab in the reminder user's name moves on; it does not become part of the name.
+  QTextEdit* reminder = Find<QTextEdit>(widget.get(), ids::kReminderSender);
+  reminder->setFocus();
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, "\t");
+  QApplication::sendEvent(reminder, &tab);
+  EXPECT_EQ(reminder->toPlainText(), "Alice (Ops)");
+  EXPECT_EQ(page.controls().Text(ids::kReminderSender), "Alice (Ops)");
   Find<QLineEdit>(widget.get(), ids::kCounter)->setText("42");
   EXPECT_EQ(page.controls().Text(ids::kCounter), "42");
   widget.reset();

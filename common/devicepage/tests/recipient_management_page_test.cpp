@@ -67,7 +67,7 @@ TEST_F(PageTest, TheRecipientManagementPage) {
     EXPECT_EQ(Values("proxyAddresses"), std::vector<std::string>{"PAGE:A/SNPP:h:444:0:0:::/1///120/0/0/ffffff/ffffff"});
     dir_->SetReadOnly(true);
     page.OnApply();
-    ASSERT_EQ(console.boxes.size(), 3u);
+    ASSERT_EQ(console.boxes.size(), 2u);  // one report: nothing of the device was written
     EXPECT_TRUE(console.boxes[1].starts_with("Quorvane/ex Device Manangement: An error was encountered")) << console.boxes[1];
   }
   EXPECT_EQ(console.refs, 1u);

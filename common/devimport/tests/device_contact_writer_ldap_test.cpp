@@ -56,7 +56,16 @@ TEST_F(DeviceContactWriterTest, ProxyAddressOfTheTypeReplacedAppendedOrAlone) {
 
 TEST_F(DeviceContactWriterTest, OnlyDeviceContactsAreChangedOrDeleted) {
   AddEntries("dn: CN=Plain Contact," + kUsers + "\nobjectClass: contact\ncn: Plain Contact\ndisplayName: Plain Contact\n");
+  // Marks that the device page's sheet does not take for a device contact are no device contact here either.
+  AddEntries("dn: CN=Lower Mark," + kUsers + "\nobjectClass: contact\ncn: Lower Mark\nextensionName: qvnx\n\n" +
+             "dn: CN=Two Marks," + kUsers + "\nobjectClass: contact\ncn: Two Marks\nextensionName: QVNX\n" +
+             "extensionName: other\n");
   devimport::DeviceContactWriter writer = Writer();
+  for (const char* name : {"Lower Mark", "Two Marks"}) {
+    EXPECT_FALSE(writer.CreateOrUpdateDeviceContact(kUsers, name, "m", "PAGE:A/x", "QVNXRD:x/", "", "0,")) << name;
+    EXPECT_TRUE(AttributeValues("CN=" + std::string(name) + "," + kUsers, "targetAddress").empty()) << name;
+  }
+  reports_.clear();
   EXPECT_FALSE(writer.CreateOrUpdateDeviceContact(kUsers, "Plain Contact", "pc", "PAGE:A/x", "QVNXRD:x/", "", "0,"));
   EXPECT_FALSE(writer.DeleteDeviceContact(kUsers, "Plain Contact"));
   EXPECT_FALSE(writer.DeleteDeviceContact(kUsers, "Bob Builder"));

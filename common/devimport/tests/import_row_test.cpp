@@ -32,7 +32,7 @@ class ImportRowTest : public ::testing::Test {
 TEST_F(ImportRowTest, ProviderOfTheServiceReplacesAccessListAndCarriedFields) {
   DeviceImportRow row = devimport::PrepareDeviceImportRow(
       Line("\"CN=Users,DC=q\",\"/o=Org/ou=Site\",\"Pager One\",\"pager1\",Alpha,Yes,\"Acme Paging\","
-           "\"TAP:999\",1234,55,Yes,120,y,7,0x00ff00,FFFFFF,Y,\"\"CN=Alice,DC=q\"\""),
+           "\"\",1234,55,Yes,120,y,7,0x00ff00,FFFFFF,Y,\"CN=Alice,DC=q\""),
       kFullLayout, services_);
   EXPECT_EQ(row.Container, "CN=Users,DC=q");
   EXPECT_EQ(row.LegacyExchangeDn, "/o=Org/ou=Site/cn=Recipients/cn=pager1");
@@ -55,6 +55,16 @@ TEST_F(ImportRowTest, ProviderOfTheServiceReplacesAccessListAndCarriedFields) {
             "ff00/ffffff/1/1/55");
   // Two-way, and the alternate PINs chosen for the address.
   EXPECT_EQ(devimport::BuildTargetAddress("PAGE", r), "PAGE:T/TAP:5551212:1200:secret:0:80/55///80/1/3/ff00/ffffff");
+  EXPECT_FALSE(row.KeepCarriedFields);
+
+  // A device with its own access list keeps it (an import of the export changes nothing); the
+  // provider's carried values still apply.
+  DeviceImportRow own = devimport::PrepareDeviceImportRow(
+      Line("\"C\",\"\",\"Pager\",\"p\",Alpha,No,\"Acme Paging\",\"TAP:999\",1,,No,,0,1,ff,0"), kFullLayout,
+      services_);
+  EXPECT_EQ(own.Record.AccessList, "TAP:999");
+  EXPECT_EQ(own.Record.LegacyComm, "1200,7,E,1");
+  EXPECT_TRUE(own.KeepCarriedFields);
 }
 
 TEST_F(ImportRowTest, UnknownServiceKeepsTheLinesOwnValues) {
@@ -69,7 +79,8 @@ TEST_F(ImportRowTest, UnknownServiceKeepsTheLinesOwnValues) {
   EXPECT_EQ(r.MaxPages, "");
   EXPECT_EQ(r.Type, "numeric");
   EXPECT_EQ(row.ReminderSettings, "0,");
-  EXPECT_EQ(row.LegacyExchangeDn, "/cn=Recipients/cn=p");
+  EXPECT_EQ(row.LegacyExchangeDn, "");  // an empty column leaves the contact's value as it is
+  EXPECT_TRUE(row.KeepCarriedFields);
   EXPECT_EQ(devimport::BuildTargetAddress("PAGE", r), "PAGE:N/DTMF:555:8:2:*/77////0/ff/0");
 }
 
