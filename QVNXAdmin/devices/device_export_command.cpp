@@ -50,6 +50,15 @@ HRESULT WriteList(const ConnectorDeviceContext& connector, const std::string& ba
   hooks.FindContainer = [&windows, &prompter](const std::string& dn, std::string& container) {
     FindContainer(windows, prompter, dn, container);
   };
+  hooks.LeftOut = [&windows, &prompter](const std::string& dn) {
+    windows.OnWindowThread([&] {
+      prompter.Show(kAdministrationCaption,
+                    kAccessDevice + dn +
+                        ".  Its names hold characters that the device list cannot hold; the device was left out "
+                        "of the file.",
+                    MB_ICONEXCLAMATION | MB_OK);
+    });
+  };
   windows.OpenProgress(ExportProgressWindow());
   HRESULT hr = windows.RunBusy([&] { return csv::ExportDeviceList(basePath, connector.AddressType, hooks); });
   windows.CloseProgress();

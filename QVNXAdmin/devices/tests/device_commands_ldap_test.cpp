@@ -13,6 +13,7 @@
 #include "QVNXAdmin/snapin_ids.h"
 #include "common/csv/device_list_csv.h"
 #include "common/device/device_record.h"
+#include "platform/base/base64.h"
 #include "platform/base/files.h"
 #include "platform/base/strings.h"
 #include "platform/console/core/scripted_prompter.h"
@@ -130,6 +131,26 @@ TEST_F(DeviceCommandsTest, ThousandDevicesExportedAndImportedBackUnchanged) {
   const std::vector<std::string> after = Dump();
   ASSERT_EQ(after.size(), before.size());
   for (size_t i = 0; i < before.size(); ++i) ASSERT_EQ(after[i], before[i]) << i;
+}
+
+TEST_F(DeviceCommandsTest, ADeviceWhoseNameTheListCannotHoldIsLeftOutWithABoxAndTheRestIsWritten) {
+  Seed(2);
+  const std::string lodz = "\xC5\x81\xC3\xB3" "d\xC5\xBA Pager";  // "Łódź Pager": not in Windows-1252
+  AddEntries("dn:: " + qvnx::base::Base64Encode("CN=" + lodz + ",CN=Users," + devicetest::kDomain) +
+             "\nobjectClass: contact\ncn:: " + qvnx::base::Base64Encode(lodz) + "\ndisplayName:: " +
+             qvnx::base::Base64Encode(lodz) +
+             "\nmailNickname: lodz\ntargetAddress: BEEP:A/TAP:1/1///80/0/0/ffffff/ffffff\nextensionName: QVNX\n"
+             "extensionData:: " +
+             qvnx::base::Base64Encode("QVNXRD:1/TAP:1/0///80////Alphanumeric/<None>/0/0/ffffff/ffffff/0/0/") + "\n\n");
+  qvnx::console::ScriptedPrompter prompter;
+  const std::vector<std::string> lines = TextLines(Export(prompter));
+  EXPECT_EQ(lines.size(), 3u);  // the header and the two seeded devices
+  ASSERT_EQ(prompter.boxes.size(), 2u);
+  EXPECT_NE(prompter.boxes[0].text.find(".  Its names hold characters that the device list cannot hold"),
+            std::string::npos)
+      << prompter.boxes[0].text;
+  EXPECT_EQ(prompter.boxes[0].style, MB_ICONEXCLAMATION | MB_OK);
+  EXPECT_EQ(prompter.boxes[1].text, "The export of devices is complete.");
 }
 
 TEST_F(DeviceCommandsTest, EditedListCreatesChangesAndReportsTheFailingLine) {
