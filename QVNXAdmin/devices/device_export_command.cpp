@@ -8,6 +8,7 @@
 #include "common/directory/parent_container.h"
 #include "common/errors/error_text.h"
 #include "platform/console/mmc.h"
+#include "platform/directory/directory_errors.h"
 #include "platform/console/runtime/console_runtime.h"
 
 namespace qvnxadmin::devices {
@@ -24,20 +25,18 @@ void ShowFileError(qvnx::console::Prompter& prompter, const std::string& what, c
                 MB_ICONEXCLAMATION | MB_OK);
 }
 
-// The container of one device; a failure is shown right away (on the windows' thread: this runs in the
-// export's work) and leaves the column empty.
+// The container of one device: the device's own name without its first part, with no directory call
+// (the name comes from the search, so only a name the server itself returned could fail to parse). A
+// failure is shown right away (on the windows' thread: this runs in the export's work) and leaves the
+// column empty.
 void FindContainer(DeviceCommandWindows& windows, qvnx::console::Prompter& prompter, const std::string& dn,
                    std::string& container) {
   container.clear();
-  ContainerLookupStep step = ContainerLookupStep::kBind;
-  HRESULT hr = GetParentContainerDN(dn, container, &step);
-  if (SUCCEEDED(hr)) return;
-  const char* reason = step == ContainerLookupStep::kBind
-                           ? ".  An IADsUser interface could not be obtained."
-                           : ".  A failure occurred when obtaining information for the object.";
-  const std::string text = kAccessDevice + dn + reason;
+  if (ParentDnOf(dn, container)) return;
+  const std::string text = kAccessDevice + dn + ".  A failure occurred when obtaining information for the object.";
   windows.OnWindowThread([&] {
-    ShowDeviceDirectoryError(prompter, static_cast<uint32_t>(hr), text, advice::kContainerNotInExport);
+    ShowDeviceDirectoryError(prompter, static_cast<uint32_t>(qvnx::directory::E_ADS_BAD_PATHNAME), text,
+                             advice::kContainerNotInExport);
   });
 }
 
