@@ -61,7 +61,10 @@ HRESULT ExportDevicesToFile(const std::string& addressType, const std::filesyste
     list += bytes;
     return true;
   };
-  hooks.FindContainer = [](const std::string& dn, std::string& container) { GetParentContainerDN(dn, container); };
+  hooks.FindContainer = [](const std::string& dn, std::string& container) {
+    container.clear();
+    ParentDnOf(dn, container);
+  };
   hooks.LeftOut = [](const std::string& dn) {
     ReportFailure(Format("The daily device export left out %s: its names hold characters that the device list "
                          "cannot hold.",

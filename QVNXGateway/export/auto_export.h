@@ -31,7 +31,7 @@ std::filesystem::path AutoExportFilePath();
 // subtree, pages of 1000, filter (targetAddress=<addressType>:*) with the type escaped. A row is written
 // when its targetAddress is longer than `addressType` and begins with it (case-sensitive), its first
 // extensionData value is a DeviceRecord and that record decodes; other rows are left out. Column 1 is
-// the contact's container (GetParentContainerDN; empty when it cannot be found).
+// the contact's container (its name without the first part; empty when that does not parse).
 // Returns S_OK with `devices` (optional) set to the number of lines written, or the failing step's
 // result; on failure the file is untouched and the event has been written.
 HRESULT ExportDevicesToFile(const std::string& addressType, const std::filesystem::path& file,
