@@ -14,6 +14,10 @@ option(QVNX_TEST_PCH "Precompile the test framework and standard headers once fo
 set(QVNX_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> <algorithm> <atomic> <chrono> <condition_variable>
     <cstdint> <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string>
     <string_view> <thread> <vector>)
+# The test files' own code is not optimised (QVNX_TEST_OPTIMIZE, default -O0): their assertion macros
+# take the optimiser, above all with the sanitizers, about half their compile time, and they run briefly.
+# The code under test keeps the build type's flags.
+set(QVNX_TEST_OPTIMIZE "-O0" CACHE STRING "Optimisation option of the test programs' own files")
 # Compile settings every test target shares (the precompiled header is only used with the same ones).
 function(qvnx_test_target_settings name)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
@@ -22,7 +26,7 @@ function(qvnx_test_target_settings name)
   # The programs and their helper objects alike, with or without Qt (whose code must be built with it):
   # -fPIC, and not CMake's -fPIE for programs.
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-  target_compile_options(${name} PRIVATE -fPIC)
+  target_compile_options(${name} PRIVATE -fPIC ${QVNX_TEST_OPTIMIZE})
   if(NOT QVNX_TEST_PCH)
     return()
   endif()
