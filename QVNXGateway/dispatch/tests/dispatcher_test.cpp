@@ -534,8 +534,9 @@ TEST_F(Dispatcher, StopEndsTheWaitBetweenPassesAndJoinsEveryWorkerWithoutTimePas
   FrozenClock frozen;
   qvnx::sync::ScopedClock useFrozen(&frozen);
   engines_.Set(kSnpp1, Held());
-  Make({}, true);
+  Make();
   Submit(Alpha(kSnpp1), "in flight");
+  calls_->Start();  // its first pass starts the call; no second pass ever comes
   ASSERT_TRUE(qvnx::testing::WaitUntil(30000, [this] { return engines_.Sending() == 1; }));
   // The dispatch thread is waiting for its next pass, on a clock that never gets there.
   EXPECT_TRUE(EndsWithoutTimePassing(frozen, [this] { calls_->StopDispatcher(); }));
