@@ -6,6 +6,50 @@ function(qvnx_add_layer name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
 endfunction()
 
+# The test framework and the standard headers every test file reads, precompiled once per build folder
+# (QVNX_TEST_PCH, default ON) by the small program qvnx_test_pch and reused by every test program: most
+# of a test file's compile time went into parsing them. ccache keeps caching these files when told to
+# accept precompiled headers (its sloppiness, set for these targets only).
+option(QVNX_TEST_PCH "Precompile the test framework and standard headers once for all test programs" ON)
+set(QVNX_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> <algorithm> <atomic> <chrono> <condition_variable>
+    <cstdint> <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string>
+    <string_view> <thread> <vector>)
+# The test files' own code is not optimised (QVNX_TEST_OPTIMIZE, default -O0): their assertion macros
+# take the optimiser, above all with the sanitizers, about half their compile time, and they run briefly.
+# The code under test keeps the build type's flags.
+set(QVNX_TEST_OPTIMIZE "-O0" CACHE STRING "Optimisation option of the test programs' own files")
+# Compile settings every test target shares (the precompiled header is only used with the same ones).
+function(qvnx_test_target_settings name)
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE QVNX_SOURCE_ROOT="${QVNX_SOURCE_ROOT}"
+                             QVNX_BINARY_ROOT="${CMAKE_BINARY_DIR}")
+  # The programs and their helper objects alike, with or without Qt (whose code must be built with it):
+  # -fPIC, and not CMake's -fPIE for programs.
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${name} PRIVATE -fPIC ${QVNX_TEST_OPTIMIZE})
+  if(NOT QVNX_TEST_PCH)
+    return()
+  endif()
+  if(name STREQUAL "qvnx_test_pch")
+    target_precompile_headers(${name} PRIVATE ${QVNX_TEST_PCH_HEADERS})
+  else()
+    target_precompile_headers(${name} REUSE_FROM qvnx_test_pch)
+  endif()
+  if(CCACHE_PROGRAM)
+    set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
+  endif()
+endfunction()
+# The program that holds the shared precompiled header; called once, before the folders add their tests.
+function(qvnx_add_test_pch)
+  if(NOT QVNX_TESTS OR NOT QVNX_TEST_PCH)
+    return()
+  endif()
+  file(WRITE ${CMAKE_BINARY_DIR}/qvnx_test_pch.cpp "int main() { return 0; }\n")
+  add_executable(qvnx_test_pch ${CMAKE_BINARY_DIR}/qvnx_test_pch.cpp)
+  qvnx_test_target_settings(qvnx_test_pch)
+endfunction()
+
 # qvnx_add_tests(NAME SOURCES... DEPS ... [LABELS ...] [PROPERTIES ...]): one GoogleTest program.
 # Tests are listed when ctest runs (PRE_TEST), so building never runs a test program. When
 # QVNX_TEST_PROGRAMS names programs, any other is left out (no target): code that refers to a test
@@ -19,13 +63,13 @@ function(qvnx_add_tests name)
   endif()
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE QVNX_SOURCE_ROOT="${QVNX_SOURCE_ROOT}"
-                             QVNX_BINARY_ROOT="${CMAKE_BINARY_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main)
+  qvnx_test_target_settings(${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set(props TIMEOUT ${ARG_TIMEOUT})
+  # The connector programs the tests start and stop end after a short final pause instead of 8 s.
+  set(props TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT QVNX_FINAL_PAUSE_MS=100)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
@@ -49,14 +93,22 @@ function(qvnx_glob_tests prefix dir)
   list(FILTER peer INCLUDE REGEX "_peer_test\\.cpp$")
   file(GLOB helpers CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(FILTER helpers EXCLUDE REGEX "_test\\.cpp$")
+  # The folder's helper files are compiled once for all its programs (built only when one of them is).
+  set(deps ${ARGN} qvnx_testsupport)
+  if(helpers)
+    add_library(${prefix}_test_helpers OBJECT EXCLUDE_FROM_ALL ${helpers})
+    target_link_libraries(${prefix}_test_helpers PUBLIC ${deps})
+    qvnx_test_target_settings(${prefix}_test_helpers)
+    list(APPEND deps ${prefix}_test_helpers)
+  endif()
   if(plain)
-    qvnx_add_tests(${prefix}_tests SOURCES ${plain} ${helpers} DEPS ${ARGN} qvnx_testsupport)
+    qvnx_add_tests(${prefix}_tests SOURCES ${plain} DEPS ${deps})
   endif()
   if(ldap)
-    qvnx_add_tests(${prefix}_ldap_tests SOURCES ${ldap} ${helpers} DEPS ${ARGN} qvnx_testsupport LABELS ldap)
+    qvnx_add_tests(${prefix}_ldap_tests SOURCES ${ldap} DEPS ${deps} LABELS ldap)
   endif()
   if(peer)
-    qvnx_add_tests(${prefix}_peer_tests SOURCES ${peer} ${helpers} DEPS ${ARGN} qvnx_testsupport LABELS peer)
+    qvnx_add_tests(${prefix}_peer_tests SOURCES ${peer} DEPS ${deps} LABELS peer)
   endif()
 endfunction()
 

@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr uint32_t kStopPollMs = 100;
-constexpr uint32_t kWorkerPollMs = 1000;
-
 void TraceDispatcher(const char* text) { TraceEvent(kTraceDispatcher, text); }
 
 // A file of the service's program directory (the bare name when the directory cannot be found).
@@ -38,8 +35,7 @@ CallThread::CallThread(MessageStatistics* statistics, qvnx::sync::CriticalSectio
 CallThread::~CallThread() {
   TraceDispatcher("CallThread: Destructor");
   StopDispatcher();
-  while (m_workers.Count() > 0) qvnx::sync::SleepMs(kWorkerPollMs);
-  // A worker's count is down just before its thread ends: join them all before the engines go.
+  // Only the dispatch thread starts workers: with it gone, joining them all waits for each to end.
   m_workers.Reap(true);
   DeleteAllSMPPConnections();
   m_smpp.ReleaseKit();
@@ -65,17 +61,15 @@ void CallThread::SetMailSubmitter(MailSubmitter submit) {
 void CallThread::Start() {
   if (m_dispatchRunning.load()) return;
   if (m_dispatchThread) m_dispatchThread->Join();
-  m_stop.store(0);
+  m_stop.Reset();
   m_dispatchRunning.store(true);
   m_dispatchThread = qvnx::sync::Thread::Start([this] { DispatchThread(); });
   if (!m_dispatchThread) m_dispatchRunning.store(false);
 }
 
 void CallThread::StopDispatcher() {
-  if (m_dispatchRunning.load()) {
-    m_stop.store(1);
-    while (m_dispatchRunning.load()) qvnx::sync::SleepMs(kStopPollMs);
-  }
+  // The set event also ends the wait between two passes at once.
+  m_stop.Set();
   if (m_dispatchThread) {
     m_dispatchThread->Join();
     m_dispatchThread.reset();

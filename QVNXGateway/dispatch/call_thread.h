@@ -34,6 +34,7 @@
 #include "QVNXGateway/engine/page_engine.h"
 #include "QVNXGateway/flow/call_list.h"
 #include "platform/sync/critical_section.h"
+#include "platform/sync/event.h"
 #include "platform/sync/thread.h"
 
 class CModemList;
@@ -81,7 +82,7 @@ class CallThread : public CallList {
   // ---- the dispatch thread ----
   // Starts the dispatch thread when it does not run.
   void Start();
-  // Ends the dispatch thread after its current pass and waits until it has ended.
+  // Ends the dispatch thread after its current pass (its wait for the next pass ends at once) and joins it.
   void StopDispatcher();
   bool IsDispatcherRunning() const { return m_dispatchRunning.load(); }
 
@@ -151,7 +152,7 @@ class CallThread : public CallList {
   qvnx::sync::CriticalSection& m_dispatchLock;
   std::unique_ptr<qvnx::sync::Thread> m_dispatchThread;
   std::atomic<bool> m_dispatchRunning{false};
-  std::atomic<int32_t> m_stop{0};
+  qvnx::sync::Event m_stop{qvnx::sync::ResetMode::kManual};  // set: the dispatch thread ends
   std::atomic<int32_t> m_retryCount{kDefaultRetryCount};
   std::atomic<int32_t> m_maxPages{kDefaultMaxPages};
   std::atomic<MessageList*> m_messages{nullptr};

@@ -1,4 +1,5 @@
-// The dispatch thread and its pass: once a second, under the dispatch lock, it starts what is due.
+// The dispatch thread and its pass: once a second, under the dispatch lock, it starts what is due; between
+// two passes it waits on its stop event, so a stop ends the wait at once.
 
 #include <set>
 #include <string>
@@ -45,9 +46,9 @@ void CallThread::DispatchThread() {
   m_heartbeatBase = qvnx::sync::Now();
   do {
     DispatchPass();
-    qvnx::sync::SleepMs(kPassSleepMs);
+    m_stop.Wait(kPassSleepMs);
     HeartbeatStep();
-  } while (m_stop.load() == 0);
+  } while (!m_stop.IsSet());
   if (CModemList* modems = m_modems.load()) {
     while (modems->AnyPortOpen()) qvnx::sync::SleepMs(kPassSleepMs);
   }

@@ -98,7 +98,7 @@ void ServiceMain(const std::vector<std::string>& args) {
 
   service_thread.reset();
   CloseServiceEvents();
-  PumpMessages(kFinalPumpMs);
+  PumpMessages(FinalPumpMs());
   bool have_handle;
   {
     std::lock_guard<std::mutex> g(p.mu);

@@ -53,6 +53,9 @@ int WinMain(const std::vector<std::string>& args);
 std::string VerbOfArgument(const std::string& argument);
 // The start delay: 15000 ms, or QVNX_START_DELAY_MS when it is set to a number.
 uint32_t StartDelayMs();
+// The pause in which the stopped service still dispatches its window messages before it reports
+// "stopped": 8000 ms, or QVNX_FINAL_PAUSE_MS when it is set to a number (the test runs set it short).
+uint32_t FinalPumpMs();
 
 // The service name from a path or name: after the last ":" or "\" (or "/"), cut at the first ".", at
 // most 255 characters.

@@ -83,13 +83,22 @@ std::string VerbOfArgument(const std::string& argument) {
   return argument.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
 
-uint32_t StartDelayMs() {
-  const char* text = std::getenv("QVNX_START_DELAY_MS");
-  if (text == nullptr || *text == '\0') return kStartDelayMs;
+namespace {
+
+// Milliseconds from the environment variable `name` when it holds a number, else `fallback`.
+uint32_t MsFromEnvironment(const char* name, uint32_t fallback) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return fallback;
   size_t used = 0;
   uint32_t ms = qvnx::base::StrToUL32(text, 10, &used);
-  return used == 0 ? kStartDelayMs : ms;
+  return used == 0 ? fallback : ms;
 }
+
+}  // namespace
+
+uint32_t StartDelayMs() { return MsFromEnvironment("QVNX_START_DELAY_MS", kStartDelayMs); }
+
+uint32_t FinalPumpMs() { return MsFromEnvironment("QVNX_FINAL_PAUSE_MS", kFinalPumpMs); }
 
 int WinMain(const std::vector<std::string>& args) {
   ReadDebugMask();

@@ -12,6 +12,7 @@
 #include "QVNXGateway/snpp/snpp_events.h"
 #include "platform/base/strings.h"
 #include "platform/net/net_errors.h"
+#include "platform/sync/cancel.h"
 #include "platform/sync/clock.h"
 
 using qvnx::base::Format;
@@ -136,23 +137,22 @@ int CPageEngineSNPP::TryOpenConnection() {
 int CPageEngineSNPP::OpenConnection() {
   TraceSelf("CPageEngineSNPP:OpenConnection");
   SetErrorCode(0);
-  const int32_t attempts = std::max(Retries(), 0) + 1;
-  for (int32_t i = 0; i < attempts; ++i) {
-    if (TryOpenConnection()) {
-      TraceSelf("CPageEngineSNPP:OpenConnection Successful");
-      m_pagesOnConnection = 0;
-      return 1;
-    }
+  if (TryOpenWithRetries()) {
+    TraceSelf("CPageEngineSNPP:OpenConnection Successful");
+    return 1;
   }
   ReportError("");
   TraceSelf("CPageEngineSNPP:OpenConnection Failed");
   return 0;
 }
 
-int CPageEngineSNPP::Reconnect() {
+int CPageEngineSNPP::Reconnect() { return TryOpenWithRetries(); }
+
+int CPageEngineSNPP::TryOpenWithRetries() {
   m_pagesOnConnection = 0;
   const int32_t attempts = std::max(Retries(), 0) + 1;
-  for (int32_t i = 0; i < attempts; ++i) {
+  // Once the service stops no further attempt is made: the stop ends the call, not the provider.
+  for (int32_t i = 0; i < attempts && !qvnx::sync::CancelRequested(); ++i) {
     if (TryOpenConnection()) return 1;
   }
   return 0;

@@ -39,9 +39,9 @@ class CPageEngineSNPP : public PageEngineBase {
   // Closes a connection still open (without QUIT); pages still queued keep their status.
   ~CPageEngineSNPP() override;
 
-  // 1 when a connection is open (after up to retries + 1 attempts), else 0 with the failure event
-  // reported without a PIN. A login the server refused still gives 1: the connection is then closed
-  // and every page fails with 3009.
+  // 1 when a connection is open (after up to retries + 1 attempts, none after the service's stop),
+  // else 0 with the failure event reported without a PIN. A login the server refused still gives 1: the
+  // connection is then closed and every page fails with 3009.
   int OpenConnection() override;
   // QUIT on an open connection, its reply read, the connection closed.
   void CloseConnection() override;
@@ -82,6 +82,8 @@ class CPageEngineSNPP : public PageEngineBase {
 
  private:
   int TryOpenConnection();
+  // Up to retries + 1 attempts of TryOpenConnection, none once the service stops. 1 when one succeeded.
+  int TryOpenWithRetries();
   int TryGetMessageStatus(const std::string& claimId, int& delivered, int& replied, std::string& replyText);
   // Sends `command` (with its CR LF) and reads the reply within 8 s; an empty command reads the
   // greeting within 60 s. `shown` replaces the command in the trace. No reply (-2) when not connected.

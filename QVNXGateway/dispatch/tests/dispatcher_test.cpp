@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "QVNXGateway/dispatch/tests/dispatch_fixture.h"
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/flow/claim_check_list.h"
 #include "platform/sync/thread.h"
+#include "tests/support/program_runner.h"
 
 namespace {
 
@@ -40,6 +42,48 @@ int TakenCalls(const std::vector<CallView>& queue) {
 }
 
 using Dispatcher = DispatchTest;
+
+// A clock on which no time passes: sleeps and timed waits end only once the test thaws it (a wait whose
+// condition becomes true ends at once). Whatever completes under it never waited for time.
+class FrozenClock final : public qvnx::sync::Clock {
+ public:
+  uint64_t MonotonicMs() override { return 1000000; }
+  time_t Now() override { return 1700000000; }
+  void SleepMs(uint32_t) override {
+    std::unique_lock<std::mutex> lock(mu_);
+    thawedCv_.wait(lock, [this] { return thawed_.load(); });
+  }
+  bool WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint32_t ms,
+               const std::function<bool()>& ready) override {
+    while (!ready()) {
+      if (ms != qvnx::sync::kInfinite && thawed_.load()) return false;
+      cv.wait_for(lock, std::chrono::milliseconds(10));  // the waker notifies; this only looks at the thaw
+    }
+    return true;
+  }
+  void Thaw() {
+    std::lock_guard<std::mutex> lock(mu_);
+    thawed_.store(true);
+    thawedCv_.notify_all();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable thawedCv_;
+  std::atomic<bool> thawed_{false};
+};
+
+// Runs `step` on its own thread, then `meanwhile` on this one; true when the step ended while `clock`
+// stayed frozen. Otherwise the clock is thawed so the step can end, and false.
+bool EndsWithoutTimePassing(FrozenClock& clock, const std::function<void()>& step,
+                            const std::function<void()>& meanwhile = [] {}) {
+  auto done = std::async(std::launch::async, step);
+  meanwhile();
+  const bool ended = done.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  if (!ended) clock.Thaw();
+  done.get();
+  return ended;
+}
 
 TEST_F(Dispatcher, StartsAtMostOneNewCallPerProtocolInAPass) {
   Make();
@@ -484,6 +528,22 @@ TEST_F(Dispatcher, StopWhileCallsAreInFlightJoinsEveryWorker) {
   opener.join();
   EXPECT_EQ(engines_.Alive(), 0);  // the kept SMPP engine went with the dispatcher
   for (const char* entry : {kSnpp1, kWctp1, kSmtp1, kSmpp1}) EXPECT_EQ(Finished(std::string("stop ") + entry), 1);
+}
+
+TEST_F(Dispatcher, StopEndsTheWaitBetweenPassesAndJoinsEveryWorkerWithoutTimePassing) {
+  FrozenClock frozen;
+  qvnx::sync::ScopedClock useFrozen(&frozen);
+  engines_.Set(kSnpp1, Held());
+  Make();
+  Submit(Alpha(kSnpp1), "in flight");
+  calls_->Start();  // its first pass starts the call; no second pass ever comes
+  ASSERT_TRUE(qvnx::testing::WaitUntil(30000, [this] { return engines_.Sending() == 1; }));
+  // The dispatch thread is waiting for its next pass, on a clock that never gets there.
+  EXPECT_TRUE(EndsWithoutTimePassing(frozen, [this] { calls_->StopDispatcher(); }));
+  EXPECT_FALSE(calls_->IsDispatcherRunning());
+  // The worker still holds its call: destroying the dispatcher joins it once its engine lets go.
+  EXPECT_TRUE(EndsWithoutTimePassing(frozen, [this] { calls_.reset(); }, [this] { engines_.OpenAll(); }));
+  EXPECT_EQ(Finished("in flight"), 1);
 }
 
 }  // namespace

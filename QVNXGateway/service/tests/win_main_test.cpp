@@ -22,16 +22,29 @@ TEST(WinMainArguments, VerbsAndStartDelay) {
                {"--/RegServer-x", "RegServer"}, {"Reg/Server", "Reg"}, {"-", ""}, {"", ""}};
   for (const Case& c : cases) EXPECT_EQ(VerbOfArgument(c.argument), c.verb) << c.argument;
 
+  // The start delay and the final pause: their defaults unless the variable holds a number.
   struct Delay {
+    const char* variable;
+    uint32_t (*read)();
+    uint32_t fallback;
+  } settings[] = {{"QVNX_START_DELAY_MS", StartDelayMs, 15000}, {"QVNX_FINAL_PAUSE_MS", FinalPumpMs, 8000}};
+  struct Value {
     const char* env;  // nullptr: unset
-    uint32_t want;
-  } delays[] = {{nullptr, 15000}, {"0", 0}, {"250", 250}, {"", 15000}, {"soon", 15000}};
-  for (const Delay& d : delays) {
-    if (d.env) ::setenv("QVNX_START_DELAY_MS", d.env, 1);
-    else ::unsetenv("QVNX_START_DELAY_MS");
-    EXPECT_EQ(StartDelayMs(), d.want) << (d.env ? d.env : "(unset)");
+    int64_t want;     // -1: the default
+  } values[] = {{nullptr, -1}, {"0", 0}, {"250", 250}, {"", -1}, {"soon", -1}};
+  for (const Delay& d : settings) {
+    const char* before = std::getenv(d.variable);
+    const bool had = before != nullptr;
+    const std::string kept = had ? before : "";
+    for (const Value& v : values) {
+      if (v.env) ::setenv(d.variable, v.env, 1);
+      else ::unsetenv(d.variable);
+      EXPECT_EQ(d.read(), v.want < 0 ? d.fallback : static_cast<uint32_t>(v.want))
+          << d.variable << "=" << (v.env ? v.env : "(unset)");
+    }
+    if (had) ::setenv(d.variable, kept.c_str(), 1);
+    else ::unsetenv(d.variable);
   }
-  ::unsetenv("QVNX_START_DELAY_MS");
 }
 
 std::string ServiceValue(const std::string& service, const char* name) {

@@ -5,17 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <optional>
 
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/flow/claim_check_list.h"
 #include "QVNXGateway/log/message_log.h"
+#include "QVNXGateway/process/process_state.h"
+#include "QVNXGateway/process/service_process.h"
 #include "platform/base/files.h"
 #include "platform/base/win32_error.h"
 #include "platform/eventlog/eventlog.h"
 #include "platform/net/tls_settings.h"
 #include "platform/registry/registry.h"
 #include "platform/sync/clock.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/snpp_test_server.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/test_certificates.h"
@@ -360,6 +364,36 @@ TEST_F(SnppEngineTest, AProviderThatCannotBeReachedLeavesThePagesToTheFallback) 
     EXPECT_TRUE(server.Lines().empty()) << c.label;
     EXPECT_EQ(WorkFile(300), "") << c.label;
   }
+}
+
+TEST_F(SnppEngineTest, NoConnectIsMadeOnceTheServiceStops) {
+  SnppTestServer server;
+  server.Script("", {SnppTestServer::kSilent, "220 SNPP test server ready"});  // the first connection hears nothing
+  CreateServiceEvents();
+  TestPage page;
+  auto sent = std::async(std::launch::async, [&] {
+    CPageEngineSNPP engine(Entry(server, false), 5, &log_);
+    Queue(engine, page, 500, "42", "stopping");
+    return engine.SendAlpha(0);
+  });
+  // The engine waits for the greeting of its first connection when the service stops.
+  EXPECT_TRUE(qvnx::testing::WaitUntil(30000, [&] { return server.Sessions().size() == 1; }));
+  SignalServiceStop();
+  EXPECT_EQ(sent.get(), 0);
+  EXPECT_EQ(page.status.load(), kPageFailed);
+  CloseServiceEvents();
+
+  // The server serves connections in order: the next call's is the second it sees, so the stopped engine
+  // made none of its five further attempts.
+  TestPage next;
+  CPageEngineSNPP engine(Entry(server, false), 5, &log_);
+  Queue(engine, next, 501, "43", "after the stop");
+  EXPECT_EQ(engine.SendAlpha(0), 1);
+  EXPECT_EQ(next.status.load(), kPageSent);
+  const auto sessions = server.Sessions();
+  ASSERT_EQ(sessions.size(), 2u);
+  EXPECT_TRUE(sessions[0].empty());
+  EXPECT_EQ(sessions[1].front(), "PAGE 43");
 }
 
 TEST_F(SnppEngineTest, TwoWayPagesEachLeaveTheirClaim) {
