@@ -87,7 +87,8 @@ TEST_F(EventLog, ConcurrentWritersKeepLinesWhole) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t] {
       for (int i = 0; i < kEach; ++i) {
-        EXPECT_TRUE(ReportEvent("QuorvaneSV", kInformation, 0, 0xC00003E9, {std::string(200, static_cast<char>('a' + t))}));
+        const std::string text(200, static_cast<char>('a' + t));
+        EXPECT_TRUE(ReportEvent("QuorvaneSV", kInformation, 0, 0xC00003E9, {text}));
       }
     });
   }
