@@ -68,12 +68,18 @@ int main() {
   const fs::path work = root.path() / "work";
   fs::create_directories(work);
   const std::string ldif = (work / "devices.ldif").string();
-  qvnx::base::WriteFileAtomic(ldif, devicetest::DeviceContactsLdif("BEEP", 0, kDevices));
+  if (!qvnx::base::WriteFileAtomic(ldif, devicetest::DeviceContactsLdif("BEEP", 0, kDevices))) {
+    std::fprintf(stderr, "device_csv_bench: %s could not be written\n", ldif.c_str());
+    return 1;
+  }
   std::string dns;
   for (int i = 0; i < kDevices; ++i) {
     dns += "CN=" + qvnx::directory::EscapeDnValue(devicetest::DeviceName(i)) + "," + devicetest::DeviceContainer(i) + "\n";
   }
-  qvnx::base::WriteFileAtomic(work / "devices.dns", dns);
+  if (!qvnx::base::WriteFileAtomic(work / "devices.dns", dns)) {
+    std::fprintf(stderr, "device_csv_bench: devices.dns could not be written\n");
+    return 1;
+  }
   const std::string tool = "LDAPNOINIT=1 /usr/bin/ldap%s -Q -Y EXTERNAL -H '" + slapd.ldapi_uri() + "' ";
   auto Tool = [&tool](const char* name) {
     std::string t = tool;

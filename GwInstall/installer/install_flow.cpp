@@ -8,9 +8,10 @@
 #include "GwInstall/installer/connector_prerequisites.h"
 #include "GwInstall/installer/install_checks.h"
 #include "common/directory/naming_context.h"
-#include "platform/directory/directory.h"
+#include "platform/base/files.h"
 #include "platform/base/root.h"
 #include "platform/base/win32_error.h"
+#include "platform/directory/directory.h"
 #include "platform/eventlog/eventlog.h"
 #include "platform/registry/registry.h"
 #include "platform/service/service_control.h"
@@ -129,12 +130,9 @@ bool PlaceProgram(const InstallChoices& c, std::string& error) {
     error = "the connector program " + c.gateway_program + " does not exist";
     return false;
   }
-  fs::path temp = placed.string() + ".new";
-  fs::remove(temp, ec);
-  fs::create_symlink(fs::absolute(c.gateway_program), temp, ec);
-  if (!ec) fs::rename(temp, placed, ec);
-  if (ec) error = "the connector program cannot be placed in " + c.program_directory + ": " + ec.message();
-  return !ec;
+  if (qvnx::base::ReplaceSymlink(fs::absolute(c.gateway_program), placed, ec)) return true;
+  error = "the connector program cannot be placed in " + c.program_directory + ": " + ec.message();
+  return false;
 }
 
 // The template directory of the address type below the server's share "address" (made under the
@@ -239,7 +237,8 @@ bool FinishInstall(const InstallChoices& c, InstallOutcome& out) {
     return false;
   }
   const std::string program = (fs::path(c.program_directory) / "qvnxgateway").string();
-  qvnx::eventlog::RegisterEventSource(kService, program);
+  // Events are written without the source key (it only names the message file for readers of the log).
+  (void)qvnx::eventlog::RegisterEventSource(kService, program);
   if (!CreateGatewayStore(out.error)) return false;
   std::string group_error;
   if (!CreateAccessGroup(group_error)) out.warnings.push_back(group_error);
@@ -258,7 +257,8 @@ bool FinishInstall(const InstallChoices& c, InstallOutcome& out) {
     out.error = "the access list of the program directory was not set (error " + std::to_string(rc) + ")";
     return false;
   }
-  StartGatewayService(nullptr);
+  // The library's start is a no-op that reports 1: the administrator starts the service.
+  (void)StartGatewayService(nullptr);
   return true;
 }
 
@@ -322,8 +322,10 @@ bool RunUninstall() {
   if (UninstInitialize(nullptr) != 0) return false;
   // The share may never have been made (or was removed by hand): a missing share is what is wanted.
   (void)qvnx::share::RemoveShare(kService);
-  qvnx::share::RemoveUsershare(kService);
-  qvnx::eventlog::RemoveEventSource(kService);
+  // As the share: a usershare or an event source key that is already gone is what is wanted, and one
+  // that stays behind serves nothing once the service is removed.
+  (void)qvnx::share::RemoveUsershare(kService);
+  (void)qvnx::eventlog::RemoveEventSource(kService);
   return true;
 }
 

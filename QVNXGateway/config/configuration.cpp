@@ -33,9 +33,11 @@ void LoadConfiguration(bool exchange_mode) {
   static_cast<config::ConnectorConfig&>(settings) = config::DefaultConnectorConfig(program_directory);
 
   if (exchange_mode) {
-    config::EnsureReminderKey();
+    // Without a key a protected password cannot be read: that shows below as an unreadable password.
+    (void)config::EnsureReminderKey();
     std::string text;
-    ReadConnectorConfiguration(service, text, settings.AddressType);
+    // A connector object that cannot be read leaves the text empty: the defaults stand.
+    (void)ReadConnectorConfiguration(service, text, settings.AddressType);
     if (!text.empty() && config::ParseConnectorConfig(text, program_directory, settings).password_unreadable) {
       TraceEvent(kTraceReminders,
                  "LoadConfiguration: the reminder password cannot be decrypted with this server's key");

@@ -109,7 +109,8 @@ void PageEngineBase::ReportEvent(uint32_t messageId, const char* first, const ch
     strings.emplace_back(s);
   }
   RegisterGatewayMessageTable();
-  qvnx::eventlog::ReportEvent(GetEventSourceName(), qvnx::eventlog::kError, 0, messageId, strings);
+  // An event that cannot be written anywhere has no other place to go: the caller goes on.
+  (void)qvnx::eventlog::ReportEvent(GetEventSourceName(), qvnx::eventlog::kError, 0, messageId, strings);
 }
 
 void PageEngineBase::Trace(uint32_t bit, std::string_view text) { TraceEvent(bit, text); }

@@ -21,7 +21,8 @@ std::atomic<uint32_t> g_debug_mask{0};
 
 void WriteEvent(EventType type, uint32_t message_id, std::vector<std::string> strings) {
   RegisterGatewayMessageTable();
-  qvnx::eventlog::ReportEvent(GetEventSourceName(), type, 0, message_id, strings);
+  // An event that cannot be written anywhere has no other place to go: the caller goes on.
+  (void)qvnx::eventlog::ReportEvent(GetEventSourceName(), type, 0, message_id, strings);
 }
 
 // The insertion strings of a writer call: none, the first, or both.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "QVNXGateway/modem/modem_list.h"
+#include "platform/base/strings.h"
 
 namespace {
 
@@ -85,11 +86,7 @@ void RewriteDialect(std::string& init, int32_t baud) {
 
 void ReplaceBaudMarker(std::string& init, int32_t baud) {
   if (baud != 300 && SpeedIndex(baud) < 0) return;
-  static constexpr std::string_view kMarker = "%BAUD1";
-  const std::string speed = Speed(baud);
-  for (size_t at = init.find(kMarker); at != std::string::npos; at = init.find(kMarker, at + speed.size())) {
-    init.replace(at, kMarker.size(), speed);
-  }
+  qvnx::base::ReplaceAll(init, "%BAUD1", Speed(baud));
 }
 
 }  // namespace

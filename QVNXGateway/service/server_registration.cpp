@@ -1,12 +1,11 @@
 #include "QVNXGateway/service/server_registration.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <system_error>
 
 #include "QVNXGateway/com/class_registration.h"
 #include "QVNXGateway/service/type_library_registration.h"
+#include "platform/base/files.h"
 #include "platform/base/root.h"
 #include "platform/base/win32_error.h"
 #include "platform/eventlog/eventlog.h"
@@ -70,17 +69,7 @@ bool PlaceProgram(std::string& placed_path) {
   if (running.empty()) return false;
   placed_path = PlacedProgramPath();
   if (fs::equivalent(placed_path, running, ec)) return true;
-  // A fresh link renamed over the old name: the program path never points nowhere.
-  fs::path temp = placed_path + ".new" + std::to_string(::getpid());
-  fs::remove(temp, ec);
-  fs::create_symlink(running, temp, ec);
-  if (ec) return false;
-  fs::rename(temp, placed_path, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
+  return qvnx::base::ReplaceSymlink(running, placed_path, ec);
 }
 
 void PlaceProgramFiles() {
@@ -110,12 +99,14 @@ int InstallServiceEntry(const std::string& name, const std::vector<std::string>&
   if (qvnx::service::CreateService(name, config) != ERROR_SUCCESS) return 1;
   // The service entry is made; a description that cannot be written leaves it without one.
   (void)qvnx::service::ChangeServiceDescription(name, description);
-  qvnx::eventlog::RegisterEventSource(name, program, 7);
+  // Events are written without the source key (it only names the message file for readers of the log).
+  (void)qvnx::eventlog::RegisterEventSource(name, program, 7);
   return 0;
 }
 
 int RemoveServiceEntry(const std::string& name) {
   if (qvnx::service::DeleteService(name) != ERROR_SUCCESS) return 1;
-  qvnx::eventlog::RemoveEventSource(name);
+  // The entry is gone; a source key that stays behind names a message file and nothing runs from it.
+  (void)qvnx::eventlog::RemoveEventSource(name);
   return 0;
 }

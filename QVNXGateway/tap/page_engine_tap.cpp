@@ -99,7 +99,8 @@ void CPageEngineTAP::ReportEvent(uint32_t eventId, const char* first, const char
     strings.emplace_back(s);
   }
   RegisterGatewayMessageTable();
-  qvnx::eventlog::ReportEvent(GetEventSourceName(), qvnx::eventlog::kError, 0, eventId, strings);
+  // An event that cannot be written anywhere has no other place to go: the caller goes on.
+  (void)qvnx::eventlog::ReportEvent(GetEventSourceName(), qvnx::eventlog::kError, 0, eventId, strings);
 }
 
 void CPageEngineTAP::Trace(uint32_t bit, std::string_view text) const {

@@ -139,7 +139,8 @@ std::string CPageEngineWCTP::ReadTemplate(const char* name) const {
 
 void CPageEngineWCTP::KeepResponse(const std::string& response) const {
   if (!IsTraceOn(kTraceWctp)) return;
-  qvnx::base::WriteFileAtomic(m_templateDirectory + kResponseDump, response);
+  // A trace copy for the administrator: a failed write loses only the copy, never the page.
+  (void)qvnx::base::WriteFileAtomic(m_templateDirectory + kResponseDump, response);
 }
 
 bool CPageEngineWCTP::Post(const std::string& document, std::string& response, long& httpStatus) {

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/base/base64.h"
+#include "platform/base/files.h"
 #include "platform/base/root.h"
 #include "platform/base/win32_error.h"
 
@@ -45,28 +46,6 @@ HRESULT FromErrno(int err) {
   return E_FAIL;
 }
 
-bool ReadExactly(int fd, unsigned char* out, size_t size) {
-  size_t got = 0;
-  while (got < size) {
-    ssize_t n = ::read(fd, out + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    got += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool WriteExactly(int fd, const unsigned char* data, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 HRESULT LoadKey(Key& key) {
   int fd = ::open(ReminderKeyPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return FromErrno(errno);
@@ -75,7 +54,7 @@ HRESULT LoadKey(Key& key) {
   if (::fstat(fd, &st) != 0) hr = E_FAIL;
   else if (!S_ISREG(st.st_mode) || st.st_size != static_cast<off_t>(kKeySize)) hr = kInvalidData;
   else if ((st.st_mode & 077) != 0) hr = E_ACCESSDENIED;
-  else if (!ReadExactly(fd, key.bytes.data(), kKeySize)) hr = E_FAIL;
+  else if (!qvnx::base::ReadExactly(fd, key.bytes.data(), kKeySize)) hr = E_FAIL;
   ::close(fd);
   return hr;
 }
@@ -88,8 +67,9 @@ HRESULT CreateKey() {
   int fd = ::mkstemp(tmpl.data());
   if (fd < 0) return E_ACCESSDENIED;
   Key key;
+  const std::string_view bytes(reinterpret_cast<const char*>(key.bytes.data()), kKeySize);
   bool ok = RAND_bytes(key.bytes.data(), kKeySize) == 1 && ::fchmod(fd, 0600) == 0 &&
-            WriteExactly(fd, key.bytes.data(), kKeySize) && ::fsync(fd) == 0;
+            qvnx::base::WriteAll(fd, bytes) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   if (ok && ::link(tmpl.c_str(), ReminderKeyPath().c_str()) != 0 && errno != EEXIST) ok = false;
   ::unlink(tmpl.c_str());

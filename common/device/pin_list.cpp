@@ -1,5 +1,7 @@
 #include "common/device/pin_list.h"
 
+#include "platform/base/strings.h"
+
 namespace device {
 
 namespace {
@@ -9,12 +11,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 void ReplaceTildeCodes(std::string& text) {
-  static constexpr std::string_view kCode = "(126)";
-  size_t pos = 0;
-  while ((pos = text.find(kCode, pos)) != std::string::npos) {
-    text.replace(pos, kCode.size(), "~");
-    ++pos;
-  }
+  qvnx::base::ReplaceAll(text, "(126)", "~");
 }
 
 std::string PickPin(std::string_view pin_list, int n) {

@@ -21,6 +21,29 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
+bool ReadExactly(int fd, void* out, size_t size) {
+  char* p = static_cast<char*>(out);
+  while (size > 0) {
+    ssize_t n = ::read(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool ReplaceSymlink(const std::filesystem::path& target, const std::filesystem::path& link, std::error_code& ec) {
+  const std::filesystem::path temp = link.string() + ".new" + std::to_string(::getpid());
+  std::filesystem::remove(temp, ec);
+  std::filesystem::create_symlink(target, temp, ec);
+  if (!ec) std::filesystem::rename(temp, link, ec);
+  if (!ec) return true;
+  std::error_code ignored;  // the failure to report is the first one
+  std::filesystem::remove(temp, ignored);
+  return false;
+}
+
 void SyncDirectory(const std::filesystem::path& dir) {
   int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return;

@@ -4,14 +4,25 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace qvnx::base {
 
 // Reads the whole file. Returns false (and leaves `out` empty) when it cannot be opened or read.
-bool ReadWholeFile(const std::filesystem::path& path, std::string& out);
+[[nodiscard]] bool ReadWholeFile(const std::filesystem::path& path, std::string& out);
 
 // Writes all of `data` to `fd` (again after EINTR and short writes). False with errno set on failure.
-bool WriteAll(int fd, std::string_view data);
+[[nodiscard]] bool WriteAll(int fd, std::string_view data);
+
+// Reads exactly `size` bytes from `fd` into `out` (again after EINTR and short reads). False at an end
+// of file before `size` bytes or on an error (errno set); `out` may then hold part of the bytes.
+[[nodiscard]] bool ReadExactly(int fd, void* out, size_t size);
+
+// Points `link` at `target` through a fresh symbolic link renamed over it, so the name never goes
+// missing nor dangles while it is replaced. False with `ec` set on failure; the temporary link is
+// removed and `link` is untouched.
+[[nodiscard]] bool ReplaceSymlink(const std::filesystem::path& target, const std::filesystem::path& link,
+                                  std::error_code& ec);
 
 // fsyncs the directory `dir` (so that a rename in it lasts); best effort.
 void SyncDirectory(const std::filesystem::path& dir);
@@ -29,12 +40,12 @@ class AtomicFile {
 
   // The temp file's descriptor; -1 when it could not be made.
   int fd() const { return fd_; }
-  bool Write(std::string_view data);
+  [[nodiscard]] bool Write(std::string_view data);
   // Syncs, renames and syncs the directory. With `keep_open` the descriptor stays open for the caller
   // (see Release); otherwise it is closed before the rename, and a failed close fails the commit.
-  bool Commit(bool keep_open = false);
+  [[nodiscard]] bool Commit(bool keep_open = false);
   // After a Commit with keep_open: hands the descriptor over to the caller.
-  int Release();
+  [[nodiscard]] int Release();
 
  private:
   std::filesystem::path target_;
@@ -46,9 +57,9 @@ class AtomicFile {
 // Replaces `path` with `data`: writes a temp file in the same directory, fsyncs it, renames it over
 // the target and fsyncs the directory. On failure the temp file is removed, the target is untouched,
 // and errno describes the failure. `mode` applies to the new file.
-bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data, unsigned mode = 0644);
+[[nodiscard]] bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data, unsigned mode = 0644);
 
 // Appends `data` to `path` (created with `mode` when missing) in one write.
-bool AppendToFile(const std::filesystem::path& path, std::string_view data, unsigned mode = 0644);
+[[nodiscard]] bool AppendToFile(const std::filesystem::path& path, std::string_view data, unsigned mode = 0644);
 
 }  // namespace qvnx::base

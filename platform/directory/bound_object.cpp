@@ -138,7 +138,7 @@ HRESULT BoundObject::SetInfo() {
 
 HRESULT BoundObject::GetObjectInformation(ObjectInfo& out) {
   Dn dn;
-  ParseDn(dn_, dn);
+  if (!ParseDn(dn_, dn)) dn.clear();  // a name that does not split gives no parent or relative name
   Entry entry;
   HRESULT hr = session_->Read(dn_, {"objectClass"}, entry);
   if (FAILED(hr)) return hr;

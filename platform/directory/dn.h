@@ -21,14 +21,14 @@ using Dn = std::vector<Rdn>;   // leaf first
 
 // Parses `text` ("" is the empty DN). False for a malformed name (an RDN without "=", an unclosed
 // quote, a dangling "\").
-bool ParseDn(std::string_view text, Dn& out);
+[[nodiscard]] bool ParseDn(std::string_view text, Dn& out);
 
 // Canonical text: "CN=Pager One,CN=Users,DC=quorvane,DC=test".
 std::string FormatRdn(const Rdn& rdn);
 std::string FormatDn(const Dn& dn);
 
 // Parse + format; false (and `out` untouched) when `text` does not parse.
-bool NormalizeDn(std::string_view text, std::string& out);
+[[nodiscard]] bool NormalizeDn(std::string_view text, std::string& out);
 
 // A key for comparing names: canonical form folded to lower case (ASCII), as the server compares
 // the naming attributes of this system (all case-ignore).
@@ -41,7 +41,7 @@ struct AdsPath {
   std::string dn;      // canonical; "" for the root entry
   bool root_dse = false;
 };
-HRESULT ParseAdsPath(std::string_view path, AdsPath& out);
+[[nodiscard]] HRESULT ParseAdsPath(std::string_view path, AdsPath& out);
 std::string FormatAdsPath(const std::string& server, const std::string& dn);
 
 // The domain part of a DN ("DC=quorvane,DC=test" -> "quorvane.test") followed by the other RDN

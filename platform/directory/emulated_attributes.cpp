@@ -29,15 +29,10 @@ bool Asked(const std::vector<std::string>& asked, std::string_view name) {
 bool UuidToGuidBytes(std::string_view text, std::string& out) {
   std::string hex;
   for (char c : text) {
-    if (c == '-') continue;
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    hex += c;
+    if (c != '-') hex += c;
   }
-  if (hex.size() != 32) return false;
-  std::string bytes(16, '\0');
-  for (size_t i = 0; i < 16; ++i) {
-    bytes[i] = static_cast<char>(std::stoi(hex.substr(i * 2, 2), nullptr, 16));
-  }
+  std::string bytes;
+  if (hex.size() != 32 || !base::HexDecode(hex, bytes)) return false;
   static const int kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
   out.assign(16, '\0');
   for (size_t i = 0; i < 16; ++i) out[i] = bytes[kOrder[i]];

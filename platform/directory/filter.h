@@ -28,7 +28,7 @@ struct FilterNode {
 };
 
 // Parses a filter; the outer parentheses may be left out ("anr=x"). False when it does not parse.
-bool ParseFilter(std::string_view text, FilterNode& out);
+[[nodiscard]] bool ParseFilter(std::string_view text, FilterNode& out);
 // Writes the tree back, every value escaped.
 std::string FormatFilter(const FilterNode& node);
 

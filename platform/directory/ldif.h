@@ -18,6 +18,6 @@ bool SchemaCaseExact(std::string_view attribute);
 
 // Parses `text` into entries in file order. Texts are UTF-8 in LDIF and Windows-1252 in the entries;
 // values are typed with SchemaTypeOf. False (with `error` naming the line) on malformed input.
-bool ParseLdif(std::string_view text, std::vector<Entry>& out, std::string& error);
+[[nodiscard]] bool ParseLdif(std::string_view text, std::vector<Entry>& out, std::string& error);
 
 }  // namespace qvnx::directory

@@ -66,15 +66,15 @@ void RegisterMessageTable(std::span<const MessageText> texts);
 std::string FormatEventText(uint32_t message_id, const std::vector<std::string>& strings);
 
 // Writes one event. Returns false when it could not be written anywhere.
-bool ReportEvent(std::string_view source, EventType type, uint16_t category, uint32_t message_id,
-                 const std::vector<std::string>& strings);
+[[nodiscard]] bool ReportEvent(std::string_view source, EventType type, uint16_t category, uint32_t message_id,
+                               const std::vector<std::string>& strings);
 
 // Registers / removes an event source: the key Services\EventLog\Application\<source> under
 // HKLM\SYSTEM\CurrentControlSet with "EventMessageFile" (REG_EXPAND_SZ) and "TypesSupported" (REG_DWORD).
 // Win32 error codes.
-uint32_t RegisterEventSource(std::string_view source, std::string_view message_file,
-                             uint32_t types_supported = 7);
-uint32_t RemoveEventSource(std::string_view source);
+[[nodiscard]] uint32_t RegisterEventSource(std::string_view source, std::string_view message_file,
+                                           uint32_t types_supported = 7);
+[[nodiscard]] uint32_t RemoveEventSource(std::string_view source);
 
 // The registry path of a source's key.
 std::string EventSourceKeyPath(std::string_view source);

@@ -56,7 +56,8 @@ class ProtocolLog {
     if (!enabled()) return;
     if (data_bytes_) Line("> ", "(message: " + std::to_string(data_bytes_) + " bytes)");
     Line("* ", result);
-    base::AppendToFile(path_, text_);
+    // The log is a trace of the exchange: the message has been sent or failed whatever becomes of it.
+    (void)base::AppendToFile(path_, text_);
   }
 
  private:

@@ -63,7 +63,7 @@ MailSettings ReadMailSettings();
 enum class RecipientType : int32_t { kTo = 0, kCc = 1, kBcc = 2 };
 
 // True when `address` is a bare mail address this layer will put on the wire.
-bool IsAcceptableAddress(std::string_view address);
+[[nodiscard]] bool IsAcceptableAddress(std::string_view address);
 
 class MailMessage {
  public:
@@ -83,11 +83,12 @@ class MailMessage {
   void SetBody(std::string_view body) { body_ = body; }
 
   // Adds a recipient (`name` may be empty). 0, or kErrorBadAddress (the recipient is not added).
-  int32_t AddRecipient(std::string_view name, std::string_view address, RecipientType type = RecipientType::kTo);
+  [[nodiscard]] int32_t AddRecipient(std::string_view name, std::string_view address,
+                                     RecipientType type = RecipientType::kTo);
   void ClearRecipients() { recipients_.clear(); }
 
   // Sends the message once. 0 or the failure code (see above).
-  int32_t Send();
+  [[nodiscard]] int32_t Send();
   const std::string& LastErrorText() const { return last_error_text_; }
 
   // The message as it goes out after the envelope (headers and body, CR LF lines), for checks.
@@ -99,7 +100,7 @@ class MailMessage {
     std::string address;
     RecipientType type;
   };
-  int32_t Fail(int32_t code, std::string text);
+  [[nodiscard]] int32_t Fail(int32_t code, std::string text);
 
   std::string server_;
   std::string log_file_;

@@ -33,7 +33,7 @@ FrameStatus ReadFrame(Channel& channel, size_t max_bytes, std::string& body, con
 
 // Writes `body` as one frame (header and body in one write); false when the stream failed. The caller
 // keeps bodies within the peer's limit.
-bool WriteFrame(Channel& channel, std::string_view body);
+[[nodiscard]] bool WriteFrame(Channel& channel, std::string_view body);
 
 // The 4 header bytes of a body of `length` bytes.
 std::string FrameHeader(uint32_t length);

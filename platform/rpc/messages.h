@@ -43,12 +43,12 @@ struct Response {
 
 std::string EncodeGreeting(HRESULT hr);
 // False when malformed or of another protocol version.
-bool DecodeGreeting(std::string_view body, HRESULT& hr);
+[[nodiscard]] bool DecodeGreeting(std::string_view body, HRESULT& hr);
 
 std::string EncodeRequest(const Request& request);
-bool DecodeRequest(std::string_view body, Request& request);
+[[nodiscard]] bool DecodeRequest(std::string_view body, Request& request);
 
 std::string EncodeResponse(const Response& response);
-bool DecodeResponse(std::string_view body, Response& response);
+[[nodiscard]] bool DecodeResponse(std::string_view body, Response& response);
 
 }  // namespace qvnx::rpc

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "platform/base/files.h"
 #include "platform/base/win32_error.h"
 
 extern char** environ;
@@ -17,29 +18,6 @@ namespace qvnx::service {
 namespace {
 
 constexpr uint32_t ERROR_BAD_EXE_FORMAT = 193;
-
-bool ReadFull(int fd, void* buf, size_t size) {
-  char* p = static_cast<char*>(buf);
-  size_t got = 0;
-  while (got < size) {
-    ssize_t n = ::read(fd, p + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    got += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-void WriteFull(int fd, const void* buf, size_t size) {
-  const char* p = static_cast<const char*>(buf);
-  while (size > 0) {
-    ssize_t n = ::write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-}
 
 uint32_t ExecErrorToWin32(int err) {
   switch (err) {
@@ -75,7 +53,8 @@ uint32_t ExecErrorToWin32(int err) {
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   ::execve(program, argv, environ);
   int err = errno;
-  WriteFull(err_fd, &err, sizeof err);
+  // Nothing more can be done here: a lost errno reads as a start that ran, and the child ends at once.
+  (void)base::WriteAll(err_fd, std::string_view(reinterpret_cast<const char*>(&err), sizeof err));
   ::_exit(127);
 }
 
@@ -109,7 +88,8 @@ uint32_t SpawnDetached(const std::string& program, const std::vector<std::string
     pid_t child = ::fork();
     if (child == 0) RunChild(program.c_str(), argv.data(), output_path.c_str(), go_pipe[0], err_pipe[1]);
     int32_t sent = child > 0 ? child : 0;
-    WriteFull(pid_pipe[1], &sent, sizeof sent);
+    // A lost pid reads as no child in the parent, which fails the start.
+    (void)base::WriteAll(pid_pipe[1], std::string_view(reinterpret_cast<const char*>(&sent), sizeof sent));
     ::_exit(0);
   }
   ::close(pid_pipe[1]);
@@ -117,7 +97,7 @@ uint32_t SpawnDetached(const std::string& program, const std::vector<std::string
   ::close(err_pipe[1]);
   int32_t child = 0;
   if (middle > 0) {
-    ReadFull(pid_pipe[0], &child, sizeof child);
+    if (!base::ReadExactly(pid_pipe[0], &child, sizeof child)) child = 0;  // no child: the start fails below
     int status;
     while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
     }
@@ -132,7 +112,7 @@ uint32_t SpawnDetached(const std::string& program, const std::vector<std::string
   if (before_run) before_run(child);
   ::close(go_pipe[1]);  // lets the child go on
   int err = 0;
-  bool failed = ReadFull(err_pipe[0], &err, sizeof err);
+  bool failed = base::ReadExactly(err_pipe[0], &err, sizeof err);
   ::close(err_pipe[0]);
   return failed ? ExecErrorToWin32(err) : ERROR_SUCCESS;
 }

@@ -226,7 +226,9 @@ uint32_t StartService(std::string_view name, const std::vector<std::string>& arg
     StatusRecord rec;
     rec.name = std::string(name);
     rec.status.win32_exit_code = rc;
-    WriteStatusRecord(rec);
+    // The start has failed either way: a record that cannot be replaced names a process that is not
+    // alive, which reads as stopped.
+    (void)WriteStatusRecord(rec);
     return rc;
   }
   return recorded ? ERROR_SUCCESS : ERROR_CANTWRITE;

@@ -19,7 +19,7 @@
 
 namespace qvnx::service {
 
-uint32_t GetServiceState(const std::string& machine, const std::string& service, uint32_t& state);
+[[nodiscard]] uint32_t GetServiceState(const std::string& machine, const std::string& service, uint32_t& state);
 
 // The class that answers other computers' questions: method "GetServiceState" (service name) ->
 // (result, state). A service's RPC server registers it under kServiceStateClsid.

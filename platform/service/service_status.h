@@ -70,12 +70,12 @@ std::string StatusFilePath(std::string_view name);
 
 // Writes / reads the record of record.name. Read fails (false) when the file is missing or unreadable;
 // missing keys read as 0.
-bool WriteStatusRecord(const StatusRecord& record);
-bool ReadStatusRecord(std::string_view name, StatusRecord& record);
+[[nodiscard]] bool WriteStatusRecord(const StatusRecord& record);
+[[nodiscard]] bool ReadStatusRecord(std::string_view name, StatusRecord& record);
 
 // Text form of a record, and its parser (for the file and for tests).
 std::string FormatStatusRecord(const StatusRecord& record);
-bool ParseStatusRecord(std::string_view text, StatusRecord& record);
+[[nodiscard]] bool ParseStatusRecord(std::string_view text, StatusRecord& record);
 
 // The start time of process `pid` (field 22 of /proc/<pid>/stat), 0 when the process does not exist.
 uint64_t ProcessStartTime(int32_t pid);

@@ -15,6 +15,6 @@ namespace qvnx::share {
 // files their owner could already run keep execute; no other file gets it. The owner and group of the
 // objects are not changed. Win32 error codes: ERROR_SUCCESS, ERROR_FILE_NOT_FOUND,
 // ERROR_ACCESS_DENIED, ERROR_NOT_SUPPORTED (the file system has no ACLs).
-uint32_t SetProtectedAccess(const std::filesystem::path& path, gid_t admin_group);
+[[nodiscard]] uint32_t SetProtectedAccess(const std::filesystem::path& path, gid_t admin_group);
 
 }  // namespace qvnx::share

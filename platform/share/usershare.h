@@ -11,14 +11,14 @@
 namespace qvnx::share {
 
 // Whether "net usershare" works here (Samba installed and user shares enabled).
-bool UsershareAvailable();
+[[nodiscard]] bool UsershareAvailable();
 
 // "net usershare add": `share` for `directory` with `remark`, writable by the members of `group` only
 // (ACL "<group>:F", guests refused). NERR_DuplicateShare when the share exists; ERROR_NOT_SUPPORTED
 // (50) when user shares do not work; ERROR_ACCESS_DENIED when net refused.
-uint32_t AddUsershare(std::string_view share, const std::filesystem::path& directory, std::string_view remark,
-                      std::string_view group);
+[[nodiscard]] uint32_t AddUsershare(std::string_view share, const std::filesystem::path& directory,
+                                    std::string_view remark, std::string_view group);
 // "net usershare delete". ERROR_SUCCESS, or ERROR_NOT_SUPPORTED / ERROR_ACCESS_DENIED as above.
-uint32_t RemoveUsershare(std::string_view share);
+[[nodiscard]] uint32_t RemoveUsershare(std::string_view share);
 
 }  // namespace qvnx::share

@@ -32,12 +32,12 @@ struct KitConfig {
 
 // Parses the text of a configuration file. `base_dir` anchors a relative pdu_log path. False with
 // `error` ("line N: ...") on the first bad line; `config` is then unspecified.
-bool ParseKitConfig(std::string_view text, const std::filesystem::path& base_dir, KitConfig* config,
-                    std::string* error);
+[[nodiscard]] bool ParseKitConfig(std::string_view text, const std::filesystem::path& base_dir, KitConfig* config,
+                                  std::string* error);
 
 // Reads `file` (a relative or empty name is taken in the program directory; empty means "SMPP.cfg").
 // A missing file gives the defaults. False with `error` ("SMPP.cfg line N: ..." or why the file
 // could not be read).
-bool LoadKitConfig(const std::string& file, KitConfig* config, std::string* error);
+[[nodiscard]] bool LoadKitConfig(const std::string& file, KitConfig* config, std::string* error);
 
 }  // namespace qvnx::smsc

@@ -24,13 +24,13 @@ PduHeader ReadHeader(std::string_view bytes);
 // absent), every body field from its key (0 or empty when absent) and the optional parameters whose
 // keys are present. Keys the PDU does not have are ignored. Returns kSxSuccess, or kSxErrCommand,
 // kSxErrType, kSxErrRange, kSxErrArgument with `why` naming the key; nothing is written then.
-uint32_t EncodePdu(const Dictionary& pdu, std::string* out, std::string* why);
+[[nodiscard]] uint32_t EncodePdu(const Dictionary& pdu, std::string* out, std::string* why);
 
 // One whole PDU (command_length = bytes.size()) into keyed values: the header as Long, Int8 fields as
 // Char, other integers as Long, C-strings as String, the short message and octet TLVs as Binary.
 // A response with a non-zero status may come without body. Returns kSxSuccess, or kSxErrPduLength,
 // kSxErrUnknownCommand, kSxErrMalformedPdu with `why`; `out` then holds at least the header.
-uint32_t DecodePdu(std::string_view bytes, Dictionary* out, std::string* why);
+[[nodiscard]] uint32_t DecodePdu(std::string_view bytes, Dictionary* out, std::string* why);
 
 // One line for logs and traces: command name, sequence, status and every field present, texts quoted
 // with bytes outside printable ASCII as \xNN. The password is never shown.

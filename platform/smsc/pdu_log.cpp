@@ -21,7 +21,7 @@ void PduLog::Write(uint32_t handle, std::string_view direction, std::string_view
                      " " + std::string(text) + "\r\n";
   std::lock_guard<std::mutex> g(mu_);
   std::string why;
-  AppendToPlainFile(path_, line, 0600, &why);  // a line that cannot be written is lost; the next is tried
+  (void)AppendToPlainFile(path_, line, 0600, &why);  // a line that cannot be written is lost; the next is tried
 }
 
 }  // namespace qvnx::smsc

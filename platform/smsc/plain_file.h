@@ -12,10 +12,11 @@ namespace qvnx::smsc {
 
 // Reads the whole of the regular file `path` (a link to one is followed). False with `why` (the
 // system's text, or "not a regular file") when it cannot.
-bool ReadPlainFile(const std::filesystem::path& path, std::string& out, std::string* why);
+[[nodiscard]] bool ReadPlainFile(const std::filesystem::path& path, std::string& out, std::string* why);
 
 // Appends `data` in one write to the regular file `path`, creating it with `mode` when missing. A
 // symbolic link as the last part of the path is refused, never followed. False with `why` as above.
-bool AppendToPlainFile(const std::filesystem::path& path, std::string_view data, unsigned mode, std::string* why);
+[[nodiscard]] bool AppendToPlainFile(const std::filesystem::path& path, std::string_view data, unsigned mode,
+                                     std::string* why);
 
 }  // namespace qvnx::smsc

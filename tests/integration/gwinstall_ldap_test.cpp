@@ -23,6 +23,7 @@
 #include "platform/service/service_control.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/slapd_fixture.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ namespace dir = qvnx::directory;
 using qvnx::registry::Hive;
 using qvnx::registry::RegKey;
 using qvnx::testing::ProgramResult;
+using qvnx::testing::ReadText;
 using qvnx::testing::RunProgram;
 using qvnx::testing::StartDelay;
 using qvnx::testing::WaitUntil;
@@ -47,12 +49,6 @@ const std::string kMailUser = "CN=Mail User,CN=Users,DC=quorvane,DC=test";
 const std::string kTemplate = "CN=PAGE,CN=409,CN=Address-Templates,CN=Addressing,CN=First Organization," + kExchange;
 
 fs::path Root() { return fs::path(std::getenv("QVNX_ROOT")); }
-
-std::string ReadText(const fs::path& file) {
-  std::string text;
-  qvnx::base::ReadWholeFile(file, text);
-  return text;
-}
 
 class Gwinstall : public qvnx::testing::SlapdFixture {
  protected:

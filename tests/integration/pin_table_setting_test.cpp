@@ -9,33 +9,21 @@
 #include <string>
 
 #include "platform/base/files.h"
+#include "tests/integration/console_gateway.h"
+#include "tests/integration/registry_tool.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
-using qvnx::testing::BackgroundProgram;
+using qvnx::testing::ConsoleGateway;
+using qvnx::testing::LinesWith;
 using qvnx::testing::ProgramResult;
-using qvnx::testing::RunProgram;
+using qvnx::testing::ReadText;
+using qvnx::testing::SetRegistryValue;
 using qvnx::testing::StartDelay;
-using qvnx::testing::WaitUntil;
 
-const std::string kGateway = QVNX_PROGRAM_QVNXGATEWAY;
-const std::string kReg = QVNX_PROGRAM_QVNX_REG;
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::string text;
-  qvnx::base::ReadWholeFile(path, text);
-  return text;
-}
-
-// The event log lines that hold `text`.
-int CountLines(const std::string& log, const std::string& text) {
-  int count = 0;
-  std::istringstream lines(log);
-  for (std::string line; std::getline(lines, line);) count += line.find(text) != std::string::npos ? 1 : 0;
-  return count;
-}
 
 TEST(PinTableSetting, AMistypedTableIsReportedOnceAndTheServiceRuns) {
   const struct {
@@ -53,28 +41,26 @@ TEST(PinTableSetting, AMistypedTableIsReportedOnceAndTheServiceRuns) {
     SCOPED_TRACE(c.label);
     qvnx::testing::TempRoot root;
     StartDelay delay("0");
-    ASSERT_EQ(RunProgram(kGateway, {"RegSVService"}).exit_code, 0);
+    ASSERT_TRUE(ConsoleGateway::Install());
     if (c.value != nullptr) {
-      ProgramResult r = RunProgram(kReg, {"add", "HKLM\\SOFTWARE\\Quorvane\\Devices", "/v", "PinScrambleTable", "/d",
-                                          c.value, "/f"});
-      ASSERT_EQ(r.exit_code, 0) << r.output;
+      ASSERT_NO_FATAL_FAILURE(
+          SetRegistryValue("HKLM\\SOFTWARE\\Quorvane\\Devices", "PinScrambleTable", "REG_SZ", c.value));
     }
-    BackgroundProgram gateway(kGateway, {"NOTSERV", "QuorvaneSV"});
-    ASSERT_TRUE(gateway.started());
+    ConsoleGateway gateway;
+    ASSERT_TRUE(gateway.WaitStarted()) << ConsoleGateway::EventLog();
     const std::filesystem::path events = root.path() / "eventlog" / "Application.log";
-    ASSERT_TRUE(WaitUntil(20000, [&] { return ReadText(events).find("\t1034\t") != std::string::npos; }))
-        << ReadText(events);
     gateway.Signal(SIGINT);
     ProgramResult stopped;
     ASSERT_TRUE(gateway.Wait(60000, stopped));
     EXPECT_EQ(stopped.exit_code, 0) << stopped.output;
 
     const std::string log = ReadText(events);
-    EXPECT_EQ(CountLines(log, "The PinScrambleTable setting"), c.events) << log;
+    EXPECT_EQ(static_cast<int>(LinesWith(log, "The PinScrambleTable setting").size()), c.events) << log;
     if (c.events > 0) {
-      EXPECT_EQ(CountLines(log, "\tQuorvaneSV\tError\t0\t1001\tThe PinScrambleTable setting under "
-                                "HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvane\\Devices is not ten rows"),
-                1)
+      EXPECT_EQ(LinesWith(log, "\tQuorvaneSV\tError\t0\t1001\tThe PinScrambleTable setting under "
+                               "HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvane\\Devices is not ten rows")
+                    .size(),
+                1u)
           << log;
     }
   }

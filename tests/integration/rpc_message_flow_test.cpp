@@ -30,6 +30,7 @@
 #include "platform/rpc/frame.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
@@ -64,9 +65,7 @@ class RunningService {
   std::filesystem::path socket() const { return root_.path() / "run" / "QuorvaneSV.sock"; }
   const qvnx::testing::TempRoot& root() const { return root_; }
   std::string ResultLog() const {
-    std::string text;
-    qvnx::base::ReadWholeFile(root_.path() / "program" / "QVSV.log", text);
-    return text;
+    return qvnx::testing::ReadText(root_.path() / "program" / "QVSV.log");
   }
   // Ctrl-C, then the program's end.
   ProgramResult Stop() {
@@ -184,8 +183,7 @@ TEST(RpcMessageFlow, EverySubmittingMethodPutsAMessageIntoTheFlow) {
   EXPECT_EQ(stopped.exit_code, 0) << stopped.output;
   const std::string log = service.ResultLog();
   for (const Case& c : cases) EXPECT_NE(log.find(c.recipient), std::string::npos) << c.recipient << "\n" << log;
-  std::string groupLog;
-  qvnx::base::ReadWholeFile(service.root().path() / "program" / "Sales.log", groupLog);
+  const std::string groupLog = qvnx::testing::ReadText(service.root().path() / "program" / "Sales.log");
   EXPECT_NE(groupLog.find("\"me\",\"Hello all\""), std::string::npos) << "the group send is logged: " << groupLog;
   for (const char* secret : {"sesame", "secretpw"}) EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }

@@ -13,6 +13,7 @@
 #include "platform/service/service_control.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
@@ -34,9 +35,7 @@ bool KeyExists(Hive hive, const std::string& path) {
 
 // The Application event log lines written so far.
 std::string EventLog(const qvnx::testing::TempRoot& root) {
-  std::string text;
-  qvnx::base::ReadWholeFile(root.path() / "eventlog" / "Application.log", text);
-  return text;
+  return qvnx::testing::ReadText(root.path() / "eventlog" / "Application.log");
 }
 
 // Switches on the service traces (the debug mask is read from QuorvaneEX at program start).
@@ -137,9 +136,7 @@ TEST(ServiceProgram, ServiceLifeThroughQvnxSc) {
   ServiceReaper reaper;
   std::string out_file = (root.path() / "run" / "QuorvaneSV.out").string();
   auto service_output = [&] {
-    std::string text;
-    qvnx::base::ReadWholeFile(out_file, text);
-    return text;
+    return qvnx::testing::ReadText(out_file);
   };
 
   ProgramResult start = RunProgram(kSc, {"start", "QuorvaneSV"});

@@ -22,9 +22,12 @@
 #include "tests/support/program_runner.h"
 #include "tests/support/smsc_simulator.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
+using qvnx::testing::LineWith;
+using qvnx::testing::ReadText;
 using Json = qvnx::testing::SmscSimulator::Json;
 using qvnx::testing::BackgroundProgram;
 using qvnx::testing::ProgramResult;
@@ -35,25 +38,10 @@ using qvnx::testing::WaitUntil;
 const std::string kGateway = QVNX_PROGRAM_QVNXGATEWAY;
 const std::string kRpc = QVNX_PROGRAM_QVNX_RPC;
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::string text;
-  qvnx::base::ReadWholeFile(path, text);
-  return text;
-}
-
-// The line of `log` that holds `word`, or empty.
-std::string LineWith(const std::string& log, const std::string& word) {
-  std::istringstream lines(log);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find(word) != std::string::npos) return line;
-  }
-  return {};
-}
-
 // The event ids (fifth tab-separated field) of the Application event log lines from `source`.
 std::vector<std::string> EventIds(const qvnx::testing::TempRoot& root, const std::string& source) {
   std::vector<std::string> ids;
-  std::istringstream lines(ReadFile(root.path() / "eventlog" / "Application.log"));
+  std::istringstream lines(ReadText(root.path() / "eventlog" / "Application.log"));
   for (std::string line; std::getline(lines, line);) {
     std::vector<std::string> f;
     std::istringstream fields(line);
@@ -130,9 +118,9 @@ TEST(SmppService, PagesReachTheSmscFallBackPastARefusedBindAndTheStopUnbinds) {
 
     std::string line;
     ASSERT_TRUE(WaitUntil(30000, [&] {
-      line = LineWith(ReadFile(root.path() / "program" / "QVSV.log"), c.recipient);
+      line = LineWith(ReadText(root.path() / "program" / "QVSV.log"), c.recipient);
       return !line.empty();
-    })) << ReadFile(root.path() / "program" / "QVSV.log");
+    })) << ReadText(root.path() / "program" / "QVSV.log");
     EXPECT_NE(line.find("SENT,\"SMPP:127.0.0.1:" + good + ":qvnx::VMA:5551\""), std::string::npos)
         << "sent through the working provider, password not shown: " << line;
   }
@@ -151,7 +139,7 @@ TEST(SmppService, PagesReachTheSmscFallBackPastARefusedBindAndTheStopUnbinds) {
   const std::vector<std::string> ids = EventIds(root, "QuorvaneSV");
   EXPECT_TRUE(Has(ids, "4010")) << "invalid system password";
   EXPECT_TRUE(Has(ids, "4013")) << "the page found the refusing provider not bound";
-  EXPECT_EQ(ReadFile(root.path() / "eventlog" / "Application.log").find("Xq7badpw"), std::string::npos)
+  EXPECT_EQ(ReadText(root.path() / "eventlog" / "Application.log").find("Xq7badpw"), std::string::npos)
       << "the password never reaches the event log";
 
   gateway.Signal(SIGINT);

@@ -12,47 +12,29 @@
 #include <vector>
 
 #include "platform/base/files.h"
+#include "tests/integration/console_gateway.h"
+#include "tests/integration/registry_tool.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/smtp_test_server.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
-using qvnx::testing::BackgroundProgram;
+using qvnx::testing::ConsoleGateway;
+using qvnx::testing::LinesWith;
 using qvnx::testing::ProgramResult;
+using qvnx::testing::ReadText;
 using qvnx::testing::ReceivedMail;
 using qvnx::testing::RunProgram;
-using qvnx::testing::StartDelay;
+using qvnx::testing::SetRegistryValue;
 using qvnx::testing::SmtpTestServer;
+using qvnx::testing::StartDelay;
 using qvnx::testing::WaitUntil;
 
-const std::string kGateway = QVNX_PROGRAM_QVNXGATEWAY;
 const std::string kRpc = QVNX_PROGRAM_QVNX_RPC;
-const std::string kReg = QVNX_PROGRAM_QVNX_REG;
 const std::string kLogging = "HKLM\\SYSTEM\\CurrentControlSet\\Services\\QuorvaneSV\\Configuration\\Logging";
 const std::string kMail = "HKLM\\SOFTWARE\\Quorvane\\Mail";
-
-std::string ReadText(const std::filesystem::path& file) {
-  std::string text;
-  qvnx::base::ReadWholeFile(file, text);
-  return text;
-}
-
-// The lines of `text` that contain `needle`.
-std::vector<std::string> LinesWith(const std::string& text, const std::string& needle) {
-  std::vector<std::string> out;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find(needle) != std::string::npos) out.push_back(line);
-  }
-  return out;
-}
-
-void SetValue(const std::string& key, const std::string& name, const std::string& type, const std::string& data) {
-  ProgramResult r = RunProgram(kReg, {"add", key, "/v", name, "/t", type, "/d", data, "/f"});
-  ASSERT_EQ(r.exit_code, 0) << name << ": " << r.output;
-}
 
 TEST(StandaloneSmtpDelivery, MailsGoOutAndARefusedRecipientFallsBackToTheNextEntry) {
   qvnx::testing::TempRoot root;
@@ -62,19 +44,17 @@ TEST(StandaloneSmtpDelivery, MailsGoOutAndARefusedRecipientFallsBackToTheNextEnt
   SmtpTestServer relay(options);
   ASSERT_TRUE(relay.started());
 
-  ASSERT_EQ(RunProgram(kGateway, {"RegSVService"}).exit_code, 0);
+  ASSERT_TRUE(ConsoleGateway::Install());
   const std::filesystem::path smtpLogDir = root.path() / "smtplog";
   std::filesystem::create_directories(smtpLogDir);
-  SetValue(kMail, "RelayHost", "REG_SZ", "127.0.0.1");
-  SetValue(kMail, "RelayPort", "REG_DWORD", std::to_string(relay.port()));
-  SetValue(kLogging, "SMTPLogging", "REG_DWORD", "1");
-  SetValue(kLogging, "SMTPLoggingDirectory", "REG_SZ", smtpLogDir.string());
+  SetRegistryValue(kMail, "RelayHost", "REG_SZ", "127.0.0.1");
+  SetRegistryValue(kMail, "RelayPort", "REG_DWORD", std::to_string(relay.port()));
+  SetRegistryValue(kLogging, "SMTPLogging", "REG_DWORD", "1");
+  SetRegistryValue(kLogging, "SMTPLoggingDirectory", "REG_SZ", smtpLogDir.string());
 
-  BackgroundProgram gateway(kGateway, {"NOTSERV", "QuorvaneSV"});
-  ASSERT_TRUE(gateway.started());
+  ConsoleGateway gateway;
+  ASSERT_TRUE(gateway.WaitStarted()) << ConsoleGateway::EventLog();
   const std::filesystem::path events = root.path() / "eventlog" / "Application.log";
-  ASSERT_TRUE(WaitUntil(20000, [&] { return !LinesWith(ReadText(events), "\t1034\t").empty(); }))
-      << ReadText(events);
 
   struct Submitted {
     const char* sentTo;

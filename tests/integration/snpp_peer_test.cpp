@@ -17,6 +17,7 @@
 #include "tests/support/snpp_test_server.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/test_certificates.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
@@ -70,9 +71,7 @@ class SnppServiceTest : public ::testing::Test {
 
   // The Application event log's text.
   std::string EventLog() const {
-    std::string text;
-    qvnx::base::ReadWholeFile(root_.path() / "eventlog" / "Application.log", text);
-    return text;
+    return qvnx::testing::ReadText(root_.path() / "eventlog" / "Application.log");
   }
   // The texts of the service's events with that id, in order (fields: time, source, type, category,
   // id, text).
@@ -90,8 +89,7 @@ class SnppServiceTest : public ::testing::Test {
   }
   // The result log line of the message with `text`, once written.
   std::string ResultLine(const std::string& text) const {
-    std::string log;
-    qvnx::base::ReadWholeFile(root_.path() / "program" / "QVSV.log", log);
+    const std::string log = qvnx::testing::ReadText(root_.path() / "program" / "QVSV.log");
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
       if (line.find(text) != std::string::npos) return line;

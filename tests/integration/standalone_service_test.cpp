@@ -18,6 +18,7 @@
 #include "platform/service/service_control.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
@@ -40,8 +41,7 @@ struct LoggedEvent {
 
 // The lines of the Application event log: time, source, type, category, id, text (tab-separated).
 std::vector<LoggedEvent> EventLog(const qvnx::testing::TempRoot& root) {
-  std::string text;
-  qvnx::base::ReadWholeFile(root.path() / "eventlog" / "Application.log", text);
+  const std::string text = qvnx::testing::ReadText(root.path() / "eventlog" / "Application.log");
   std::vector<LoggedEvent> out;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {

@@ -12,47 +12,32 @@
 #include <vector>
 
 #include "platform/base/files.h"
-#include "tests/support/program_runner.h"
+#include "tests/integration/console_gateway.h"
+#include "tests/integration/registry_tool.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/modem_peer.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
-using qvnx::testing::BackgroundProgram;
+using qvnx::testing::ConsoleGateway;
 using qvnx::testing::DialOutcome;
+using qvnx::testing::LineWith;
 using qvnx::testing::LoopbackServer;
 using qvnx::testing::ModemPeer;
 using qvnx::testing::ModemScript;
 using qvnx::testing::PeerConnection;
 using qvnx::testing::ProgramResult;
+using qvnx::testing::ReadText;
 using qvnx::testing::RunProgram;
+using qvnx::testing::SetRegistryValue;
 using qvnx::testing::StartDelay;
 using qvnx::testing::WaitUntil;
 
-const std::string kGateway = QVNX_PROGRAM_QVNXGATEWAY;
 const std::string kRpc = QVNX_PROGRAM_QVNX_RPC;
-const std::string kReg = QVNX_PROGRAM_QVNX_REG;
 const std::string kConfiguration = "HKLM\\SYSTEM\\CurrentControlSet\\Services\\QuorvaneSV\\Configuration\\";
-
-void SetValue(const std::string& key, const std::string& name, const std::string& type, const std::string& data) {
-  ProgramResult r = RunProgram(kReg, {"add", key, "/v", name, "/t", type, "/d", data, "/f"});
-  ASSERT_EQ(r.exit_code, 0) << key << " " << name << ": " << r.output;
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::string text;
-  qvnx::base::ReadWholeFile(path, text);
-  return text;
-}
-
-std::string LineWith(const std::string& log, const std::string& marker) {
-  std::istringstream lines(log);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find(marker) != std::string::npos) return line;
-  }
-  return std::string();
-}
 
 // A server that takes each connection, reads what comes and answers nothing until the client leaves.
 class SilentServer {
@@ -81,18 +66,16 @@ TEST(StopInFlight, CallsToSilentProvidersEndPromptlyAndTheirRecipientsAreLogged)
   SilentServer wctp;
   SilentServer relay;
 
-  ASSERT_EQ(RunProgram(kGateway, {"RegSVService"}).exit_code, 0);
-  SetValue("HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM", modem.SlavePath(), "REG_SZ", "COM1");
-  SetValue(kConfiguration + "Modems", "PortList", "REG_SZ", "COM1");
-  SetValue(kConfiguration + "Modems", "InitStringList", "REG_SZ", "ATZ");
-  SetValue("HKLM\\SOFTWARE\\Quorvane\\Mail", "RelayHost", "REG_SZ", "127.0.0.1");
-  SetValue("HKLM\\SOFTWARE\\Quorvane\\Mail", "RelayPort", "REG_DWORD", std::to_string(relay.port()));
+  ASSERT_TRUE(ConsoleGateway::Install());
+  SetRegistryValue("HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM", modem.SlavePath(), "REG_SZ", "COM1");
+  SetRegistryValue(kConfiguration + "Modems", "PortList", "REG_SZ", "COM1");
+  SetRegistryValue(kConfiguration + "Modems", "InitStringList", "REG_SZ", "ATZ");
+  SetRegistryValue("HKLM\\SOFTWARE\\Quorvane\\Mail", "RelayHost", "REG_SZ", "127.0.0.1");
+  SetRegistryValue("HKLM\\SOFTWARE\\Quorvane\\Mail", "RelayPort", "REG_DWORD", std::to_string(relay.port()));
 
-  BackgroundProgram gateway(kGateway, {"NOTSERV", "QuorvaneSV"});
-  ASSERT_TRUE(gateway.started());
+  ConsoleGateway gateway;
+  ASSERT_TRUE(gateway.WaitStarted()) << ConsoleGateway::EventLog();
   const std::filesystem::path events = root.path() / "eventlog" / "Application.log";
-  ASSERT_TRUE(WaitUntil(20000, [&] { return ReadText(events).find("\t1034\t") != std::string::npos; }))
-      << ReadText(events);
 
   const std::string local = "127.0.0.1:";
   const struct {

@@ -12,47 +12,31 @@
 #include <vector>
 
 #include "platform/base/files.h"
-#include "tests/support/program_runner.h"
+#include "tests/integration/console_gateway.h"
+#include "tests/integration/registry_tool.h"
 #include "tests/support/modem_peer.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
-using qvnx::testing::BackgroundProgram;
+using qvnx::testing::ConsoleGateway;
 using qvnx::testing::DialOutcome;
+using qvnx::testing::LineWith;
 using qvnx::testing::ModemPeer;
 using qvnx::testing::ModemPeerLog;
 using qvnx::testing::ModemScript;
 using qvnx::testing::ProgramResult;
+using qvnx::testing::ReadText;
 using qvnx::testing::RunProgram;
+using qvnx::testing::SetRegistryValue;
 using qvnx::testing::StartDelay;
 using qvnx::testing::TapBlock;
 using qvnx::testing::WaitUntil;
 
-const std::string kGateway = QVNX_PROGRAM_QVNXGATEWAY;
 const std::string kRpc = QVNX_PROGRAM_QVNX_RPC;
-const std::string kReg = QVNX_PROGRAM_QVNX_REG;
 const std::string kConfiguration = "HKLM\\SYSTEM\\CurrentControlSet\\Services\\QuorvaneSV\\Configuration\\";
-
-void SetValue(const std::string& key, const std::string& name, const std::string& data) {
-  ProgramResult r = RunProgram(kReg, {"add", key, "/v", name, "/d", data, "/f"});
-  ASSERT_EQ(r.exit_code, 0) << key << " " << name << ": " << r.output;
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::string text;
-  qvnx::base::ReadWholeFile(path, text);
-  return text;
-}
-
-// The line of `log` that holds `marker`, or "".
-std::string LineWith(const std::string& log, const std::string& marker) {
-  std::istringstream lines(log);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find(marker) != std::string::npos) return line;
-  }
-  return std::string();
-}
 
 TEST(TapEndToEnd, PagesReachTheTerminalABusyNumberFallsBackAndANumericPageIsDialled) {
   qvnx::testing::TempRoot root;
@@ -63,18 +47,16 @@ TEST(TapEndToEnd, PagesReachTheTerminalABusyNumberFallsBackAndANumericPageIsDial
   script.dial_outcomes = {DialOutcome::kConnect, DialOutcome::kBusy, DialOutcome::kConnect, DialOutcome::kNoAnswer};
   ModemPeer peer(script);
 
-  ASSERT_EQ(RunProgram(kGateway, {"RegSVService"}).exit_code, 0);
-  SetValue("HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM", peer.SlavePath(), "COM1");
-  SetValue(kConfiguration + "Modems", "PortList", "COM1");
-  SetValue(kConfiguration + "Modems", "InitStringList", "ATZ");
+  ASSERT_TRUE(ConsoleGateway::Install());
+  SetRegistryValue("HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM", peer.SlavePath(), "REG_SZ", "COM1");
+  SetRegistryValue(kConfiguration + "Modems", "PortList", "REG_SZ", "COM1");
+  SetRegistryValue(kConfiguration + "Modems", "InitStringList", "REG_SZ", "ATZ");
   // One dial per entry, so that the busy entry gives up at once instead of redialling after pauses.
-  SetValue(kConfiguration + "General", "RetryCounter", "1");
+  SetRegistryValue(kConfiguration + "General", "RetryCounter", "REG_SZ", "1");
 
-  BackgroundProgram gateway(kGateway, {"NOTSERV", "QuorvaneSV"});
-  ASSERT_TRUE(gateway.started());
+  ConsoleGateway gateway;
+  ASSERT_TRUE(gateway.WaitStarted()) << ConsoleGateway::EventLog();
   const std::filesystem::path events = root.path() / "eventlog" / "Application.log";
-  ASSERT_TRUE(WaitUntil(20000, [&] { return ReadText(events).find("\t1034\t") != std::string::npos; }))
-      << ReadText(events);
 
   // A text longer than one block (240 characters) goes out as one page in two blocks.
   const std::string text = "first-page " + std::string(300, 'x');

@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "platform/base/files.h"
-#include "tests/support/program_runner.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ using qvnx::testing::BackgroundProgram;
 using qvnx::testing::HttpReply;
 using qvnx::testing::HttpTestServer;
 using qvnx::testing::ProgramResult;
+using qvnx::testing::ReadText;
 using qvnx::testing::RunProgram;
 using qvnx::testing::WaitUntil;
 
@@ -36,12 +38,6 @@ HttpReply WctpReply(const std::string& result) {
                "  <wctp-SubmitRequestResponse>\r\n    " + result +
                "\r\n  </wctp-SubmitRequestResponse>\r\n</wctp-Operation>\r\n";
   return reply;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::string text;
-  qvnx::base::ReadWholeFile(path, text);
-  return text;
 }
 
 // "QuorvaneSV" installed on a private root and running in console mode; stopped with Ctrl-C at the end.
@@ -65,9 +61,9 @@ class WctpService : public ::testing::Test {
     EXPECT_EQ(stopped.exit_code, 0) << stopped.output;
   }
 
-  std::string EventLog() const { return ReadFile(root_.path() / "eventlog" / "Application.log"); }
+  std::string EventLog() const { return ReadText(root_.path() / "eventlog" / "Application.log"); }
   // The shared result log of the standalone service.
-  std::string ResultLog() const { return ReadFile(root_.path() / "program" / "QVSV.log"); }
+  std::string ResultLog() const { return ReadText(root_.path() / "program" / "QVSV.log"); }
   bool ResultLogged(const std::string& word) const { return ResultLog().find(word) != std::string::npos; }
 
   qvnx::testing::TempRoot root_;

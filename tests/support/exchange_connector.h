@@ -25,6 +25,7 @@
 #include "platform/registry/registry.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/slapd_fixture.h"
+#include "tests/support/text_lines.h"
 
 namespace qvnx::testing::exchange {
 
@@ -85,11 +86,7 @@ inline void StoreConfiguration(const config::ConnectorConfig& c) {
 
 inline std::filesystem::path EventLogFile() { return Root() / "eventlog" / "Application.log"; }
 
-inline std::string EventLog() {
-  std::string text;
-  base::ReadWholeFile(EventLogFile(), text);
-  return text;
-}
+inline std::string EventLog() { return ReadText(EventLogFile()); }
 
 // How many times the connector has logged its start (event 1034).
 inline size_t StartCount() {

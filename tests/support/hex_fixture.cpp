@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/base/strings.h"
+
 namespace qvnx::testing {
 
 namespace {
@@ -12,13 +14,6 @@ namespace {
 [[noreturn]] void Fail(const std::filesystem::path& path, const std::string& why) {
   std::fprintf(stderr, "hex fixture %s: %s\n", path.c_str(), why.c_str());
   std::abort();
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -34,10 +29,11 @@ std::string LoadHexFixture(const std::filesystem::path& path) {
     std::istringstream words(line);
     std::string word;
     while (words >> word) {
-      if (word.size() != 2 || HexValue(word[0]) < 0 || HexValue(word[1]) < 0) {
+      std::string byte;
+      if (word.size() != 2 || !base::HexDecode(word, byte)) {
         Fail(path, "line " + std::to_string(line_no) + ": not a hex pair: " + word);
       }
-      bytes.push_back(static_cast<char>(HexValue(word[0]) * 16 + HexValue(word[1])));
+      bytes += byte;
     }
   }
   return bytes;

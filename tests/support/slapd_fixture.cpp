@@ -118,7 +118,8 @@ SlapdServer::~SlapdServer() {
 
 std::string SlapdServer::ReadLog() const {
   std::string log;
-  base::ReadWholeFile(dir_ + "/slapd.log", log);
+  // A file that cannot be read gives empty text, which the checks on it refuse.
+  (void)base::ReadWholeFile(dir_ + "/slapd.log", log);
   return log;
 }
 
@@ -211,7 +212,8 @@ bool SlapdServer::AddLdif(const std::string& ldif, std::string* error) {
                    log);
   if (rc != 0) {
     std::string out;
-    base::ReadWholeFile(log, out);
+    // A file that cannot be read gives empty text, which the checks on it refuse.
+    (void)base::ReadWholeFile(log, out);
     if (error) *error = base::Format("ldapmodify exited %d: ", rc) + out;
     return false;
   }
@@ -232,7 +234,8 @@ directory::LdapSettings SlapdServer::SimpleSettings(const std::string& dn, const
   s.bind_method = directory::BindMethod::kSimple;
   s.bind_dn = dn;
   s.password_file = dir_ + "/bindpw-" + RandomSecret();
-  base::WriteFileAtomic(s.password_file, password, 0600);
+  // A password file that cannot be written fails the bind, which the test using the settings reports.
+  (void)base::WriteFileAtomic(s.password_file, password, 0600);
   s.timeout_seconds = 10;
   return s;
 }

@@ -22,7 +22,9 @@
 #include "platform/smsc/smsc.h"
 #include "platform/sync/clock.h"
 #include "tests/support/smsc_simulator.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/temp_root.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
@@ -98,28 +100,22 @@ class SmppEnginePeerTest : public ::testing::Test {
   }
 
   std::string WorkFile(int32_t messageId) {
-    std::string text;
-    qvnx::base::ReadWholeFile(root_.path() / "work" / ("SRV" + std::to_string(messageId) + ".wrk"), text);
-    return text;
+    return qvnx::testing::ReadText(root_.path() / "work" / ("SRV" + std::to_string(messageId) + ".wrk"));
   }
 
   std::vector<qvnx::eventlog::EventRecord> Events(uint16_t id) { return events_.WithId(id); }
 
   // Waits (real time) until an event whose text holds `text` has been written.
   bool WaitForEventText(const std::string& text) {
-    for (int i = 0; i < 1000; ++i) {
+    return WaitUntil([&] {
       for (const auto& e : events_.Records()) {
         if (e.text.find(text) != std::string::npos) return true;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+      return false;
+    });
   }
 
-  bool WaitUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return done();
-  }
+  static bool WaitUntil(const std::function<bool()>& done) { return qvnx::testing::WaitUntil(20000, done); }
 
   size_t WaitForMails(size_t count) {
     std::unique_lock<std::mutex> lock(mailMutex_);

@@ -7,6 +7,7 @@
 #include "platform/base/win32_error.h"
 #include "platform/registry/registry.h"
 #include "platform/serial/port_names.h"
+#include "tests/support/text_lines.h"
 
 namespace taptest {
 
@@ -75,8 +76,7 @@ std::vector<std::string> TapEngineTest::Traces() const {
 }
 
 std::vector<std::string> TapEngineTest::WorkResults(int32_t id) const {
-  std::string text;
-  qvnx::base::ReadWholeFile((root_.path() / ("GW" + std::to_string(id) + ".wrk")).string(), text);
+  const std::string text = qvnx::testing::ReadText((root_.path() / ("GW" + std::to_string(id) + ".wrk")).string());
   std::vector<std::string> out;
   std::istringstream lines(text);
   const std::string key = "return_code = ";

@@ -504,7 +504,7 @@ TEST_F(WctpEngine, HttpsChecksTheServerCertificate) {
 TEST_F(WctpEngine, InstallingTheServicePlacesTheShippedTemplates) {
   namespace fs = std::filesystem;
   for (const char* name : {"WCTPSend.xml", "WCTPQuery.xml"}) fs::remove(ProgramDir() + name);
-  qvnx::base::WriteFileAtomic(ProgramDir() + "WCTPQuery.xml", "edited for the provider");
+  ASSERT_TRUE(qvnx::base::WriteFileAtomic(ProgramDir() + "WCTPQuery.xml", "edited for the provider"));
   PlaceProgramFiles();
   std::string placed, shipped, kept;
   ASSERT_TRUE(qvnx::base::ReadWholeFile(ProgramDir() + "WCTPSend.xml", placed));

@@ -14,6 +14,7 @@
 #include "platform/registry/registry.h"
 #include "platform/service/service_control.h"
 #include "tests/support/test_certificates.h"
+#include "tests/support/text_lines.h"
 
 namespace fs = std::filesystem;
 
@@ -110,9 +111,7 @@ std::string WctpTest::Entry(uint16_t port, const std::string& rest) {
 std::string WctpTest::ProgramDir() const { return qvnx::base::ProgramDirectory().string() + "/"; }
 
 std::string WctpTest::WorkFile(int32_t messageId) const {
-  std::string text;
-  qvnx::base::ReadWholeFile(root_.path() / "work" / ("SRV" + std::to_string(messageId) + ".wrk"), text);
-  return text;
+  return qvnx::testing::ReadText(root_.path() / "work" / ("SRV" + std::to_string(messageId) + ".wrk"));
 }
 
 std::vector<qvnx::eventlog::EventRecord> WctpTest::ErrorEvents() const {

@@ -65,5 +65,25 @@ TEST(Files, AtomicFileTouchesTheTargetOnlyOnCommit) {
   fs::remove_all(dir);
 }
 
+TEST(Files, ReplaceSymlinkSwapsTheTargetAndLeavesNoTemp) {
+  fs::path dir = fs::temp_directory_path() / ("qvnx_link_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path link = dir / "program";
+  std::error_code ec;
+  for (const char* target : {"/first/program", "/second/program"}) {
+    ASSERT_TRUE(ReplaceSymlink(target, link, ec)) << ec.message();
+    EXPECT_EQ(fs::read_symlink(link), fs::path(target));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no temporary link stays";
+  // A name that cannot be replaced (a directory stands there): false, the error, and nothing left over.
+  const fs::path occupied = dir / "occupied";
+  fs::create_directories(occupied / "inside");
+  EXPECT_FALSE(ReplaceSymlink("/first/program", occupied, ec));
+  EXPECT_TRUE(ec);
+  EXPECT_TRUE(fs::is_directory(occupied / "inside"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace qvnx::base

@@ -87,7 +87,8 @@ TEST_F(EventLog, ConcurrentWritersKeepLinesWhole) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t] {
       for (int i = 0; i < kEach; ++i) {
-        ReportEvent("QuorvaneSV", kInformation, 0, 0xC00003E9, {std::string(200, static_cast<char>('a' + t))});
+        const std::string text(200, static_cast<char>('a' + t));
+        EXPECT_TRUE(ReportEvent("QuorvaneSV", kInformation, 0, 0xC00003E9, {text}));
       }
     });
   }
@@ -114,10 +115,10 @@ TEST_F(EventLog, MemorySinksNestAndRestore) {
   TempRoot root;
   {
     MemoryEventSink outer;
-    ReportEvent("A", kError, 0, 0xC00003E9, {"one"});
+    EXPECT_TRUE(ReportEvent("A", kError, 0, 0xC00003E9, {"one"}));
     {
       MemoryEventSink inner;
-      ReportEvent("B", kInformation, 7, 0x40000409, {"x", "y"});
+      EXPECT_TRUE(ReportEvent("B", kInformation, 7, 0x40000409, {"x", "y"}));
       std::vector<EventRecord> records = inner.Records();
       ASSERT_EQ(records.size(), 1u);
       const EventRecord& r = records[0];
@@ -129,7 +130,7 @@ TEST_F(EventLog, MemorySinksNestAndRestore) {
       EXPECT_EQ(r.strings, (std::vector<std::string>{"x", "y"}));
       EXPECT_EQ(r.text, "The x service version y is starting.");
     }
-    ReportEvent("A", kError, 0, 0xC00003E9, {"two"});
+    EXPECT_TRUE(ReportEvent("A", kError, 0, 0xC00003E9, {"two"}));
     EXPECT_EQ(outer.Records().size(), 2u);
     EXPECT_EQ(outer.WithId(1001).size(), 2u);
     EXPECT_TRUE(outer.WithId(1033).empty());
@@ -137,7 +138,7 @@ TEST_F(EventLog, MemorySinksNestAndRestore) {
     EXPECT_TRUE(outer.Records().empty());
   }
   // Back to the default sink: the file.
-  ReportEvent("A", kError, 0, 0xC00003E9, {"three"});
+  EXPECT_TRUE(ReportEvent("A", kError, 0, 0xC00003E9, {"three"}));
   EXPECT_TRUE(fs::exists(root.path() / "eventlog" / "Application.log"));
 }
 

@@ -68,7 +68,7 @@ TEST(MailMessage, RefusesAddressesThatCouldChangeTheDialogue) {
   MailMessage none;
   EXPECT_EQ(none.Send(), kErrorBadAddress) << "no recipient";
   MailMessage bad_sender;
-  bad_sender.AddRecipient("", "a@example.org");
+  ASSERT_EQ(bad_sender.AddRecipient("", "a@example.org"), 0);
   bad_sender.SetFromAddress("me@example.org>\r\nRSET");
   EXPECT_EQ(bad_sender.Send(), kErrorBadAddress);
   EXPECT_FALSE(bad_sender.LastErrorText().empty());
@@ -78,8 +78,8 @@ TEST(MailMessage, BuildsHeadersAndBodyInTheRightCharset) {
   MailMessage ascii;
   ascii.SetFromName("Help Desk");
   ascii.SetFromAddress("desk@example.org");
-  ascii.AddRecipient("", "5551234@pager.example.com");
-  ascii.AddRecipient("Bcc Person", "hidden@example.org", RecipientType::kBcc);
+  ASSERT_EQ(ascii.AddRecipient("", "5551234@pager.example.com"), 0);
+  ASSERT_EQ(ascii.AddRecipient("Bcc Person", "hidden@example.org", RecipientType::kBcc), 0);
   ascii.SetBody("Server down\nCall 555");
   const std::string a = ascii.BuildMessage();
   EXPECT_NE(a.find("From: \"Help Desk\" <desk@example.org>\r\n"), std::string::npos) << a;
@@ -91,7 +91,7 @@ TEST(MailMessage, BuildsHeadersAndBodyInTheRightCharset) {
       << a;
 
   MailMessage accented;  // Windows-1252 texts
-  accented.AddRecipient("Jos\xe9", "jose@example.org");
+  ASSERT_EQ(accented.AddRecipient("Jos\xe9", "jose@example.org"), 0);
   accented.SetSubject("R\xe9union \x80");
   accented.SetBody("Caf\xe9 \x96 5\x80");
   const std::string b = accented.BuildMessage();

@@ -42,7 +42,7 @@ class MailSmtpTest : public ::testing::Test {
     m.SetReplyTo("helpdesk@example.org");
     m.SetSubject("");
     m.SetBody("Server DB1 down.\n.\nCaf\xe9");
-    m.AddRecipient("", to);
+    ASSERT_EQ(m.AddRecipient("", to), 0);
   }
 
   testing::TempRoot root;

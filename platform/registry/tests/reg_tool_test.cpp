@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sstream>
+#include <vector>
 
 #include "platform/base/win32_error.h"
 #include "platform/registry/registry.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/temp_root.h"
 
 namespace qvnx::registry {
@@ -167,20 +168,16 @@ TEST(RegTool, AsksBeforeOverwritingOrDeleting) {
 TEST(RegTool, ProgramExitStatus) {
   TempRoot root;
   std::string tool = std::string(QVNX_BINARY_ROOT) + "/platform/registry/qvnx-reg";
-  auto run = [&](const std::string& args, std::string& out) {
-    FILE* p = ::popen((tool + " " + args + " 2>&1 </dev/null").c_str(), "r");
-    if (p == nullptr) return -1;
-    char buf[512];
-    out.clear();
-    while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    int status = ::pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  auto run = [&](const std::vector<std::string>& args, std::string& out) {
+    qvnx::testing::ProgramResult r = qvnx::testing::RunProgram(tool, args);
+    out = r.output;
+    return r.exit_code;
   };
   std::string out;
-  EXPECT_EQ(run("add 'HKLM\\SYSTEM\\X' /v Debug /t REG_DWORD /d 512 /f", out), 0) << out;
-  EXPECT_EQ(run("query 'HKLM\\SYSTEM\\X' /v Debug", out), 0) << out;
+  EXPECT_EQ(run({"add", "HKLM\\SYSTEM\\X", "/v", "Debug", "/t", "REG_DWORD", "/d", "512", "/f"}, out), 0) << out;
+  EXPECT_EQ(run({"query", "HKLM\\SYSTEM\\X", "/v", "Debug"}, out), 0) << out;
   EXPECT_NE(out.find("    Debug    REG_DWORD    0x200"), std::string::npos) << out;
-  EXPECT_EQ(run("query 'HKLM\\SYSTEM\\Y'", out), 1);
+  EXPECT_EQ(run({"query", "HKLM\\SYSTEM\\Y"}, out), 1);
   EXPECT_NE(out.find("ERROR: "), std::string::npos) << out;
 }
 

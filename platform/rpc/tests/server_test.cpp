@@ -430,7 +430,13 @@ TEST(RpcServer, SilentAndHalfSentConnectionsAreClosedInTime) {
     EXPECT_TRUE(raw.EndedByServerWithin(30000)) << c.label;
   }
   EXPECT_TRUE(WaitForLive(t.state(), 1));
-  ::usleep(600000);  // three times both limits: waiting between calls has no limit
+  // Waiting between calls has no limit: three silent connections opened one after another, each closed by
+  // the server at its limit, prove the patient connection has sat idle for three times both limits.
+  for (int i = 0; i < 3; ++i) {
+    RawClient silent(t.server().socket_path());
+    ASSERT_EQ(silent.greeting(), S_OK);
+    EXPECT_TRUE(silent.EndedByServerWithin(30000)) << "silent connection " << i;
+  }
   Values out;
   EXPECT_EQ(patient->Invoke("Echo", {int32_t{7}}, out), S_OK);
   EXPECT_EQ(out, (Values{int32_t{7}}));

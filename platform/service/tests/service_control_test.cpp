@@ -213,12 +213,17 @@ TEST(ServiceProcess, ControlsDuringStartAreRefusedButAStopSignalIsHeld) {
   ASSERT_GE(rec.sequence, 1u);
   ASSERT_EQ(::kill(pid, SIGUSR2), 0);  // not accepted now: dropped, and it must not end the process
   ASSERT_EQ(::kill(pid, SIGTERM), 0);  // not accepted now: held
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_EQ(QueryServiceStatus("Slow", s), ERROR_SUCCESS);
-  EXPECT_EQ(s.current_state, SERVICE_START_PENDING) << "the stop waits until it is accepted";
   // Nothing but the held stop ends the program once it runs.
   ASSERT_TRUE(WaitForState("Slow", SERVICE_STOPPED, &s));
   EXPECT_EQ(s.win32_exit_code, 0u);
+  // The program's own trace: the continue never reached it, and the stop only after it reported running.
+  auto line = [](const char* what, uint32_t value) { return std::string(what) + " " + std::to_string(value) + "\n"; };
+  const std::string want = line("state", SERVICE_START_PENDING) + line("state", SERVICE_RUNNING) +
+                           line("control", SERVICE_CONTROL_STOP) + line("state", SERVICE_STOP_PENDING) +
+                           line("state", SERVICE_STOPPED);
+  std::string trace;
+  ASSERT_TRUE(base::ReadWholeFile(root.path() / "run" / "Slow.out", trace));
+  EXPECT_EQ(trace, want);
 }
 
 TEST(ServiceProcess, AProcessThatDiesReadsAsStoppedWithAborted) {

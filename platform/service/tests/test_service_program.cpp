@@ -1,7 +1,10 @@
 // A minimal service for the layer's tests: reports start pending, running (accepting stop and
 // pause/continue), answers the controls, and on stop reports stopped with the exit code given as
 // "exit=<n>". "start-ms=<n>" stays start pending (accepting nothing) for n ms first.
+// Each reported state ("state <n>") and each control handed to it ("control <n>") is written to standard
+// output as it happens, so a test can read the order afterwards from the service's output file.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,7 +20,13 @@ qvnx::sync::Event g_stop;
 StatusHandle g_handle = 0;
 ServiceStatus g_status;
 
+void Trace(const char* what, uint32_t value) {
+  std::printf("%s %u\n", what, value);
+  std::fflush(stdout);
+}
+
 void Report(uint32_t state) {
+  Trace("state", state);
   g_status.current_state = state;
   g_status.controls_accepted =
       state == SERVICE_START_PENDING ? 0 : SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE;
@@ -25,6 +34,7 @@ void Report(uint32_t state) {
 }
 
 void Handler(uint32_t control) {
+  Trace("control", control);
   switch (control) {
     case SERVICE_CONTROL_STOP: Report(SERVICE_STOP_PENDING); g_stop.Set(); break;
     case SERVICE_CONTROL_PAUSE: Report(SERVICE_PAUSED); break;
