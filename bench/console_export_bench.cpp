@@ -83,7 +83,10 @@ int main(int argc, char** argv) {
   const fs::path work = root.path() / "work";
   fs::create_directories(work);
   const std::string ldif = (work / "devices.ldif").string();
-  qvnx::base::WriteFileAtomic(ldif, devicetest::DeviceContactsLdif("BEEP", 0, kDevices));
+  if (!qvnx::base::WriteFileAtomic(ldif, devicetest::DeviceContactsLdif("BEEP", 0, kDevices))) {
+    std::fprintf(stderr, "cannot write %s\n", ldif.c_str());
+    return 1;
+  }
   const std::string add = "LDAPNOINIT=1 /usr/bin/ldapadd -Q -Y EXTERNAL -H '" + slapd.ldapi_uri() + "' -f " + ldif +
                           " > /dev/null";
   if (std::system(add.c_str()) != 0) {

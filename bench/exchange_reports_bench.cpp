@@ -35,7 +35,7 @@ const std::string kRecipients = "/o=First Organization/ou=First Administrative G
 
 std::string EventLog(const fs::path& root) {
   std::string text;
-  qvnx::base::ReadWholeFile(root / "eventlog" / "Application.log", text);
+  (void)qvnx::base::ReadWholeFile(root / "eventlog" / "Application.log", text);  // no log yet: no events
   return text;
 }
 
@@ -100,7 +100,10 @@ int main(int argc, char** argv) {
   const fs::path file = root.path() / "envelope.txt";
   for (int i = 0; i < count; ++i) {
     const std::string subject = "Bench " + std::to_string(i);
-    qvnx::base::WriteFileAtomic(file, Envelope(subject));
+    if (!qvnx::base::WriteFileAtomic(file, Envelope(subject))) {
+      std::fprintf(stderr, "cannot write %s\n", file.c_str());
+      return 1;
+    }
     dropped[subject] = Clock::now();
     RunProgram(kMta, {"drop", file.string()});
   }

@@ -37,7 +37,7 @@ class BytesChannel : public Channel {
 
 void ReadBody(const std::string& body) {
   HRESULT hr = S_OK;
-  DecodeGreeting(body, hr);
+  (void)DecodeGreeting(body, hr);  // a greeting only has to decode without fault
   // Decoded requests and answers encode into bodies that decode to the same values.
   Request request;
   if (DecodeRequest(body, request)) {

@@ -134,7 +134,7 @@ int32_t CPageEngineSMTP::SendMail(const std::string& sender, const std::string& 
   mail.SetFromAddress(sender);
   mail.SetReplyTo(sender);
   // A refused recipient is not added; the send then fails for want of one.
-  mail.AddRecipient("", recipient, qvnx::mail::RecipientType::kTo);
+  (void)mail.AddRecipient("", recipient, qvnx::mail::RecipientType::kTo);
   mail.SetSubject("");
   mail.SetBody(text);
   const int32_t result = mail.Send();

@@ -18,7 +18,8 @@ void Trace(const char* event_source, int trace_flag, const std::string& line) {
     return true;
   }();
   (void)registered;
-  qvnx::eventlog::ReportEvent(event_source, qvnx::eventlog::kInformation, 0, kTraceEventId, {line});
+  // A trace line that cannot be written is lost; the page goes on.
+  (void)qvnx::eventlog::ReportEvent(event_source, qvnx::eventlog::kInformation, 0, kTraceEventId, {line});
 }
 
 int ShiftTraceFlag() { return GetKeyState(VK_LSHIFT) < 0 || GetKeyState(VK_RSHIFT) < 0 ? 1 : 0; }

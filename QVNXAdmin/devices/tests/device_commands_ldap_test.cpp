@@ -80,7 +80,7 @@ class DeviceCommandsTest : public qvnx::testing::SlapdFixture {
     EXPECT_FALSE(windows.open);
     EXPECT_FALSE(windows.waiting);
     std::string text;
-    qvnx::base::ReadWholeFile(windows.file, text);
+    EXPECT_TRUE(qvnx::base::ReadWholeFile(windows.file, text));
     shown_ = windows.shown;
     return text;
   }

@@ -75,7 +75,8 @@ class ExchangeTest : public mapi::testing::GatewayTest {
   // The event log of the private root.
   static std::string Events() {
     std::string text;
-    qvnx::base::ReadWholeFile(qvnx::base::RootSubdirectory("eventlog", false) / "Application.log", text);
+    // No log yet reads as no events.
+    (void)qvnx::base::ReadWholeFile(qvnx::base::RootSubdirectory("eventlog", false) / "Application.log", text);
     return text;
   }
 

@@ -60,7 +60,9 @@ class MtsOutBatchTest : public ExchangeTest {
               S_OK);
     EXPECT_EQ(original->SaveChanges(mapi::KEEP_OPEN_READWRITE), S_OK);
     EXPECT_EQ(attachment->SaveChanges(mapi::KEEP_OPEN_READWRITE), S_OK);
-    if (!rows.empty()) EXPECT_EQ(envelope->ModifyRecipients(0, rows), S_OK);
+    if (!rows.empty()) {
+      EXPECT_EQ(envelope->ModifyRecipients(0, rows), S_OK);
+    }
     EXPECT_EQ(envelope->SaveChanges(mapi::KEEP_OPEN_READWRITE), S_OK);
     return envelope;
   }
@@ -132,7 +134,9 @@ TEST_F(MtsOutBatchTest, AnEnvelopeThatCannotBePagedIsAnsweredAndExplained) {
     const std::string events = Events().substr(eventsBefore);
     EXPECT_NE(events.find("The envelope \"Disk alarm\" from Ann cannot be paged: "), std::string::npos) << events;
     EXPECT_NE(events.find(c.event), std::string::npos) << events;
-    if (c.leftInMtsOut) ASSERT_EQ(mts_out_->DeleteMessages({id}, 0), S_OK);
+    if (c.leftInMtsOut) {
+      ASSERT_EQ(mts_out_->DeleteMessages({id}, 0), S_OK);
+    }
   }
 }
 

@@ -157,7 +157,7 @@ TEST_F(ReminderSenderTest, TheReminderTraceMasksTheDevicePassword) {
   manager_.SendRemindersPass();
   SetDebugMask(mask);
   std::string events;
-  qvnx::base::ReadWholeFile(root_.path() / "eventlog" / "Application.log", events);
+  ASSERT_TRUE(qvnx::base::ReadWholeFile(root_.path() / "eventlog" / "Application.log", events));
   EXPECT_NE(events.find("Sending outlook reminder to Pager Secret (A/SNPP:paging.example.com:444:0:1:user1::80/"),
             std::string::npos)
       << events;

@@ -81,7 +81,8 @@ class SnppEngineTest : public ::testing::Test {
   }
   std::string WorkFile(int32_t id) const {
     std::string text;
-    qvnx::base::ReadWholeFile((root_.path() / "work" / ("SRV" + std::to_string(id) + ".wrk")).string(), text);
+    // A work file not written (yet) reads as empty.
+    (void)qvnx::base::ReadWholeFile((root_.path() / "work" / ("SRV" + std::to_string(id) + ".wrk")).string(), text);
     return text;
   }
   // The engine's failure events (3000-3010), in order.
