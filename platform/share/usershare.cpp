@@ -1,18 +1,11 @@
 #include "platform/share/usershare.h"
 
-#include <errno.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <vector>
 
+#include "platform/base/quiet_program.h"
 #include "platform/base/win32_error.h"
 #include "platform/share/shares.h"
 #include "platform/share/unc_path.h"
-
-extern char** environ;
 
 namespace qvnx::share {
 
@@ -22,25 +15,9 @@ constexpr uint32_t kNotSupported = 50;
 
 // Runs "net" with `args` (no shell), its output discarded. The exit status, or -1 when it cannot run.
 int RunNet(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  std::string net = "net";
-  argv.push_back(net.data());
-  std::vector<std::string> copy = args;
-  for (std::string& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, "net", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::vector<std::string> command{"net"};
+  command.insert(command.end(), args.begin(), args.end());
+  return base::RunQuietProgram(command);
 }
 
 }  // namespace
