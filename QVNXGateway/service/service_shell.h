@@ -51,6 +51,9 @@ int WinMain(const std::vector<std::string>& args);
 // The verb of a first argument: leading "-" and "/" skipped, cut at the next "-" or "/"; empty when the
 // argument holds no text.
 std::string VerbOfArgument(const std::string& argument);
+// The program's clock: the system's, or, when QVNX_CLOCK_START holds a number of seconds since 1970,
+// one that starts there and runs at the real rate (tests that depend on the day of the week set it).
+void SetClockFromEnvironment();
 // The start delay: 15000 ms, or QVNX_START_DELAY_MS when it is set to a number.
 uint32_t StartDelayMs();
 // The pause in which the stopped service still dispatches its window messages before it reports

@@ -96,12 +96,24 @@ uint32_t MsFromEnvironment(const char* name, uint32_t fallback) {
 
 }  // namespace
 
+void SetClockFromEnvironment() {
+  const char* text = std::getenv("QVNX_CLOCK_START");
+  if (text == nullptr || *text == '\0') return;
+  size_t used = 0;
+  const uint32_t start = qvnx::base::StrToUL32(text, 10, &used);
+  if (used == 0 || start == 0) return;
+  // Never destroyed: threads may still read the time while the program exits.
+  static qvnx::sync::ScaledClock* clock = new qvnx::sync::ScaledClock(1, static_cast<time_t>(start));
+  qvnx::sync::SetClock(clock);
+}
+
 uint32_t StartDelayMs() { return MsFromEnvironment("QVNX_START_DELAY_MS", kStartDelayMs); }
 
 uint32_t FinalPumpMs() { return MsFromEnvironment("QVNX_FINAL_PAUSE_MS", kFinalPumpMs); }
 
 int WinMain(const std::vector<std::string>& args) {
   ReadDebugMask();
+  SetClockFromEnvironment();
   ShellTrace("In WinMain");
 
   if (!args.empty()) {

@@ -8,6 +8,7 @@
 #include "platform/eventlog/eventlog.h"
 #include "platform/registry/registry.h"
 #include "platform/service/service_control.h"
+#include "platform/sync/clock.h"
 
 namespace {
 
@@ -45,6 +46,17 @@ TEST(WinMainArguments, VerbsAndStartDelay) {
     if (had) ::setenv(d.variable, kept.c_str(), 1);
     else ::unsetenv(d.variable);
   }
+}
+
+TEST(WinMainArguments, TheClockStartsWhereTheEnvironmentSays) {
+  ::setenv("QVNX_CLOCK_START", "1000000000", 1);
+  SetClockFromEnvironment();
+  const time_t now = qvnx::sync::Now();
+  ::unsetenv("QVNX_CLOCK_START");
+  qvnx::sync::SetClock(nullptr);
+  EXPECT_GE(now, 1000000000);
+  EXPECT_LT(now, 1000000000 + 600) << "the clock runs at the real rate from its start";
+  EXPECT_GT(qvnx::sync::Now(), 1700000000) << "back on the system's clock";
 }
 
 std::string ServiceValue(const std::string& service, const char* name) {

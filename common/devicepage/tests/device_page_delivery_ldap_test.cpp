@@ -1,7 +1,7 @@
 // A device made on the device page reaching the running connector: the contact is created as the
 // new-device dialog creates it, the page fills it (a provider's SNPP entry, a PIN, Monday to Friday
 // 8 to 18) and saves it; the saved texts read back with the service's readers; the connector program
-// (run in a time zone chosen for the local hour) does not page it at 21:00, when the message comes
+// (its clock set to a Wednesday, run in a time zone chosen for the local hour) does not page it at 21:00, when the message comes
 // back as not delivered (the connector's default without automatic resubmission), and pages it
 // through a loopback SNPP server at noon.
 
@@ -61,33 +61,37 @@ std::string ZoneForLocalHour(time_t utc_now, int hour) {
   return "";
 }
 
-class ScopedZone {
+// Sets the environment variable `name` (and reads the zone again, for TZ) while it lives.
+class ScopedVariable {
  public:
-  explicit ScopedZone(const std::string& zone) {
-    const char* old = std::getenv("TZ");
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    const char* old = std::getenv(name);
     if (old != nullptr) previous_ = old;
     had_ = old != nullptr;
-    ::setenv("TZ", zone.c_str(), 1);
+    ::setenv(name, value.c_str(), 1);
     ::tzset();
   }
-  ~ScopedZone() {
+  ~ScopedVariable() {
     if (had_) {
-      ::setenv("TZ", previous_.c_str(), 1);
+      ::setenv(name_, previous_.c_str(), 1);
     } else {
-      ::unsetenv("TZ");
+      ::unsetenv(name_);
     }
     ::tzset();
   }
 
  private:
+  const char* name_;
   std::string previous_;
   bool had_ = false;
 };
 
-bool LocalWeekday(time_t t) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return tm.tm_wday != 0 && tm.tm_wday != 6;
+// The last Wednesday (UTC) at the time of day of `t`: its noon in any zone from -12 to +14 falls on a
+// Tuesday, Wednesday or Thursday, so the device's weekday hours apply every day the test runs.
+time_t WednesdayAt(time_t t) {
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  return t - static_cast<time_t>(((utc.tm_wday - 3 + 7) % 7) * 86400);
 }
 
 class DevicePageDelivery : public ex::ConnectorFixture {
@@ -150,10 +154,10 @@ class DevicePageDelivery : public ex::ConnectorFixture {
     return found;
   }
 
-  // Runs the connector in `zone` until `done`, after `send` ran, then stops it.
-  static void RunConnector(const std::string& zone, const std::function<void()>& send,
-                           const std::function<bool()>& done) {
-    ScopedZone local(zone);
+  // Runs the connector in `zone`, its clock starting at `now_`, until `done`, after `send` ran, then stops it.
+  void RunConnector(const std::string& zone, const std::function<void()>& send, const std::function<bool()>& done) {
+    ScopedVariable local("TZ", zone);
+    ScopedVariable clock("QVNX_CLOCK_START", std::to_string(now_));
     ex::RunConnectorUntil(send, done);
   }
 
@@ -162,6 +166,7 @@ class DevicePageDelivery : public ex::ConnectorFixture {
   }
 
   SnppTestServer snpp_;
+  const time_t now_ = WednesdayAt(std::time(nullptr));
 };
 
 TEST_F(DevicePageDelivery, TheSavedDeviceIsPagedWithinItsHoursAndHeldOutsideThem) {
@@ -196,11 +201,11 @@ TEST_F(DevicePageDelivery, TheSavedDeviceIsPagedWithinItsHoursAndHeldOutsideThem
   EXPECT_EQ(fields.PinList, "5551234");
   EXPECT_EQ(call.Address, entry);
 
-  const time_t now = std::time(nullptr);
+  const time_t now = now_;
   {
-    ScopedZone evening(ZoneForLocalHour(now, 21));
+    ScopedVariable evening("TZ", ZoneForLocalHour(now, 21));
     EXPECT_FALSE(local_hours::IsAllowed(now, fields.WeekdayHours, fields.WeekendHours)) << "held at 21:00";
-    ScopedZone night(ZoneForLocalHour(now, 3));
+    ScopedVariable night("TZ", ZoneForLocalHour(now, 3));
     EXPECT_FALSE(local_hours::IsAllowed(now, fields.WeekdayHours, fields.WeekendHours)) << "held at 3:00";
   }
 
@@ -213,8 +218,7 @@ TEST_F(DevicePageDelivery, TheSavedDeviceIsPagedWithinItsHoursAndHeldOutsideThem
   // Where it is noon now, the connector pages the device.
   const std::string noon = ZoneForLocalHour(now, 12);
   {
-    ScopedZone zone(noon);
-    if (!LocalWeekday(now)) GTEST_SKIP() << "no zone puts today's noon on a weekday";
+    ScopedVariable zone("TZ", noon);
     ASSERT_TRUE(local_hours::IsAllowed(now, fields.WeekdayHours, fields.WeekendHours));
   }
   // The connector is stopped only once the connection has ended, so the page is never cut off by the stop.
