@@ -24,6 +24,7 @@
 #include "platform/base/win32_error.h"
 #include "platform/registry/registry.h"
 #include "platform/rpc/rpc_errors.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -255,9 +256,17 @@ TEST(ConnectorLogon, TheLocalServerListensOnlyWhileTheServiceCanTakeMessages) {
     std::lock_guard<std::mutex> g(mu);
     return results[S_OK];
   };
-  for (int i = 0; i < 2000 && taken() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  auto calls = [&] {
+    std::lock_guard<std::mutex> g(mu);
+    int n = 0;
+    for (const auto& [hr, count] : results) n += count;
+    return n;
+  };
+  EXPECT_TRUE(qvnx::testing::WaitUntil(10000, [&] { return taken() > 0; }));
   run.Stop();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Calls made after the stop find no server: let a few of them end before the client gives up.
+  const int stoppedAt = calls();
+  EXPECT_TRUE(qvnx::testing::WaitUntil(10000, [&] { return calls() >= stoppedAt + 3; }));
   done.store(true);
   caller.join();
 

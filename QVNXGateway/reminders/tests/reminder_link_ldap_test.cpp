@@ -5,9 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "QVNXGateway/com/class_factories.h"
@@ -24,6 +23,7 @@
 #include "platform/net/tls_settings.h"
 #include "platform/registry/registry.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/slapd_fixture.h"
 #include "tests/support/test_certificates.h"
 
@@ -88,14 +88,7 @@ class ReminderLinkTest : public qvnx::testing::SlapdFixture {
   }
 
   // Waits (real time, up to 30 s) until `done` holds.
-  template <class Done>
-  static bool WaitUntil(Done done) {
-    for (int i = 0; i < 6000; ++i) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-  }
+  static bool WaitUntil(const std::function<bool()>& done) { return qvnx::testing::WaitUntil(30000, done); }
 
   size_t TraceCount(const std::string& prefix) {
     size_t n = 0;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "QVNXGateway/config/configuration.h"
@@ -15,6 +14,7 @@
 #include "platform/base/win32_error.h"
 #include "platform/eventlog/eventlog.h"
 #include "platform/registry/registry.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/temp_root.h"
 
 namespace {
@@ -83,10 +83,9 @@ TEST_F(ReminderManagerTest, ThreadsRunUntilTheStopAndOneScanRunsAtATime) {
       delete running;
       stopped.store(true);
     });
-    for (int i = 0; i < 1000 && IndexOf(Traces(), "Reminder Messaging Stopping") < 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(qvnx::testing::WaitUntil(10000, [this] { return IndexOf(Traces(), "Reminder Messaging Stopping") >= 0; }));
+    // The scan cannot end while this lock is held, so a stop that waits for it is still running; a stop
+    // that does not wait shows below, where the manager's end comes before the scan's.
     EXPECT_FALSE(stopped.load()) << "the stop did not wait for the scan";
   }
   stopper.join();
