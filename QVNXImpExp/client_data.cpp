@@ -131,19 +131,3 @@ std::string FormatDevicesDat(const CDeviceList& list) {
   }
   return out;
 }
-
-std::string GetNthPin(std::string pins, int n) {
-  for (size_t at; (at = pins.find("(126)")) != std::string::npos;) pins.replace(at, 5, "~");
-  for (int skip = 1; skip < n; ++skip) {
-    size_t tilde = pins.find('~');
-    if (pins.empty() || tilde == std::string::npos) break;
-    if (tilde + 1 == pins.size()) {
-      pins.clear();
-      break;
-    }
-    pins.erase(0, tilde + 1);
-  }
-  size_t tilde = pins.find('~');
-  if (!pins.empty() && tilde != std::string::npos) pins.resize(tilde);
-  return pins;
-}

@@ -98,7 +98,3 @@ class CDeviceList {
 // The file texts.
 std::string FormatServiceProvidersDat(const CServiceProviderList& list);
 std::string FormatDevicesDat(const CDeviceList& list);
-
-// The n-th PIN (from 1) of a PIN list: "(126)" read as "~"; a list with fewer PINs gives its last one;
-// a "~" at the end gives an empty PIN from there on.
-std::string GetNthPin(std::string pins, int n);

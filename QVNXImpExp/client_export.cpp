@@ -34,7 +34,7 @@ void FillDevice(const device::DeviceRecord& record, const CServiceProviderList& 
   std::string pins = record.Pins;
   device::UnscramblePin(pins);
   std::string* byProtocol[] = {&d.PinTap, &d.PinSnpp, &d.PinWctp, &d.PinSmpp, &d.PinSmtp};
-  for (int n = 1; n <= 5; ++n) *byProtocol[n - 1] = GetNthPin(pins, n);
+  for (int n = 1; n <= 5; ++n) *byProtocol[n - 1] = device::PickPin(pins, n);
   d.SendCounter = (device::ReadDecimal(record.Features) & device::kSendCounter) != 0;
   d.Counter = device::ReadDecimal(record.Counter);
   if (const ServiceProviderRecord* provider = providers.FindByName(record.Service)) {

@@ -11,25 +11,6 @@ Guid G(uint8_t first) {
   return g;
 }
 
-TEST(GetNthPin, ThePinOfEachProtocol) {
-  struct Case {
-    std::string pins;
-    std::array<std::string, 5> want;
-  };
-  const Case cases[] = {
-      {"111~222~333", {"111", "222", "333", "333", "333"}},
-      {"111", {"111", "111", "111", "111", "111"}},
-      {"111~~333", {"111", "", "333", "333", "333"}},
-      {"111~", {"111", "", "", "", ""}},
-      {"~222", {"", "222", "222", "222", "222"}},
-      {"1(126)2(126)3(126)4(126)5(126)6", {"1", "2", "3", "4", "5"}},
-      {"", {"", "", "", "", ""}},
-  };
-  for (const Case& c : cases) {
-    for (int n = 1; n <= 5; ++n) EXPECT_EQ(GetNthPin(c.pins, n), c.want[n - 1]) << c.pins << " n=" << n;
-  }
-}
-
 TEST(GuidText, RegistryFormFromTheMemoryLayout) {
   EXPECT_EQ(GuidText(G(0)), "{03020100-0504-0706-0809-0A0B0C0D0E0F}");
   Guid g = NewRandomGuid();
