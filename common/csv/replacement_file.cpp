@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/base/files.h"
+
 ReplacementFile::ReplacementFile(std::filesystem::path target, unsigned mode)
     : target_(std::move(target)), mode_(mode) {}
 
@@ -31,15 +33,7 @@ bool ReplacementFile::Open() {
 
 bool ReplacementFile::Append(std::string_view data) {
   if (fd_ < 0) return false;
-  while (!data.empty()) {
-    ssize_t n = ::write(fd_, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail();
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
+  return qvnx::base::WriteAll(fd_, data) || Fail();
 }
 
 bool ReplacementFile::Close() {
@@ -54,5 +48,6 @@ bool ReplacementFile::Rename() {
   if (temp_.empty() || fd_ >= 0) return false;
   if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail();
   renamed_ = true;
+  qvnx::base::SyncDirectory(target_.parent_path());  // so that the rename lasts a crash
   return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A file that replaces another as a whole: written to a temp file beside the target, then flushed and
-// renamed over it, so the target is either the old file or the complete new one, never half of one.
+// renamed over it, the directory synced after, so the target is either the old file or the complete new
+// one, never half of one, also after a crash.
 // Destroying an object that was not renamed removes the temp file and leaves the target alone.
 //
 // The device list exports and the utility's output files (Pagers.dat, ServiceProviders.dat, Devices.dat) are
@@ -24,7 +25,7 @@ class ReplacementFile {
   bool Append(std::string_view data);
   // Flushes the data to disk and closes the temp file.
   bool Close();
-  // Renames the closed temp file over the target.
+  // Renames the closed temp file over the target and syncs its directory.
   bool Rename();
   // Close() and Rename().
   bool Commit() { return Close() && Rename(); }
