@@ -113,9 +113,9 @@ function(qvnx_glob_tests prefix dir)
 endfunction()
 
 # qvnx_add_snapin(NAME [SOURCE_DIRS dir...] [DEPS ...]): a snap-in library. NAME_core is a static
-# library of the folder's *.cpp (and those of the SOURCE_DIRS below it) but exports.cpp, tested
-# in-process; the plugin libNAME.so is exports.cpp over it and exports only the four in-process server
-# functions (everything else is hidden, so the console's and the plugin's copies of the shared code
+# library of the folder's *.cpp (and those of the SOURCE_DIRS below it) but plugin_exports.cpp, tested
+# in-process; the plugin libNAME.so is plugin_exports.cpp over it and exports only the four in-process
+# server functions (everything else is hidden, so the console's and the plugin's copies of the shared code
 # never mix).
 function(qvnx_add_snapin name)
   cmake_parse_arguments(ARG "" "" "SOURCE_DIRS;DEPS" ${ARGN})
@@ -124,14 +124,14 @@ function(qvnx_add_snapin name)
     list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${globs})
-  list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/exports.cpp)
+  list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/plugin_exports.cpp)
   add_library(${name}_core STATIC ${sources})
   target_include_directories(${name}_core PUBLIC ${QVNX_SOURCE_ROOT})
   target_link_libraries(${name}_core PUBLIC ${ARG_DEPS} qvnx_common qvnx_platform qvnx_console_runtime
                         ${CMAKE_DL_LIBS})
   set_target_properties(${name}_core PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
-  add_library(${name} MODULE ${CMAKE_CURRENT_SOURCE_DIR}/exports.cpp)
+  add_library(${name} MODULE ${CMAKE_CURRENT_SOURCE_DIR}/plugin_exports.cpp)
   target_link_libraries(${name} PRIVATE ${name}_core)
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
                                            OUTPUT_NAME ${name} PREFIX lib)

@@ -1,7 +1,7 @@
 #pragma once
 // The four exports of a snap-in library (the only symbols a plugin exports). Each library describes
 // itself in one SnapinLibrary table -- its two creatable classes and its registration steps -- and
-// expands QVNX_SNAPIN_EXPORTS(table) once, in its exports.cpp; the bodies are the same for every
+// expands QVNX_SNAPIN_EXPORTS(table) once, in its plugin_exports.cpp; the bodies are the same for every
 // library.
 
 #include <new>

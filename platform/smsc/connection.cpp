@@ -115,13 +115,13 @@ uint32_t Connection::ReadLoop() {
   std::string buffer;
   while (!closing_.load()) {
     switch (socket_.Read(&buffer, kReadWaitMs)) {
-      case TcpSocket::ReadResult::kNothing:
+      case KitSocket::ReadResult::kNothing:
         continue;
-      case TcpSocket::ReadResult::kClosed:
+      case KitSocket::ReadResult::kClosed:
         return kSxErrPeerClosed;
-      case TcpSocket::ReadResult::kError:
+      case KitSocket::ReadResult::kError:
         return kSxErrSocket;
-      case TcpSocket::ReadResult::kData: {
+      case KitSocket::ReadResult::kData: {
         uint32_t why = kSxSuccess;
         if (!TakePdus(&buffer, &why)) return why;
         break;

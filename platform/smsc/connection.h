@@ -20,7 +20,7 @@
 #include "platform/smsc/kit_config.h"
 #include "platform/smsc/pdu_log.h"
 #include "platform/smsc/smsc.h"
-#include "platform/smsc/tcp_socket.h"
+#include "platform/smsc/kit_socket.h"
 #include "platform/sync/thread.h"
 
 namespace qvnx::smsc {
@@ -100,7 +100,7 @@ class Connection {
   const SxCallback callback_;
   ConnectionOwner* const owner_;
 
-  TcpSocket socket_;
+  KitSocket socket_;
   std::atomic<bool> up_{false};        // connected and not yet ended: sx_send allowed
   std::atomic<bool> closing_{false};   // a close was requested
   std::atomic<uint16_t> local_port_{0};

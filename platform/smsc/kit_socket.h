@@ -15,11 +15,11 @@
 
 namespace qvnx::smsc {
 
-class TcpSocket {
+class KitSocket {
  public:
-  TcpSocket() = default;
-  TcpSocket(const TcpSocket&) = delete;
-  TcpSocket& operator=(const TcpSocket&) = delete;
+  KitSocket() = default;
+  KitSocket(const KitSocket&) = delete;
+  KitSocket& operator=(const KitSocket&) = delete;
 
   // Resolves `host` and connects to the first address that answers within `timeout_ms` in all.
   // kSxSuccess, kSxErrHostNotFound, kSxErrRefused, kSxErrConnectTimeout, kSxErrSocket; kSxErrSocket

@@ -1,4 +1,4 @@
-#include "platform/smsc/tcp_socket.h"
+#include "platform/smsc/kit_socket.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -30,7 +30,7 @@ uint32_t ConnectFailure(uint32_t wsa_error) { return wsa_error == net::WSAECONNR
 
 }  // namespace
 
-uint32_t TcpSocket::ConnectOne(const net::SocketAddress& address, uint64_t deadline, const std::atomic<bool>& cancel) {
+uint32_t KitSocket::ConnectOne(const net::SocketAddress& address, uint64_t deadline, const std::atomic<bool>& cancel) {
   if (socket_.Create(address.family()) != 0) return kSxErrSocket;
   uint32_t rc = socket_.StartConnect(address);
   while (rc == net::WSAEWOULDBLOCK) {
@@ -58,7 +58,7 @@ uint32_t TcpSocket::ConnectOne(const net::SocketAddress& address, uint64_t deadl
   return kSxSuccess;
 }
 
-uint32_t TcpSocket::Connect(const std::string& host, uint16_t port, uint32_t timeout_ms,
+uint32_t KitSocket::Connect(const std::string& host, uint16_t port, uint32_t timeout_ms,
                             const std::atomic<bool>& cancel) {
   Close();
   uint64_t deadline = NowMs() + timeout_ms;
@@ -72,7 +72,7 @@ uint32_t TcpSocket::Connect(const std::string& host, uint16_t port, uint32_t tim
   return rc;
 }
 
-uint32_t TcpSocket::Send(std::string_view data, uint32_t timeout_ms) {
+uint32_t KitSocket::Send(std::string_view data, uint32_t timeout_ms) {
   uint64_t deadline = NowMs() + timeout_ms;
   while (!data.empty()) {
     uint32_t error = 0;
@@ -90,7 +90,7 @@ uint32_t TcpSocket::Send(std::string_view data, uint32_t timeout_ms) {
   return kSxSuccess;
 }
 
-TcpSocket::ReadResult TcpSocket::Read(std::string* buffer, uint32_t wait_ms) {
+KitSocket::ReadResult KitSocket::Read(std::string* buffer, uint32_t wait_ms) {
   if (!socket_.IsOpen()) return ReadResult::kError;
   char chunk[4096];
   uint32_t error = 0;
@@ -104,8 +104,8 @@ TcpSocket::ReadResult TcpSocket::Read(std::string* buffer, uint32_t wait_ms) {
   return error == net::WSAECONNRESET ? ReadResult::kClosed : ReadResult::kError;
 }
 
-void TcpSocket::Shutdown() { socket_.Shutdown(); }
+void KitSocket::Shutdown() { socket_.Shutdown(); }
 
-void TcpSocket::Close() { socket_.Close(); }
+void KitSocket::Close() { socket_.Close(); }
 
 }  // namespace qvnx::smsc
