@@ -39,8 +39,9 @@ void CComponentData::ShowError(uint32_t code, const std::string& message) const 
     return;
   }
   int result = 0;
-  console->MessageBox(qvnx::console::AnsiToWide(text).c_str(), qvnx::console::AnsiToWide(kErrorCaption).c_str(), style,
-                      &result);
+  // The error box is the last step: when even it cannot be shown there is no one left to tell.
+  (void)console->MessageBox(qvnx::console::AnsiToWide(text).c_str(), qvnx::console::AnsiToWide(kErrorCaption).c_str(),
+                            style, &result);
 }
 
 void CComponentData::CreateDeviceContact(IDataObject* data) {
@@ -104,7 +105,7 @@ void CComponentData::ShowDevicePropertySheet(IDataObject* data) {
   if (SUCCEEDED(provider->CreatePropertySheet(title.c_str(), 1, 0, data, 0)) &&
       SUCCEEDED(provider->AddPrimaryPages(static_cast<IComponentData*>(this), 1, 0, 0)) &&
       SUCCEEDED(provider->AddExtensionPages())) {
-    provider->Show(0, 0);
+    (void)provider->Show(0, 0);  // fails only without pages, and the primary pages were just added
   }
   provider->Release();
 }
