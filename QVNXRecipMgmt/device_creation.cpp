@@ -91,7 +91,8 @@ void CComponentData::CreateDeviceContact(IDataObject* data) {
   Pending() = PendingContact{PathOnServerOf(container_path_, info.object_dn), dialog.m_displayName};
   ShowDevicePropertySheet(data);
   // The console's refresh, so the new contact shows in the container's list.
-  if (console_ != nullptr) console_->UpdateAllViews(nullptr, 0, 0);
+  // A refresh that fails leaves the list until the next one; the contact is created either way.
+  if (console_ != nullptr) (void)console_->UpdateAllViews(nullptr, 0, 0);
 }
 
 void CComponentData::ShowDevicePropertySheet(IDataObject* data) {

@@ -625,9 +625,10 @@ void ConsoleCore::Shutdown() {
   selected_ = 0;
   result_owner_ = nullptr;
   for (auto& snapin : snapins_) {
-    if (snapin->component) snapin->component->Destroy(0);
+    // Shutting down: a snap-in's answer changes nothing, its references are dropped next.
+    if (snapin->component) (void)snapin->component->Destroy(0);
     snapin->component.attach(nullptr);
-    if (snapin->data) snapin->data->Destroy();
+    if (snapin->data) (void)snapin->data->Destroy();
     snapin->data.attach(nullptr);
     snapin->site->Detach();
     snapin->site->Release();

@@ -33,7 +33,8 @@ HRESULT SheetProvider::CreatePropertySheet(LPCOLESTR title, BOOL property_sheet,
   data_.reset(data);
   primary_ = std::make_shared<ComPtr<IComponentData>>();
   model_ = std::make_unique<PropertySheetModel>(title_, [primary = primary_](LPARAM param) {
-    if (*primary) (*primary)->Notify(nullptr, MMCN_PROPERTY_CHANGE, 0, param);
+    // The change is reported; what the snap-in does with it is its own affair.
+    if (*primary) (void)(*primary)->Notify(nullptr, MMCN_PROPERTY_CHANGE, 0, param);
   });
   return S_OK;
 }
