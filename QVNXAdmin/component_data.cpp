@@ -33,8 +33,13 @@ CComponentData::~CComponentData() = default;
 
 HRESULT CComponentData::Initialize(IUnknown* console) {
   if (console == nullptr) return E_POINTER;
-  console->QueryInterface(IID_IConsoleNameSpace, reinterpret_cast<void**>(&name_space_));
-  console->QueryInterface(IID_IConsole, reinterpret_cast<void**>(&console_));
+  // Without both interfaces the snap-in can neither add nodes nor show messages: refuse the console.
+  HRESULT hr = console->QueryInterface(IID_IConsoleNameSpace, reinterpret_cast<void**>(&name_space_));
+  if (SUCCEEDED(hr)) hr = console->QueryInterface(IID_IConsole, reinterpret_cast<void**>(&console_));
+  if (FAILED(hr)) {
+    SafeRelease(name_space_);
+    return hr;
+  }
   if (console_ != nullptr) {
     IImageList* images = nullptr;
     if (SUCCEEDED(console_->QueryScopeImageList(&images)) && images != nullptr) {
@@ -93,7 +98,8 @@ void CComponentData::InsertGatewayNode(const std::string& ads_path, HSCOPEITEM p
   item.lParam = node->GetCookie();
   item.relativeID = parent;
   nodes_.push_back(std::move(node));
-  if (name_space_ != nullptr) name_space_->InsertItem(&item);
+  // A node the console refuses is just not shown; it is freed with the others.
+  if (name_space_ != nullptr) (void)name_space_->InsertItem(&item);
 }
 
 HRESULT CComponentData::Destroy() {

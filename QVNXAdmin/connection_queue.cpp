@@ -141,7 +141,7 @@ void CGWNode::RefreshQueue(IConsole* console) {
   if (FAILED(hr = calls->Snapshot()) || FAILED(hr = calls->GetCount(&count))) {
     return ReportFailedCall(computer, "give its connection queue", hr);
   }
-  result->DeleteAllRsltItems();
+  (void)result->DeleteAllRsltItems();  // the console's own list: clearing it does not fail
   ClearRows();
   for (int32_t i = 0; i < count; ++i) {
     auto row = std::make_unique<QueueItem>();
@@ -156,7 +156,7 @@ void CGWNode::RefreshQueue(IConsole* console) {
     item.nImage = row->port.empty() ? 1 : 2;
     item.lParam = id;
     rows_.push_back(std::move(row));
-    result->InsertItem(&item);
+    (void)result->InsertItem(&item);  // a row the console refuses is only not shown
   }
 }
 

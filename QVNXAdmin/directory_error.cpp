@@ -27,7 +27,8 @@ int ShowDirectoryError(uint32_t code, const std::string& operation, const char* 
   const std::u16string text = qvnx::console::AnsiToWide(message);
   const std::u16string title = qvnx::console::AnsiToWide(kAdminCaption);
   int result = 0;
-  Console()->MessageBox(text.c_str(), title.c_str(), style, &result);
+  // A box the console cannot show answers 0 (no button), which the callers read as no answer.
+  (void)Console()->MessageBox(text.c_str(), title.c_str(), style, &result);
   return result;
 }
 

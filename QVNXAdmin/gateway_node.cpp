@@ -125,7 +125,7 @@ void CGWNode::ViewStatistics() { statistics::ShowStatisticsDialog(nullptr, nullp
 HRESULT CGWNode::OnSelect(IConsole* console, BOOL, BOOL) {
   IConsoleVerb* verbs = nullptr;
   if (console != nullptr && SUCCEEDED(console->QueryConsoleVerb(&verbs)) && verbs != nullptr) {
-    verbs->SetVerbState(MMC_VERB_PROPERTIES, ENABLED, 1);
+    (void)verbs->SetVerbState(MMC_VERB_PROPERTIES, ENABLED, 1);  // only enables the menu entry
     verbs->Release();
   }
   return S_OK;

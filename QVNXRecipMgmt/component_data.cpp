@@ -34,8 +34,13 @@ HRESULT CComponentData::Initialize(IUnknown* console) {
   if (console == nullptr) return E_POINTER;
   SafeRelease(name_space_);
   SafeRelease(console_);
-  console->QueryInterface(IID_IConsoleNameSpace, reinterpret_cast<void**>(&name_space_));
-  console->QueryInterface(IID_IConsole, reinterpret_cast<void**>(&console_));
+  // Without both interfaces the snap-in can neither add nodes nor show messages: refuse the console.
+  HRESULT hr = console->QueryInterface(IID_IConsoleNameSpace, reinterpret_cast<void**>(&name_space_));
+  if (SUCCEEDED(hr)) hr = console->QueryInterface(IID_IConsole, reinterpret_cast<void**>(&console_));
+  if (FAILED(hr)) {
+    SafeRelease(name_space_);
+    return hr;
+  }
   Console() = console_;
   return S_OK;
 }

@@ -39,8 +39,9 @@ void CComponentData::ShowError(uint32_t code, const std::string& message) const 
     return;
   }
   int result = 0;
-  console->MessageBox(qvnx::console::AnsiToWide(text).c_str(), qvnx::console::AnsiToWide(kErrorCaption).c_str(), style,
-                      &result);
+  // The error box is the last step: when even it cannot be shown there is no one left to tell.
+  (void)console->MessageBox(qvnx::console::AnsiToWide(text).c_str(), qvnx::console::AnsiToWide(kErrorCaption).c_str(),
+                            style, &result);
 }
 
 void CComponentData::CreateDeviceContact(IDataObject* data) {
@@ -90,7 +91,8 @@ void CComponentData::CreateDeviceContact(IDataObject* data) {
   Pending() = PendingContact{PathOnServerOf(container_path_, info.object_dn), dialog.m_displayName};
   ShowDevicePropertySheet(data);
   // The console's refresh, so the new contact shows in the container's list.
-  if (console_ != nullptr) console_->UpdateAllViews(nullptr, 0, 0);
+  // A refresh that fails leaves the list until the next one; the contact is created either way.
+  if (console_ != nullptr) (void)console_->UpdateAllViews(nullptr, 0, 0);
 }
 
 void CComponentData::ShowDevicePropertySheet(IDataObject* data) {
@@ -104,7 +106,7 @@ void CComponentData::ShowDevicePropertySheet(IDataObject* data) {
   if (SUCCEEDED(provider->CreatePropertySheet(title.c_str(), 1, 0, data, 0)) &&
       SUCCEEDED(provider->AddPrimaryPages(static_cast<IComponentData*>(this), 1, 0, 0)) &&
       SUCCEEDED(provider->AddExtensionPages())) {
-    provider->Show(0, 0);
+    (void)provider->Show(0, 0);  // fails only without pages, and the primary pages were just added
   }
   provider->Release();
 }

@@ -64,7 +64,8 @@ void CDlgNewPager::OnControlChanged(int id) {
 
 void CDlgNewPager::OnCommand(int id) {
   if (id != IDC_HELP) return;
-  MMCPropertyHelp(qvnx::console::AnsiToWide(kNewPagerHelpTopic).c_str());
+  // Help that cannot open leaves the page as it was.
+  (void)MMCPropertyHelp(qvnx::console::AnsiToWide(kNewPagerHelpTopic).c_str());
 }
 
 void CDlgNewPager::OnOK() {

@@ -28,7 +28,8 @@ bool ConnectorPage::OnApply() {
     *context_.restart_warning_shown = true;
     QvnxMessageBox(kAdminCaption, kRestartWarning, MB_ICONEXCLAMATION | MB_OK);
   }
-  MMCPropertyChangeNotify(context_.notify_handle, static_cast<LPARAM>(context_.node));
+  // A handle already freed (the node gone) has no one to tell; the values are saved either way.
+  (void)MMCPropertyChangeNotify(context_.notify_handle, static_cast<LPARAM>(context_.node));
   SetModified(false);
   return true;
 }

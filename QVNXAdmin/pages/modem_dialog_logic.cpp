@@ -106,7 +106,8 @@ void ModemDialogLogic::OnControlEvent(int id, ControlEvent event) {
   } else if (id == IDC_MODEM_PORT && event == ControlEvent::kSelChanged) {
     UpdateOk();
   } else if (id == IDC_MODEM_HELP && event == ControlEvent::kClicked) {
-    MMCPropertyHelp(qvnx::console::AnsiToWide(kHelpTopic).c_str());
+    // Help that cannot open leaves the page as it was.
+    (void)MMCPropertyHelp(qvnx::console::AnsiToWide(kHelpTopic).c_str());
   }
 }
 

@@ -65,7 +65,7 @@ class DeviceWriter {
   void SetAddresses(const std::string& address) {
     size_t colon = address.find(':');
     const std::string prefix = colon != std::string::npos && colon > 0 ? address.substr(0, colon + 1) : "PAGE:";
-    object_.GetInfo();
+    (void)object_.GetInfo();  // a failure shows as the GetEx failure below, which is reported
     std::vector<dir::Value> values;
     if (FAILED(object_.GetEx("proxyAddresses", values))) {
       Check(object_.Put("proxyAddresses", dir::Value::String(address)),
@@ -89,7 +89,7 @@ class DeviceWriter {
       Check(object_.PutEx(dir::PropertyOp::kUpdate, "proxyAddresses", kept),
             "set the Email proxy address for the object " + path_ + ".  The proxyAddresses property could not be written.",
             advice::kAddressNotCorrect);
-      object_.SetInfo();  // a failure here is reported with the targetAddress commit, which sends it again
+      (void)object_.SetInfo();  // a failure here is reported with the targetAddress commit, which sends it again
     }
     Check(object_.Put("targetAddress", dir::Value::String(address)),
           "set the Email address for the object " + path_ + ".  The targetAddress property could not be written.",

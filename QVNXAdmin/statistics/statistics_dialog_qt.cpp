@@ -71,7 +71,8 @@ QtStatisticsDialog::QtStatisticsDialog(QWidget* parent, qvnx::console::Prompter&
   connect(reset_, &QPushButton::clicked, this, [this] { Reset(); });
   connect(help, &QPushButton::clicked, this, [] {
     const std::u16string topic = qvnx::console::AnsiToWide(kStatisticsHelpTopic);
-    MMCPropertyHelp(topic.c_str());
+    // Help that cannot open leaves the page as it was.
+    (void)MMCPropertyHelp(topic.c_str());
   });
   connect(list_, &QTableWidget::cellClicked, this, [this](int, int) {
     logic_.OnListClick();

@@ -167,7 +167,18 @@ TEST(ComponentData, DelegatesToTheNodeOrAnswersSFalse) {
   item.lParam = node.GetCookie();
   EXPECT_EQ(cd.p->GetDisplayInfo(&item), S_FALSE);
   EXPECT_EQ(WideToAnsi(WideView(item.displayname)), "Node %s") << "a % in a name is shown as it is";
-  cd.p->Destroy();
+  EXPECT_EQ(cd.p->Destroy(), S_OK);
+}
+
+TEST(ComponentData, RefusesAConsoleWithoutItsInterfaces) {
+  struct NoInterfaces : IUnknown {
+    HRESULT QueryInterface(const IID&, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+  } console;
+  Held<IComponentData> cd;
+  ASSERT_EQ((new CComponentData)->QueryInterface(IID_IComponentData, reinterpret_cast<void**>(&cd.p)), S_OK);
+  EXPECT_EQ(cd.p->Initialize(&console), E_NOINTERFACE);
 }
 
 TEST(Component, TaskpadCallsFindTheNodeFromTheGroupText) {
@@ -218,8 +229,8 @@ TEST(Component, TaskpadCallsFindTheNodeFromTheGroupText) {
   pad->Release();
   Held<IDataObject> row = DataFor(node.GetCookie(), CCT_RESULT);
   EXPECT_EQ(c.p->Notify(row.p, MMCN_SELECT, 0, 0), S_FALSE);
-  c.p->Destroy(0);
-  cd.p->Destroy();
+  EXPECT_EQ(c.p->Destroy(0), S_OK);
+  EXPECT_EQ(cd.p->Destroy(), S_OK);
 }
 
 TEST(HelpFile, BesideTheRegisteredLibrary) {

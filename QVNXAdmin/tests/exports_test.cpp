@@ -74,11 +74,11 @@ TEST_F(Plugin, ClassObjectsAndTheirRefusals) {
 TEST_F(Plugin, ServerLockKeepsTheLibraryWithoutObjects) {
   IClassFactory* factory = nullptr;
   ASSERT_EQ(get_(CLSID_Snapin, IID_IUnknown, reinterpret_cast<void**>(&factory)), S_OK);
-  factory->LockServer(1);
+  ASSERT_EQ(factory->LockServer(1), S_OK);
   factory->Release();
   EXPECT_EQ(can_unload_(), S_FALSE) << "a server lock is held";
   ASSERT_EQ(get_(CLSID_Snapin, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
-  factory->LockServer(0);
+  ASSERT_EQ(factory->LockServer(0), S_OK);
   IComponentData* data = nullptr;
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_IComponentData, reinterpret_cast<void**>(&data)), S_OK);
   factory->Release();

@@ -30,7 +30,8 @@ const std::string kConnectorPath = "LDAP://" + kConnectorRdns + ",DC=quorvane,DC
 std::vector<dir::Value> Values(const char* attribute) {
   std::unique_ptr<dir::DirectoryObject> object;
   std::vector<dir::Value> values;
-  if (dir::OpenObject(kConnectorPath, object) == S_OK) object->GetEx(attribute, values);
+  // A missing attribute reads as no values, which the callers' expectations catch.
+  if (dir::OpenObject(kConnectorPath, object) == S_OK) (void)object->GetEx(attribute, values);
   return values;
 }
 

@@ -66,6 +66,17 @@ TEST(RecipMgmtComponentData, TheItemOnlyUnderNewOfContainersAndOrganizationalUni
   }
 }
 
+TEST(RecipMgmtComponentData, RefusesAConsoleWithoutItsInterfaces) {
+  struct NoInterfaces : IUnknown {
+    HRESULT QueryInterface(const IID&, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+  } console;
+  Snapin s;
+  EXPECT_EQ(s.data->Initialize(&console), E_NOINTERFACE);
+  EXPECT_EQ(LibraryConsole(), nullptr);
+}
+
 TEST(RecipMgmtComponentData, AContainerThatCannotBeBoundIsReportedBeforeTheDialog) {
   auto dir = std::make_shared<qvnx::directory::MemoryDirectory>();
   dir->SetNamingContexts("DC=quorvane,DC=test", "CN=Configuration,DC=quorvane,DC=test");

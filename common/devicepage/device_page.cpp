@@ -467,8 +467,9 @@ bool CProp::Confirm(const std::string& caption, const std::string& text) {
   const uint32_t style = MB_ICONQUESTION | MB_YESNO;
   if (owner_.console == nullptr) return QvnxMessageBox(caption.c_str(), text.c_str(), style) == IDYES;
   int result = 0;
-  owner_.console->MessageBox(qvnx::console::AnsiToWide(text).c_str(), qvnx::console::AnsiToWide(caption).c_str(),
-                             style, &result);
+  // A box that cannot be shown leaves `result` 0: read as No, the safe answer.
+  (void)owner_.console->MessageBox(qvnx::console::AnsiToWide(text).c_str(),
+                                   qvnx::console::AnsiToWide(caption).c_str(), style, &result);
   return result == IDYES;
 }
 
@@ -481,8 +482,9 @@ void CProp::ShowError(uint32_t code, const std::string& message, const char* adv
     return;
   }
   int result = 0;
-  owner_.console->MessageBox(qvnx::console::AnsiToWide(text).c_str(),
-                             qvnx::console::AnsiToWide(owner_.error_caption).c_str(), style, &result);
+  // The error was counted above; a box that cannot be shown has no one else to tell.
+  (void)owner_.console->MessageBox(qvnx::console::AnsiToWide(text).c_str(),
+                                   qvnx::console::AnsiToWide(owner_.error_caption).c_str(), style, &result);
 }
 
 void CProp::Trace(const std::string& line) { devicepage::Trace(owner_.event_source, trace_, line); }

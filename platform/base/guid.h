@@ -30,9 +30,9 @@ namespace qvnx::base {
 // The 38-character braced text, upper-case.
 std::string GuidToString(const GUID& guid);
 // Reads a braced text (either case). False, with `out` untouched, for anything else.
-bool ParseGuid(std::string_view text, GUID& out);
+[[nodiscard]] bool ParseGuid(std::string_view text, GUID& out);
 // The 16 bytes as Windows keeps a GUID in memory (Data1..Data3 little-endian, then Data4).
 std::string GuidBytes(const GUID& guid);
-bool GuidFromBytes(std::string_view bytes, GUID& out);
+[[nodiscard]] bool GuidFromBytes(std::string_view bytes, GUID& out);
 
 }  // namespace qvnx::base

@@ -64,7 +64,7 @@ void AppendHexByte(std::string& out, unsigned char byte, bool upper = false);
 std::string HexEncode(std::string_view bytes, bool upper = false);
 // The bytes of an even number of hexadecimal digits (either case); false (and `out` untouched) for
 // an odd count or any other character.
-bool HexDecode(std::string_view hex, std::string& out);
+[[nodiscard]] bool HexDecode(std::string_view hex, std::string& out);
 
 // Replaces every occurrence of `from` in `text`, left to right; replaced text is not searched again.
 // An empty `from` changes nothing.

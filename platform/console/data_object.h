@@ -51,8 +51,8 @@ void ReleaseStgMedium(STGMEDIUM* medium);
 class HGlobalWriter {
  public:
   explicit HGlobalWriter(HGLOBAL block) : block_(block) {}
-  HRESULT Write(const void* data, size_t size);
-  HRESULT WriteWide(std::u16string_view text);  // with its terminator
+  [[nodiscard]] HRESULT Write(const void* data, size_t size);
+  [[nodiscard]] HRESULT WriteWide(std::u16string_view text);  // with its terminator
 
  private:
   HGLOBAL block_;
@@ -61,13 +61,13 @@ class HGlobalWriter {
 
 class IDataObject : public IUnknown {
  public:
-  virtual HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) = 0;
-  virtual HRESULT GetDataHere(FORMATETC* format, STGMEDIUM* medium) = 0;
-  virtual HRESULT QueryGetData(FORMATETC* format) = 0;
-  virtual HRESULT GetCanonicalFormatEtc(FORMATETC* in, FORMATETC* out) = 0;
-  virtual HRESULT SetData(FORMATETC* format, STGMEDIUM* medium, BOOL release) = 0;
-  virtual HRESULT EnumFormatEtc(DWORD direction, void** enumerator) = 0;
-  virtual HRESULT DAdvise(FORMATETC* format, DWORD flags, void* sink, DWORD* connection) = 0;
-  virtual HRESULT DUnadvise(DWORD connection) = 0;
-  virtual HRESULT EnumDAdvise(void** enumerator) = 0;
+  [[nodiscard]] virtual HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) = 0;
+  [[nodiscard]] virtual HRESULT GetDataHere(FORMATETC* format, STGMEDIUM* medium) = 0;
+  [[nodiscard]] virtual HRESULT QueryGetData(FORMATETC* format) = 0;
+  [[nodiscard]] virtual HRESULT GetCanonicalFormatEtc(FORMATETC* in, FORMATETC* out) = 0;
+  [[nodiscard]] virtual HRESULT SetData(FORMATETC* format, STGMEDIUM* medium, BOOL release) = 0;
+  [[nodiscard]] virtual HRESULT EnumFormatEtc(DWORD direction, void** enumerator) = 0;
+  [[nodiscard]] virtual HRESULT DAdvise(FORMATETC* format, DWORD flags, void* sink, DWORD* connection) = 0;
+  [[nodiscard]] virtual HRESULT DUnadvise(DWORD connection) = 0;
+  [[nodiscard]] virtual HRESULT EnumDAdvise(void** enumerator) = 0;
 };

@@ -20,6 +20,6 @@ struct DsObject {
 
 std::vector<uint8_t> EncodeDsObjectNames(const GUID& name_space, const std::vector<DsObject>& objects);
 // False for a block that is too short or whose offsets point outside it.
-bool DecodeDsObjectNames(const std::vector<uint8_t>& block, std::vector<DsObject>& objects);
+[[nodiscard]] bool DecodeDsObjectNames(const std::vector<uint8_t>& block, std::vector<DsObject>& objects);
 
 }  // namespace qvnx::console

@@ -50,10 +50,10 @@ class ExtensionManager {
   // Makes an object of a registered class through its library's class factory. REGDB_E_CLASSNOTREG
   // when the class has no InprocServer32 path, CO_E_DLLNOTFOUND-like E_FAIL when the library cannot be
   // loaded or lacks its exports (the library's error says why), else the factory's answer.
-  HRESULT CreateInstance(const CLSID& clsid, const IID& iid, void** out);
+  [[nodiscard]] HRESULT CreateInstance(const CLSID& clsid, const IID& iid, void** out);
 
   // DllCanUnloadNow of the library that serves `clsid` (E_FAIL when it is not loaded).
-  HRESULT CanUnloadNow(const CLSID& clsid) const;
+  [[nodiscard]] HRESULT CanUnloadNow(const CLSID& clsid) const;
   // Unloads every loaded library that answers S_OK; returns how many were unloaded.
   int UnloadUnused();
 

@@ -169,141 +169,144 @@ inline constexpr IID IID_IPropertySheetProvider = {0xAE5BE5A2, 0xF2C0, 0x48B5, {
 class IImageList : public IUnknown {
  public:
   // Adds the images of a strip from index `start` on; pixels of colour `mask` are transparent.
-  virtual HRESULT ImageListSetStrip(HBITMAP small16, HBITMAP large32, LONG start, COLORREF mask) = 0;
+  [[nodiscard]] virtual HRESULT ImageListSetStrip(HBITMAP small16, HBITMAP large32, LONG start, COLORREF mask) = 0;
 };
 
 class IConsoleVerb : public IUnknown {
  public:
-  virtual HRESULT GetVerbState(MMC_CONSOLE_VERB verb, MMC_BUTTON_STATE state, BOOL* on) = 0;
-  virtual HRESULT SetVerbState(MMC_CONSOLE_VERB verb, MMC_BUTTON_STATE state, BOOL on) = 0;
+  [[nodiscard]] virtual HRESULT GetVerbState(MMC_CONSOLE_VERB verb, MMC_BUTTON_STATE state, BOOL* on) = 0;
+  [[nodiscard]] virtual HRESULT SetVerbState(MMC_CONSOLE_VERB verb, MMC_BUTTON_STATE state, BOOL on) = 0;
 };
 
 class IHeaderCtrl : public IUnknown {
  public:
-  virtual HRESULT InsertColumn(int col, LPCOLESTR title, int format, int width) = 0;
-  virtual HRESULT DeleteColumn(int col) = 0;
+  [[nodiscard]] virtual HRESULT InsertColumn(int col, LPCOLESTR title, int format, int width) = 0;
+  [[nodiscard]] virtual HRESULT DeleteColumn(int col) = 0;
 };
 
 class IResultData : public IUnknown {
  public:
-  virtual HRESULT InsertItem(RESULTDATAITEM* item) = 0;
-  virtual HRESULT DeleteAllRsltItems() = 0;
+  [[nodiscard]] virtual HRESULT InsertItem(RESULTDATAITEM* item) = 0;
+  [[nodiscard]] virtual HRESULT DeleteAllRsltItems() = 0;
 };
 
 class IConsole : public IUnknown {
  public:
-  virtual HRESULT SetHeader(IHeaderCtrl* header) = 0;
-  virtual HRESULT QueryScopeImageList(IImageList** out) = 0;
-  virtual HRESULT QueryResultImageList(IImageList** out) = 0;
-  virtual HRESULT UpdateAllViews(IDataObject* data, LPARAM arg, LONG_PTR hint) = 0;
+  [[nodiscard]] virtual HRESULT SetHeader(IHeaderCtrl* header) = 0;
+  [[nodiscard]] virtual HRESULT QueryScopeImageList(IImageList** out) = 0;
+  [[nodiscard]] virtual HRESULT QueryResultImageList(IImageList** out) = 0;
+  [[nodiscard]] virtual HRESULT UpdateAllViews(IDataObject* data, LPARAM arg, LONG_PTR hint) = 0;
   // Shows a modal box through the console's prompter; `result` gets the button (IDOK ...).
-  virtual HRESULT MessageBox(LPCOLESTR text, LPCOLESTR title, UINT style, int* result) = 0;
-  virtual HRESULT QueryConsoleVerb(IConsoleVerb** out) = 0;
-  virtual HRESULT SelectScopeItem(HSCOPEITEM item) = 0;
+  [[nodiscard]] virtual HRESULT MessageBox(LPCOLESTR text, LPCOLESTR title, UINT style, int* result) = 0;
+  [[nodiscard]] virtual HRESULT QueryConsoleVerb(IConsoleVerb** out) = 0;
+  [[nodiscard]] virtual HRESULT SelectScopeItem(HSCOPEITEM item) = 0;
 };
 
 class IConsoleNameSpace : public IUnknown {
  public:
   // Inserts a child of item->relativeID; item->ID receives the new item's handle.
-  virtual HRESULT InsertItem(SCOPEDATAITEM* item) = 0;
-  virtual HRESULT DeleteItem(HSCOPEITEM item, LONG delete_this) = 0;
-  virtual HRESULT SetItem(SCOPEDATAITEM* item) = 0;
-  virtual HRESULT GetItem(SCOPEDATAITEM* item) = 0;
-  virtual HRESULT GetChildItem(HSCOPEITEM item, HSCOPEITEM* child, MMC_COOKIE* cookie) = 0;
-  virtual HRESULT GetNextItem(HSCOPEITEM item, HSCOPEITEM* next, MMC_COOKIE* cookie) = 0;
+  [[nodiscard]] virtual HRESULT InsertItem(SCOPEDATAITEM* item) = 0;
+  [[nodiscard]] virtual HRESULT DeleteItem(HSCOPEITEM item, LONG delete_this) = 0;
+  [[nodiscard]] virtual HRESULT SetItem(SCOPEDATAITEM* item) = 0;
+  [[nodiscard]] virtual HRESULT GetItem(SCOPEDATAITEM* item) = 0;
+  [[nodiscard]] virtual HRESULT GetChildItem(HSCOPEITEM item, HSCOPEITEM* child, MMC_COOKIE* cookie) = 0;
+  [[nodiscard]] virtual HRESULT GetNextItem(HSCOPEITEM item, HSCOPEITEM* next, MMC_COOKIE* cookie) = 0;
 };
 
 class IContextMenuCallback : public IUnknown {
  public:
-  virtual HRESULT AddItem(CONTEXTMENUITEM* item) = 0;
+  [[nodiscard]] virtual HRESULT AddItem(CONTEXTMENUITEM* item) = 0;
 };
 
 class IPropertySheetCallback : public IUnknown {
  public:
   // The sheet takes the page (and destroys it when the sheet closes), also when it refuses it.
-  virtual HRESULT AddPage(HPROPSHEETPAGE page) = 0;
-  virtual HRESULT RemovePage(HPROPSHEETPAGE page) = 0;
+  [[nodiscard]] virtual HRESULT AddPage(HPROPSHEETPAGE page) = 0;
+  [[nodiscard]] virtual HRESULT RemovePage(HPROPSHEETPAGE page) = 0;
 };
 
 class IComponent;
 
 class IPropertySheetProvider : public IUnknown {
  public:
-  virtual HRESULT CreatePropertySheet(LPCOLESTR title, BOOL property_sheet, MMC_COOKIE cookie,
+  [[nodiscard]] virtual HRESULT CreatePropertySheet(LPCOLESTR title, BOOL property_sheet, MMC_COOKIE cookie,
                                       IDataObject* data, DWORD options) = 0;
   // S_OK (and the sheet brought to the front) when a sheet for that object is open, else S_FALSE.
-  virtual HRESULT FindPropertySheet(MMC_COOKIE cookie, IComponent* component, IDataObject* data) = 0;
-  virtual HRESULT AddPrimaryPages(IUnknown* snapin, BOOL create_handle, LONG_PTR window, BOOL scope) = 0;
-  virtual HRESULT AddExtensionPages() = 0;
-  virtual HRESULT Show(LONG_PTR window, int page) = 0;
+  [[nodiscard]] virtual HRESULT FindPropertySheet(MMC_COOKIE cookie, IComponent* component, IDataObject* data) = 0;
+  [[nodiscard]] virtual HRESULT AddPrimaryPages(IUnknown* snapin, BOOL create_handle, LONG_PTR window, BOOL scope) = 0;
+  [[nodiscard]] virtual HRESULT AddExtensionPages() = 0;
+  [[nodiscard]] virtual HRESULT Show(LONG_PTR window, int page) = 0;
 };
 
 class IComponent : public IUnknown {
  public:
-  virtual HRESULT Initialize(IConsole* console) = 0;
-  virtual HRESULT Notify(IDataObject* data, MMC_NOTIFY_TYPE event, LPARAM arg, LPARAM param) = 0;
-  virtual HRESULT Destroy(MMC_COOKIE cookie) = 0;
-  virtual HRESULT QueryDataObject(MMC_COOKIE cookie, DATA_OBJECT_TYPES type, IDataObject** out) = 0;
-  virtual HRESULT GetResultViewType(MMC_COOKIE cookie, LPOLESTR* view, LONG* options) = 0;
-  virtual HRESULT GetDisplayInfo(RESULTDATAITEM* item) = 0;
-  virtual HRESULT CompareObjects(IDataObject* a, IDataObject* b) = 0;
+  [[nodiscard]] virtual HRESULT Initialize(IConsole* console) = 0;
+  [[nodiscard]] virtual HRESULT Notify(IDataObject* data, MMC_NOTIFY_TYPE event, LPARAM arg, LPARAM param) = 0;
+  [[nodiscard]] virtual HRESULT Destroy(MMC_COOKIE cookie) = 0;
+  [[nodiscard]] virtual HRESULT QueryDataObject(MMC_COOKIE cookie, DATA_OBJECT_TYPES type, IDataObject** out) = 0;
+  [[nodiscard]] virtual HRESULT GetResultViewType(MMC_COOKIE cookie, LPOLESTR* view, LONG* options) = 0;
+  [[nodiscard]] virtual HRESULT GetDisplayInfo(RESULTDATAITEM* item) = 0;
+  [[nodiscard]] virtual HRESULT CompareObjects(IDataObject* a, IDataObject* b) = 0;
 };
 
 class IComponentData : public IUnknown {
  public:
   // `console` answers IConsole and IConsoleNameSpace.
-  virtual HRESULT Initialize(IUnknown* console) = 0;
-  virtual HRESULT CreateComponent(IComponent** out) = 0;
-  virtual HRESULT Notify(IDataObject* data, MMC_NOTIFY_TYPE event, LPARAM arg, LPARAM param) = 0;
-  virtual HRESULT Destroy() = 0;
-  virtual HRESULT QueryDataObject(MMC_COOKIE cookie, DATA_OBJECT_TYPES type, IDataObject** out) = 0;
-  virtual HRESULT GetDisplayInfo(SCOPEDATAITEM* item) = 0;
-  virtual HRESULT CompareObjects(IDataObject* a, IDataObject* b) = 0;
+  [[nodiscard]] virtual HRESULT Initialize(IUnknown* console) = 0;
+  [[nodiscard]] virtual HRESULT CreateComponent(IComponent** out) = 0;
+  [[nodiscard]] virtual HRESULT Notify(IDataObject* data, MMC_NOTIFY_TYPE event, LPARAM arg, LPARAM param) = 0;
+  [[nodiscard]] virtual HRESULT Destroy() = 0;
+  [[nodiscard]] virtual HRESULT QueryDataObject(MMC_COOKIE cookie, DATA_OBJECT_TYPES type, IDataObject** out) = 0;
+  [[nodiscard]] virtual HRESULT GetDisplayInfo(SCOPEDATAITEM* item) = 0;
+  [[nodiscard]] virtual HRESULT CompareObjects(IDataObject* a, IDataObject* b) = 0;
 };
 
 class IExtendContextMenu : public IUnknown {
  public:
-  virtual HRESULT AddMenuItems(IDataObject* data, IContextMenuCallback* callback, LONG* insertion_allowed) = 0;
-  virtual HRESULT Command(LONG command_id, IDataObject* data) = 0;
+  [[nodiscard]] virtual HRESULT AddMenuItems(IDataObject* data, IContextMenuCallback* callback,
+                                             LONG* insertion_allowed) = 0;
+  [[nodiscard]] virtual HRESULT Command(LONG command_id, IDataObject* data) = 0;
 };
 
 class IExtendPropertySheet2 : public IUnknown {
  public:
-  virtual HRESULT CreatePropertyPages(IPropertySheetCallback* callback, LONG_PTR handle, IDataObject* data) = 0;
-  virtual HRESULT QueryPagesFor(IDataObject* data) = 0;
-  virtual HRESULT GetWatermarks(IDataObject* data, HBITMAP* watermark, HBITMAP* header, BOOL* stretch) = 0;
+  [[nodiscard]] virtual HRESULT CreatePropertyPages(IPropertySheetCallback* callback, LONG_PTR handle,
+                                                    IDataObject* data) = 0;
+  [[nodiscard]] virtual HRESULT QueryPagesFor(IDataObject* data) = 0;
+  [[nodiscard]] virtual HRESULT GetWatermarks(IDataObject* data, HBITMAP* watermark, HBITMAP* header,
+                                              BOOL* stretch) = 0;
 };
 
 class IEnumTASK : public IUnknown {
  public:
-  virtual HRESULT Next(ULONG count, MMC_TASK* tasks, ULONG* fetched) = 0;
-  virtual HRESULT Skip(ULONG count) = 0;
-  virtual HRESULT Reset() = 0;
-  virtual HRESULT Clone(IEnumTASK** out) = 0;
+  [[nodiscard]] virtual HRESULT Next(ULONG count, MMC_TASK* tasks, ULONG* fetched) = 0;
+  [[nodiscard]] virtual HRESULT Skip(ULONG count) = 0;
+  [[nodiscard]] virtual HRESULT Reset() = 0;
+  [[nodiscard]] virtual HRESULT Clone(IEnumTASK** out) = 0;
 };
 
 class IExtendTaskPad : public IUnknown {
  public:
-  virtual HRESULT TaskNotify(IDataObject* data, LPARAM arg, LPARAM param) = 0;
-  virtual HRESULT EnumTasks(IDataObject* data, LPOLESTR group, IEnumTASK** out) = 0;
-  virtual HRESULT GetTitle(LPOLESTR group, LPOLESTR* title) = 0;
-  virtual HRESULT GetDescriptiveText(LPOLESTR group, LPOLESTR* text) = 0;
-  virtual HRESULT GetBackground(LPOLESTR group, MMC_TASK_DISPLAY_OBJECT* background) = 0;
-  virtual HRESULT GetListPadInfo(LPOLESTR group, MMC_LISTPAD_INFO* info) = 0;
+  [[nodiscard]] virtual HRESULT TaskNotify(IDataObject* data, LPARAM arg, LPARAM param) = 0;
+  [[nodiscard]] virtual HRESULT EnumTasks(IDataObject* data, LPOLESTR group, IEnumTASK** out) = 0;
+  [[nodiscard]] virtual HRESULT GetTitle(LPOLESTR group, LPOLESTR* title) = 0;
+  [[nodiscard]] virtual HRESULT GetDescriptiveText(LPOLESTR group, LPOLESTR* text) = 0;
+  [[nodiscard]] virtual HRESULT GetBackground(LPOLESTR group, MMC_TASK_DISPLAY_OBJECT* background) = 0;
+  [[nodiscard]] virtual HRESULT GetListPadInfo(LPOLESTR group, MMC_LISTPAD_INFO* info) = 0;
 };
 
 class ISnapinHelp2 : public IUnknown {
  public:
-  virtual HRESULT GetHelpTopic(LPOLESTR* path) = 0;
-  virtual HRESULT GetLinkedTopics(LPOLESTR* paths) = 0;
+  [[nodiscard]] virtual HRESULT GetHelpTopic(LPOLESTR* path) = 0;
+  [[nodiscard]] virtual HRESULT GetLinkedTopics(LPOLESTR* paths) = 0;
 };
 
 class ISnapinAbout : public IUnknown {
  public:
-  virtual HRESULT GetSnapinDescription(LPOLESTR* text) = 0;
-  virtual HRESULT GetProvider(LPOLESTR* text) = 0;
-  virtual HRESULT GetSnapinVersion(LPOLESTR* text) = 0;
-  virtual HRESULT GetSnapinImage(HICON* icon) = 0;
-  virtual HRESULT GetStaticFolderImage(HBITMAP* small_image, HBITMAP* small_open, HBITMAP* large_image,
+  [[nodiscard]] virtual HRESULT GetSnapinDescription(LPOLESTR* text) = 0;
+  [[nodiscard]] virtual HRESULT GetProvider(LPOLESTR* text) = 0;
+  [[nodiscard]] virtual HRESULT GetSnapinVersion(LPOLESTR* text) = 0;
+  [[nodiscard]] virtual HRESULT GetSnapinImage(HICON* icon) = 0;
+  [[nodiscard]] virtual HRESULT GetStaticFolderImage(HBITMAP* small_image, HBITMAP* small_open, HBITMAP* large_image,
                                        COLORREF* mask) = 0;
 };

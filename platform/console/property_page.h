@@ -35,8 +35,8 @@ class PropertyPageBase {
 
   virtual bool OnInitDialog() { return true; }
   virtual bool OnSetActive() { return true; }
-  virtual bool OnKillActive() { return true; }
-  virtual bool OnApply() {
+  [[nodiscard]] virtual bool OnKillActive() { return true; }
+  [[nodiscard]] virtual bool OnApply() {
     SetModified(false);
     return true;
   }

@@ -17,7 +17,9 @@ PropertySheetModel::PropertySheetModel(std::string title, Deliver deliver)
   });
 }
 
-PropertySheetModel::~PropertySheetModel() { MMCFreeNotifyHandle(handle_); }
+PropertySheetModel::~PropertySheetModel() {
+  (void)MMCFreeNotifyHandle(handle_);  // the sheet's own handle, made in the constructor: always known
+}
 
 void PropertySheetModel::AddPage(std::unique_ptr<PropertyPage> page) {
   page->AttachSite(this);
@@ -25,7 +27,8 @@ void PropertySheetModel::AddPage(std::unique_ptr<PropertyPage> page) {
 }
 
 void PropertySheetModel::Start() {
-  if (!pages_.empty() && current_ < 0) SetActive(0);
+  // No page is current yet, so none can refuse to be left.
+  if (!pages_.empty() && current_ < 0) (void)SetActive(0);
 }
 
 bool PropertySheetModel::SetActive(int i) {

@@ -47,10 +47,10 @@ class PropertySheetModel : public PageSite {
   int current() const { return current_; }
   bool WasShown(size_t i) const { return shown_.count(i) != 0; }
   // Makes page i current: false (and the current page stays) when the current page's OnKillActive refuses.
-  bool SetActive(int i);
+  [[nodiscard]] bool SetActive(int i);
 
-  bool Apply();
-  bool Ok();
+  [[nodiscard]] bool Apply();
+  [[nodiscard]] bool Ok();
   void Cancel();
 
   bool closed() const { return closed_; }

@@ -29,7 +29,7 @@ inline constexpr IID IID_IClassFactory = {0x00000001, 0x0000, 0x0000, {0xC0, 0, 
 
 class IUnknown {
  public:
-  virtual HRESULT QueryInterface(const IID& iid, void** out) = 0;
+  [[nodiscard]] virtual HRESULT QueryInterface(const IID& iid, void** out) = 0;
   virtual ULONG AddRef() = 0;
   virtual ULONG Release() = 0;
 
@@ -39,8 +39,8 @@ class IUnknown {
 
 class IClassFactory : public IUnknown {
  public:
-  virtual HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** out) = 0;
-  virtual HRESULT LockServer(BOOL lock) = 0;
+  [[nodiscard]] virtual HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** out) = 0;
+  [[nodiscard]] virtual HRESULT LockServer(BOOL lock) = 0;
 };
 
 // The four functions an in-process server library exports with C linkage, under these names.

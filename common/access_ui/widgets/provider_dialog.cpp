@@ -76,7 +76,8 @@ ProviderDialog::ProviderDialog(ServiceProviderEntry& entry, AccessDialogHost& ho
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(help, &QPushButton::clicked, this, [] {
     std::u16string topic = qvnx::console::AnsiToWide(pd::kHelpTopic);
-    MMCPropertyHelp(reinterpret_cast<const OLECHAR*>(topic.c_str()));
+    // Help that cannot open leaves the page as it was.
+    (void)MMCPropertyHelp(reinterpret_cast<const OLECHAR*>(topic.c_str()));
   });
   connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) {
     model_.SetName(FromQt(text));

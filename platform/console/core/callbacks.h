@@ -14,12 +14,12 @@ class MenuCallback : public IContextMenuCallback {
   explicit MenuCallback(std::vector<MenuEntry>* entries) : entries_(entries) {}
   void set_owner(SnapIn* owner) { owner_ = owner; }
 
-  HRESULT QueryInterface(const IID& iid, void** out) override;
+  [[nodiscard]] HRESULT QueryInterface(const IID& iid, void** out) override;
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override;
   // Refuses an item without a name unless it is a separator; the insertion point must be one of the
   // four primary ones.
-  HRESULT AddItem(CONTEXTMENUITEM* item) override;
+  [[nodiscard]] HRESULT AddItem(CONTEXTMENUITEM* item) override;
 
  private:
   ~MenuCallback() override = default;
@@ -32,11 +32,11 @@ class SheetCallback : public IPropertySheetCallback {
  public:
   explicit SheetCallback(PropertySheetModel* sheet) : sheet_(sheet) {}
 
-  HRESULT QueryInterface(const IID& iid, void** out) override;
+  [[nodiscard]] HRESULT QueryInterface(const IID& iid, void** out) override;
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override;
-  HRESULT AddPage(HPROPSHEETPAGE page) override;
-  HRESULT RemovePage(HPROPSHEETPAGE) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT AddPage(HPROPSHEETPAGE page) override;
+  [[nodiscard]] HRESULT RemovePage(HPROPSHEETPAGE) override { return E_NOTIMPL; }
 
  private:
   ~SheetCallback() override = default;

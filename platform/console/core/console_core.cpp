@@ -85,7 +85,8 @@ std::vector<HSCOPEITEM> ConsoleCore::Children(HSCOPEITEM id) const {
 HSCOPEITEM ConsoleCore::FindPath(const std::string& path) {
   HSCOPEITEM current = 0;
   for (const std::string& name : base::Split(path, '/')) {
-    if (current != 0) Expand(current);
+    // A failed expansion shows in the children found: a missing name ends the path below.
+    if (current != 0) (void)Expand(current);
     HSCOPEITEM found = 0;
     for (HSCOPEITEM child : Children(current)) {
       if (ItemName(child) == name) {
@@ -107,7 +108,8 @@ std::string ConsoleCore::ItemName(HSCOPEITEM id) {
   sdi.mask = SDI_STR;
   sdi.lParam = item->cookie;
   sdi.ID = id;
-  item->owner->data->GetDisplayInfo(&sdi);
+  // A snap-in that cannot answer leaves the name empty; the tree shows a blank label.
+  (void)item->owner->data->GetDisplayInfo(&sdi);
   // The snap-in keeps the text; it is copied at once.
   return sdi.displayname == nullptr || sdi.displayname == MMC_CALLBACK ? "" : WideToAnsi(WideView(sdi.displayname));
 }
@@ -158,7 +160,7 @@ std::string Identity(IDataObject* data) {
 
 GUID NodeTypeOf(IDataObject* data) {
   GUID type = GUID_NULL;
-  base::GuidFromBytes(FormatBytes(data, "CCF_NODETYPE", 16), type);
+  if (!base::GuidFromBytes(FormatBytes(data, "CCF_NODETYPE", 16), type)) return GUID_NULL;
   return type;
 }
 
@@ -185,11 +187,17 @@ SnapIn* ConsoleCore::SnapInFor(const CLSID& clsid) {
   }
   snapin->site = new ConsoleSite(this, snapin.get());
   snapin->site->AddRef();
-  snapin->data->Initialize(static_cast<IConsole*>(snapin->site));
-  if (SUCCEEDED(snapin->data->CreateComponent(snapin->component.put())) && snapin->component) {
-    snapin->component->Initialize(static_cast<IConsole*>(snapin->site));
-    snapin->component->Notify(nullptr, MMCN_ADD_IMAGES,
-                              reinterpret_cast<LPARAM>(static_cast<IImageList*>(snapin->site)), 0);
+  // A snap-in that cannot take the console is kept (its nodes may still show) and the failure is said.
+  hr = snapin->data->Initialize(static_cast<IConsole*>(snapin->site));
+  if (SUCCEEDED(hr) && SUCCEEDED(snapin->data->CreateComponent(snapin->component.put())) && snapin->component) {
+    hr = snapin->component->Initialize(static_cast<IConsole*>(snapin->site));
+    // Images are offered; a snap-in without any keeps the console's.
+    (void)snapin->component->Notify(nullptr, MMCN_ADD_IMAGES,
+                                    reinterpret_cast<LPARAM>(static_cast<IImageList*>(snapin->site)), 0);
+  }
+  if (FAILED(hr)) {
+    last_error_ = "The snap-in " + base::GuidToString(clsid) +
+                  base::Format(" could not be initialized (0x%08x).", static_cast<uint32_t>(hr));
   }
   snapins_.push_back(std::move(snapin));
   return snapins_.back().get();
@@ -210,7 +218,8 @@ HRESULT ConsoleCore::Expand(HSCOPEITEM id) {
     if (!error.empty()) last_error_ = error;
   }
   ComPtr<IDataObject> data;
-  DataObjectOf(id, data.put());
+  // Without a data object the owner is not asked; the host's own children are already in.
+  (void)DataObjectOf(id, data.put());
   SnapIn* owner = items_[id]->owner;
   if (owner != nullptr && data) {
     HRESULT hr = owner->data->Notify(data.get(), MMCN_EXPAND, 1, id);
@@ -286,7 +295,8 @@ void ConsoleCore::Select(HSCOPEITEM id) {
   result_owner_ = nullptr;
   properties_verb_ = false;
   if (item != nullptr) {
-    Expand(id);
+    // A failed expansion keeps what was added and its text in last_error(); the pane still fills.
+    (void)Expand(id);
     if (item->host) {
       FillHostResult(id);
     } else {
@@ -303,7 +313,7 @@ std::string ConsoleCore::OwnerColumnText(const ScopeItem& item, int column) {
   rdi.bScopeItem = 1;
   rdi.lParam = item.cookie;
   rdi.nCol = column;
-  item.owner->component->GetDisplayInfo(&rdi);
+  (void)item.owner->component->GetDisplayInfo(&rdi);  // no answer: an empty column
   return rdi.str == nullptr || rdi.str == MMC_CALLBACK ? "" : WideToAnsi(WideView(rdi.str));
 }
 
@@ -339,7 +349,7 @@ void ConsoleCore::FillSnapinResult(ScopeItem& item) {
   if (owner == nullptr || !owner->component) return;
   IComponent* component = owner->component.get();
   ComPtr<IDataObject> data;
-  DataObjectOf(item.id, data.put());
+  (void)DataObjectOf(item.id, data.put());  // the component is told of the item even without one
   LPOLESTR view = nullptr;
   LONG options = 0;
   std::string view_text;
@@ -376,12 +386,12 @@ void ConsoleCore::FillSnapinResult(ScopeItem& item) {
           result_.listpad_title = TakeText(info.szTitle);
           CoTaskMemFree(info.szButtonText);
         }
-        component->Notify(data.get(), MMCN_LISTPAD, 1, 0);
+        (void)component->Notify(data.get(), MMCN_LISTPAD, 1, 0);  // notifications only inform
       }
       pad->Release();
     }
   } else {
-    component->Notify(data.get(), MMCN_SHOW, 1, item.id);
+    (void)component->Notify(data.get(), MMCN_SHOW, 1, item.id);  // notifications only inform
     if (result_.columns.empty()) {
       result_.columns = {{"Name", 360}, {"Type", 200}};
       for (HSCOPEITEM child : item.children) {
@@ -393,15 +403,15 @@ void ConsoleCore::FillSnapinResult(ScopeItem& item) {
       }
     }
   }
-  component->Notify(data.get(), MMCN_SELECT, 1 | (1 << 16), 0);
+  (void)component->Notify(data.get(), MMCN_SELECT, 1 | (1 << 16), 0);  // notifications only inform
 }
 
 void ConsoleCore::RunTask(const TaskButton& task) {
   if (result_owner_ == nullptr || !result_owner_->component) return;
   ComPtr<IDataObject> data;
-  DataObjectOf(result_.item, data.put());
+  (void)DataObjectOf(result_.item, data.put());  // the task is run for the item even without one
   if (IExtendTaskPad* pad = Query<IExtendTaskPad>(result_owner_->component.get(), IID_IExtendTaskPad)) {
-    pad->TaskNotify(data.get(), task.command, 0);
+    (void)pad->TaskNotify(data.get(), task.command, 0);  // the snap-in reports its own failures
     pad->Release();
   }
   Changed();
@@ -427,7 +437,7 @@ HRESULT ConsoleCore::InsertResultItem(SnapIn* owner, const RESULTDATAITEM& rdi) 
     ask.mask = RDI_STR;
     ask.nCol = static_cast<int>(col);
     ask.str = nullptr;
-    owner->component->GetDisplayInfo(&ask);
+    (void)owner->component->GetDisplayInfo(&ask);  // no answer: an empty cell
     row.texts.push_back(ask.str == nullptr ? "" : WideToAnsi(WideView(ask.str)));
   }
   row.image = ImageRef{owner, (rdi.mask & RDI_IMAGE) ? rdi.nImage : 0};
@@ -461,7 +471,8 @@ std::vector<MenuEntry> ConsoleCore::ContextMenu(HSCOPEITEM id) {
     if (IExtendContextMenu* menu = Query<IExtendContextMenu>(snapin->data.get(), IID_IExtendContextMenu)) {
       callback->set_owner(snapin);
       LONG allowed = kAllInsertionPoints;
-      menu->AddMenuItems(data.get(), callback, &allowed);
+      // A snap-in that fails adds nothing (or what it added before failing); the others still offer.
+      (void)menu->AddMenuItems(data.get(), callback, &allowed);
       menu->Release();
     }
   };
@@ -478,7 +489,7 @@ void ConsoleCore::RunMenuCommand(HSCOPEITEM id, const MenuEntry& entry) {
   ComPtr<IDataObject> data;
   if (FAILED(DataObjectOf(id, data.put()))) return;
   if (IExtendContextMenu* menu = Query<IExtendContextMenu>(entry.owner->data.get(), IID_IExtendContextMenu)) {
-    menu->Command(entry.command, data.get());
+    (void)menu->Command(entry.command, data.get());  // the snap-in reports its own failures
     menu->Release();
   }
   Changed();
@@ -499,7 +510,7 @@ PropertySheetModel* ConsoleCore::OpenProperties(HSCOPEITEM id, bool* existing) {
   const std::string key = owner != nullptr ? "s:" + base::GuidToString(owner->clsid) + ":" + std::to_string(item->cookie)
                                            : "h:" + std::to_string(id);
   ComPtr<IDataObject> data;
-  DataObjectOf(id, data.put());
+  (void)DataObjectOf(id, data.put());  // pages are still offered the item without a data object
   return MakeSheet(key, ItemName(id), owner, data.get(), ItemNodeType(id), existing);
 }
 
@@ -508,7 +519,8 @@ PropertySheetModel* ConsoleCore::OpenRowProperties(size_t row, bool* existing) {
   if (row >= result_.rows.size() || !result_.rows[row].host) return nullptr;
   const HostNode node = *result_.rows[row].host;
   ComPtr<IDataObject> data;
-  (new HostDataObject(node))->QueryInterface(IID_IDataObject, data.put_void());
+  // A host data object always answers for its own interface.
+  (void)(new HostDataObject(node))->QueryInterface(IID_IDataObject, data.put_void());
   return MakeSheet("r:" + node.dn, node.name, nullptr, data.get(), HostNodeType(node.kind), existing);
 }
 
@@ -520,14 +532,16 @@ PropertySheetModel* ConsoleCore::MakeSheet(const std::string& key, const std::st
   }
   OpenSheet sheet;
   sheet.model = std::make_unique<PropertySheetModel>(title, [owner](LPARAM param) {
-    if (owner != nullptr && owner->data) owner->data->Notify(nullptr, MMCN_PROPERTY_CHANGE, 0, param);
+    // The change is reported; what the snap-in does with it is its own affair.
+    if (owner != nullptr && owner->data) (void)owner->data->Notify(nullptr, MMCN_PROPERTY_CHANGE, 0, param);
   });
   auto* callback = new SheetCallback(sheet.model.get());
   callback->AddRef();
   auto offer = [&](IUnknown* object) {
     if (IExtendPropertySheet2* pages = Query<IExtendPropertySheet2>(object, IID_IExtendPropertySheet2)) {
       if (pages->QueryPagesFor(data) == S_OK) {
-        pages->CreatePropertyPages(callback, sheet.model->notify_handle(), data);
+        // A failing snap-in adds no pages (the sheet shows the others).
+        (void)pages->CreatePropertyPages(callback, sheet.model->notify_handle(), data);
       }
       pages->Release();
     }
@@ -611,9 +625,10 @@ void ConsoleCore::Shutdown() {
   selected_ = 0;
   result_owner_ = nullptr;
   for (auto& snapin : snapins_) {
-    if (snapin->component) snapin->component->Destroy(0);
+    // Shutting down: a snap-in's answer changes nothing, its references are dropped next.
+    if (snapin->component) (void)snapin->component->Destroy(0);
     snapin->component.attach(nullptr);
-    if (snapin->data) snapin->data->Destroy();
+    if (snapin->data) (void)snapin->data->Destroy();
     snapin->data.attach(nullptr);
     snapin->site->Detach();
     snapin->site->Release();

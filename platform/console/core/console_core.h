@@ -120,7 +120,7 @@ class ConsoleCore {
 
   // Loads the item's children once: the console's own (from the directory), then what its owner and
   // the name space extensions of its node type insert. The answer is the last failure, else S_OK.
-  HRESULT Expand(HSCOPEITEM id);
+  [[nodiscard]] HRESULT Expand(HSCOPEITEM id);
   // Makes the item the selected one and fills the result pane.
   void Select(HSCOPEITEM id);
   const ResultPane& result() const { return result_; }
@@ -162,18 +162,18 @@ class ConsoleCore {
   const std::string& last_error() const { return last_error_; }
 
   // Called by the snap-ins' console objects.
-  HRESULT InsertSnapinItem(SnapIn* owner, SCOPEDATAITEM* item);
-  HRESULT DeleteSnapinItem(SnapIn* owner, HSCOPEITEM id, bool delete_this);
-  HRESULT InsertResultColumn(SnapIn* owner, int col, const std::string& title, int width);
-  HRESULT InsertResultItem(SnapIn* owner, const RESULTDATAITEM& item);
-  HRESULT DeleteResultItems(SnapIn* owner);
+  [[nodiscard]] HRESULT InsertSnapinItem(SnapIn* owner, SCOPEDATAITEM* item);
+  [[nodiscard]] HRESULT DeleteSnapinItem(SnapIn* owner, HSCOPEITEM id, bool delete_this);
+  [[nodiscard]] HRESULT InsertResultColumn(SnapIn* owner, int col, const std::string& title, int width);
+  [[nodiscard]] HRESULT InsertResultItem(SnapIn* owner, const RESULTDATAITEM& item);
+  [[nodiscard]] HRESULT DeleteResultItems(SnapIn* owner);
   void SetVerb(SnapIn* owner, MMC_CONSOLE_VERB verb, BOOL on);
   BOOL Verb(MMC_CONSOLE_VERB verb) const;
 
  private:
   HSCOPEITEM AddHostItem(HSCOPEITEM parent, const HostNode& node);
   SnapIn* SnapInFor(const CLSID& clsid);
-  HRESULT DataObjectOf(HSCOPEITEM id, IDataObject** out);
+  [[nodiscard]] HRESULT DataObjectOf(HSCOPEITEM id, IDataObject** out);
   void Changed();
   void RemoveItem(HSCOPEITEM id);
   void FillHostResult(HSCOPEITEM id);

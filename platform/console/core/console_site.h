@@ -23,37 +23,37 @@ class ConsoleSite : public IConsole,
   ConsoleSite(ConsoleCore* core, SnapIn* snapin) : core_(core), snapin_(snapin) {}
   void Detach() { core_ = nullptr; }
 
-  HRESULT QueryInterface(const IID& iid, void** out) override;
+  [[nodiscard]] HRESULT QueryInterface(const IID& iid, void** out) override;
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override;
 
   // IConsole
-  HRESULT SetHeader(IHeaderCtrl*) override { return S_OK; }
-  HRESULT QueryScopeImageList(IImageList** out) override;
-  HRESULT QueryResultImageList(IImageList** out) override;
+  [[nodiscard]] HRESULT SetHeader(IHeaderCtrl*) override { return S_OK; }
+  [[nodiscard]] HRESULT QueryScopeImageList(IImageList** out) override;
+  [[nodiscard]] HRESULT QueryResultImageList(IImageList** out) override;
   // Reads the selected item's result pane again (what the console's refresh key does).
-  HRESULT UpdateAllViews(IDataObject*, LPARAM, LONG_PTR) override;
-  HRESULT MessageBox(LPCOLESTR text, LPCOLESTR title, UINT style, int* result) override;
-  HRESULT QueryConsoleVerb(IConsoleVerb** out) override;
-  HRESULT SelectScopeItem(HSCOPEITEM item) override;
+  [[nodiscard]] HRESULT UpdateAllViews(IDataObject*, LPARAM, LONG_PTR) override;
+  [[nodiscard]] HRESULT MessageBox(LPCOLESTR text, LPCOLESTR title, UINT style, int* result) override;
+  [[nodiscard]] HRESULT QueryConsoleVerb(IConsoleVerb** out) override;
+  [[nodiscard]] HRESULT SelectScopeItem(HSCOPEITEM item) override;
   // IConsoleNameSpace
-  HRESULT InsertItem(SCOPEDATAITEM* item) override;
-  HRESULT DeleteItem(HSCOPEITEM item, LONG delete_this) override;
-  HRESULT SetItem(SCOPEDATAITEM* item) override;
-  HRESULT GetItem(SCOPEDATAITEM* item) override;
-  HRESULT GetChildItem(HSCOPEITEM item, HSCOPEITEM* child, MMC_COOKIE* cookie) override;
-  HRESULT GetNextItem(HSCOPEITEM item, HSCOPEITEM* next, MMC_COOKIE* cookie) override;
+  [[nodiscard]] HRESULT InsertItem(SCOPEDATAITEM* item) override;
+  [[nodiscard]] HRESULT DeleteItem(HSCOPEITEM item, LONG delete_this) override;
+  [[nodiscard]] HRESULT SetItem(SCOPEDATAITEM* item) override;
+  [[nodiscard]] HRESULT GetItem(SCOPEDATAITEM* item) override;
+  [[nodiscard]] HRESULT GetChildItem(HSCOPEITEM item, HSCOPEITEM* child, MMC_COOKIE* cookie) override;
+  [[nodiscard]] HRESULT GetNextItem(HSCOPEITEM item, HSCOPEITEM* next, MMC_COOKIE* cookie) override;
   // IResultData
-  HRESULT InsertItem(RESULTDATAITEM* item) override;
-  HRESULT DeleteAllRsltItems() override;
+  [[nodiscard]] HRESULT InsertItem(RESULTDATAITEM* item) override;
+  [[nodiscard]] HRESULT DeleteAllRsltItems() override;
   // IHeaderCtrl
-  HRESULT InsertColumn(int col, LPCOLESTR title, int format, int width) override;
-  HRESULT DeleteColumn(int) override { return S_OK; }
+  [[nodiscard]] HRESULT InsertColumn(int col, LPCOLESTR title, int format, int width) override;
+  [[nodiscard]] HRESULT DeleteColumn(int) override { return S_OK; }
   // IConsoleVerb
-  HRESULT GetVerbState(MMC_CONSOLE_VERB verb, MMC_BUTTON_STATE state, BOOL* on) override;
-  HRESULT SetVerbState(MMC_CONSOLE_VERB verb, MMC_BUTTON_STATE state, BOOL on) override;
+  [[nodiscard]] HRESULT GetVerbState(MMC_CONSOLE_VERB verb, MMC_BUTTON_STATE state, BOOL* on) override;
+  [[nodiscard]] HRESULT SetVerbState(MMC_CONSOLE_VERB verb, MMC_BUTTON_STATE state, BOOL on) override;
   // IImageList
-  HRESULT ImageListSetStrip(HBITMAP small16, HBITMAP large32, LONG start, COLORREF mask) override;
+  [[nodiscard]] HRESULT ImageListSetStrip(HBITMAP small16, HBITMAP large32, LONG start, COLORREF mask) override;
 
  private:
   ~ConsoleSite() override = default;

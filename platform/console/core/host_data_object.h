@@ -19,23 +19,23 @@ class HostDataObject : public IDataObject {
  public:
   explicit HostDataObject(const HostNode& node) : node_(node) {}
 
-  HRESULT QueryInterface(const IID& iid, void** out) override;
+  [[nodiscard]] HRESULT QueryInterface(const IID& iid, void** out) override;
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override;
 
-  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override;
-  HRESULT GetDataHere(FORMATETC* format, STGMEDIUM* medium) override;
-  HRESULT QueryGetData(FORMATETC* format) override;
-  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
-  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-  HRESULT EnumFormatEtc(DWORD, void**) override { return E_NOTIMPL; }
-  HRESULT DAdvise(FORMATETC*, DWORD, void*, DWORD*) override { return E_NOTIMPL; }
-  HRESULT DUnadvise(DWORD) override { return E_NOTIMPL; }
-  HRESULT EnumDAdvise(void**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override;
+  [[nodiscard]] HRESULT GetDataHere(FORMATETC* format, STGMEDIUM* medium) override;
+  [[nodiscard]] HRESULT QueryGetData(FORMATETC* format) override;
+  [[nodiscard]] HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT EnumFormatEtc(DWORD, void**) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT DAdvise(FORMATETC*, DWORD, void*, DWORD*) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT DUnadvise(DWORD) override { return E_NOTIMPL; }
+  [[nodiscard]] HRESULT EnumDAdvise(void**) override { return E_NOTIMPL; }
 
  private:
   ~HostDataObject() override = default;
-  HRESULT Write(CLIPFORMAT format, HGLOBAL block) const;
+  [[nodiscard]] HRESULT Write(CLIPFORMAT format, HGLOBAL block) const;
 
   std::atomic<ULONG> refs_{0};
   HostNode node_;

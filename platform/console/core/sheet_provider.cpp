@@ -33,7 +33,8 @@ HRESULT SheetProvider::CreatePropertySheet(LPCOLESTR title, BOOL property_sheet,
   data_.reset(data);
   primary_ = std::make_shared<ComPtr<IComponentData>>();
   model_ = std::make_unique<PropertySheetModel>(title_, [primary = primary_](LPARAM param) {
-    if (*primary) (*primary)->Notify(nullptr, MMCN_PROPERTY_CHANGE, 0, param);
+    // The change is reported; what the snap-in does with it is its own affair.
+    if (*primary) (void)(*primary)->Notify(nullptr, MMCN_PROPERTY_CHANGE, 0, param);
   });
   return S_OK;
 }
@@ -72,7 +73,8 @@ HRESULT SheetProvider::AddExtensionPages() {
   for (const CLSID& clsid : core_->extensions().Extensions(NodeTypeOf(data_.get()), ExtensionKind::kPropertySheet)) {
     IUnknown* ext = nullptr;
     if (SUCCEEDED(core_->extensions().CreateInstance(clsid, IID_IUnknown, reinterpret_cast<void**>(&ext))) && ext) {
-      AddPagesOf(ext, model_->notify_handle());
+      // An extension without pages for this item adds none; the sheet shows the others.
+      (void)AddPagesOf(ext, model_->notify_handle());
       extensions_.push_back(ext);
     }
   }
@@ -83,7 +85,8 @@ HRESULT SheetProvider::Show(LONG_PTR, int page) {
   if (!model_ || core_ == nullptr) return E_UNEXPECTED;
   if (model_->page_count() == 0) return E_FAIL;
   model_->Start();
-  model_->SetActive(page);
+  // Just after Start the first page has nothing to refuse; a page number out of range keeps the first.
+  (void)model_->SetActive(page);
   core_->AdoptSheet(data_.get(), std::move(model_), std::move(extensions_));
   extensions_.clear();
   return S_OK;

@@ -20,20 +20,20 @@ class SheetProvider : public IPropertySheetProvider {
  public:
   explicit SheetProvider(ConsoleCore* core) : core_(core) {}
 
-  HRESULT QueryInterface(const IID& iid, void** out) override;
+  [[nodiscard]] HRESULT QueryInterface(const IID& iid, void** out) override;
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override;
 
-  HRESULT CreatePropertySheet(LPCOLESTR title, BOOL property_sheet, MMC_COOKIE cookie, IDataObject* data,
+  [[nodiscard]] HRESULT CreatePropertySheet(LPCOLESTR title, BOOL property_sheet, MMC_COOKIE cookie, IDataObject* data,
                               DWORD options) override;
-  HRESULT FindPropertySheet(MMC_COOKIE cookie, IComponent* component, IDataObject* data) override;
-  HRESULT AddPrimaryPages(IUnknown* snapin, BOOL create_handle, LONG_PTR window, BOOL scope) override;
-  HRESULT AddExtensionPages() override;
-  HRESULT Show(LONG_PTR window, int page) override;
+  [[nodiscard]] HRESULT FindPropertySheet(MMC_COOKIE cookie, IComponent* component, IDataObject* data) override;
+  [[nodiscard]] HRESULT AddPrimaryPages(IUnknown* snapin, BOOL create_handle, LONG_PTR window, BOOL scope) override;
+  [[nodiscard]] HRESULT AddExtensionPages() override;
+  [[nodiscard]] HRESULT Show(LONG_PTR window, int page) override;
 
  private:
   ~SheetProvider() override;
-  HRESULT AddPagesOf(IUnknown* object, LONG_PTR handle);
+  [[nodiscard]] HRESULT AddPagesOf(IUnknown* object, LONG_PTR handle);
 
   std::atomic<ULONG> refs_{0};
   ConsoleCore* core_;

@@ -9,6 +9,6 @@
 
 namespace qvnx::console {
 
-int RunConsole(int argc, char** argv);
+[[nodiscard]] int RunConsole(int argc, char** argv);
 
 }  // namespace qvnx::console

@@ -92,7 +92,8 @@ ConsoleWindow::ConsoleWindow(ConsoleCore& core, QWidget* parent) : QMainWindow(p
     if (rebuilding_) return;
     const HSCOPEITEM id = item->data(0, kIdRole).value<qlonglong>();
     const ScopeItem* s = core_.Item(id);
-    if (s != nullptr && !s->expanded) core_.Expand(id);
+    // What failed is kept in last_error(), which the status bar shows.
+    if (s != nullptr && !s->expanded) (void)core_.Expand(id);
   });
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
     if (rebuilding_ || item == nullptr) return;

@@ -36,7 +36,7 @@ class ConsoleWindow : public QMainWindow {
   // The tree item of a scope item (null when it is not shown).
   QTreeWidgetItem* TreeItem(HSCOPEITEM id) const;
   // Expands and selects the item of a name path ("Exchange System Manager/First Organization/...").
-  bool ShowPath(const std::string& path);
+  [[nodiscard]] bool ShowPath(const std::string& path);
   // Opens the item's property sheet (or brings the open one to the front).
   PropertySheetDialog* ShowProperties(HSCOPEITEM id);
   // Opens the sheet of a console-owned row of the result pane (a contact; double-click), or null when

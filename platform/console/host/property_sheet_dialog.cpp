@@ -35,7 +35,8 @@ PropertySheetDialog::PropertySheetDialog(PropertySheetModel* model, std::functio
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
     if (syncing_) return;
     StoreCurrent();
-    model_->SetActive(index);
+    // A page that refuses to be left stays current; Refresh turns the tab back to it.
+    (void)model_->SetActive(index);
     Refresh(true);
   });
   connect(ok_, &QPushButton::clicked, this, [this] {
@@ -48,7 +49,7 @@ PropertySheetDialog::PropertySheetDialog(PropertySheetModel* model, std::functio
   });
   connect(apply_, &QPushButton::clicked, this, [this] {
     StoreCurrent();
-    model_->Apply();
+    (void)model_->Apply();  // a page that refuses says why itself; Refresh shows where the sheet stands
     Refresh(true);
   });
   connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });

@@ -11,6 +11,6 @@ class QWidget;
 
 namespace qvnx::console {
 
-int RunQtDialog(DialogBase& dialog, QWidget* parent);
+[[nodiscard]] int RunQtDialog(DialogBase& dialog, QWidget* parent);
 
 }  // namespace qvnx::console

@@ -19,18 +19,18 @@ extern "C" {
 // The id of a format name (the same id for the same name, compared exactly); 0 for an empty name.
 uint32_t RegisterClipboardFormatA(const char* name);
 // The name of a registered id; false when unknown.
-bool GetClipboardFormatNameA(uint32_t id, std::string* name);
+[[nodiscard]] bool GetClipboardFormatNameA(uint32_t id, std::string* name);
 
 // Shows a box: caption, text, style (MB_ buttons | MB_ icon); returns the button pressed (IDOK ...).
 int QvnxMessageBox(const char* caption, const char* text, uint32_t style);
 
 // A page reports a property change: the console delivers `param` to the node's owner as
 // MMCN_PROPERTY_CHANGE once the sheet's pages have applied. E_INVALIDARG for an unknown handle.
-HRESULT MMCPropertyChangeNotify(LONG_PTR handle, LPARAM param);
-HRESULT MMCFreeNotifyHandle(LONG_PTR handle);
+[[nodiscard]] HRESULT MMCPropertyChangeNotify(LONG_PTR handle, LPARAM param);
+[[nodiscard]] HRESULT MMCFreeNotifyHandle(LONG_PTR handle);
 
 // Shows a help topic ("QuorvaneEX.chm::Topic.htm") through the console's help handler. S_OK.
-HRESULT MMCPropertyHelp(const OLECHAR* topic);
+[[nodiscard]] HRESULT MMCPropertyHelp(const OLECHAR* topic);
 
 // The state of a key as the console saw it with the user's last action (a menu command, opening a
 // sheet): the high bit set (a negative value) while the key was held down. Keys: VK_SHIFT, VK_LSHIFT,
@@ -40,7 +40,7 @@ int16_t GetKeyState(int virtual_key);
 // Makes an object of the console's own classes in process: the node manager (CLSID_NodeManager, which
 // answers IPropertySheetProvider) while a console runs. REGDB_E_CLASSNOTREG for any other class or
 // when no console runs; CLASS_E_NOAGGREGATION with an outer object.
-HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, DWORD context, const IID& iid, void** out);
+[[nodiscard]] HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, DWORD context, const IID& iid, void** out);
 }
 
 inline constexpr int VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_LSHIFT = 0xA0, VK_RSHIFT = 0xA1;
@@ -73,7 +73,7 @@ void SetKeyStateSource(std::function<bool(int virtual_key)> source);
 
 // Shows a snap-in's modal dialog and returns how it ended (IDOK, IDCANCEL). The program shows it with
 // widgets, tests drive it with a scripted runner; without a runner the dialog is cancelled at once.
-int DoModalDialog(DialogBase& dialog);
+[[nodiscard]] int DoModalDialog(DialogBase& dialog);
 void SetDialogRunner(std::function<int(DialogBase&)> runner);
 
 // Notification handles: the console makes one per opened sheet; `deliver` runs for every

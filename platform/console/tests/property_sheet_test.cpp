@@ -25,7 +25,7 @@ class TestPage : public PropertyPage {
   bool OnApply() override {
     Note("apply");
     if (refuse_apply) return false;
-    MMCPropertyChangeNotify(*handle_, n_);
+    EXPECT_EQ(MMCPropertyChangeNotify(*handle_, n_), S_OK);
     SetModified(false);
     return true;
   }
@@ -128,7 +128,7 @@ TEST(PropertySheet, InitOnceActiveEachTime) {
 TEST(PropertySheet, OkCancelAndButtons) {
   {
     Sheet s(2);
-    s.model->SetActive(1);
+    ASSERT_TRUE(s.model->SetActive(1));
     s.log.calls.clear();
     EXPECT_TRUE(s.model->Ok());
     EXPECT_TRUE(s.model->closed());

@@ -16,7 +16,7 @@ class NamePage : public PropertyPage {
   explicit NamePage(LONG_PTR handle) : handle_(handle) {}
   std::string Title() const override { return "Device"; }
   bool OnApply() override {
-    MMCPropertyChangeNotify(handle_, 42);
+    EXPECT_EQ(MMCPropertyChangeNotify(handle_, 42), S_OK);
     return true;
   }
 

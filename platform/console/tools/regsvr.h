@@ -11,6 +11,6 @@
 
 namespace qvnx::console {
 
-int RunRegsvr(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+[[nodiscard]] int RunRegsvr(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace qvnx::console
