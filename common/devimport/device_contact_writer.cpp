@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "common/csv/device_list_csv.h"
+#include "common/csv/device_search.h"
+#include "common/directory/naming_context.h"
 #include "common/device/device_record.h"
 #include "common/devimport/device_contact_mark.h"
 #include "common/errors/error_text.h"
@@ -66,14 +68,28 @@ const std::vector<std::string> kComparedAttributes = {"objectClass",         "ex
 
 // S_OK when the bound object is a device contact (its compared attributes in `attributes`), else the
 // failing read or NotADeviceContact().
+bool IsDeviceContact(const std::vector<dir::Attribute>& attributes) {
+  const std::vector<dir::Value>* mark = ValuesOf(attributes, "extensionName");
+  return HasValue(attributes, "objectClass", "contact") && mark != nullptr && IsDeviceContactMark(*mark);
+}
+
 HRESULT CheckDeviceContact(dir::DirectoryObject& object, std::vector<dir::Attribute>& attributes) {
   HRESULT hr = object.GetObjectAttributes(kComparedAttributes, attributes);
   if (FAILED(hr)) return hr;
-  const std::vector<dir::Value>* mark = ValuesOf(attributes, "extensionName");
-  if (!HasValue(attributes, "objectClass", "contact") || mark == nullptr || !IsDeviceContactMark(*mark)) {
-    return NotADeviceContact();
+  return IsDeviceContact(attributes) ? S_OK : NotADeviceContact();
+}
+
+// The compared attributes of the search's current row; false when its DN is missing or was read
+// inexactly (it could then stand for another contact's name).
+bool ReadExistingRow(dir::SearchResult& rows, std::string& dn, std::vector<dir::Attribute>& attributes) {
+  std::vector<dir::Value> names;
+  if (rows.GetColumn("distinguishedName", names) != S_OK || names.empty() || names.front().inexact) return false;
+  dn = qvnx::base::ToLower(names.front().text);
+  for (const std::string& name : kComparedAttributes) {
+    std::vector<dir::Value> values;
+    if (rows.GetColumn(name, values) == S_OK) attributes.push_back({name, std::move(values)});
   }
-  return S_OK;
+  return true;
 }
 
 HRESULT CheckDeviceContact(dir::DirectoryObject& object) {
@@ -245,6 +261,40 @@ dir::DirectoryObject* DeviceContactWriter::Container(const std::string& containe
   return containers_.emplace(container, std::move(parent)).first->second.get();
 }
 
+void DeviceContactWriter::ReadExistingContacts() {
+  existing_.clear();
+  std::string base;
+  csv::DeviceSearch search;
+  std::vector<std::string> names = kComparedAttributes;
+  names.push_back("distinguishedName");
+  if (FAILED(GetDefaultNamingContext(base)) ||
+      FAILED(csv::StartDeviceSearch(std::string(kLdapPrefix) + base, addressType_, names, search))) {
+    return;
+  }
+  std::map<std::string, std::vector<dir::Attribute>> found;
+  HRESULT hr = S_OK;
+  while ((hr = search.Rows->GetNextRow()) == S_OK) {
+    std::string dn;
+    std::vector<dir::Attribute> attributes;
+    if (ReadExistingRow(*search.Rows, dn, attributes) && IsDeviceContact(attributes)) {
+      found[dn] = std::move(attributes);
+    }
+  }
+  // A search that broke off leaves every row to read its own contact.
+  if (hr == dir::S_ADS_NOMORE_ROWS) existing_ = std::move(found);
+}
+
+bool DeviceContactWriter::TakeExisting(const std::string& dn, std::unique_ptr<dir::DirectoryObject>& object,
+                                       std::vector<dir::Attribute>& stored) {
+  auto found = existing_.find(qvnx::base::ToLower(dn));
+  if (found == existing_.end()) return false;
+  std::vector<dir::Attribute> attributes = std::move(found->second);
+  existing_.erase(found);
+  if (FAILED(dir::OpenObject(std::string(kLdapPrefix) + dn, object))) return false;
+  stored = std::move(attributes);
+  return true;
+}
+
 bool DeviceContactWriter::WriteContact(const std::string& container, const std::string& displayName,
                                        const std::string& alias, const std::string& targetAddress,
                                        const std::string& recordText, const std::string& legacyExchangeDn,
@@ -263,32 +313,37 @@ bool DeviceContactWriter::WriteContact(const std::string& container, const std::
   }
 
   ContactTexts texts{targetAddress, recordText, reminderSettings, legacyExchangeDn};
-  // A new contact gets everything in its add request; an existing one everything that differs in one
-  // modify request.
-  std::vector<dir::Attribute> attributes = {{"objectClass", {dir::Value::String("contact")}}};
-  if (!displayName.empty()) attributes.push_back(Text("displayName", displayName));
-  if (!alias.empty()) attributes.push_back(Text("mailNickname", alias));
-  attributes.push_back(Text("targetAddress", targetAddress));
-  attributes.push_back(Text("proxyAddresses", targetAddress));
-  attributes.push_back(Text("extensionName", kDeviceContactMark));
-  attributes.push_back(Text("extensionAttribute1", reminderSettings));
-  if (!legacyExchangeDn.empty()) attributes.push_back(Text("legacyExchangeDN", legacyExchangeDn));
-  attributes.push_back({"extensionData", RecordValues(nullptr, recordText)});
-
   const std::string rdn = DeviceRelativeName(displayName);
-  hr = parent->CreateDSObject(rdn, attributes, nullptr);
-  if (SUCCEEDED(hr)) return true;
-  if (HRESULT_CODE(hr) != dir::ERROR_OBJECT_ALREADY_EXISTS) {
-    Report(hr, create + "Object creation failed.", advice::kDeviceCannotBeCreated);
-    return false;
-  }
   std::unique_ptr<dir::DirectoryObject> existing;
   std::vector<dir::Attribute> stored;
-  hr = dir::OpenObject(std::string(kLdapPrefix) + rdn + "," + container, existing);
-  if (SUCCEEDED(hr)) hr = CheckDeviceContact(*existing, stored);
-  if (FAILED(hr)) {
-    Report(hr, modify + "A failure occurred when opening the object.", advice::kDeviceCannotBeCreated);
-    return false;
+  if (!TakeExisting(rdn + "," + container, existing, stored)) {
+    // A new contact gets everything in its add request; an existing one everything that differs in one
+    // modify request.
+    std::vector<dir::Attribute> attributes = {{"objectClass", {dir::Value::String("contact")}}};
+    if (!displayName.empty()) attributes.push_back(Text("displayName", displayName));
+    if (!alias.empty()) attributes.push_back(Text("mailNickname", alias));
+    attributes.push_back(Text("targetAddress", targetAddress));
+    attributes.push_back(Text("proxyAddresses", targetAddress));
+    attributes.push_back(Text("extensionName", kDeviceContactMark));
+    attributes.push_back(Text("extensionAttribute1", reminderSettings));
+    if (!legacyExchangeDn.empty()) attributes.push_back(Text("legacyExchangeDN", legacyExchangeDn));
+    attributes.push_back({"extensionData", RecordValues(nullptr, recordText)});
+
+    hr = parent->CreateDSObject(rdn, attributes, nullptr);
+    if (SUCCEEDED(hr)) return true;
+    if (HRESULT_CODE(hr) != dir::ERROR_OBJECT_ALREADY_EXISTS) {
+      Report(hr, create + "Object creation failed.", advice::kDeviceCannotBeCreated);
+      return false;
+    }
+    // A contact that the search did not give under this name is changed now: the states it read may
+    // no longer hold.
+    existing_.clear();
+    hr = dir::OpenObject(std::string(kLdapPrefix) + rdn + "," + container, existing);
+    if (SUCCEEDED(hr)) hr = CheckDeviceContact(*existing, stored);
+    if (FAILED(hr)) {
+      Report(hr, modify + "A failure occurred when opening the object.", advice::kDeviceCannotBeCreated);
+      return false;
+    }
   }
   device::DeviceRecord merged;
   if (keepCarriedOf != nullptr && StoredRecord(ValuesOf(stored, "extensionData"), merged)) {
@@ -310,6 +365,7 @@ bool DeviceContactWriter::WriteContact(const std::string& container, const std::
 bool DeviceContactWriter::DeleteDeviceContact(const std::string& container, const std::string& displayName) {
   const std::string containerPath = std::string(kLdapPrefix) + container;
   const std::string del = kEncountered + "delete the device object " + displayName + ".  ";
+  existing_.clear();
   std::unique_ptr<dir::DirectoryObject> parent;
   HRESULT hr = OpenContainer(container, parent);
   if (FAILED(hr)) {
@@ -331,6 +387,7 @@ bool DeviceContactWriter::DeleteDeviceContact(const std::string& container, cons
 }
 
 bool DeviceContactWriter::PutDeviceRecord(const std::string& rawPath, const std::string& recordText) {
+  existing_.clear();
   const std::string path = WithLdapPrefix(rawPath);
   std::unique_ptr<dir::DirectoryObject> object;
   HRESULT hr = dir::OpenObject(path, object);
@@ -365,6 +422,7 @@ bool DeviceContactWriter::PutDeviceRecord(const std::string& rawPath, const std:
 }
 
 bool DeviceContactWriter::SetDeviceProxyAddresses(const std::string& rawPath, const std::string& address) {
+  existing_.clear();
   const std::string path = WithLdapPrefix(rawPath);
   std::unique_ptr<dir::DirectoryObject> object;
   HRESULT hr = dir::OpenObject(path, object);

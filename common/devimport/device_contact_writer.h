@@ -35,6 +35,13 @@ class DeviceContactWriter {
   // Deletes or creates/updates the row's contact. True when nothing was reported.
   bool ImportRow(const DeviceImportRow& row);
 
+  // Reads the existing device contacts of the address type in one paged search, so that a row that
+  // changes one of them needs neither an add attempt nor a read of its own. A row takes its contact's
+  // state out of this set; any change made otherwise (a contact not in it, a delete) empties the set,
+  // so that no row compares against a state that the import itself has changed since. Without the
+  // set (the search failed) every row reads its contact as before.
+  void ReadExistingContacts();
+
   // Reports that line `lineNumber` of the list was not read as a device (`why`) and nothing was done
   // for it.
   void RefuseLine(int lineNumber, const std::string& why);
@@ -77,9 +84,16 @@ class DeviceContactWriter {
                     const std::string& legacyExchangeDn, const std::string& reminderSettings,
                     const device::DeviceRecord* keepCarriedOf);
 
+  // Takes the state of the contact `dn` read by ReadExistingContacts and binds it; false when there is
+  // none (or it cannot be bound any more).
+  bool TakeExisting(const std::string& dn, std::unique_ptr<qvnx::directory::DirectoryObject>& object,
+                    std::vector<qvnx::directory::Attribute>& stored);
+
   std::string addressType_;
   DirectoryErrorSink report_;
   std::map<std::string, std::unique_ptr<qvnx::directory::DirectoryObject>> containers_;
+  // ReadExistingContacts' contacts by their DN in lower case.
+  std::map<std::string, std::vector<qvnx::directory::Attribute>> existing_;
 };
 
 // "CN=" followed by the display name escaped as a DN value (RFC 4514).

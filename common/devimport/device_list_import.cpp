@@ -10,6 +10,7 @@ DeviceListImportResult ImportDeviceList(std::string_view contents, const CServic
                                         const std::function<void(const std::string& displayName)>& progress) {
   DeviceListImportResult result;
   const csv::DeviceListCsvText list = csv::ReadDeviceListCsv(contents);
+  if (!list.Devices.empty()) writer.ReadExistingContacts();
   for (const csv::DeviceCsvLine& line : list.Devices) {
     if (!line.Error.empty()) {
       writer.RefuseLine(line.LineNumber, line.Error);

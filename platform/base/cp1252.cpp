@@ -62,6 +62,13 @@ void AppendUtf8(uint32_t cp, std::string& out) {
   }
 }
 
+bool IsAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 size_t Utf8SequenceLength(unsigned char lead) {
@@ -105,6 +112,7 @@ std::string Utf16ToUtf8(std::u16string_view w) {
 }
 
 std::string AnsiToUtf8(std::string_view ansi) {
+  if (IsAscii(ansi)) return std::string(ansi);  // the same bytes in both: no descriptor to open
   std::string out;
   out.reserve(ansi.size());
   Iconv cv("UTF-8", "WINDOWS-1252");
@@ -126,6 +134,7 @@ std::string AnsiToUtf8(std::string_view ansi) {
 }
 
 std::string Utf8ToAnsi(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
   Iconv cv("WINDOWS-1252", "UTF-8");

@@ -92,3 +92,39 @@ TEST_F(DeviceContactWriterTest, ContainersOfAnotherServerAreRefused) {
 }
 
 }  // namespace
+
+// After the one search of the existing contacts, each write leaves the address that the last one
+// asked for, whether the contact is named as the search gave it or otherwise (spaces after the
+// commas), written twice, or deleted and created again in between.
+TEST_F(DeviceContactWriterTest, WritesAfterTheSearchOfExistingContactsSeeTheEarlierOnes) {
+  const std::string spaced = "CN=Users, DC=quorvane, DC=test";
+  struct Write {
+    std::string container;
+    std::string address;  // "" deletes
+  };
+  const std::vector<std::vector<Write>> cases = {
+      {{spaced, "PAGE:A/2"}, {kUsers, "PAGE:A/1"}},
+      {{kUsers, "PAGE:A/2"}, {kUsers, "PAGE:A/1"}},
+      {{kUsers, "PAGE:A/2"}, {spaced, "PAGE:A/1"}},
+      {{spaced, ""}, {kUsers, "PAGE:A/1"}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    AddEntries("dn: CN=Night Desk," + kUsers + "\nobjectClass: contact\ncn: Night Desk\nextensionName: QVNX\n"
+               "targetAddress: PAGE:A/1\nproxyAddresses: PAGE:A/1\nextensionData: QVNXRD:1/\n"
+               "extensionAttribute1: 0,\n");
+    devimport::DeviceContactWriter writer = Writer();
+    writer.ReadExistingContacts();
+    for (const Write& w : cases[i]) {
+      if (w.address.empty()) {
+        EXPECT_TRUE(writer.DeleteDeviceContact(w.container, "Night Desk")) << i;
+      } else {
+        EXPECT_TRUE(writer.CreateOrUpdateDeviceContact(w.container, "Night Desk", "nd", w.address, "QVNXRD:x/", "",
+                                                       "0,"))
+            << i;
+      }
+    }
+    EXPECT_EQ(AttributeValues("CN=Night Desk," + kUsers, "targetAddress"), std::vector<std::string>{"PAGE:A/1"}) << i;
+    EXPECT_TRUE(reports_.empty()) << i;
+    ASSERT_TRUE(writer.DeleteDeviceContact(kUsers, "Night Desk"));
+  }
+}
