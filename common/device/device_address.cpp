@@ -144,14 +144,28 @@ namespace {
 // secret field it ends in or does not reach, and the piece holds ":" (or "|") as only entries do but
 // begins no entry with a secret of its own, so it is the rest of an entry whose field held a "/" (a
 // password or a WCTP path written plainly).
+// The last access entry of `before`, masked.
+std::string LastEntryMasked(std::string_view before) {
+  size_t semicolon = before.rfind(';');
+  return MaskAccessList(before.substr(semicolon == std::string_view::npos ? 0 : semicolon + 1));
+}
+
 bool ContinuesEntry(std::string_view piece, std::string_view before) {
   if (piece.find_first_of(":|") == std::string_view::npos) return false;
   if (SecretFieldOf(MaskAccessList(piece)) != 0) return false;
-  size_t semicolon = before.rfind(';');
-  std::string last = MaskAccessList(before.substr(semicolon == std::string_view::npos ? 0 : semicolon + 1));
+  std::string last = LastEntryMasked(before);
   int secret = SecretFieldOf(last);
   auto fields = static_cast<int>(SplitEntryFields(last).size());
   return secret != 0 && fields <= secret + 1;
+}
+
+// Whether the last entry of `before` opens a bracketed host that nothing in it closes. The address's own
+// reading ends that entry at the "/", so its host stays open there: a "]" in a later piece must not close
+// it here either, or the masking would read a secret as part of the host.
+bool EndsInOpenHost(std::string_view before) {
+  std::vector<std::string> fields = SplitEntryFields(LastEntryMasked(before));
+  return fields.size() > 1 && !fields[1].empty() && fields[1].front() == '[' &&
+         fields[1].find(']') == std::string::npos;
 }
 
 }  // namespace
@@ -167,7 +181,8 @@ std::string MaskDeviceAddress(std::string_view address) {
   std::vector<std::string> groups;
   for (const std::string& piece : pieces) {
     if (!groups.empty() && ContinuesEntry(piece, groups.back())) {
-      groups.back() += "/" + piece;
+      // After an open host everything is masked but the "/" that keeps the address's fields apart.
+      groups.back() += EndsInOpenHost(groups.back()) ? std::string("/") : "/" + piece;
     } else {
       groups.push_back(piece);
     }

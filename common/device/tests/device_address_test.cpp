@@ -207,6 +207,8 @@ TEST(MaskDeviceAddress, HidesPasswordsOfEntriesAndAddress) {
       {"A/ TAP:5551234:300:SECRET:0/1///80", "A/ TAP:5551234:300::0/1///80"},
       {"A/SMPP:[::1]:17699:user:SECRET::/1///80", "A/SMPP:[::1]:17699:user:::/1///80"},
       {"A/SMPP:[::1]:17699:user:SE/CRET::/1///80", "A/SMPP:[::1]:17699:user:/::/1///80"},
+      // A host bracket the entry leaves open is not closed by a "]" in a later field.
+      {"A/TAP:[:5551234:SECRET/x:y]/1///80", "A/TAP:[//1///80"},
   };
   for (const Case& c : cases) EXPECT_EQ(MaskDeviceAddress(c.address), c.want) << c.address;
 }
