@@ -15,6 +15,7 @@
 #include "common/rpc/interface_stubs.h"
 #include "common/rpc/qvnx_interfaces.h"
 #include "platform/console/core/scripted_prompter.h"
+#include "QVNXAdmin/tests/widgets/connector_node.h"
 #include "platform/console/host/console_window.h"
 #include "platform/console/host/tests/qt_test_env.h"
 #include "platform/console/tools/regsvr.h"
@@ -28,9 +29,6 @@ using namespace qvnx::console;
 using qvnx::registry::Hive;
 using qvnx::registry::RegKey;
 
-constexpr const char* kConnectors =
-    "Exchange System Manager/First Organization/Administrative Groups/First Administrative Group/"
-    "Routing Groups/First Routing Group/Connectors";
 
 struct Call {
   std::string address, port;
@@ -109,10 +107,7 @@ TEST_F(ConnectionQueueWindow, TheTaskpadListsTheCallsOfAConsoleModeConnector) {
   ConsoleCore core(manager);
   {
     ConsoleWindow window(core);
-    core.AddRoots();
-    window.show();
-    ASSERT_TRUE(window.ShowPath(kConnectors)) << core.last_error();
-    QTreeWidgetItem* node = window.scope_tree()->currentItem()->child(0);
+    QTreeWidgetItem* node = qvnxadmin::widgettest::ShowConnectorNode(window, core);
     ASSERT_NE(node, nullptr);
     window.scope_tree()->setCurrentItem(node);
 

@@ -28,6 +28,7 @@
 #include "QVNXAdmin/pages/modems_page_logic.h"
 #include "QVNXAdmin/pages/notification_page_logic.h"
 #include "platform/console/core/scripted_prompter.h"
+#include "QVNXAdmin/tests/widgets/connector_node.h"
 #include "platform/console/host/console_window.h"
 #include "platform/console/host/property_sheet_dialog.h"
 #include "platform/console/host/tests/qt_test_env.h"
@@ -44,9 +45,6 @@ using qvnx::console::ExtensionManager;
 using qvnx::console::PropertySheetDialog;
 using qvnx::console::ScriptedPrompter;
 
-constexpr const char* kConnectors =
-    "Exchange System Manager/First Organization/Administrative Groups/First Administrative Group/"
-    "Routing Groups/First Routing Group/Connectors";
 constexpr const char* kConnectorDn =
     "CN=QuorvaneEXSRV1,CN=Connections,CN=First Routing Group,CN=Routing Groups,CN=First Administrative "
     "Group,CN=Administrative Groups,CN=First Organization,CN=Microsoft Exchange,CN=Services,CN=Configuration,"
@@ -210,10 +208,7 @@ TEST_F(ConnectorSheetWindow, EachPageShowsTheStoredValuesAndAppliesOnlyTheChange
     ConsoleCore core(manager);
     {
       ConsoleWindow window(core);
-      core.AddRoots();
-      window.show();
-      ASSERT_TRUE(window.ShowPath(kConnectors)) << core.last_error();
-      QTreeWidgetItem* node = window.scope_tree()->currentItem()->child(0);
+      QTreeWidgetItem* node = widgettest::ShowConnectorNode(window, core);
       ASSERT_NE(node, nullptr);
       PropertySheetDialog* sheet = window.ShowProperties(node->data(0, Qt::UserRole + 1).value<qlonglong>());
       ASSERT_NE(sheet, nullptr);
@@ -261,10 +256,8 @@ TEST_F(ConnectorSheetWindow, EveryTabAndLabelIsReadableAndNumberFieldsTakeDigits
   ConsoleCore core(manager);
   {
     ConsoleWindow window(core);
-    core.AddRoots();
-    window.show();
-    ASSERT_TRUE(window.ShowPath(kConnectors)) << core.last_error();
-    QTreeWidgetItem* node = window.scope_tree()->currentItem()->child(0);
+    QTreeWidgetItem* node = widgettest::ShowConnectorNode(window, core);
+    ASSERT_NE(node, nullptr);
     PropertySheetDialog* sheet = window.ShowProperties(node->data(0, Qt::UserRole + 1).value<qlonglong>());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
     auto* tabs = sheet->findChild<QTabWidget*>();
