@@ -23,7 +23,7 @@
 #include "QVNXAdmin/devices/device_windows_qt.h"
 #include "QVNXAdmin/devices/tests/device_fixture.h"
 #include "platform/base/files.h"
-#include "platform/console/core/scripted_prompter.h"
+#include "platform/console/runtime/scripted_prompter.h"
 #include "platform/directory/directory.h"
 #include "platform/directory/ldap_settings.h"
 #include "tests/support/slapd_fixture.h"

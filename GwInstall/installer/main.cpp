@@ -12,7 +12,7 @@
 #include "GwInstall/installer/headless_prompter.h"
 #include "GwInstall/installer/install_options.h"
 #include "GwInstall/installer/wizard.h"
-#include "platform/console/host/qt_prompter.h"
+#include "platform/console/qt/qt_prompter.h"
 
 namespace {
 

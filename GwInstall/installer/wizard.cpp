@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <QWizardPage>
 
-#include "platform/console/host/qt_prompter.h"
+#include "platform/console/qt/qt_prompter.h"
 
 namespace gwinstall {
 

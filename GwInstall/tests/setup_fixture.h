@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/console/core/scripted_prompter.h"
+#include "platform/console/runtime/scripted_prompter.h"
 #include "platform/directory/directory.h"
 #include "platform/directory/memory_directory.h"
 #include "tests/support/temp_root.h"

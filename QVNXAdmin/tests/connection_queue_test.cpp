@@ -7,7 +7,7 @@
 
 #include "QVNXAdmin/gateway_node.h"
 #include "QVNXAdmin/service_calls.h"
-#include "platform/console/core/scripted_prompter.h"
+#include "platform/console/runtime/scripted_prompter.h"
 #include "platform/console/wide_text.h"
 #include "platform/directory/memory_directory.h"
 #include "platform/service/service_status.h"

@@ -14,7 +14,7 @@
 #include "QVNXAdmin/snapin_ids.h"
 #include "common/registration/registry_keys.h"
 #include "platform/base/strings.h"
-#include "platform/console/core/scripted_prompter.h"
+#include "platform/console/runtime/scripted_prompter.h"
 #include "platform/console/wide_text.h"
 #include "platform/directory/directory_errors.h"
 #include "tests/support/temp_root.h"

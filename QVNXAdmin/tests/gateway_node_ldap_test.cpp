@@ -11,7 +11,7 @@
 #include "QVNXGateway/config/registry_readers.h"
 #include "common/config/export_time.h"
 #include "platform/base/win32_error.h"
-#include "platform/console/core/scripted_prompter.h"
+#include "platform/console/runtime/scripted_prompter.h"
 #include "platform/directory/directory.h"
 #include "platform/registry/registry.h"
 #include "tests/support/slapd_fixture.h"

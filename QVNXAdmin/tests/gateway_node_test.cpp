@@ -8,7 +8,7 @@
 #include "QVNXAdmin/gateway_node.h"
 #include "QVNXAdmin/gateway_text.h"
 #include "QVNXAdmin/snapin_ids.h"
-#include "platform/console/core/scripted_prompter.h"
+#include "platform/console/runtime/scripted_prompter.h"
 #include "platform/console/property_page.h"
 #include "platform/console/wide_text.h"
 #include "platform/directory/memory_directory.h"

@@ -11,7 +11,7 @@
 #include "platform/console/mmc.h"
 #include "common/registration/registry_keys.h"
 #include "platform/base/win32_error.h"
-#include "platform/console/tools/regsvr.h"
+#include "QVNXConsole/tools/regsvr.h"
 #include "platform/console/wide_text.h"
 #include "platform/registry/registry.h"
 #include "tests/support/temp_root.h"

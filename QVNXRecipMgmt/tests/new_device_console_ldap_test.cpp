@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console/core/console_core.h"
-#include "platform/console/core/scripted_prompter.h"
+#include "QVNXConsole/core/console_core.h"
+#include "platform/console/runtime/scripted_prompter.h"
 #include "platform/console/dialog.h"
 #include "platform/console/extension_manager.h"
 #include "platform/console/runtime/console_runtime.h"
-#include "platform/console/tools/regsvr.h"
+#include "QVNXConsole/tools/regsvr.h"
 #include "platform/directory/directory.h"
 #include "tests/support/slapd_fixture.h"
 

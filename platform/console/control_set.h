@@ -1,6 +1,6 @@
 #pragma once
 // The controls of one dialog or property page as plain data, keyed by the control ids of the dialog
-// resource. Page and dialog logic reads and writes only this; the Qt binding (host/qt_page.h) mirrors
+// resource. Page and dialog logic reads and writes only this; the Qt binding (QVNXConsole/host/qt_page.h) mirrors
 // it into widgets whose object names are the ids, and tests drive it directly.
 //
 // Each control has a kind (declared once by the page), a text (edit fields, labels, the selected

@@ -1,7 +1,7 @@
 #pragma once
 // A modal dialog as the snap-ins write it: the hooks of a dialog and its controls (a ControlSet keyed
 // by the dialog's control ids). The logic is Qt-free; DoModalDialog (runtime/console_runtime.h) shows
-// it: the program with widgets built from the control set (host/qt_dialog.h), tests with a script.
+// it: the program with widgets built from the control set (QVNXConsole/host/qt_dialog.h), tests with a script.
 //
 // Whoever runs the dialog calls OnInitDialog once, then for each user action: after a change of an
 // edit text or a selection the new state goes into the control set and OnControlChanged(id) runs; a

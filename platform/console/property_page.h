@@ -1,7 +1,7 @@
 #pragma once
 // A property page as the snap-ins write it: the hooks of a dialog page and its controls (a ControlSet
 // keyed by the dialog's control ids). The page logic is Qt-free; the console shows it with a widget
-// built from the control set (host/qt_page.h) unless the page makes its own (CreateWidget).
+// built from the control set (QVNXConsole/host/qt_page.h) unless the page makes its own (CreateWidget).
 //
 // Life cycle inside a sheet (property_sheet.h): OnInitDialog once, the first time the page is shown;
 // OnSetActive each time it becomes the current page; OnKillActive when it stops being current or

@@ -1,7 +1,7 @@
 #pragma once
 // The behaviour of a property sheet, without widgets: its pages, which was shown, the current page,
 // the Apply / OK / Cancel rules and the property-change notifications of its pages. The Qt dialog
-// (host/property_sheet_dialog.h) only forwards its buttons and tab changes here.
+// (QVNXConsole/host/property_sheet_dialog.h) only forwards its buttons and tab changes here.
 //
 //   - Apply: the current page's OnKillActive first (false: nothing applies); then OnApply of every page
 //     that has been shown, in page order; a page that answers false becomes the current page and the

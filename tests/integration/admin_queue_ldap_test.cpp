@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console/core/console_core.h"
-#include "platform/console/core/scripted_prompter.h"
-#include "platform/console/tools/regsvr.h"
+#include "QVNXConsole/core/console_core.h"
+#include "platform/console/runtime/scripted_prompter.h"
+#include "QVNXConsole/tools/regsvr.h"
 #include "platform/registry/registry.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/slapd_fixture.h"

@@ -8,7 +8,7 @@
 
 #include "GwInstall/installer/install_options.h"
 #include "GwInstall/installer/wizard.h"
-#include "platform/console/host/tests/qt_test_env.h"
+#include "platform/console/tests/qt_test_env.h"
 
 namespace gwinstall {
 namespace {

@@ -16,7 +16,7 @@
 #include "platform/base/base64.h"
 #include "platform/base/files.h"
 #include "platform/base/strings.h"
-#include "platform/console/core/scripted_prompter.h"
+#include "platform/console/runtime/scripted_prompter.h"
 #include "platform/console/mmc.h"
 #include "platform/directory/directory.h"
 #include "tests/support/slapd_fixture.h"

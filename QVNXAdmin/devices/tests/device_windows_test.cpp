@@ -14,7 +14,7 @@
 #include "QVNXAdmin/devices/device_export_command.h"
 #include "QVNXAdmin/devices/device_import_command.h"
 #include "QVNXAdmin/devices/device_windows_qt.h"
-#include "platform/console/host/tests/qt_test_env.h"
+#include "platform/console/tests/qt_test_env.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "QVNXAdmin/pages/tests/page_test_support.h"
-#include "platform/console/core/scripted_prompter.h"
+#include "platform/console/runtime/scripted_prompter.h"
 #include "platform/console/mmc.h"
 
 namespace qvnxadmin {

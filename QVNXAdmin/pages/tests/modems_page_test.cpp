@@ -7,7 +7,7 @@
 
 #include "QVNXAdmin/pages/tests/page_test_support.h"
 #include "platform/base/win32_error.h"
-#include "platform/console/core/scripted_prompter.h"
+#include "platform/console/runtime/scripted_prompter.h"
 #include "platform/console/mmc.h"
 #include "platform/share/share_file.h"
 #include "platform/share/shares.h"

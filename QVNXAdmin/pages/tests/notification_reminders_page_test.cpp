@@ -7,7 +7,7 @@
 #include "QVNXAdmin/pages/reminders_page_logic.h"
 #include "QVNXAdmin/pages/tests/page_test_support.h"
 #include "common/config/reminder_password.h"
-#include "platform/console/core/scripted_prompter.h"
+#include "platform/console/runtime/scripted_prompter.h"
 #include "tests/support/temp_root.h"
 
 namespace qvnxadmin {

@@ -22,8 +22,8 @@
 #include "QVNXAdmin/pages/tests/page_test_support.h"
 #include "common/config/reminder_password.h"
 #include "platform/base/win32_error.h"
-#include "platform/console/core/scripted_prompter.h"
-#include "platform/console/host/tests/qt_test_env.h"
+#include "platform/console/runtime/scripted_prompter.h"
+#include "platform/console/tests/qt_test_env.h"
 #include "platform/share/share_file.h"
 #include "platform/share/shares.h"
 

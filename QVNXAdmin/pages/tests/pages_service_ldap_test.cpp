@@ -16,7 +16,7 @@
 #include "QVNXGateway/config/registry_readers.h"
 #include "platform/base/root.h"
 #include "platform/base/win32_error.h"
-#include "platform/console/core/scripted_prompter.h"
+#include "platform/console/runtime/scripted_prompter.h"
 #include "platform/directory/directory.h"
 #include "platform/registry/registry.h"
 #include "platform/share/share_file.h"

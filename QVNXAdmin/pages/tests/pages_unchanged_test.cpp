@@ -5,7 +5,7 @@
 
 #include "QVNXAdmin/pages/page_list.h"
 #include "QVNXAdmin/pages/tests/page_test_support.h"
-#include "platform/console/core/scripted_prompter.h"
+#include "platform/console/runtime/scripted_prompter.h"
 #include "tests/support/temp_root.h"
 
 namespace qvnxadmin {

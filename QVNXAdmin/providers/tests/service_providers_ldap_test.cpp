@@ -9,7 +9,7 @@
 
 #include "QVNXAdmin/providers/service_providers_logic.h"
 #include "common/access_ui/provider_dialog_model.h"
-#include "platform/console/core/scripted_prompter.h"
+#include "platform/console/runtime/scripted_prompter.h"
 #include "platform/directory/directory.h"
 #include "tests/support/provider_share.h"
 #include "tests/support/slapd_fixture.h"

@@ -12,8 +12,8 @@
 #include <QApplication>
 
 #include "QVNXAdmin/statistics/statistics_dialog_qt.h"
-#include "platform/console/core/scripted_prompter.h"
-#include "platform/console/host/tests/qt_test_env.h"
+#include "platform/console/runtime/scripted_prompter.h"
+#include "platform/console/tests/qt_test_env.h"
 #include "platform/console/mmc.h"
 #include "tests/support/temp_root.h"
 

@@ -6,8 +6,8 @@
 
 #include <QTreeWidget>
 
-#include "platform/console/core/console_core.h"
-#include "platform/console/host/console_window.h"
+#include "QVNXConsole/core/console_core.h"
+#include "QVNXConsole/host/console_window.h"
 
 namespace qvnxadmin::widgettest {
 

@@ -12,9 +12,9 @@
 #include "QVNXAdmin/gateway_node.h"
 #include "QVNXAdmin/pages/page_general.h"
 #include "QVNXAdmin/tests/sheet_host.h"
-#include "platform/console/core/scripted_prompter.h"
-#include "platform/console/host/property_sheet_dialog.h"
-#include "platform/console/host/tests/qt_test_env.h"
+#include "platform/console/runtime/scripted_prompter.h"
+#include "QVNXConsole/host/property_sheet_dialog.h"
+#include "platform/console/tests/qt_test_env.h"
 #include "platform/directory/memory_directory.h"
 #include "tests/support/temp_root.h"
 

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console/host/qt_dialog.h"
-#include "platform/console/host/tests/qt_test_env.h"
+#include "QVNXConsole/host/qt_dialog.h"
+#include "platform/console/tests/qt_test_env.h"
 #include "platform/console/mmc.h"
 #include "platform/console/runtime/console_runtime.h"
 

@@ -16,7 +16,7 @@
 #include "common/devicepage/hour_grid.h"
 #include "common/devicepage/page_ids.h"
 #include "common/devicepage/tests/page_fixture.h"
-#include "platform/console/host/tests/qt_test_env.h"
+#include "platform/console/tests/qt_test_env.h"
 
 namespace devicepage_test {
 namespace {

@@ -169,4 +169,12 @@ TEST(SheetRegistry, OneSheetPerKey) {
   EXPECT_EQ(r.Find("node"), nullptr);
 }
 
+TEST(PropertyHelp, TopicsGoToTheHelpHandler) {
+  std::string shown;
+  qvnx::console::SetHelpHandler([&](const std::string& topic) { shown = topic; });
+  EXPECT_EQ(MMCPropertyHelp(u"QuorvaneEX.chm::Configuring Pager Recipients.htm"), S_OK);
+  EXPECT_EQ(shown, "QuorvaneEX.chm::Configuring Pager Recipients.htm");
+  qvnx::console::SetHelpHandler(nullptr);
+}
+
 }  // namespace

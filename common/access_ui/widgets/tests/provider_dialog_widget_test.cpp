@@ -9,8 +9,8 @@
 
 #include "common/access_ui/widgets/protocol_dialogs.h"
 #include "common/access_ui/widgets/provider_dialog.h"
-#include "platform/console/core/scripted_prompter.h"
-#include "platform/console/host/tests/qt_test_env.h"
+#include "platform/console/runtime/scripted_prompter.h"
+#include "platform/console/tests/qt_test_env.h"
 
 namespace {
 

@@ -1,0 +1,70 @@
+// The console window driven offscreen against a private slapd: the administration snap-in, registered
+// with qvnx-regsvr, is loaded through its registry keys when the connectors container expands; the
+// connector node appears in the tree with its name and image; the library can be unloaded once the
+// console released it. The window is saved as a screenshot (console-window.png in the build tree).
+
+#include "QVNXConsole/host/console_window.h"
+
+#include <sstream>
+
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "platform/console/runtime/scripted_prompter.h"
+#include "platform/console/tests/qt_test_env.h"
+#include "QVNXConsole/tools/regsvr.h"
+#include "tests/support/slapd_fixture.h"
+
+namespace {
+
+using namespace qvnx::console;
+
+constexpr CLSID kAdminSnapin = {0xF4980923, 0xCAB7, 0x43AE, {0x9E, 0xC5, 0x8F, 0x36, 0xF6, 0xA5, 0x4D, 0x96}};
+
+class ConsoleWindowTest : public qvnx::testing::SlapdFixture {};
+
+TEST_F(ConsoleWindowTest, ExpandsTheConnectorsContainerThroughTheRegisteredPlugin) {
+  qvnx::console::testing::App();
+  std::ostringstream out, err;
+  ASSERT_EQ(RunRegsvr({QVNXADMIN_PLUGIN}, out, err), 0) << err.str();
+  ScriptedPrompter prompter;
+  ExtensionManager manager;
+  {
+    ConsoleCore core(manager);
+    ConsoleWindow window(core);
+    core.AddRoots();
+    window.show();
+    ASSERT_TRUE(window.ShowPath("Exchange System Manager/First Organization/Administrative Groups/"
+                                "First Administrative Group/Routing Groups/First Routing Group/Connectors"))
+        << core.last_error();
+    QTreeWidgetItem* connectors = window.scope_tree()->currentItem();
+    ASSERT_NE(connectors, nullptr);
+    EXPECT_EQ(connectors->text(0), "Connectors");
+    ASSERT_EQ(connectors->childCount(), 1);
+    QTreeWidgetItem* node = connectors->child(0);
+    EXPECT_EQ(node->text(0), "Quorvane/ex Text Messaging Connector (SRV1)");
+    EXPECT_FALSE(node->icon(0).isNull()) << "the node shows image 0 of the snap-in's strip";
+    ASSERT_EQ(window.result_list()->topLevelItemCount(), 1) << "the container lists its child";
+    EXPECT_EQ(window.result_list()->topLevelItem(0)->text(0), node->text(0));
+    EXPECT_EQ(manager.CanUnloadNow(kAdminSnapin), S_FALSE);
+
+    const QString shot = QString(QVNX_BINARY_ROOT) + "/console-window.png";
+    ASSERT_TRUE(window.grab().save(shot, "PNG"));
+    EXPECT_GT(QImage(shot).width(), 400);
+
+    prompter.answers = {IDNO};  // the service's state on SRV1 is unknown: its queue is not read
+    window.scope_tree()->setCurrentItem(node);
+    EXPECT_EQ(core.selected(), static_cast<HSCOPEITEM>(node->data(0, Qt::UserRole + 1).value<qlonglong>()));
+    // Shut down while the container, whose list shows the snap-in's row, is selected.
+    window.scope_tree()->setCurrentItem(connectors);
+    core.Shutdown();
+    EXPECT_EQ(connectors->childCount(), 0) << "the snap-in's node left the tree with it";
+    EXPECT_EQ(manager.CanUnloadNow(kAdminSnapin), S_OK);
+  }
+  EXPECT_EQ(manager.UnloadUnused(), 1);
+  ASSERT_EQ(prompter.boxes.size(), 1u);
+  EXPECT_EQ(prompter.boxes[0].text.rfind("Unable to determine state of the QuorvaneEX service on SRV1.", 0), 0u);
+}
+
+}  // namespace

@@ -1,3 +1,0 @@
-#include "platform/console/host/console_app.h"
-
-int main(int argc, char** argv) { return qvnx::console::RunConsole(argc, argv); }
