@@ -5,7 +5,8 @@
 #include <atomic>
 #include <vector>
 
-#include "QVNXConsole/core/console_core.h"
+#include "QVNXConsole/core/context_menus.h"
+#include "platform/console/property_sheet.h"
 
 namespace qvnx::console {
 

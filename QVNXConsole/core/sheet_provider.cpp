@@ -2,6 +2,7 @@
 
 #include "QVNXConsole/core/callbacks.h"
 #include "QVNXConsole/core/console_core.h"
+#include "QVNXConsole/core/snapin_calls.h"
 #include "platform/console/wide_text.h"
 
 namespace qvnx::console {
