@@ -3,8 +3,8 @@
 #include "GwInstall/gwinstall.h"
 #include "GwInstall/setup_common.h"
 #include "platform/base/win32_error.h"
-#include "platform/console/runtime/scripted_prompter.h"
 #include "platform/console/mmc.h"
+#include "platform/console/runtime/scripted_prompter.h"
 
 namespace gwinstall {
 namespace {

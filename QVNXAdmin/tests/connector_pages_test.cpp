@@ -11,8 +11,8 @@
 #include "QVNXAdmin/pages/page_list.h"
 #include "QVNXAdmin/snapin_ids.h"
 #include "common/config/export_time.h"
-#include "platform/console/runtime/scripted_prompter.h"
 #include "platform/console/property_sheet.h"
+#include "platform/console/runtime/scripted_prompter.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "QVNXConsole/core/console_core.h"
 #include "QVNXConsole/core/host_nodes.h"
-#include "platform/console/extension_manager.h"
 #include "QVNXConsole/host/console_window.h"
 #include "QVNXConsole/host/qt_dialog.h"
+#include "platform/console/extension_manager.h"
 #include "platform/console/qt/qt_prompter.h"
 
 Q_LOGGING_CATEGORY(lcExtensions, "qvnx.console.extensions", QtWarningMsg)

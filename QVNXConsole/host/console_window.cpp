@@ -17,8 +17,8 @@
 #include "QVNXConsole/core/help_text.h"
 #include "QVNXConsole/host/property_sheet_dialog.h"
 #include "QVNXConsole/host/qt_images.h"
-#include "platform/console/qt/qt_prompter.h"
 #include "platform/console/mmc.h"
+#include "platform/console/qt/qt_prompter.h"
 #include "platform/console/runtime/console_runtime.h"
 
 namespace qvnx::console {

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/base/win32_error.h"
 #include "QVNXConsole/core/console_core.h"
-#include "platform/console/runtime/scripted_prompter.h"
-#include "platform/console/extension_manager.h"
 #include "QVNXConsole/tools/regsvr.h"
+#include "platform/base/win32_error.h"
+#include "platform/console/extension_manager.h"
+#include "platform/console/runtime/scripted_prompter.h"
 #include "platform/registry/registry.h"
 #include "tests/support/slapd_fixture.h"
 

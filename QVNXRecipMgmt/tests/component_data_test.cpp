@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "common/snapin/testing/ds_data_object.h"
-#include "platform/console/runtime/scripted_prompter.h"
 #include "platform/console/dialog.h"
 #include "platform/console/ds_object_names.h"
 #include "platform/console/runtime/console_runtime.h"
+#include "platform/console/runtime/scripted_prompter.h"
 #include "platform/directory/memory_directory.h"
 
 namespace {

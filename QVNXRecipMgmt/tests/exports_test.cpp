@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "QVNXConsole/tools/regsvr.h"
 #include "QVNXRecipData/recipdata_ids.h"
 #include "QVNXRecipMgmt/recipmgmt_ids.h"
-#include "platform/console/mmc.h"
 #include "common/registration/registry_keys.h"
 #include "platform/base/win32_error.h"
-#include "QVNXConsole/tools/regsvr.h"
+#include "platform/console/mmc.h"
 #include "platform/console/wide_text.h"
 #include "platform/registry/registry.h"
 #include "tests/support/temp_root.h"

@@ -12,11 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "QVNXConsole/core/console_core.h"
-#include "platform/console/runtime/scripted_prompter.h"
+#include "QVNXConsole/tools/regsvr.h"
 #include "platform/console/dialog.h"
 #include "platform/console/extension_manager.h"
 #include "platform/console/runtime/console_runtime.h"
-#include "QVNXConsole/tools/regsvr.h"
+#include "platform/console/runtime/scripted_prompter.h"
 #include "platform/directory/directory.h"
 #include "tests/support/slapd_fixture.h"
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "QVNXConsole/core/console_core.h"
-#include "platform/console/runtime/scripted_prompter.h"
 #include "QVNXConsole/tools/regsvr.h"
+#include "platform/console/runtime/scripted_prompter.h"
 #include "platform/registry/registry.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/slapd_fixture.h"

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "QVNXAdmin/pages/tests/page_test_support.h"
-#include "platform/console/runtime/scripted_prompter.h"
 #include "platform/console/mmc.h"
+#include "platform/console/runtime/scripted_prompter.h"
 
 namespace qvnxadmin {
 namespace {

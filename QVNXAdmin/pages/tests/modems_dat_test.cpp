@@ -7,8 +7,8 @@
 
 #include "QVNXAdmin/pages/modem_dialog_logic.h"
 #include "platform/base/win32_error.h"
-#include "platform/console/runtime/scripted_prompter.h"
 #include "platform/console/mmc.h"
+#include "platform/console/runtime/scripted_prompter.h"
 #include "platform/registry/registry.h"
 #include "platform/serial/port_names.h"
 #include "platform/share/share_file.h"

@@ -7,8 +7,8 @@
 
 #include "QVNXAdmin/pages/tests/page_test_support.h"
 #include "platform/base/win32_error.h"
-#include "platform/console/runtime/scripted_prompter.h"
 #include "platform/console/mmc.h"
+#include "platform/console/runtime/scripted_prompter.h"
 #include "platform/share/share_file.h"
 #include "platform/share/shares.h"
 #include "tests/support/temp_root.h"

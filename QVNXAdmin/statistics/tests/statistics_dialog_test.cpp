@@ -9,8 +9,8 @@
 #include "QVNXAdmin/statistics/statistics_dialog.h"
 #include "common/statistics/statistics_file.h"
 #include "platform/base/files.h"
-#include "platform/console/runtime/scripted_prompter.h"
 #include "platform/console/mmc.h"
+#include "platform/console/runtime/scripted_prompter.h"
 #include "tests/support/temp_root.h"
 
 namespace {

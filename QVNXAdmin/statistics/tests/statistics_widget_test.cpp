@@ -12,9 +12,9 @@
 #include <QApplication>
 
 #include "QVNXAdmin/statistics/statistics_dialog_qt.h"
+#include "platform/console/mmc.h"
 #include "platform/console/runtime/scripted_prompter.h"
 #include "platform/console/tests/qt_test_env.h"
-#include "platform/console/mmc.h"
 #include "tests/support/temp_root.h"
 
 namespace {

@@ -12,13 +12,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "QVNXAdmin/tests/widgets/connector_node.h"
+#include "QVNXConsole/host/console_window.h"
+#include "QVNXConsole/tools/regsvr.h"
 #include "common/rpc/interface_stubs.h"
 #include "common/rpc/qvnx_interfaces.h"
 #include "platform/console/runtime/scripted_prompter.h"
-#include "QVNXAdmin/tests/widgets/connector_node.h"
-#include "QVNXConsole/host/console_window.h"
 #include "platform/console/tests/qt_test_env.h"
-#include "QVNXConsole/tools/regsvr.h"
 #include "platform/registry/registry.h"
 #include "platform/rpc/server.h"
 #include "tests/support/slapd_fixture.h"

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "QVNXConsole/tools/regsvr.h"
 #include "platform/console/runtime/scripted_prompter.h"
 #include "platform/console/tests/qt_test_env.h"
-#include "QVNXConsole/tools/regsvr.h"
 #include "tests/support/slapd_fixture.h"
 
 namespace {

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console/runtime/scripted_prompter.h"
 #include "QVNXConsole/host/console_window.h"
 #include "QVNXConsole/host/property_sheet_dialog.h"
-#include "platform/console/tests/qt_test_env.h"
 #include "QVNXConsole/tools/regsvr.h"
+#include "platform/console/runtime/scripted_prompter.h"
+#include "platform/console/tests/qt_test_env.h"
 #include "tests/support/slapd_fixture.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "QVNXConsole/host/qt_dialog.h"
-#include "platform/console/tests/qt_test_env.h"
 #include "platform/console/mmc.h"
 #include "platform/console/runtime/console_runtime.h"
+#include "platform/console/tests/qt_test_env.h"
 
 namespace {
 
