@@ -5,7 +5,6 @@
 #include "common/device/access_entry.h"
 #include "common/device/device_values.h"
 #include "common/device/entry_fields.h"
-#include "platform/base/strings.h"
 
 namespace access_ui {
 
