@@ -6,7 +6,7 @@
 #include "common/csv/device_csv_import.h"
 #include "common/device/access_entry.h"
 #include "common/device/device_values.h"
-#include "QVNXImpExp/legacy_entries.h"
+#include "common/device/entry_fields.h"
 #include "platform/base/files.h"
 #include "platform/base/strings.h"
 #include "common/csv/replacement_file.h"
@@ -22,6 +22,12 @@ constexpr unsigned kFileMode = 0640;
 int16_t Word(std::string_view text) { return static_cast<int16_t>(qvnx::base::AtoI32(text)); }
 int16_t Word(int32_t value) { return static_cast<int16_t>(value); }
 
+// A number of an entry as the file takes it: the field's own decimal value, so an empty port or count
+// is 0 here (not the engine's default).
+int32_t EntryNumber(const device::EntryFields& fields, size_t index) {
+  return device::ReadDecimal(fields.Text(index));
+}
+
 void FillAccessFields(std::string_view entry, int32_t maxLength, LegacyPagerRecord& record) {
   if (entry.starts_with("TAP:")) {
     device::TapEntryFields tap;
@@ -32,15 +38,18 @@ void FillAccessFields(std::string_view entry, int32_t maxLength, LegacyPagerReco
     record.MessagesPerConnection = Word(tap.MessagesPerCall);
     record.MaxPageLength = Word(maxLength);
   } else if (entry.starts_with("SNPP:")) {
-    SnppEntryFields snpp;
-    ParseSnppEntry(entry, snpp, maxLength);
-    record.Address = Format("SNPP:%s:%i", snpp.Host.c_str(), snpp.Port);
-    record.MessagesPerConnection = Word(snpp.MessagesPerConnection);
+    using namespace device::snpp_field;
+    const std::optional<device::EntryFields> snpp = device::ReadEntry(device::EntryProtocol::kSnpp, entry);
+    snpp->ReadNumber(kMaxLength, maxLength);
+    record.Address = Format("SNPP:%s:%i", snpp->Text(kHost).c_str(), EntryNumber(*snpp, kPort));
+    record.MessagesPerConnection = Word(snpp->Text(kPagesPerConnection));
     record.MaxPageLength = Word(maxLength);
   } else if (entry.starts_with("WCTP:")) {
-    WctpEntryFields wctp;
-    ParseWctpEntry(entry, wctp, maxLength);
-    record.Address = Format("WCTP:%s:%i:%s", wctp.Host.c_str(), wctp.Port, device::DecodeWctpPath(wctp.Path).c_str());
+    using namespace device::wctp_field;
+    const std::optional<device::EntryFields> wctp = device::ReadEntry(device::EntryProtocol::kWctp, entry);
+    wctp->ReadNumber(kMaxLength, maxLength);
+    record.Address = Format("WCTP:%s:%i:%s", wctp->Text(kHost).c_str(), EntryNumber(*wctp, kPort),
+                            device::DecodeWctpPath(wctp->Text(kPath)).c_str());
     record.MessagesPerConnection = 0;
     record.MaxPageLength = Word(maxLength);
   } else if (entry.starts_with("DTMF:")) {

@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "common/device/access_entry.h"
+#include "common/device/entry_fields.h"
 #include "common/device/fallback_chain.h"
-#include "common/device/token.h"
 #include "fuzz/fuzz_check.h"
 
 using namespace device;
@@ -24,28 +26,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ParseDtmfEntry(text, dtmf);
   ApplyDialRule(text, "9", "555", true);
 
-  // GetNextToken ends, and its tokens never add up to more than the text.
-  int32_t pos = 0;
-  std::string token;
-  size_t total = 0, calls = 0;
-  while (pos != -1) {
-    GetNextToken(text, ":;", pos, token);
-    total += token.size();
-    FUZZ_CHECK(++calls <= text.size() + 2);
+  // Every protocol's reading, in either split, builds back into the entry it read (a DTMF entry into
+  // the part of it that was read), and never reads more than its layout's fields from a DTMF entry.
+  for (const EntryLayout& layout : EntryLayouts()) {
+    for (EntrySplit split : {EntrySplit::kPlain, EntrySplit::kHostAware}) {
+      const std::optional<EntryFields> fields = ReadEntry(layout.protocol, text, split);
+      if (!fields) continue;
+      const std::vector<std::string>& all = fields->All();
+      const std::string rebuilt = BuildEntry(all.front(), std::span(all).subspan(1));
+      const bool whole = !layout.rest_in_last || all.size() == layout.fields.size() + 1;
+      FUZZ_CHECK(whole ? rebuilt == text : text.starts_with(rebuilt));
+      FUZZ_CHECK(!layout.rest_in_last || all.size() <= layout.fields.size() + 1);
+    }
   }
-  FUZZ_CHECK(total <= text.size());
 
   // A masked entry keeps its field count (a bracketed host is one field) and has nothing in its secret
   // field; with a "[" host never closed, nothing but that "[" after its protocol word.
-  std::string masked = MaskAccessEntry(text);
-  int secret = SecretFieldOf(text);
+  const std::string masked = MaskAccessEntry(text);
+  const int secret = SecretFieldOf(text);
   FUZZ_CHECK(SecretFieldOf(masked) == secret);
-  const std::vector<std::string> fields = SplitEntryFields(masked);
-  FUZZ_CHECK(fields.size() == SplitEntryFields(text).size());
-  if (secret > 0 && fields.size() > 1 && fields[1].starts_with('[') && fields[1].find(']') == std::string::npos) {
-    FUZZ_CHECK(fields.size() == 2 && fields[1] == "[");
-  } else if (secret > 0 && static_cast<size_t>(secret) < fields.size()) {
-    FUZZ_CHECK(fields[static_cast<size_t>(secret)].empty());
+  if (secret > 0) {
+    const EntryProtocol protocol = LayoutOfWord(ProtocolWordOf(text))->protocol;
+    const std::vector<std::string> before = ReadEntry(protocol, text, EntrySplit::kHostAware)->All();
+    const std::vector<std::string> after = ReadEntry(protocol, masked, EntrySplit::kHostAware)->All();
+    FUZZ_CHECK(after.size() == before.size());
+    if (after.size() > 1 && after[1].starts_with('[') && after[1].find(']') == std::string::npos) {
+      FUZZ_CHECK(after.size() == 2 && after[1] == "[");
+    } else if (static_cast<size_t>(secret) < after.size()) {
+      FUZZ_CHECK(after[static_cast<size_t>(secret)].empty());
+    }
   }
   std::string list = MaskAccessList(text);
   FUZZ_CHECK(MaskAccessList(list) == list);

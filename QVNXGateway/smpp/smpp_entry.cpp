@@ -1,9 +1,8 @@
 #include "QVNXGateway/smpp/smpp_entry.h"
 
-#include <algorithm>
-#include <vector>
+#include <iterator>
 
-#include "common/device/access_entry.h"
+#include "common/device/entry_fields.h"
 #include "platform/base/strings.h"
 
 namespace {
@@ -42,31 +41,29 @@ void ReadSource(const std::string& field, SmppSettings& s) {
 }  // namespace
 
 SmppSettings ParseSmppEntry(std::string_view entry) {
+  using namespace device::smpp_field;
   SmppSettings s;
-  if (!qvnx::base::EqualsNoCase(device::ProtocolWordOf(entry), "SMPP")) return s;
-  std::vector<std::string> fields = device::SplitEntryFields(entry);
-  fields.resize(std::max<size_t>(fields.size(), 8));
+  const std::optional<device::EntryFields> fields =
+      device::ReadEntry(device::EntryProtocol::kSmpp, entry, device::EntrySplit::kHostAware);
+  if (!fields) return s;
 
-  const std::string& host = fields[1];
+  const std::string& host = fields->Text(kHost);
   const size_t close = !host.empty() && host[0] == '[' ? host.find(']') : std::string::npos;
   const size_t tilde = host.find('~', close == std::string::npos ? 0 : close);
   s.Host = host.substr(0, tilde);
   if (close != std::string::npos) s.Host = host.substr(1, close - 1);  // "[::1]": the address inside
   if (tilde != std::string::npos) s.DestinationPrefix = host.substr(tilde + 1);
 
-  if (!fields[2].empty()) s.Port = qvnx::base::AtoI32(fields[2]);
+  s.Port = fields->Number(kPort);
 
-  s.SystemIdField = fields[3];
+  s.SystemIdField = fields->Text(kSystemId);
   SplitPair(s.SystemIdField, s.TxSystemId, s.RxSystemId);
-  s.PasswordField = fields[4];
+  s.PasswordField = fields->Text(kPassword);
   SplitPair(s.PasswordField, s.TxPassword, s.RxPassword);
-  s.SystemTypeField = fields[5];
+  s.SystemTypeField = fields->Text(kSystemType);
   SplitPair(s.SystemTypeField, s.TxSystemType, s.RxSystemType);
-  ReadSource(fields[6], s);
+  ReadSource(fields->Text(kSource), s);
 
-  if (!fields[7].empty()) {
-    const int32_t max = qvnx::base::AtoI32(fields[7]);
-    s.MaxLength = max < 1 ? -1 : max;
-  }
+  s.MaxLength = fields->Limit(kMaxLength);
   return s;
 }

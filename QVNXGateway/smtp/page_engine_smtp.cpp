@@ -10,7 +10,7 @@
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/events/trace_categories.h"
 #include "QVNXGateway/process/service_process.h"
-#include "common/device/token.h"
+#include "common/device/entry_fields.h"
 #include "platform/base/strings.h"
 #include "platform/mail/mail.h"
 
@@ -49,14 +49,10 @@ HRESULT LookupSmtpAddress(const std::string& name, std::string& address) {
 CPageEngineSMTP::CPageEngineSMTP(const std::string& entry, int32_t retries, MessageLog* log)
     : PageEngineBase(entry, retries, log, kTraceSmtp, /*alphaPinDigitsOnly=*/false),
       m_logFilePath(LogFilePathFromSettings()) {
-  int32_t position = 0;
-  std::string field;
-  device::GetNextToken(entry, ":", position, field);
-  if (!qvnx::base::EqualsNoCase(field, "SMTP")) return;
-  device::GetNextToken(entry, ":", position, m_addressTemplate);
-  device::GetNextToken(entry, ":", position, field);
-  const int32_t maximum = qvnx::base::AtoI32(field);
-  SetMaxCharacters(maximum > 0 ? maximum : -1);
+  const std::optional<device::EntryFields> fields = device::ReadEntry(device::EntryProtocol::kSmtp, entry);
+  if (!fields) return;
+  m_addressTemplate = fields->Text(device::smtp_field::kAddressTemplate);
+  SetMaxCharacters(fields->Limit(device::smtp_field::kMaxLength));
 }
 
 CPageEngineSMTP::~CPageEngineSMTP() = default;

@@ -4,7 +4,7 @@
 // the device's PIN put in. One attempt per page (the retry count is not used), no work-file lines, no
 // claim checks; a page the relay did not take is failed with event 5000 and the next page is tried.
 //
-// Entry: "SMTP:<address template>[:<maximum characters per page>]", read with GetNextToken at ":".
+// Entry: "SMTP:<address template>[:<maximum characters per page>]", read with device::ReadEntry (EntrySplit::kPlain).
 // The template's "%p" (every one) becomes the PIN; a template without "%p" follows the PIN.
 //
 // Ownership and threads: as PageEngineBase (engine_base.h). The engine runs on its call thread only;

@@ -1,33 +1,20 @@
 #include "QVNXGateway/snpp/snpp_protocol.h"
 
-#include "common/device/token.h"
+#include "common/device/entry_fields.h"
 #include "platform/base/strings.h"
 
 SnppEntry ParseSnppEntry(std::string_view entry) {
+  using namespace device::snpp_field;
   SnppEntry out;
-  int32_t position = 0;
-  std::string field;
-  device::GetNextToken(entry, ":", position, field);
-  if (!qvnx::base::EqualsNoCase(field, "SNPP")) return out;
-
-  // Each step reads the next field; an empty (or missing) field leaves the default.
-  auto next = [&]() -> const std::string& {
-    device::GetNextToken(entry, ":", position, field);
-    return field;
-  };
-  out.Host = next();
-  if (!next().empty()) out.Port = qvnx::base::AtoI32(field);
-  out.Tls = next() == "1";
-  if (!next().empty()) {
-    const int32_t pages = qvnx::base::AtoI32(field);
-    out.PagesPerConnection = pages <= 0 ? -1 : pages;
-  }
-  out.User = next();
-  out.Password = next();
-  if (!next().empty()) {
-    const int32_t length = qvnx::base::AtoI32(field);
-    out.MaxCharacters = length <= 0 ? -1 : length;
-  }
+  const std::optional<device::EntryFields> fields = device::ReadEntry(device::EntryProtocol::kSnpp, entry);
+  if (!fields) return out;
+  out.Host = fields->Text(kHost);
+  out.Port = fields->Number(kPort);
+  out.Tls = fields->Flag(kTls);
+  out.PagesPerConnection = fields->Limit(kPagesPerConnection);
+  out.User = fields->Text(kUser);
+  out.Password = fields->Text(kPassword);
+  out.MaxCharacters = fields->Limit(kMaxLength);
   return out;
 }
 

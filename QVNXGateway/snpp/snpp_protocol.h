@@ -8,7 +8,8 @@
 #include <string_view>
 
 // An "SNPP:" access entry: "SNPP:" host ":" port ":" TLS ":" pages per connection ":" user ":"
-// password ":" maximum page length. Fields that are empty or missing keep these defaults.
+// password ":" maximum page length (device::snpp_field). Fields that are empty or missing keep these
+// defaults (the layout's initial values).
 struct SnppEntry {
   std::string Host;
   int32_t Port = 444;
@@ -19,8 +20,8 @@ struct SnppEntry {
   int32_t MaxCharacters = -1;       // -1: the call's maximum page length (the field gave 0 or less)
 };
 
-// Reads the entry field by field with GetNextToken. When the first field is not "SNPP" (any case),
-// nothing else is read and every default stays.
+// Reads the entry with device::ReadEntry (EntrySplit::kPlain). When the first field is not "SNPP" (any
+// case), nothing else is read and every default stays.
 SnppEntry ParseSnppEntry(std::string_view entry);
 
 // A server reply: its three-digit code and its text. Code -2 is no reply at all.

@@ -10,7 +10,7 @@
 #include "QVNXGateway/wctp/wctp_events.h"
 #include "QVNXGateway/wctp/wctp_response.h"
 #include "common/device/access_entry.h"
-#include "common/device/token.h"
+#include "common/device/entry_fields.h"
 #include "platform/base/cp1252.h"
 #include "platform/base/files.h"
 #include "platform/base/strings.h"
@@ -57,32 +57,22 @@ CPageEngineWCTP::CPageEngineWCTP(const std::string& entry, int32_t retries, Mess
 CPageEngineWCTP::~CPageEngineWCTP() { CloseConnection(); }
 
 void CPageEngineWCTP::ParseEntry(const std::string& entry) {
-  int32_t position = 0;
-  std::string token;
-  device::GetNextToken(entry, ":", position, token);
-  if (!qvnx::base::EqualsNoCase(token, "WCTP")) return;
-  device::GetNextToken(entry, ":", position, m_host);
-  std::string portText;
-  device::GetNextToken(entry, ":", position, portText);
-  if (!portText.empty()) m_port = static_cast<uint16_t>(qvnx::base::AtoI32(portText));
-  device::GetNextToken(entry, ":", position, m_path);
-  std::string tlsText;
-  device::GetNextToken(entry, ":", position, tlsText);
-  m_tls = tlsText == "1";
+  using namespace device::wctp_field;
+  const std::optional<device::EntryFields> fields = device::ReadEntry(device::EntryProtocol::kWctp, entry);
+  if (!fields) return;
+  m_host = fields->Text(kHost);
+  m_port = static_cast<uint16_t>(fields->Number(kPort));
+  m_path = fields->Text(kPath);
+  m_tls = fields->Flag(kTls);
   // Port 0 asks for the scheme's own port, as the HTTP stack reads it.
   if (m_port == 0) m_port = m_tls ? kDefaultSecurePort : kDefaultPort;
-  device::GetNextToken(entry, ":", position, token);
-  if (!token.empty()) m_senderId = token;
-  device::GetNextToken(entry, ":", position, m_securityCode);
-  device::GetNextToken(entry, ":", position, token);
-  if (!token.empty()) {
-    const int32_t length = qvnx::base::AtoI32(token);
-    SetMaxCharacters(length > 0 ? length : -1);
-  }
+  m_senderId = fields->Value(kSenderId);
+  m_securityCode = fields->Text(kSecurityCode);
+  SetMaxCharacters(fields->Limit(kMaxLength));
   TraceSelf(m_host);
-  TraceSelf(portText);
+  TraceSelf(fields->Text(kPort));
   TraceSelf(m_path);
-  TraceSelf(tlsText);
+  TraceSelf(fields->Text(kTls));
   TraceSelf(m_senderId);
 }
 

@@ -24,11 +24,11 @@
 #include <string>
 
 #include "QVNXGateway/engine/engine_base.h"
+#include "common/device/entry_layout.h"
 #include "platform/http/http.h"
 
 class CPageEngineWCTP : public PageEngineBase {
  public:
-  static constexpr const char* kDefaultSenderId = "3152601";
   static constexpr uint16_t kDefaultPort = 80;
   static constexpr const char* kSendTemplate = "WCTPSend.xml";
   static constexpr const char* kQueryTemplate = "WCTPQuery.xml";
@@ -95,7 +95,7 @@ class CPageEngineWCTP : public PageEngineBase {
   uint16_t m_port = kDefaultPort;
   std::string m_path;
   bool m_tls = false;
-  std::string m_senderId = kDefaultSenderId;
+  std::string m_senderId{device::wctp_field::kDefaultSenderId};
   std::string m_securityCode;
   std::string m_templateDirectory;  // ends with "/", or empty (bare file names)
   std::string m_lastText;

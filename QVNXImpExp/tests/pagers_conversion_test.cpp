@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "QVNXImpExp/legacy_entries.h"
 #include "QVNXImpExp/legacy_pager_record.h"
 #include "QVNXImpExp/pagers_conversion.h"
 

@@ -4,8 +4,7 @@
 
 #include "common/device/access_entry.h"
 #include "common/device/device_values.h"
-#include "common/device/token.h"
-#include "platform/base/strings.h"
+#include "common/device/entry_fields.h"
 
 namespace access_ui {
 
@@ -18,78 +17,73 @@ constexpr const char* kDefaultMessagesPerConnection = "25";
 
 std::vector<ProtocolSpec> MakeSpecs() {
   using K = FieldKind;
+  namespace tap = device::tap_field;
+  namespace snpp = device::snpp_field;
+  namespace wctp = device::wctp_field;
+  namespace dtmf = device::dtmf_field;
+  namespace smpp = device::smpp_field;
+  namespace smtp = device::smtp_field;
   std::vector<ProtocolSpec> specs(6);
   specs[static_cast<int>(Protocol::kTap)] = {
-      Protocol::kTap, "TAP", 148, "TAP Protocol Properties",
-      {{1098, "TAP Modem Phone Number", K::kText, "", 0},
-       {1140, "Baud Rate", K::kChoice, "300", 0},
-       {1074, "Password", K::kSecret, "", 0},
-       {1023, kLimitLabel, K::kLimitFlag, "0", 0},
-       {1024, "", K::kNumber, kDefaultMessagesPerConnection, 1023},
-       {1022, kMaxLengthLabel, K::kMaxLength, "80", 0}},
-      {1098, 1140, 1074, 1024, 1022},
+      Protocol::kTap, 148, "TAP Protocol Properties",
+      {{1098, tap::kNumber, "TAP Modem Phone Number", K::kText, "", 0},
+       {1140, tap::kPortSettings, "Baud Rate", K::kChoice, "300", 0},
+       {1074, tap::kPassword, "Password", K::kSecret, "", 0},
+       {1023, 0, kLimitLabel, K::kLimitFlag, "0", 0},
+       {1024, tap::kMessagesPerCall, "", K::kNumber, kDefaultMessagesPerConnection, 1023},
+       {1022, tap::kMaxLength, kMaxLengthLabel, K::kMaxLength, "80", 0}},
       {"300", "1200", "2400", "9600", "14400", "28800"},
       ""};
   specs[static_cast<int>(Protocol::kSnpp)] = {
-      Protocol::kSnpp, "SNPP", 147, "SNPP Protocol Properties",
-      {{1152, "Domain Name or IP Address of SNPP Server", K::kText, "", 0},
-       {1153, "Port", K::kPort, "444", 0},
-       {1019, kSslLabel, K::kFlag, "0", 0},
-       {1006, kLimitLabel, K::kLimitFlag, "0", 0},
-       {1015, "", K::kNumber, kDefaultMessagesPerConnection, 1006},
-       {1016, "User ID (if Required)", K::kText, "", 0},
-       {1017, "Password (if Required)", K::kSecret, "", 0},
-       {1018, kMaxLengthLabel, K::kMaxLength, "230", 0}},
-      {1152, 1153, 1019, 1015, 1016, 1017, 1018},
+      Protocol::kSnpp, 147, "SNPP Protocol Properties",
+      {{1152, snpp::kHost, "Domain Name or IP Address of SNPP Server", K::kText, "", 0},
+       {1153, snpp::kPort, "Port", K::kPort, "444", 0},
+       {1019, snpp::kTls, kSslLabel, K::kFlag, "0", 0},
+       {1006, 0, kLimitLabel, K::kLimitFlag, "0", 0},
+       {1015, snpp::kPagesPerConnection, "", K::kNumber, kDefaultMessagesPerConnection, 1006},
+       {1016, snpp::kUser, "User ID (if Required)", K::kText, "", 0},
+       {1017, snpp::kPassword, "Password (if Required)", K::kSecret, "", 0},
+       {1018, snpp::kMaxLength, kMaxLengthLabel, K::kMaxLength, "230", 0}},
       {},
       ""};
   specs[static_cast<int>(Protocol::kWctp)] = {
-      Protocol::kWctp, "WCTP", 164, "WCTP Protocol Properties",
-      {{1013, "Domain Name or IP Address of WCTP Server", K::kText, "", 0},
-       {1012, "Port", K::kPort, "80", 0},
-       {1011, kSslLabel, K::kFlag, "0", 0},
-       {1008, "Path", K::kPath, "", 0},
-       {1009, "User ID (senderID) if Required", K::kText, "", 0},
-       {1010, "Password (securityCode) if Required", K::kSecret, "", 0},
-       {1014, kMaxLengthLabel, K::kMaxLength, "230", 0}},
-      {1013, 1012, 1008, 1011, 1009, 1010, 1014},
+      Protocol::kWctp, 164, "WCTP Protocol Properties",
+      {{1013, wctp::kHost, "Domain Name or IP Address of WCTP Server", K::kText, "", 0},
+       {1012, wctp::kPort, "Port", K::kPort, "80", 0},
+       {1011, wctp::kTls, kSslLabel, K::kFlag, "0", 0},
+       {1008, wctp::kPath, "Path", K::kPath, "", 0},
+       {1009, wctp::kSenderId, "User ID (senderID) if Required", K::kText, "", 0},
+       {1010, wctp::kSecurityCode, "Password (securityCode) if Required", K::kSecret, "", 0},
+       {1014, wctp::kMaxLength, kMaxLengthLabel, K::kMaxLength, "230", 0}},
       {},
       ""};
   specs[static_cast<int>(Protocol::kDtmf)] = {
-      Protocol::kDtmf, "DTMF", 149, "DTMF Protocol Properties",
-      {{1098, "Device Phone Number", K::kText, "", 0},
-       {1103, "Pause After Dialing (in Seconds)", K::kText, "8", 0},
-       {1107, "Pause After PIN (in Seconds)", K::kText, "2", 0},
-       {1108, "Separator", K::kText, "*", 0}},
-      {1098, 1103, 1107, 1108},
+      Protocol::kDtmf, 149, "DTMF Protocol Properties",
+      {{1098, dtmf::kNumber, "Device Phone Number", K::kText, "", 0},
+       {1103, dtmf::kPauseAfterDial, "Pause After Dialing (in Seconds)", K::kText, "8", 0},
+       {1107, dtmf::kPauseAfterPin, "Pause After PIN (in Seconds)", K::kText, "2", 0},
+       {1108, dtmf::kSeparator, "Separator", K::kText, "*", 0}},
       {},
       ""};
   specs[static_cast<int>(Protocol::kSmpp)] = {
-      Protocol::kSmpp, "SMPP", 165, "SMPP Protocol Properties",
-      {{1006, "Domain Name or IP Address of SMPP Server", K::kText, "", 0},
-       {1007, "Port", K::kDigits, "", 0},
-       {1004, "Username", K::kText, "", 0},
-       {1009, "Password", K::kSecret, "", 0},
-       {1010, "System Type", K::kText, "", 0},
-       {1012, "Source Address", K::kText, "", 0},
-       {1037, kMaxLengthLabel, K::kMaxLength, "230", 0}},
-      {1006, 1007, 1004, 1009, 1010, 1012, 1037},
+      Protocol::kSmpp, 165, "SMPP Protocol Properties",
+      {{1006, smpp::kHost, "Domain Name or IP Address of SMPP Server", K::kText, "", 0},
+       {1007, smpp::kPort, "Port", K::kDigits, "", 0},
+       {1004, smpp::kSystemId, "Username", K::kText, "", 0},
+       {1009, smpp::kPassword, "Password", K::kSecret, "", 0},
+       {1010, smpp::kSystemType, "System Type", K::kText, "", 0},
+       {1012, smpp::kSource, "Source Address", K::kText, "", 0},
+       {1037, smpp::kMaxLength, kMaxLengthLabel, K::kMaxLength, "230", 0}},
       {},
       ""};
   specs[static_cast<int>(Protocol::kSmtp)] = {
-      Protocol::kSmtp, "SMTP", 166, "SMTP Protocol Properties",
-      {{1017, "Address Template", K::kText, "", 0}, {1029, kMaxLengthLabel, K::kMaxLength, "230", 0}},
-      {1017, 1029},
+      Protocol::kSmtp, 166, "SMTP Protocol Properties",
+      {{1017, smtp::kAddressTemplate, "Address Template", K::kText, "", 0},
+       {1029, smtp::kMaxLength, kMaxLengthLabel, K::kMaxLength, "230", 0}},
       {},
       "In the address template, \"%p\" marks the place of the device's PIN.  For example, "
       "%p@pager.example.com sends each page to the PIN at the provider's mail domain."};
   return specs;
-}
-
-const FieldSpec* FindField(const ProtocolSpec& spec, int id) {
-  for (const FieldSpec& f : spec.fields)
-    if (f.id == id) return &f;
-  return nullptr;
 }
 
 bool AllDigits(std::string_view text) {
@@ -181,17 +175,6 @@ void TakeEntryField(ProtocolForm& form, const FieldSpec& field, const std::strin
   }
 }
 
-ProtocolForm ParseDtmf(std::string_view entry) {
-  ProtocolForm form = DefaultForm(Protocol::kDtmf);
-  device::DtmfEntryFields fields{form.Value(1098), form.Value(1103), form.Value(1107), form.Value(1108)};
-  device::ParseDtmfEntry(entry, fields);
-  form.Set(1098, fields.PhoneNumber);
-  form.Set(1103, fields.PauseAfterDial);
-  form.Set(1107, fields.PauseAfterPin);
-  form.Set(1108, fields.Separator);
-  return form;
-}
-
 }  // namespace
 
 const ProtocolSpec& SpecOf(Protocol protocol) {
@@ -233,8 +216,8 @@ bool FieldEnabled(const ProtocolForm& form, const FieldSpec& field) {
 std::optional<Protocol> EditableProtocolOf(std::string_view entry) {
   if (entry.size() <= 5) return std::nullopt;
   for (const ProtocolChoice& choice : ProtocolChoices()) {
-    const std::string prefix = SpecOf(choice.protocol).word + ":";
-    if (entry.substr(0, prefix.size()) == prefix) return choice.protocol;
+    const std::string_view word = device::LayoutOf(choice.protocol).word;
+    if (entry.starts_with(word) && entry.substr(word.size()).starts_with(':')) return choice.protocol;
   }
   return std::nullopt;
 }
@@ -247,26 +230,25 @@ std::optional<FormError> ValidateForm(const ProtocolForm& form) {
 }
 
 std::string BuildAccessEntry(const ProtocolForm& form) {
-  const ProtocolSpec& spec = SpecOf(form.protocol);
-  std::string entry = spec.word;
-  for (int id : spec.entry_order) entry += ":" + EntryField(form, *FindField(spec, id));
-  return entry;
+  const device::EntryLayout& layout = device::LayoutOf(form.protocol);
+  std::vector<std::string> fields(layout.fields.size());
+  for (const FieldSpec& field : SpecOf(form.protocol).fields) {
+    if (field.entry_field != 0) fields[field.entry_field - 1] = EntryField(form, field);
+  }
+  return device::BuildEntry(layout.word, fields);
 }
 
 ProtocolForm ParseAccessEntry(Protocol protocol, std::string_view entry, int32_t provider_max_length) {
-  if (protocol == Protocol::kDtmf) return ParseDtmf(entry);
-  const ProtocolSpec& spec = SpecOf(protocol);
   ProtocolForm form = DefaultForm(protocol);
-  for (const FieldSpec& field : spec.fields) {
+  for (const FieldSpec& field : SpecOf(protocol).fields) {
     if (field.kind == FieldKind::kMaxLength) form.Set(field.id, std::to_string(provider_max_length));
   }
-  int32_t pos = 0;
-  std::string token;
-  device::GetNextToken(entry, ":", pos, token);
-  if (!qvnx::base::EqualsNoCase(token, spec.word)) return form;
-  for (int id : spec.entry_order) {
-    device::GetNextToken(entry, ":", pos, token);
-    TakeEntryField(form, *FindField(spec, id), token);
+  const std::optional<device::EntryFields> fields = device::ReadEntry(protocol, entry);
+  if (!fields) return form;
+  for (const FieldSpec& field : SpecOf(protocol).fields) {
+    // The fields a DTMF entry does not reach keep the dialog's defaults; elsewhere a missing field is empty.
+    if (field.entry_field == 0 || (fields->Layout().rest_in_last && !fields->Has(field.entry_field))) continue;
+    TakeEntryField(form, field, fields->Text(field.entry_field));
   }
   return form;
 }

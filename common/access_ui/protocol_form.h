@@ -1,7 +1,8 @@
 #pragma once
-// The protocol dialogs of an access method, without widgets: each protocol's fields (control id,
-// label, kind, default), the AccessEntry text the dialog builds from them, the split of an existing
-// entry back into the fields for editing, and the checks made when OK is pressed.
+// The protocol dialogs of an access method, without widgets: each protocol's fields (control id, the
+// entry field it edits, label, kind, default), the AccessEntry text the dialog builds from them, the
+// split of an existing entry back into the fields for editing, and the checks made when OK is pressed.
+// The entry's fields themselves are declared once, in common/device/entry_layout.h.
 //
 // A form holds every field as text keyed by its control id (flags "1" or "0"); the Qt dialogs
 // (widgets/) and the tests fill and read it. The provider dialog and the device page both use it.
@@ -14,10 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "common/device/entry_layout.h"
+
 namespace access_ui {
 
 // The protocols, numbered as the protocol selection returns them.
-enum class Protocol : int { kTap = 0, kSnpp = 1, kWctp = 2, kDtmf = 3, kSmpp = 4, kSmtp = 5 };
+using Protocol = device::EntryProtocol;
 
 enum class FieldKind {
   kText,       // taken as typed
@@ -34,6 +37,7 @@ enum class FieldKind {
 
 struct FieldSpec {
   int id = 0;
+  size_t entry_field = 0;     // the entry field it edits (device::tap_field::kNumber, ...); 0: none
   std::string label;
   FieldKind kind = FieldKind::kText;
   std::string initial;        // the dialog's default
@@ -42,11 +46,9 @@ struct FieldSpec {
 
 struct ProtocolSpec {
   Protocol protocol = Protocol::kTap;
-  std::string word;                  // "TAP", "SNPP", ...
   int template_id = 0;
   std::string caption;               // "TAP Protocol Properties"
   std::vector<FieldSpec> fields;     // in the order the dialog shows them
-  std::vector<int> entry_order;      // the field ids in the order of the entry's ":"-separated fields
   std::vector<std::string> choices;  // the drop-down list's items (TAP baud rates)
   std::string note;                  // a static text under the fields ("" for none)
 };
@@ -109,18 +111,18 @@ struct FormError {
 // WCTP path may hold "/" (it is stored encoded). nullopt when the form may be accepted.
 std::optional<FormError> ValidateForm(const ProtocolForm& form);
 
-// The AccessEntry text of a validated form: the protocol word, then the fields in entry order joined by
-// ":": numbers in decimal, flags "1" or "0", the messages per connection 0 while the limit is off, the
-// WCTP path in its stored form (device::EncodeWctpPath).
+// The AccessEntry text of a validated form (device::BuildEntry): the protocol word, then each entry
+// field from the dialog field that edits it: numbers in decimal, flags "1" or "0", the messages per
+// connection 0 while the limit is off, the WCTP path in its stored form (device::EncodeWctpPath).
 std::string BuildAccessEntry(const ProtocolForm& form);
 
 // Splits an entry into a form of `protocol` for editing, starting from the dialog's defaults with the
-// maximum length replaced by the provider's default. The fields are read with GetNextToken at ":";
-// when the first one is not the protocol word (compared without regard to case) the defaults stay.
-// Text fields take the field as it is; a port or maximum length only a non-empty field (its leading
-// digits); the messages per connection a non-empty field, else 0, and the limit is on exactly when
-// they are not 0 (off puts 25 back into the field); a flag is on exactly for "1". DTMF entries are
-// read with device::ParseDtmfEntry, fields it does not reach keeping the defaults.
+// maximum length replaced by the provider's default. The fields are read with device::ReadEntry
+// (EntrySplit::kPlain); when the entry is not of the protocol the defaults stay. Text fields take the
+// field as it is (a missing one is empty, but the fields a DTMF entry does not reach keep the
+// defaults); a port or maximum length only a non-empty field (its leading digits); the messages per
+// connection a non-empty field, else 0, and the limit is on exactly when they are not 0 (off puts 25
+// back into the field); a flag is on exactly for "1".
 ProtocolForm ParseAccessEntry(Protocol protocol, std::string_view entry, int32_t provider_max_length);
 
 // The text of an entry as every list shows it: its secret field written empty.

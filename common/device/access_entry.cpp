@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/device/device_values.h"
-#include "common/device/token.h"
+#include "common/device/entry_fields.h"
 #include "platform/base/strings.h"
 
 namespace device {
@@ -44,30 +44,21 @@ void ParseCommSettings(std::string_view text, CommSettings& comm) {
 }
 
 bool ParseTapEntry(std::string_view entry, TapEntryFields& out, int32_t& max_page_length) {
-  int32_t pos = 0;
-  std::string token;
-  GetNextToken(entry, ":", pos, token);
-  if (!qvnx::base::EqualsNoCase(token, "TAP")) return false;
-  GetNextToken(entry, ":", pos, out.PhoneNumber);
-  GetNextToken(entry, ":", pos, out.PortSettings);
-  GetNextToken(entry, ":", pos, out.Password);
-  GetNextToken(entry, ":", pos, out.MessagesPerCall);
-  GetNextToken(entry, ":", pos, token);
-  if (!token.empty()) max_page_length = ReadDecimal(token);
+  std::optional<EntryFields> fields = ReadEntry(EntryProtocol::kTap, entry);
+  if (!fields) return false;
+  out.PhoneNumber = fields->Text(tap_field::kNumber);
+  out.PortSettings = fields->Text(tap_field::kPortSettings);
+  out.Password = fields->Text(tap_field::kPassword);
+  out.MessagesPerCall = fields->Text(tap_field::kMessagesPerCall);
+  fields->ReadNumber(tap_field::kMaxLength, max_page_length);
   return true;
 }
 
 bool ParseDtmfEntry(std::string_view entry, DtmfEntryFields& out) {
-  if (entry.size() < 5 || entry.substr(0, 5) != "DTMF:") return false;
-  std::string_view rest = entry.substr(5);
-  std::string* ordered[] = {&out.PhoneNumber, &out.PauseAfterDial, &out.PauseAfterPin};
-  for (std::string* field : ordered) {
-    size_t colon = rest.find(':');
-    if (colon == std::string_view::npos) return true;
-    field->assign(rest.substr(0, colon));
-    rest.remove_prefix(colon + 1);
-  }
-  out.Separator.assign(rest);
+  std::optional<EntryFields> fields = ReadEntry(EntryProtocol::kDtmf, entry);
+  if (!fields) return false;
+  std::string* ordered[] = {&out.PhoneNumber, &out.PauseAfterDial, &out.PauseAfterPin, &out.Separator};
+  for (size_t i = dtmf_field::kNumber; fields->Has(i); ++i) ordered[i - dtmf_field::kNumber]->assign(fields->Text(i));
   return true;
 }
 
@@ -135,15 +126,8 @@ std::vector<std::string> SplitEntryFields(std::string_view entry) {
 }
 
 int SecretFieldOf(std::string_view entry) {
-  std::string_view word = ProtocolWordOf(entry);
-  struct Row {
-    const char* word;
-    int field;
-  };
-  static constexpr Row kRows[] = {{"TAP", 3}, {"SNPP", 6}, {"WCTP", 6}, {"SMPP", 4}};
-  for (const Row& row : kRows)
-    if (qvnx::base::EqualsNoCase(word, row.word)) return row.field;
-  return 0;
+  const EntryLayout* layout = LayoutOfWord(ProtocolWordOf(entry));
+  return layout ? static_cast<int>(layout->secret) : 0;
 }
 
 namespace {
@@ -157,14 +141,12 @@ bool HostBracketOpen(const std::vector<std::string>& fields) {
 }  // namespace
 
 bool AccessEntryPortValid(std::string_view entry) {
-  std::string_view word = ProtocolWordOf(entry);
-  bool has_port = false;
-  for (const char* name : {"SNPP", "WCTP", "SMPP"}) has_port = has_port || qvnx::base::EqualsNoCase(word, name);
-  if (!has_port) return true;
-  std::vector<std::string> fields = SplitEntryFields(entry);
-  if (HostBracketOpen(fields)) return false;
-  if (fields.size() < 3 || fields[2].empty()) return true;
-  const std::string& port = fields[2];
+  const EntryLayout* layout = LayoutOfWord(ProtocolWordOf(entry));
+  if (layout == nullptr || layout->port == 0) return true;
+  std::optional<EntryFields> fields = ReadEntry(layout->protocol, entry, EntrySplit::kHostAware);
+  if (HostBracketOpen(fields->All())) return false;
+  const std::string& port = fields->Text(layout->port);
+  if (port.empty()) return true;
   if (port.size() > 5) return false;
   uint32_t value = 0;
   for (char c : port) {
@@ -178,24 +160,19 @@ namespace {
 
 // The entry with its secret field emptied, or with only the "/" of the secret left in it.
 std::string MaskEntry(std::string_view entry, bool keep_slashes) {
-  int secret = SecretFieldOf(entry);
-  if (secret == 0) return std::string(entry);
-  std::vector<std::string> fields = SplitEntryFields(entry);
+  const EntryLayout* layout = LayoutOfWord(ProtocolWordOf(entry));
+  if (layout == nullptr || layout->secret == 0) return std::string(entry);
+  std::vector<std::string> fields = ReadEntry(layout->protocol, entry, EntrySplit::kHostAware)->All();
   // Where the secret's field cannot be told, the whole rest after the protocol word stands for it; its
   // "[" stays, so the masked entry is refused as the entry was.
   const bool open_host = HostBracketOpen(fields);
-  size_t index = open_host ? 1 : static_cast<size_t>(secret);
+  size_t index = open_host ? 1 : layout->secret;
   if (index < fields.size()) {
     std::string& field = fields[index];
     field.assign(keep_slashes ? static_cast<size_t>(std::count(field.begin(), field.end(), '/')) : 0, '/');
     if (open_host) field.insert(0, "[");
   }
-  std::string out;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (i) out += ':';
-    out += fields[i];
-  }
-  return out;
+  return BuildEntry(fields.front(), std::span(fields).subspan(1));
 }
 
 std::string MaskList(std::string_view list, bool keep_slashes) {
@@ -233,15 +210,11 @@ std::string DecodeWctpPath(std::string_view field) {
 }
 
 std::string AccessEntryAsTyped(std::string_view entry) {
-  constexpr std::string_view kWctp = "WCTP:";
-  if (!entry.starts_with(kWctp)) return std::string(entry);
-  size_t path = entry.find(':', kWctp.size());                       // after the host
-  if (path != std::string_view::npos) path = entry.find(':', path + 1);  // after the port
-  if (path == std::string_view::npos) return std::string(entry);
-  ++path;
-  const size_t end = std::min(entry.find(':', path), entry.size());
-  return std::string(entry.substr(0, path)) + DecodeWctpPath(entry.substr(path, end - path)) +
-         std::string(entry.substr(end));
+  if (!entry.starts_with("WCTP:")) return std::string(entry);
+  std::vector<std::string> fields = ReadEntry(EntryProtocol::kWctp, entry)->All();
+  if (fields.size() <= wctp_field::kPath) return std::string(entry);
+  fields[wctp_field::kPath] = DecodeWctpPath(fields[wctp_field::kPath]);
+  return BuildEntry(fields.front(), std::span(fields).subspan(1));
 }
 
 std::string AccessListAsTyped(std::string_view list) {

@@ -2,14 +2,9 @@
 // Codecs of the access texts of a device: CommSettings, the "TAP:" and "DTMF:" entries, the dial rule,
 // the AccessList, and the masked form of entries for traces, logs and work files.
 //
-// AccessEntry: a protocol word and ":"-separated fields, no escape for ":" inside a field:
-//   "TAP:"  number : port settings (CommSettings) : password : messages per call : maximum page length
-//   "DTMF:" number : pause after dialling : pause after PIN : separator (the rest)
-//   "SNPP:" host : port : TLS : pages per connection : user : password : maximum page length
-//   "WCTP:" host : port : path : TLS : sender id : security code : maximum page length
-//   "SMPP:" host[~prefix] : port : system id : password : system type : source address : maximum length
-//   "SMTP:" address template : maximum characters per page
-//   anything else: a bare number (or "COM..." for a direct serial line) of an older device address.
+// AccessEntry: a protocol word and ":"-separated fields, no escape for ":" inside a field; the fields of
+// each protocol are declared in entry_layout.h and read with ReadEntry (entry_fields.h). Anything else
+// is a bare number (or "COM..." for a direct serial line) of an older device address.
 // AccessList: entries joined by ";"; "|" stands for ":" in older lists.
 //
 // Plain functions on values; nothing is thrown; safe on any thread.
@@ -43,7 +38,7 @@ struct TapEntryFields {
   std::string MessagesPerCall;
 };
 
-// Reads a "TAP:" entry with GetNextToken at ":". Returns false and writes nothing unless the first
+// Reads a "TAP:" entry (ReadEntry, EntrySplit::kPlain). Returns false and writes nothing unless the first
 // field equals "TAP" without regard to case. Otherwise writes the four texts (missing ones empty) and,
 // only when the sixth field is not empty, sets `max_page_length` to its decimal value.
 bool ParseTapEntry(std::string_view entry, TapEntryFields& out, int32_t& max_page_length);
@@ -90,12 +85,13 @@ std::string_view ProtocolWordOf(std::string_view entry);
 std::vector<std::string> SplitEntryFields(std::string_view entry);
 
 // Index (1-based, after the protocol word) of the field that holds a secret in an entry of this
-// protocol: TAP 3 (password), SNPP 6 (login password), WCTP 6 (security code), SMPP 4 (password);
-// 0 for DTMF, SMTP and bare entries. The protocol word is compared trimmed, without regard to case.
+// protocol (its layout's secret: TAP 3 password, SNPP 6 login password, WCTP 6 security code, SMPP 4
+// password); 0 for DTMF, SMTP and bare entries. The protocol word is compared trimmed, without regard
+// to case.
 int SecretFieldOf(std::string_view entry);
 
-// Whether the port of an entry is one a connection can use: in an "SNPP:", "WCTP:" or "SMPP:" entry
-// (protocol word trimmed, without regard to case) the second field, when not empty, must be a decimal
+// Whether the port of an entry is one a connection can use: in an entry whose layout has a port ("SNPP:",
+// "WCTP:", "SMPP:"; protocol word trimmed, without regard to case) the port field, when not empty, must be a decimal
 // number from 1 to 65535 (digits only), and a bracketed host must be closed. Entries of other protocols
 // have no port and are always true.
 bool AccessEntryPortValid(std::string_view entry);

@@ -5,6 +5,7 @@
 
 #include "common/device/access_entry.h"
 #include "common/device/device_values.h"
+#include "common/device/entry_fields.h"
 
 namespace device {
 
@@ -34,8 +35,9 @@ void NarrowByTapEntry(DeviceCallFields& call, const std::string& entry) {
 }
 
 std::string TapForm(std::string_view number, const DeviceCallFields& call) {
-  return "TAP:" + std::string(number) + ":" + std::to_string(call.Baud) + ":" + call.Password + ":" +
-         std::to_string(call.MaxPagesPerCall);
+  const std::string fields[] = {std::string(number), std::to_string(call.Baud), call.Password,
+                                std::to_string(call.MaxPagesPerCall)};
+  return BuildEntry(LayoutOf(EntryProtocol::kTap).word, fields);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/device/access_entry.h"
+#include "common/device/entry_layout.h"
 
 namespace {
 
@@ -155,6 +156,23 @@ TEST(ProtocolFormTest, SelectionAndEditableEntries) {
   EXPECT_FALSE(access_ui::EditableProtocolOf("SNPP:").has_value());   // 5 characters
   EXPECT_FALSE(access_ui::EditableProtocolOf("snpp:h").has_value());  // case-sensitive here
   EXPECT_FALSE(access_ui::EditableProtocolOf("5551234").has_value());
+}
+
+// Each dialog edits every field of its protocol's entry exactly once, and hides the field the masking
+// empties.
+TEST(ProtocolFormTest, DialogsEditTheFieldsOfTheirEntry) {
+  for (const device::EntryLayout& layout : device::EntryLayouts()) {
+    SCOPED_TRACE(layout.word);
+    std::vector<int> edited(layout.fields.size() + 1, 0);
+    size_t secret = 0;
+    for (const access_ui::FieldSpec& field : access_ui::SpecOf(layout.protocol).fields) {
+      ASSERT_LE(field.entry_field, layout.fields.size());
+      ++edited[field.entry_field];
+      if (field.kind == access_ui::FieldKind::kSecret) secret = field.entry_field;
+    }
+    for (size_t i = 1; i < edited.size(); ++i) EXPECT_EQ(edited[i], 1) << layout.Field(i).name;
+    EXPECT_EQ(secret, layout.secret);
+  }
 }
 
 TEST(ProtocolFormTest, DisplayHidesTheSecret) {

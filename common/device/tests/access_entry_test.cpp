@@ -2,41 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/device/token.h"
-
 namespace device {
 namespace {
-
-TEST(GetNextToken, WalksFieldsKeepingEmptyOnes) {
-  struct Case {
-    const char* text;
-    const char* seps;
-    std::vector<std::string> want;  // tokens until the position becomes -1
-  } cases[] = {
-      {"a::b", ":", {"a", "", "b"}},
-      {":a:", ":", {"", "a"}},
-      {"", ":", {}},
-      {"TAP:555;x|y", ":;|", {"TAP", "555", "x", "y"}},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> got;
-    int32_t pos = 0;
-    std::string token = "stale";
-    for (int guard = 0; guard < 20; ++guard) {
-      GetNextToken(c.text, c.seps, pos, token);
-      if (pos == -1) break;
-      got.push_back(token);
-    }
-    EXPECT_EQ(got, c.want) << c.text;
-    EXPECT_EQ(pos, -1) << c.text;
-    EXPECT_EQ(token, "") << c.text << ": the read past the end gives an empty token";
-  }
-  int32_t pos = -5;
-  std::string token = "x";
-  GetNextToken("abc", ":", pos, token);
-  EXPECT_EQ(pos, -1);
-  EXPECT_EQ(token, "");
-}
 
 TEST(ParseCommSettings, SetsOnlyWhatTheTextGives) {
   struct Case {
