@@ -2,9 +2,6 @@
 
 #include <string.h>
 
-#include <memory>
-#include <mutex>
-
 #include "QVNXGateway/config/connector_object.h"
 #include "QVNXGateway/config/registry_readers.h"
 #include "QVNXGateway/events/event_writers.h"
@@ -18,11 +15,7 @@ namespace {
 
 // The one set of settings, made with the defaults on first use and never replaced (only overwritten), so
 // a reference from Configuration() stays good for the life of the process.
-GatewayConfiguration& Settings() {
-  ConfigurationState& s = Process().configuration;
-  std::call_once(s.made, [&s] { s.settings = std::make_shared<GatewayConfiguration>(); });
-  return *s.settings;
-}
+GatewayConfiguration& Settings() { return Process().configuration.settings.Get(); }
 
 void WipeSecret(std::string& s) {
   if (!s.empty()) explicit_bzero(s.data(), s.size());

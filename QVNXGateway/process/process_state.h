@@ -27,6 +27,11 @@
 //   exit_code, specific_exit_code   whoever stops the service (SetServiceExitCode), any thread. Read by
 //                     ServiceMain's final report and main(). Atomic; the last write wins.
 //
+// wiring (WiringState; service/gateway_hooks.h, gateway/exchange_link.h)
+//   hooks, exchange_link   SetGatewayHooks, SetExchangeLink: main() (tests: between cases), before
+//                     WinMain. Read by the shell's threads and the gateway. No lock: never written while
+//                     the service runs.
+//
 // shell (ShellState; service/)
 //   service_args, command_line   ServiceMain / WinMain, once. Read by the shell. `shell.mu`.
 //   main_worker       the service thread starts it; the window's WM_DESTROY takes it. `shell.mu`.
@@ -62,8 +67,9 @@
 //
 // configuration (ConfigurationState; config/configuration.h)
 //   settings          made with the defaults on first use; LoadConfiguration and FreeConfiguration, the
-//                     worker, before the objects get their settings and after they are stopped. Read by
-//                     any thread in between. No lock: never written while a reader runs.
+//                     worker, before the objects get their settings and after they are stopped
+//                     (SetConfigurationForTest: tests). Read by any thread in between. No lock: never
+//                     written while a reader runs.
 //
 // events (EventWriterState; events/event_writers.h)
 //   source            SetEventSourceName, connector logon (start-up). Read by every event. `events.source_lock`.
@@ -82,6 +88,10 @@
 //   logged_on, advise_connection   HrExchangeGatewayLogon (start-up), ExchangeGatewayLogoff (logoff).
 //                     `exchange.logon_lock`, held through the whole logoff.
 //   profile_file_lock serialises the writers and readers of MAPISVC.INF within the process (start-up).
+//   mapi_objects      the gateway's MAPI objects: HrExchangeGatewayLogon (start-up) installs them,
+//                     ExchangeGatewayLogoff (logoff) clears them. Read by the intake, the reports, the
+//                     receipt mails and the reminders, any thread, who keep shared references for their
+//                     work. `exchange.mapi_lock` for the installed set; the objects lock themselves.
 //
 // intake (IntakeState; intake/)
 //   handler           StartNewMailHandler (the worker's start_intake); taken by WaitForNewMailHandler
@@ -97,12 +107,10 @@
 //                     local server's calls (start_reminder_scan). `reminders.lock`, held for a hand-over
 //                     or a short call only; the manager is destroyed outside it.
 //
-// Not here: the program's wiring tables, which main() installs before WinMain and which are constant
-// afterwards (service/gateway_hooks.h, gateway/exchange_link.h); per-thread state (thread_local: the
-// calling thread's message loop, its counted-thread fault, an SMPP engine's link thread); once-only library
-// set-up (std::once_flag) and constants; the program's scaled clock (service/win_main.cpp). Still outside:
-// the local server of com/ and its flow slot (com/class_objects.cpp, com/com_flow.cpp), and the gateway's
-// MAPI objects (exchange/gateway_mapi_objects.cpp), each behind its own lock.
+// Not here: per-thread state (thread_local: the calling thread's message loop, its counted-thread fault,
+// an SMPP engine's link thread); once-only library set-up (std::once_flag) and constants; the program's
+// clock, which the platform holds (service/win_main.cpp makes a scaled one once). Still outside: the local
+// server of com/ and its flow slot (com/class_objects.cpp, com/com_flow.cpp), each behind its own lock.
 //
 // Tests: ResetProcessStateForTest puts every section back to a fresh program's state, except what tests
 // install through the areas' own setters (configuration, debug mask, engine makers, SMTP lookup) and the
@@ -143,6 +151,35 @@ struct GatewayConfiguration;
 struct GatewayEventSource;
 struct GatewayMode;
 struct ModemEngineArgs;
+struct ExchangeLink;
+struct GatewayHooks;
+struct GatewayMapiObjects;
+
+// A value of a type that is only declared here: made on first use and never replaced afterwards (only
+// overwritten), so a reference to it stays good for the life of the process. Get is called only by the
+// area that defines T, where T is complete; `make` gives the first value (default: T{}).
+template <typename T>
+class LateValue {
+ public:
+  T& Get() {
+    return Get([] { return T{}; });
+  }
+  template <typename Make>
+  T& Get(Make make) {
+    std::call_once(made_, [this, &make] { value_ = std::make_shared<T>(make()); });
+    return *value_;
+  }
+
+ private:
+  std::once_flag made_;
+  std::shared_ptr<T> value_;
+};
+
+// The program's wiring, which main() (or a test) installs before WinMain and which is only read afterwards.
+struct WiringState {
+  LateValue<GatewayHooks> hooks;
+  LateValue<ExchangeLink> exchange_link;
+};
 
 struct ShellState {
   std::mutex mu;  // guards the texts and the main worker's handle below
@@ -205,8 +242,7 @@ struct MainWorkerState {
 };
 
 struct ConfigurationState {
-  std::once_flag made;
-  std::shared_ptr<GatewayConfiguration> settings;
+  LateValue<GatewayConfiguration> settings;
 };
 
 struct EventWriterState {
@@ -239,6 +275,9 @@ struct ExchangeState {
   uint32_t advise_connection = 0;
 
   std::mutex profile_file_lock;
+
+  std::mutex mapi_lock;  // guards the installed set, not the objects (they are thread-safe)
+  LateValue<GatewayMapiObjects> mapi_objects;
 };
 
 struct IntakeState {
@@ -276,6 +315,7 @@ struct ProcessState {
   std::atomic<uint32_t> exit_code{0};
   std::atomic<uint32_t> specific_exit_code{0};
 
+  WiringState wiring;
   ShellState shell;
   GatewayState gateway;
   GatewayObjectsState objects;
