@@ -2,8 +2,8 @@
 // The connector service's process-wide state, all of it: one ProcessState per process (Process()), made
 // on first use and never freed, so a thread that outlives main can still touch it. Each area keeps its
 // own operations (service_process.h, gateway/gateway_objects.h, config/configuration.h, ...) and reaches
-// its section here; no other file of the service holds mutable state at namespace scope or in a
-// function-static object.
+// its section here; apart from what the end of this comment names, no other file of the service holds
+// mutable state at namespace scope or in a function-static object.
 //
 // Types of the areas above this folder are only declared here. What a section owns of them it holds by
 // std::shared_ptr, whose deleter travels with the object, so this header needs none of those areas; the
@@ -83,8 +83,8 @@
 //                     Read by the SMTP engines on the call threads. `engines.smtp_lookup_lock`.
 //
 // exchange (ExchangeState; exchange/)
-//   global_domain_id  the link's build_global_domain_id (connector logon); free_global_domain_id (logoff).
-//                     `exchange.domain_lock`.
+//   global_domain_id  the link's build_global_domain_id (connector logon); free_global_domain_id (logoff,
+//                     or a connector logon that failed). `exchange.domain_lock`.
 //   logged_on, advise_connection   HrExchangeGatewayLogon (start-up), ExchangeGatewayLogoff (logoff).
 //                     `exchange.logon_lock`, held through the whole logoff.
 //   profile_file_lock serialises the writers and readers of MAPISVC.INF within the process (start-up).
@@ -112,9 +112,12 @@
 // clock, which the platform holds (service/win_main.cpp makes a scaled one once). Still outside: the local
 // server of com/ and its flow slot (com/class_objects.cpp, com/com_flow.cpp), each behind its own lock.
 //
-// Tests: ResetProcessStateForTest puts every section back to a fresh program's state, except what tests
-// install through the areas' own setters (configuration, debug mask, engine makers, SMTP lookup) and the
-// gateway objects themselves (destroy them first). Between cases a test resets with it, never section
+// Tests: ResetProcessStateForTest puts back to a fresh program's state what a service run leaves behind:
+// the service members, shell, gateway, the shutdown flag, worker, the event source name and the taken
+// envelopes. What has its own way back is left to it: the wiring, configuration, debug mask, engine makers
+// and SMTP lookup (their setters); the objects, the reminder manager, the Exchange logon and the MAPI
+// objects (their destroy, logoff or clear, which a test calls first); the intake's handler
+// (WaitForNewMailHandler; its counters only count up). Between cases a test resets with it, never section
 // by section.
 
 #include <array>
