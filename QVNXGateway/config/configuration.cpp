@@ -5,6 +5,7 @@
 #include "QVNXGateway/config/connector_object.h"
 #include "QVNXGateway/config/registry_readers.h"
 #include "QVNXGateway/events/event_writers.h"
+#include "QVNXGateway/process/process_state.h"
 #include "QVNXGateway/product/product.h"
 #include "common/config/connector_config_table.h"
 #include "common/config/reminder_password.h"
@@ -12,7 +13,9 @@
 
 namespace {
 
-GatewayConfiguration g_configuration;
+// The one set of settings, made with the defaults on first use and never replaced (only overwritten), so
+// a reference from Configuration() stays good for the life of the process.
+GatewayConfiguration& Settings() { return Process().configuration.settings.Get(); }
 
 void WipeSecret(std::string& s) {
   if (!s.empty()) explicit_bzero(s.data(), s.size());
@@ -22,13 +25,14 @@ void WipeSecret(std::string& s) {
 
 }  // namespace
 
-const GatewayConfiguration& Configuration() { return g_configuration; }
+const GatewayConfiguration& Configuration() { return Settings(); }
 
 void LoadConfiguration(bool exchange_mode) {
   const std::string program_directory = qvnx::base::ProgramDirectory().string();
   const char* service = exchange_mode ? product::kExchangeServiceName : product::kStandaloneServiceName;
 
-  WipeSecret(g_configuration.RemindersPassword);
+  GatewayConfiguration& current = Settings();
+  WipeSecret(current.RemindersPassword);
   GatewayConfiguration settings;
   static_cast<config::ConnectorConfig&>(settings) = config::DefaultConnectorConfig(program_directory);
 
@@ -47,18 +51,19 @@ void LoadConfiguration(bool exchange_mode) {
     ReadRegistryConfiguration(service, program_directory, settings);
   }
   ReadPreferences(service, settings.BadTimeAutoResubmit, settings.RemindersFromAddress);
-  g_configuration = std::move(settings);
+  current = std::move(settings);
 }
 
 void FreeConfiguration() {
-  WipeSecret(g_configuration.RemindersPassword);
-  WipeSecret(g_configuration.RemindersPasswordUnreadable);
+  GatewayConfiguration& current = Settings();
+  WipeSecret(current.RemindersPassword);
+  WipeSecret(current.RemindersPasswordUnreadable);
   for (const config::ConfigLine& field : config::ConnectorConfigLines()) {
-    if (field.text) WipeSecret(g_configuration.*field.text);
+    if (field.text) WipeSecret(current.*field.text);
   }
-  WipeSecret(g_configuration.Version);
-  WipeSecret(g_configuration.RemindersFromAddress);
-  WipeSecret(g_configuration.AddressType);
+  WipeSecret(current.Version);
+  WipeSecret(current.RemindersFromAddress);
+  WipeSecret(current.AddressType);
 }
 
-void SetConfigurationForTest(const GatewayConfiguration& settings) { g_configuration = settings; }
+void SetConfigurationForTest(const GatewayConfiguration& settings) { Settings() = settings; }

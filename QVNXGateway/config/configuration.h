@@ -7,7 +7,8 @@
 // Enable, Directory, MessageFormat, HeartbeatInterval, AutoExportTime, NdrText, RemindersPassword, ...)
 // plus BadTimeAutoResubmit, RemindersFromAddress and AddressType below. The set is written only by
 // LoadConfiguration and FreeConfiguration, on the main worker, before the objects that read it are given
-// their settings and after they are stopped; in between it is read-only and needs no lock.
+// their settings and after they are stopped; in between it is read-only and needs no lock. The set lives
+// in the process-wide state (section `configuration` of process/process_state.h).
 //
 // RemindersPassword is a secret: it goes to the reminder manager and nowhere else (no trace, log, event
 // or work file).

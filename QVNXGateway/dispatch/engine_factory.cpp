@@ -1,8 +1,8 @@
 #include "QVNXGateway/dispatch/engine_factory.h"
 
-#include <array>
 #include <mutex>
 
+#include "QVNXGateway/process/process_state.h"
 #include "QVNXGateway/smpp/page_engine_smpp.h"
 #include "QVNXGateway/smtp/page_engine_smtp.h"
 #include "QVNXGateway/snpp/page_engine_snpp.h"
@@ -11,10 +11,8 @@
 
 namespace {
 
-std::mutex g_mutex;
-std::array<EngineMaker, 4> g_makers;  // guarded by g_mutex
-ModemEngineMaker g_modemMaker;         // guarded by g_mutex
-qvnx::smsc::SxCallback g_callback = nullptr;
+// The makers and the callback set in place of the built-in ones.
+EngineState& State() { return Process().engines; }
 
 template <typename Engine>
 std::unique_ptr<PageEngine> Build(const std::string& entry, int32_t retries, MessageLog* log) {
@@ -52,20 +50,22 @@ bool EngineProtocolOf(std::string_view entry, EngineProtocol& protocol) {
 
 std::unique_ptr<PageEngine> MakePageEngine(EngineProtocol protocol, const std::string& entry, int32_t retries,
                                            MessageLog* log) {
+  EngineState& s = State();
   EngineMaker maker;
   {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    maker = g_makers[static_cast<size_t>(protocol)];
+    std::lock_guard<std::mutex> lock(s.lock);
+    maker = s.makers[static_cast<size_t>(protocol)];
   }
   if (maker) return maker(entry, retries, log);
   return BuildBuiltIn(protocol, entry, retries, log);
 }
 
 std::unique_ptr<ModemPageEngine> MakeModemEngine(const ModemEngineArgs& args) {
+  EngineState& s = State();
   ModemEngineMaker maker;
   {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    maker = g_modemMaker;
+    std::lock_guard<std::mutex> lock(s.lock);
+    maker = s.modem_maker;
   }
   if (maker) return maker(args);
   return std::make_unique<CPageEngineTAP>(args.PortName, args.DirectLine, args.Port, args.Number, args.Password,
@@ -75,23 +75,27 @@ std::unique_ptr<ModemPageEngine> MakeModemEngine(const ModemEngineArgs& args) {
 
 qvnx::smsc::SxCallback SmppKitCallback() {
   {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_callback != nullptr) return g_callback;
+    EngineState& s = State();
+    std::lock_guard<std::mutex> lock(s.lock);
+    if (s.smpp_callback != nullptr) return s.smpp_callback;
   }
   return &CPageEngineSMPP::Callback;
 }
 
 void SetEngineMaker(EngineProtocol protocol, EngineMaker maker) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_makers[static_cast<size_t>(protocol)] = std::move(maker);
+  EngineState& s = State();
+  std::lock_guard<std::mutex> lock(s.lock);
+  s.makers[static_cast<size_t>(protocol)] = std::move(maker);
 }
 
 void SetModemEngineMaker(ModemEngineMaker maker) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_modemMaker = std::move(maker);
+  EngineState& s = State();
+  std::lock_guard<std::mutex> lock(s.lock);
+  s.modem_maker = std::move(maker);
 }
 
 void SetSmppKitCallback(qvnx::smsc::SxCallback callback) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_callback = callback;
+  EngineState& s = State();
+  std::lock_guard<std::mutex> lock(s.lock);
+  s.smpp_callback = callback;
 }

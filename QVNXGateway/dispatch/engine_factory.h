@@ -16,7 +16,8 @@
 // built-in one (tests install scripted engines this way); an empty one restores it.
 //
 // A maker that gives nullptr makes the call thread fail that entry's pages.
-// All functions may be called from any thread.
+// All functions may be called from any thread. The makers and the callback live in the process-wide state
+// (section `engines` of process/process_state.h).
 
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,7 @@
 #include <string_view>
 
 #include "QVNXGateway/engine/page_engine.h"
+#include "QVNXGateway/process/process_state.h"
 #include "platform/smsc/smsc.h"
 
 enum class EngineProtocol { kSnpp, kWctp, kSmtp, kSmpp };
@@ -32,8 +34,8 @@ enum class EngineProtocol { kSnpp, kWctp, kSmtp, kSmpp };
 // The protocol of an entry that begins "SNPP:", "WCTP:", "SMTP:" or "SMPP:" (case-sensitive), or false.
 bool EngineProtocolOf(std::string_view entry, EngineProtocol& protocol);
 
-using EngineMaker = std::function<std::unique_ptr<PageEngine>(const std::string& entry, int32_t retries, MessageLog* log)>;
-using ModemEngineMaker = std::function<std::unique_ptr<ModemPageEngine>(const ModemEngineArgs& args)>;
+using EngineMaker = EngineState::EngineMaker;
+using ModemEngineMaker = EngineState::ModemEngineMaker;
 
 // A new engine of that protocol built from the entry (nullptr only from a maker that gives none).
 std::unique_ptr<PageEngine> MakePageEngine(EngineProtocol protocol, const std::string& entry, int32_t retries,

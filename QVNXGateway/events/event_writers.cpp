@@ -1,11 +1,10 @@
 #include "QVNXGateway/events/event_writers.h"
 
-#include <atomic>
 #include <mutex>
 #include <vector>
 
 #include "QVNXGateway/events/message_table.h"
-#include "QVNXGateway/product/product.h"
+#include "QVNXGateway/process/process_state.h"
 #include "platform/base/strings.h"
 #include "platform/base/win32_error.h"
 #include "platform/eventlog/eventlog.h"
@@ -15,9 +14,8 @@ namespace {
 
 using qvnx::eventlog::EventType;
 
-std::mutex g_source_mutex;
-std::string g_source = product::kExchangeServiceName;  // guarded by g_source_mutex
-std::atomic<uint32_t> g_debug_mask{0};
+// The source name and the debug mask.
+EventWriterState& State() { return Process().events; }
 
 void WriteEvent(EventType type, uint32_t message_id, std::vector<std::string> strings) {
   RegisterGatewayMessageTable();
@@ -37,13 +35,15 @@ std::vector<std::string> Inserts(const char* first, const char* second) {
 }  // namespace
 
 void SetEventSourceName(std::string_view name) {
-  std::lock_guard<std::mutex> lock(g_source_mutex);
-  g_source = std::string(name);
+  EventWriterState& s = State();
+  std::lock_guard<std::mutex> lock(s.source_lock);
+  s.source = std::string(name);
 }
 
 std::string GetEventSourceName() {
-  std::lock_guard<std::mutex> lock(g_source_mutex);
-  return g_source;
+  EventWriterState& s = State();
+  std::lock_guard<std::mutex> lock(s.source_lock);
+  return s.source;
 }
 
 void ReportErrorEvent(uint32_t message_id, const char* first, const char* second) {
@@ -54,7 +54,7 @@ void ReportInfoEvent(uint32_t message_id, const char* first, const char* second)
   WriteEvent(qvnx::eventlog::kInformation, message_id, Inserts(first, second));
 }
 
-bool IsTraceOn(uint32_t category) { return category == 0 || (category & g_debug_mask.load()) != 0; }
+bool IsTraceOn(uint32_t category) { return category == 0 || (category & State().debug_mask.load()) != 0; }
 
 void TraceEvent(uint32_t category, std::string_view text) {
   if (!IsTraceOn(category)) return;
@@ -67,9 +67,9 @@ uint32_t ReadDebugMask() {
   uint32_t mask = 0;
   if (key.Open(qvnx::registry::Hive::kLocalMachine, path) != ERROR_SUCCESS ||
       key.QueryDword("Debug", mask) != ERROR_SUCCESS) {
-    return g_debug_mask.load();
+    return State().debug_mask.load();
   }
-  g_debug_mask.store(mask);
+  State().debug_mask.store(mask);
   if (mask != 0) {
     std::string notice = "Setting debug level to " + qvnx::base::HexLower(mask);
     ReportInfoEvent(kEventText, notice.c_str());
@@ -77,6 +77,6 @@ uint32_t ReadDebugMask() {
   return mask;
 }
 
-uint32_t GetDebugMask() { return g_debug_mask.load(); }
+uint32_t GetDebugMask() { return State().debug_mask.load(); }
 
-void SetDebugMask(uint32_t mask) { g_debug_mask.store(mask); }
+void SetDebugMask(uint32_t mask) { State().debug_mask.store(mask); }

@@ -5,7 +5,8 @@
 // connector logon switches it to "QuorvaneSV" in standalone mode) with a text from the program's message
 // table (message_table.h). Nothing stays open between events; a writer never fails its caller (an event
 // that cannot be written is dropped). All functions may be called from any thread; the source name and
-// the mask are meant to be set during start-up, before the worker threads run.
+// the mask are meant to be set during start-up, before the worker threads run. Both live in the
+// process-wide state (section `events` of process/process_state.h).
 
 #include <cstdint>
 #include <string>

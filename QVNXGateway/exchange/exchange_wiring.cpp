@@ -12,16 +12,13 @@
 #include "QVNXGateway/intake/envelopes_in_flight.h"
 #include "QVNXGateway/intake/mts_out_batch.h"
 #include "QVNXGateway/intake/new_mail_handler.h"
+#include "QVNXGateway/process/process_state.h"
 #include "QVNXGateway/smtp/page_engine_smtp.h"
 
 #include <mutex>
 #include <string>
 
 namespace {
-
-// The gateway's global domain identifier, built by the connector logon, freed by the logoff.
-std::mutex g_domainLock;
-std::string g_globalDomainId;
 
 // Before the intake starts, MTS-IN is emptied: reports and mails that could not be submitted before.
 HRESULT StartIntake(const std::string& addressType) {
@@ -48,14 +45,16 @@ void AddExchangeLinkParts(ExchangeLink& link) {
     std::string id;
     HRESULT hr = BuildGlobalDomainId(x400Address, ":;", id);
     if (SUCCEEDED(hr)) {
-      std::lock_guard<std::mutex> g(g_domainLock);
-      g_globalDomainId = std::move(id);
+      ExchangeState& s = Process().exchange;
+      std::lock_guard<std::mutex> g(s.domain_lock);
+      s.global_domain_id = std::move(id);
     }
     return hr;
   };
   link.free_global_domain_id = [] {
-    std::lock_guard<std::mutex> g(g_domainLock);
-    g_globalDomainId.clear();
+    ExchangeState& s = Process().exchange;
+    std::lock_guard<std::mutex> g(s.domain_lock);
+    s.global_domain_id.clear();
   };
   link.start_intake = [](const std::string& addressType) { return StartIntake(addressType); };
   link.wait_for_new_mail_threads = [] { return WaitForNewMailHandler(); };

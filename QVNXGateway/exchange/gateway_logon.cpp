@@ -10,6 +10,7 @@
 #include "QVNXGateway/exchange/gateway_mapi_objects.h"
 #include "QVNXGateway/exchange/gateway_profile.h"
 #include "QVNXGateway/gateway/gateway_startup.h"
+#include "QVNXGateway/process/process_state.h"
 #include "QVNXGateway/process/service_process.h"
 #include "platform/base/strings.h"
 #include "platform/mapi/prop_tags.h"
@@ -26,11 +27,6 @@ const std::string kExchangeDirectoryProvider("\xDC\xA7\x40\xC8\xC0\x42\x10\x1A\x
 constexpr uint32_t kLogonFlags = mapi::MAPI_EXTENDED | mapi::MAPI_NEW_SESSION | mapi::MAPI_EXPLICIT_PROFILE |
                                  mapi::MAPI_NO_MAIL | mapi::MAPI_NT_SERVICE;
 constexpr uint32_t kOpenFlags = mapi::MAPI_MODIFY | mapi::MAPI_DEFERRED_ERRORS;
-
-// What a successful logon keeps until the logoff.
-std::mutex g_lock;
-bool g_initialized = false;
-uint32_t g_connection = 0;
 
 // What the steps acquire; the clean-up releases it on failure.
 struct LogonState {
@@ -196,27 +192,29 @@ HRESULT HrExchangeGatewayLogon() {
   if (SUCCEEDED(hr)) hr = OpenAddressing(s, mtsOutId);
   CleanUp(hr, s);
   if (FAILED(hr)) return hr;
-  std::lock_guard<std::mutex> g(g_lock);
-  g_initialized = true;
-  g_connection = s.connection;
+  ExchangeState& kept = Process().exchange;  // what a successful logon keeps until the logoff
+  std::lock_guard<std::mutex> g(kept.logon_lock);
+  kept.logged_on = true;
+  kept.advise_connection = s.connection;
   SetGatewayMapiObjects(std::move(s.objects));
   return S_OK;
 }
 
 void ExchangeGatewayLogoff() {
-  std::lock_guard<std::mutex> g(g_lock);
-  if (!g_initialized) return;
+  ExchangeState& kept = Process().exchange;
+  std::lock_guard<std::mutex> g(kept.logon_lock);
+  if (!kept.logged_on) return;
   std::shared_ptr<mapi::MsgStore> store = GetGatewayStore();
   // The logoff goes on to the end whatever a step gives: nothing is left to report it to.
-  if (store && g_connection != 0) (void)store->Unadvise(g_connection);
+  if (store && kept.advise_connection != 0) (void)store->Unadvise(kept.advise_connection);
   std::shared_ptr<mapi::Session> session = GetGatewaySession();
   ClearGatewayMapiObjects();
   store.reset();
   if (session) (void)session->Logoff(0);
   session.reset();
   mapi::MAPIUninitialize();
-  g_initialized = false;
-  g_connection = 0;
+  kept.logged_on = false;
+  kept.advise_connection = 0;
 }
 
 HRESULT FindDefaultStore(mapi::Session& session, mapi::EntryId& out) {

@@ -3,17 +3,13 @@
 #include <mutex>
 #include <utility>
 
+#include "QVNXGateway/process/process_state.h"
+
 namespace {
 
-std::mutex& Mutex() {
-  static std::mutex mu;
-  return mu;
-}
+std::mutex& Mutex() { return Process().exchange.mapi_lock; }
 
-GatewayMapiObjects& Objects() {
-  static GatewayMapiObjects objects;
-  return objects;
-}
+GatewayMapiObjects& Objects() { return Process().exchange.mapi_objects.Get(); }
 
 template <typename T>
 T Get(T GatewayMapiObjects::*field) {

@@ -5,7 +5,8 @@
 //
 // The getters hand out shared references: a caller may keep what it got for the length of its work even
 // if the set is replaced or cleared meanwhile. Each getter gives nullptr (or an empty identifier) while
-// no set is installed. Installing and clearing take a lock; the objects themselves are thread-safe.
+// no set is installed. Installing and clearing take a lock; the objects themselves are thread-safe. The set
+// lives in the process-wide state (section `exchange` of process/process_state.h).
 
 #include <memory>
 

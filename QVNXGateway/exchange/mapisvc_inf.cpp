@@ -6,6 +6,7 @@
 
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/events/trace_categories.h"
+#include "QVNXGateway/process/process_state.h"
 #include "platform/base/files.h"
 #include "platform/base/root.h"
 #include "platform/base/strings.h"
@@ -15,7 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex g_fileLock;
+// Serialises the readers and writers of the file within the process.
+std::mutex& FileLock() { return Process().exchange.profile_file_lock; }
 
 void Trace(const std::string& text) { TraceEvent(kTraceService, text); }
 
@@ -94,7 +96,7 @@ fs::path InitMAPIDir() {
 
 HRESULT WriteProfileString(const fs::path& file, std::string_view section, std::string_view key,
                            std::string_view value) {
-  std::lock_guard<std::mutex> g(g_fileLock);
+  std::lock_guard<std::mutex> g(FileLock());
   std::vector<std::string> lines = ReadLines(file);
   size_t begin = 0, end = 0;
   FindSection(lines, section, begin, end);
@@ -113,7 +115,7 @@ HRESULT WriteProfileString(const fs::path& file, std::string_view section, std::
 }
 
 HRESULT RemoveProfileKey(const fs::path& file, std::string_view section, std::string_view key) {
-  std::lock_guard<std::mutex> g(g_fileLock);
+  std::lock_guard<std::mutex> g(FileLock());
   std::vector<std::string> lines = ReadLines(file);
   size_t begin = 0, end = 0;
   FindSection(lines, section, begin, end);
@@ -125,7 +127,7 @@ HRESULT RemoveProfileKey(const fs::path& file, std::string_view section, std::st
 }
 
 bool ReadProfileString(const fs::path& file, std::string_view section, std::string_view key, std::string& value) {
-  std::lock_guard<std::mutex> g(g_fileLock);
+  std::lock_guard<std::mutex> g(FileLock());
   std::vector<std::string> lines = ReadLines(file);
   size_t begin = 0, end = 0;
   FindSection(lines, section, begin, end);

@@ -2,12 +2,11 @@
 
 #include <utility>
 
+#include "QVNXGateway/process/process_state.h"
+
 namespace {
 
-ExchangeLink& Link() {
-  static ExchangeLink link;
-  return link;
-}
+ExchangeLink& Link() { return Process().wiring.exchange_link.Get(); }
 
 }  // namespace
 

@@ -7,7 +7,8 @@
 // with kHrNoExchangeLink and names the missing member in an error event, and the service stops with 1069.
 //
 // Every member runs on the thread named beside it. Install the link before WinMain; it is read by the
-// service's threads afterwards.
+// service's threads afterwards. It lives in the process-wide state (section `wiring` of
+// process/process_state.h).
 
 #include <functional>
 #include <string>

@@ -1,13 +1,10 @@
 #include "QVNXGateway/gateway/gateway_mode.h"
 
-#include <atomic>
-
+#include "QVNXGateway/process/process_state.h"
 #include "QVNXGateway/product/product.h"
 #include "platform/base/strings.h"
 
 namespace {
-
-std::atomic<const GatewayMode*> g_mode{&kExchangeMode};
 
 std::string ServiceSubkey(const char* service, const char* subkey) {
   return std::string("SYSTEM\\CurrentControlSet\\Services\\") + service + "\\" + subkey;
@@ -22,7 +19,11 @@ std::string GatewayMode::ParametersKey() const { return ServiceSubkey(ServiceNam
 std::string GatewayMode::PreferencesKey() const { return ServiceSubkey(ServiceName, "Preferences"); }
 std::string GatewayMode::ConfigurationKey() const { return ServiceSubkey(ServiceName, "Configuration"); }
 
-const GatewayMode& GetGatewayMode() { return *g_mode.load(); }
+// No mode selected yet is Exchange mode, the mode of a fresh program.
+const GatewayMode& GetGatewayMode() {
+  const GatewayMode* mode = Process().gateway.mode.load();
+  return mode != nullptr ? *mode : kExchangeMode;
+}
 
 bool IsExchangeMode() { return GetGatewayMode().ExchangeMode; }
 
@@ -32,6 +33,6 @@ const GatewayMode& GatewayModeForService(std::string_view serviceName) {
 
 const GatewayMode& SelectGatewayMode(std::string_view serviceName) {
   const GatewayMode& mode = GatewayModeForService(serviceName);
-  g_mode.store(&mode);
+  Process().gateway.mode.store(&mode);
   return mode;
 }

@@ -14,104 +14,85 @@
 #include "QVNXGateway/gateway/gateway_mode.h"
 #include "QVNXGateway/log/message_log.h"
 #include "QVNXGateway/modem/modem_list.h"
+#include "QVNXGateway/process/process_state.h"
 #include "common/statistics/message_statistics.h"
 
 namespace {
 
-// Owners; written on the service thread (creation) and the main worker (teardown) only, one after the
-// other, never at once. Readers use the atomic mirrors.
-struct Owned {
-  std::shared_ptr<qvnx::sync::CriticalSection> dispatchLock;
-  std::unique_ptr<MessageStatistics> statistics;
-  std::unique_ptr<CallThread> callThread;
-  std::unique_ptr<MessageList> messageList;
-  std::unique_ptr<ClaimCheckList> claimCheckList;
-  std::unique_ptr<MessageLog> messageLog;
-  std::unique_ptr<CModemList> modemList;
-  std::unique_ptr<ComFlowAdapter> comFlow;
-};
-
-// Guards g_owned for the moment of a hand-over only; objects are destroyed outside it, so a logoff never
-// waits for a teardown that hangs.
-std::mutex g_ownersLock;
-Owned g_owned;
-
-std::atomic<qvnx::sync::CriticalSection*> g_dispatchLock{nullptr};
-std::atomic<MessageStatistics*> g_statistics{nullptr};
-std::atomic<CallThread*> g_callThread{nullptr};
-std::atomic<MessageList*> g_messageList{nullptr};
-std::atomic<ClaimCheckList*> g_claimCheckList{nullptr};
-std::atomic<MessageLog*> g_messageLog{nullptr};
-std::atomic<CModemList*> g_modemList{nullptr};
-std::atomic<ComFlowAdapter*> g_comFlow{nullptr};
-std::atomic<bool> g_shutdown{false};
+// The owners are written on the service thread (creation) and the main worker (teardown) only, one after
+// the other, never at once. Readers use the atomic mirrors. The owners' lock guards them for the moment of
+// a hand-over only; objects are destroyed outside it, so a logoff never waits for a teardown that hangs.
+GatewayObjectsState& State() { return Process().objects; }
 
 void Trace(const std::string& text) { TraceEvent(kTraceService, text); }
 
 // Takes the object out of its owner and clears its mirror first, so no new reader finds it while it goes.
 template <typename T>
-void Destroy(std::unique_ptr<T>& owner, std::atomic<T*>& mirror) {
+void Destroy(std::shared_ptr<T>& owner, std::atomic<T*>& mirror) {
   mirror.store(nullptr);
   owner.reset();
 }
 
-void Publish(const Owned& o) {
-  g_statistics.store(o.statistics.get());
-  g_callThread.store(o.callThread.get());
-  g_messageList.store(o.messageList.get());
-  g_claimCheckList.store(o.claimCheckList.get());
-  g_messageLog.store(o.messageLog.get());
-  g_modemList.store(o.modemList.get());
-  g_comFlow.store(o.comFlow.get());
-  g_dispatchLock.store(o.dispatchLock.get());
+void Publish(const GatewayObjectOwners& o) {
+  GatewayObjectsState& s = State();
+  s.statistics.store(o.statistics.get());
+  s.call_thread.store(o.call_thread.get());
+  s.message_list.store(o.message_list.get());
+  s.claim_check_list.store(o.claim_check_list.get());
+  s.message_log.store(o.message_log.get());
+  s.modem_list.store(o.modem_list.get());
+  s.com_flow.store(o.com_flow.get());
+  s.dispatch_lock.store(o.dispatch_lock.get());
 }
 
-void DestroyInOrder(Owned& o) {
-  Destroy(o.comFlow, g_comFlow);
-  Destroy(o.callThread, g_callThread);
-  Destroy(o.messageList, g_messageList);
-  Destroy(o.claimCheckList, g_claimCheckList);
-  Destroy(o.messageLog, g_messageLog);
-  Destroy(o.modemList, g_modemList);
-  Destroy(o.statistics, g_statistics);
+void DestroyInOrder(GatewayObjectOwners& o) {
+  GatewayObjectsState& s = State();
+  Destroy(o.com_flow, s.com_flow);
+  Destroy(o.call_thread, s.call_thread);
+  Destroy(o.message_list, s.message_list);
+  Destroy(o.claim_check_list, s.claim_check_list);
+  Destroy(o.message_log, s.message_log);
+  Destroy(o.modem_list, s.modem_list);
+  Destroy(o.statistics, s.statistics);
 }
 
 }  // namespace
 
-qvnx::sync::CriticalSection* GetDispatchLock() { return g_dispatchLock.load(); }
-MessageStatistics* GetMessageStatistics() { return g_statistics.load(); }
-CallThread* GetCallThread() { return g_callThread.load(); }
-MessageList* GetMessageList() { return g_messageList.load(); }
-ClaimCheckList* GetClaimCheckList() { return g_claimCheckList.load(); }
-MessageLog* GetMessageLog() { return g_messageLog.load(); }
-CModemList* GetModemList() { return g_modemList.load(); }
-ComFlowAdapter* GetComFlowAdapter() { return g_comFlow.load(); }
-bool IsGatewayShutdown() { return g_shutdown.load(); }
-void SetGatewayShutdown() { g_shutdown.store(true); }
+qvnx::sync::CriticalSection* GetDispatchLock() { return State().dispatch_lock.load(); }
+MessageStatistics* GetMessageStatistics() { return State().statistics.load(); }
+CallThread* GetCallThread() { return State().call_thread.load(); }
+MessageList* GetMessageList() { return State().message_list.load(); }
+ClaimCheckList* GetClaimCheckList() { return State().claim_check_list.load(); }
+MessageLog* GetMessageLog() { return State().message_log.load(); }
+CModemList* GetModemList() { return State().modem_list.load(); }
+ComFlowAdapter* GetComFlowAdapter() { return State().com_flow.load(); }
+bool IsGatewayShutdown() { return State().shutdown.load(); }
+void SetGatewayShutdown() { State().shutdown.store(true); }
 
 HRESULT CreateGatewayObjects(const GatewayMode& mode, const std::string& serverName) {
-  std::lock_guard<std::mutex> g(g_ownersLock);
-  if (g_owned.statistics || g_owned.dispatchLock) return E_UNEXPECTED;
-  Owned o;
+  GatewayObjectsState& s = State();
+  std::lock_guard<std::mutex> g(s.owners_lock);
+  if (s.owners.statistics || s.owners.dispatch_lock) return E_UNEXPECTED;
+  GatewayObjectOwners o;
   try {
-    o.dispatchLock = std::make_shared<qvnx::sync::CriticalSection>();
-    o.statistics = std::make_unique<MessageStatistics>(serverName);
-    o.callThread = std::make_unique<CallThread>(o.statistics.get(), *o.dispatchLock);
-    o.messageList = std::make_unique<MessageList>(o.statistics.get(), o.callThread.get());
-    o.claimCheckList = std::make_unique<ClaimCheckList>();
-    o.messageLog = std::make_unique<MessageLog>(mode.LogNamePrefix);
-    o.modemList = std::make_unique<CModemList>();
+    o.dispatch_lock = std::make_shared<qvnx::sync::CriticalSection>();
+    o.statistics = std::make_shared<MessageStatistics>(serverName);
+    o.call_thread = std::make_shared<CallThread>(o.statistics.get(), *o.dispatch_lock);
+    o.message_list = std::make_shared<MessageList>(o.statistics.get(), o.call_thread.get());
+    o.claim_check_list = std::make_shared<ClaimCheckList>();
+    o.message_log = std::make_shared<MessageLog>(mode.LogNamePrefix);
+    o.modem_list = std::make_shared<CModemList>();
     ComFlowObjects flow;
-    flow.DispatchLock = o.dispatchLock.get();
-    flow.Messages = o.messageList.get();
-    flow.Calls = o.callThread.get();
-    flow.Log = o.messageLog.get();
+    flow.DispatchLock = o.dispatch_lock.get();
+    flow.Messages = o.message_list.get();
+    flow.Calls = o.call_thread.get();
+    flow.Log = o.message_log.get();
     if (mode.ExchangeMode) {
       flow.StartScanAD = [] {
         if (const auto& scan = GetExchangeLink().start_reminder_scan) scan();
       };
     }
-    o.comFlow = std::make_unique<ComFlowAdapter>(std::move(flow));
+    o.com_flow = std::make_shared<ComFlowAdapter>(std::move(flow));
   } catch (const std::bad_alloc&) {
     Trace("CreateGatewayObjects: out of memory");
     DestroyInOrder(o);
@@ -121,36 +102,37 @@ HRESULT CreateGatewayObjects(const GatewayMode& mode, const std::string& serverN
     DestroyInOrder(o);
     return E_FAIL;
   }
-  g_shutdown.store(false);
-  g_owned = std::move(o);
-  Publish(g_owned);
+  s.shutdown.store(false);
+  s.owners = std::move(o);
+  Publish(s.owners);
   return S_OK;
 }
 
 void DestroyGatewayObjects() {
-  Owned leaving;
+  GatewayObjectsState& s = State();
+  GatewayObjectOwners leaving;
   {
-    std::lock_guard<std::mutex> g(g_ownersLock);
-    leaving.statistics = std::move(g_owned.statistics);
-    leaving.callThread = std::move(g_owned.callThread);
-    leaving.messageList = std::move(g_owned.messageList);
-    leaving.claimCheckList = std::move(g_owned.claimCheckList);
-    leaving.messageLog = std::move(g_owned.messageLog);
-    leaving.modemList = std::move(g_owned.modemList);
-    leaving.comFlow = std::move(g_owned.comFlow);
+    std::lock_guard<std::mutex> g(s.owners_lock);
+    leaving.statistics = std::move(s.owners.statistics);
+    leaving.call_thread = std::move(s.owners.call_thread);
+    leaving.message_list = std::move(s.owners.message_list);
+    leaving.claim_check_list = std::move(s.owners.claim_check_list);
+    leaving.message_log = std::move(s.owners.message_log);
+    leaving.modem_list = std::move(s.owners.modem_list);
+    leaving.com_flow = std::move(s.owners.com_flow);
   }
   DestroyInOrder(leaving);
 }
 
 std::shared_ptr<qvnx::sync::CriticalSection> DispatchLockReference() {
-  std::lock_guard<std::mutex> g(g_ownersLock);
-  return g_owned.dispatchLock;
+  GatewayObjectsState& s = State();
+  std::lock_guard<std::mutex> g(s.owners_lock);
+  return s.owners.dispatch_lock;
 }
 
 void ReleaseDispatchLock() {
-  std::lock_guard<std::mutex> g(g_ownersLock);
-  g_dispatchLock.store(nullptr);
-  g_owned.dispatchLock.reset();
+  GatewayObjectsState& s = State();
+  std::lock_guard<std::mutex> g(s.owners_lock);
+  s.dispatch_lock.store(nullptr);
+  s.owners.dispatch_lock.reset();
 }
-
-void ResetGatewayObjectsForTest() { g_shutdown.store(false); }

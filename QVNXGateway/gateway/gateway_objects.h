@@ -9,7 +9,8 @@
 // before the logon created the object and after the teardown destroyed it; a caller that runs while the
 // service runs (a worker, an intake batch, a reminder thread) may keep the pointer for the length of its
 // work, since the teardown ends those threads before it destroys what they use. The shutdown flag is set
-// once, by the main worker when it sees the stop.
+// once, by the main worker when it sees the stop. The objects and the flag live in the process-wide
+// state (section `objects` of process/process_state.h, with its contract).
 
 #include <memory>
 
@@ -61,6 +62,3 @@ std::shared_ptr<qvnx::sync::CriticalSection> DispatchLockReference();
 void ReleaseDispatchLock();
 
 void SetGatewayShutdown();
-
-// Tests: forget the shutdown flag (the objects must have been destroyed).
-void ResetGatewayObjectsForTest();

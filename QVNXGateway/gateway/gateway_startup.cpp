@@ -1,6 +1,5 @@
 #include "QVNXGateway/gateway/gateway_startup.h"
 
-#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -10,27 +9,24 @@
 #include "QVNXGateway/gateway/gateway_mode.h"
 #include "QVNXGateway/gateway/gateway_objects.h"
 #include "QVNXGateway/gateway/main_worker.h"
-#include "QVNXGateway/product/product.h"
+#include "QVNXGateway/process/process_state.h"
 #include "QVNXGateway/process/service_process.h"
+#include "QVNXGateway/product/product.h"
 #include "platform/base/strings.h"
 
 namespace {
 
 void Trace(const std::string& text) { TraceEvent(kTraceService, text); }
 
-std::mutex g_lock;  // guards the texts and the source below
-std::string g_failure;
-std::unique_ptr<GatewayEventSource> g_eventSource;
-
-// Made by HrInternalGatewayLogon; never freed (the gateway link's threads may use them to the end).
-std::atomic<bool> g_newMailMade{false};
-qvnx::sync::Event g_newMailEvent{qvnx::sync::ResetMode::kAuto};
-qvnx::sync::CriticalSection g_newMailListLock;
+// The failure note, the event source and the new-mail state (made by HrInternalGatewayLogon, never
+// freed: the gateway link's threads may use them to the end).
+GatewayState& State() { return Process().gateway; }
 
 std::string TakeFailureNote() {
-  std::lock_guard<std::mutex> g(g_lock);
-  std::string why = std::move(g_failure);
-  g_failure.clear();
+  GatewayState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  std::string why = std::move(s.failure);
+  s.failure.clear();
   return why;
 }
 
@@ -46,8 +42,9 @@ void ReportStartupFailure(HRESULT hr) {
 }  // namespace
 
 HRESULT FailStartup(HRESULT hr, const std::string& why) {
-  std::lock_guard<std::mutex> g(g_lock);
-  if (g_failure.empty()) g_failure = why;
+  GatewayState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  if (s.failure.empty()) s.failure = why;
   return hr;
 }
 
@@ -76,7 +73,7 @@ HRESULT HrInternalGatewayLogon() {
   if (service.empty()) return FailStartup(E_FAIL, "the service has no name");
   Trace("HrInternalGatewayLogon LOC3");
   Trace("HrInternalGatewayLogon LOC4");
-  if (!g_newMailMade.exchange(true)) g_newMailEvent.Reset();
+  if (!State().new_mail_made.exchange(true)) State().new_mail_event.Reset();
   Trace("HrInternalGatewayLogon LOC5");
   if (!GatewayModeForService(service).ExchangeMode) return S_OK;
 
@@ -95,8 +92,8 @@ HRESULT HrGWLogoff() {
   Trace("HrGWLogoff");
   ReportInfoEvent(kEventServiceStopped, GetGatewayMode().DisplayName);
   {
-    std::lock_guard<std::mutex> g(g_lock);
-    g_eventSource.reset();
+    std::lock_guard<std::mutex> g(State().lock);
+    State().event_source.reset();
   }
   if (IsExchangeMode()) {
     if (const auto& free_id = GetExchangeLink().free_global_domain_id) free_id();
@@ -123,24 +120,21 @@ std::unique_ptr<GatewayEventSource> RegisterGatewayEventSource() {
 }
 
 HRESULT SetGatewayEventSource(std::unique_ptr<GatewayEventSource> source) {
-  std::lock_guard<std::mutex> g(g_lock);
-  if (!source || g_eventSource) return E_FAIL;
-  g_eventSource = std::move(source);
+  GatewayState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  if (!source || s.event_source) return E_FAIL;
+  s.event_source = std::move(source);
   return S_OK;
 }
 
 std::string GetGatewayEventSourceName() {
-  std::lock_guard<std::mutex> g(g_lock);
-  return g_eventSource ? g_eventSource->Name : std::string();
+  GatewayState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.event_source ? s.event_source->Name : std::string();
 }
 
-qvnx::sync::Event* GetNewMailEvent() { return g_newMailMade.load() ? &g_newMailEvent : nullptr; }
+qvnx::sync::Event* GetNewMailEvent() { return State().new_mail_made.load() ? &State().new_mail_event : nullptr; }
 
-qvnx::sync::CriticalSection* GetNewMailListLock() { return g_newMailMade.load() ? &g_newMailListLock : nullptr; }
-
-void ResetGatewayStartupForTest() {
-  std::lock_guard<std::mutex> g(g_lock);
-  g_failure.clear();
-  g_eventSource.reset();
-  g_newMailMade.store(false);
+qvnx::sync::CriticalSection* GetNewMailListLock() {
+  return State().new_mail_made.load() ? &State().new_mail_list_lock : nullptr;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The gateway start-up and logoff of the connector service, and the pieces of the gateway's process-wide
 // state that both modes create: the lock of the new-mail list, the new-mail event and the event source
-// handed over by the connector logon.
+// handed over by the connector logon. That state lives in the process-wide state (section `gateway` of
+// process/process_state.h, with its contract).
 //
 // HrServiceStartup runs once on the service thread (the service shell's service_startup hook);
 // GatewayShutdown once on the service thread when the service ends (gateway_shutdown hook), after the
@@ -53,6 +54,3 @@ qvnx::sync::CriticalSection* GetNewMailListLock();
 
 // Notes why the start-up fails (the first note wins until the next start-up) and returns `hr`.
 HRESULT FailStartup(HRESULT hr, const std::string& why);
-
-// Tests: forget the stored source, the failure note and the new-mail state's "made" flags.
-void ResetGatewayStartupForTest();

@@ -1,6 +1,5 @@
 #include "QVNXGateway/gateway/main_worker.h"
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,17 +18,15 @@
 #include "QVNXGateway/gateway/gateway_objects.h"
 #include "QVNXGateway/log/message_log.h"
 #include "QVNXGateway/modem/modem_list.h"
+#include "QVNXGateway/process/process_state.h"
 #include "QVNXGateway/process/service_process.h"
 #include "common/statistics/message_statistics.h"
 #include "platform/base/strings.h"
 
 namespace {
 
-enum class WorkerState { kNotBegun, kRunning, kTornDown, kTakenByLogoff };
-
-std::atomic<WorkerState> g_state{WorkerState::kNotBegun};
-std::mutex g_referenceLock;
-std::shared_ptr<qvnx::sync::CriticalSection> g_workerLockReference;  // guarded by g_referenceLock
+// The worker's phase and its reference to the dispatch lock.
+MainWorkerState& State() { return Process().worker; }
 
 void Trace(const std::string& text) { TraceEvent(kTraceService, text); }
 
@@ -134,17 +131,18 @@ void TearDown() {
     if (const auto& destroy = GetExchangeLink().destroy_reminder_manager) destroy();
   }
   DestroyGatewayObjects();
-  g_state.store(WorkerState::kTornDown);
+  State().phase.store(MainWorkerPhase::kTornDown);
 }
 
 }  // namespace
 
 void GWMain() {
-  WorkerState expected = WorkerState::kNotBegun;
-  if (!g_state.compare_exchange_strong(expected, WorkerState::kRunning)) return;
+  MainWorkerState& s = State();
+  MainWorkerPhase expected = MainWorkerPhase::kNotBegun;
+  if (!s.phase.compare_exchange_strong(expected, MainWorkerPhase::kRunning)) return;
   {
-    std::lock_guard<std::mutex> g(g_referenceLock);
-    g_workerLockReference = DispatchLockReference();
+    std::lock_guard<std::mutex> g(s.reference_lock);
+    s.lock_reference = DispatchLockReference();
   }
   Trace("1");
   const Objects o;
@@ -212,23 +210,18 @@ HRESULT WaitForNewMailThreads() {
   if (IsExchangeMode()) {
     if (const auto& wait = GetExchangeLink().wait_for_new_mail_threads) hr = wait();
   }
-  if (g_state.load() == WorkerState::kRunning) {
+  MainWorkerState& s = State();
+  if (s.phase.load() == MainWorkerPhase::kRunning) {
     // GWMain left early through a fault: finish its teardown so no dispatcher outlives the service.
     Trace("WaitForNewMailThreads: finishing the teardown of GWMain");
     TearDown();
   }
-  std::lock_guard<std::mutex> g(g_referenceLock);
-  g_workerLockReference.reset();
+  std::lock_guard<std::mutex> g(s.reference_lock);
+  s.lock_reference.reset();
   return hr;
 }
 
 bool TakeObjectsFromMainWorker() {
-  WorkerState expected = WorkerState::kNotBegun;
-  return g_state.compare_exchange_strong(expected, WorkerState::kTakenByLogoff);
-}
-
-void ResetMainWorkerForTest() {
-  g_state.store(WorkerState::kNotBegun);
-  std::lock_guard<std::mutex> g(g_referenceLock);
-  g_workerLockReference.reset();
+  MainWorkerPhase expected = MainWorkerPhase::kNotBegun;
+  return State().phase.compare_exchange_strong(expected, MainWorkerPhase::kTakenByLogoff);
 }

@@ -14,7 +14,8 @@
 // Runs on the main worker thread (the service shell's gw_main hook), once, after HrGWLogon succeeded;
 // WaitForNewMailThreads (wait_for_new_mail_threads hook) follows on the same thread, also after a fault
 // of GWMain. The worker holds a reference to the dispatch lock from GWMain's start to the end of
-// WaitForNewMailThreads, so the logoff never frees it under a worker that still runs.
+// WaitForNewMailThreads, so the logoff never frees it under a worker that still runs. The worker's phase
+// and that reference live in the process-wide state (section `worker` of process/process_state.h).
 
 #include "platform/base/hresult.h"
 
@@ -27,6 +28,3 @@ HRESULT WaitForNewMailThreads();
 // For the logoff: true when GWMain has not begun; GWMain then never runs its body, and the caller owns
 // the objects' teardown. False when the main worker has begun (it tears down, or has torn down, itself).
 bool TakeObjectsFromMainWorker();
-
-// Tests: back to "not begun".
-void ResetMainWorkerForTest();

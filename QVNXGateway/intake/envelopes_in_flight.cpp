@@ -1,28 +1,29 @@
 #include "QVNXGateway/intake/envelopes_in_flight.h"
 
 #include <mutex>
-#include <set>
 
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/events/message_ids.h"
 #include "QVNXGateway/exchange/gateway_mapi_objects.h"
 #include "QVNXGateway/intake/mts_out_batch.h"
+#include "QVNXGateway/process/process_state.h"
 
 namespace {
 
-std::mutex g_lock;
-std::set<std::string> g_taken;
+IntakeState& State() { return Process().intake; }
 
 }  // namespace
 
 void MarkEnvelopeTaken(const std::string& entryId) {
-  std::lock_guard<std::mutex> g(g_lock);
-  g_taken.insert(entryId);
+  IntakeState& s = State();
+  std::lock_guard<std::mutex> g(s.taken_lock);
+  s.taken_envelopes.insert(entryId);
 }
 
 bool IsEnvelopeTaken(const std::string& entryId) {
-  std::lock_guard<std::mutex> g(g_lock);
-  return g_taken.count(entryId) != 0;
+  IntakeState& s = State();
+  std::lock_guard<std::mutex> g(s.taken_lock);
+  return s.taken_envelopes.count(entryId) != 0;
 }
 
 HRESULT FinishTakenEnvelope(const std::string& entryId) {
@@ -32,12 +33,8 @@ HRESULT FinishTakenEnvelope(const std::string& entryId) {
                                  "the next start.");
     return E_FAIL;
   }
-  std::lock_guard<std::mutex> g(g_lock);
-  g_taken.erase(entryId);
+  IntakeState& s = State();
+  std::lock_guard<std::mutex> g(s.taken_lock);
+  s.taken_envelopes.erase(entryId);
   return S_OK;
-}
-
-void ForgetTakenEnvelopesForTest() {
-  std::lock_guard<std::mutex> g(g_lock);
-  g_taken.clear();
 }

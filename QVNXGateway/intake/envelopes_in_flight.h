@@ -4,7 +4,8 @@
 // loses no message: what was not reported is taken again at the next start. While it waits, the intake
 // passes it over (MTS-OUT is read again from its beginning after each new mail).
 //
-// Any thread; the calls are serialised by an internal lock.
+// Any thread; the calls are serialised by the lock of the taken envelopes (section `intake` of
+// process/process_state.h).
 
 #include <string>
 
@@ -17,5 +18,3 @@ bool IsEnvelopeTaken(const std::string& entryId);
 // The reports of `entryId` are written: the envelope is deleted from MTS-OUT and forgotten. E_FAIL when
 // it could not be deleted (an error event says so; it stays taken, so it is not paged twice in this run).
 HRESULT FinishTakenEnvelope(const std::string& entryId);
-// Tests: forget every taken envelope.
-void ForgetTakenEnvelopesForTest();

@@ -1,7 +1,5 @@
 #include "QVNXGateway/intake/mts_out_batch.h"
 
-#include <atomic>
-
 #include "QVNXGateway/config/configuration.h"
 #include "QVNXGateway/dispatch/call_thread.h"
 #include "QVNXGateway/events/event_writers.h"
@@ -14,14 +12,13 @@
 #include "QVNXGateway/gateway/gateway_objects.h"
 #include "QVNXGateway/intake/envelopes_in_flight.h"
 #include "QVNXGateway/intake/outbound_recipients.h"
+#include "QVNXGateway/process/process_state.h"
 #include "platform/base/strings.h"
 #include "platform/mapi/prop_tags.h"
 
 namespace mapi = qvnx::mapi;
 
 namespace {
-
-std::atomic<bool> g_batchRunning{false};
 
 void Trace(const std::string& text) { TraceEvent(kTraceService, text); }
 
@@ -121,7 +118,7 @@ void ProcessRow(BatchContext& c, const mapi::PropList& row) {
 
 uint32_t ProcessMtsOutBatch(NewMailHandlerBlock& block) {
   Trace("MTSOUT1");
-  if (IsGatewayShutdown() || g_batchRunning.exchange(true)) return 0;
+  if (IsGatewayShutdown() || Process().intake.batch_running.exchange(true)) return 0;
   std::shared_ptr<qvnx::sync::CriticalSection> lock = DispatchLockReference();
   std::shared_ptr<mapi::Folder> mtsOut = GetMtsOutFolder();
   if (lock && mtsOut) {
@@ -140,7 +137,7 @@ uint32_t ProcessMtsOutBatch(NewMailHandlerBlock& block) {
     }
     Trace("MTSOUT6");
   }
-  g_batchRunning.store(false);
+  Process().intake.batch_running.store(false);
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "QVNXGateway/events/trace_categories.h"
 #include "QVNXGateway/exchange/gateway_mapi_objects.h"
 #include "QVNXGateway/process/counted_thread.h"
+#include "QVNXGateway/process/process_state.h"
 #include "QVNXGateway/process/service_process.h"
 #include "platform/base/strings.h"
 #include "platform/sync/clock.h"
@@ -22,10 +23,8 @@ namespace {
 
 constexpr uint32_t kCounterPollMs = 50;
 
-std::mutex g_lock;
-std::unique_ptr<CountedThreadHandle> g_handler;
-std::atomic<int32_t> g_started{0};
-std::atomic<int32_t> g_ended{0};
+// The handler thread's handle and the counters of its workers.
+IntakeState& State() { return Process().intake; }
 
 void StopWithFailure() {
   SetServiceExitCode(kExitInternalError, 0);
@@ -70,7 +69,7 @@ HRESULT StartWorkers(const NewMailHandlerBlock& block, int32_t& started) {
     copy->workerIndex = i;
     copy->rows.clear();
     NewMailHandlerBlock* raw = copy.release();
-    if (!CreateCountedThread(&g_started, &g_ended, NewMailWorker, raw, nullptr)) {
+    if (!CreateCountedThread(&State().workers_started, &State().workers_ended, NewMailWorker, raw, nullptr)) {
       delete raw;
       return E_FAIL;
     }
@@ -87,12 +86,13 @@ uint32_t NewMailHandlerThread(void* argument) {
   if (SUCCEEDED(hr)) hr = block->table->SetColumns({mapi::PR_ENTRYID}, mapi::TBL_BATCH);
   if (SUCCEEDED(hr)) hr = CheckPauseOrStop();
   if (SUCCEEDED(hr)) {
-    const int32_t startedBase = g_started.load(), endedBase = g_ended.load();
+    IntakeState& s = State();
+    const int32_t startedBase = s.workers_started.load(), endedBase = s.workers_ended.load();
     int32_t started = 0;
     hr = StartWorkers(*block, started);
     if (started > 0) {
-      WaitForCounter(g_started, startedBase, started);
-      WaitForCounter(g_ended, endedBase, started);
+      WaitForCounter(s.workers_started, startedBase, started);
+      WaitForCounter(s.workers_ended, endedBase, started);
     }
   }
   block->table.reset();
@@ -108,8 +108,9 @@ uint32_t NewMailHandlerThread(void* argument) {
 HRESULT StartNewMailHandler(int32_t firstArgument, uint32_t waitMs, int32_t rowsPerQuery, int32_t workerCount,
                             const std::string& addressType, const std::string& folderName,
                             uint32_t (*batch)(NewMailHandlerBlock& block)) {
-  std::lock_guard<std::mutex> g(g_lock);
-  if (g_handler && !g_handler->Wait(0)) return E_UNEXPECTED;
+  IntakeState& s = State();
+  std::lock_guard<std::mutex> g(s.handler_lock);
+  if (s.handler && !s.handler->Wait(0)) return E_UNEXPECTED;
   auto block = std::make_unique<NewMailHandlerBlock>();
   block->addressType = addressType;
   block->firstArgument = firstArgument;
@@ -119,8 +120,8 @@ HRESULT StartNewMailHandler(int32_t firstArgument, uint32_t waitMs, int32_t rows
   block->folderName = folderName;
   block->batch = batch;
   NewMailHandlerBlock* raw = block.release();
-  g_handler = CreateCountedThread(nullptr, nullptr, NewMailHandlerThread, raw, nullptr);
-  if (!g_handler) {
+  s.handler = CreateCountedThread(nullptr, nullptr, NewMailHandlerThread, raw, nullptr);
+  if (!s.handler) {
     delete raw;
     return E_FAIL;
   }
@@ -130,8 +131,9 @@ HRESULT StartNewMailHandler(int32_t firstArgument, uint32_t waitMs, int32_t rows
 HRESULT WaitForNewMailHandler() {
   std::unique_ptr<CountedThreadHandle> handler;
   {
-    std::lock_guard<std::mutex> g(g_lock);
-    handler = std::move(g_handler);
+    IntakeState& s = State();
+    std::lock_guard<std::mutex> g(s.handler_lock);
+    handler = std::move(s.handler);
   }
   if (handler) handler->Wait(qvnx::sync::kInfinite);
   return S_OK;

@@ -27,6 +27,40 @@ void CreateServiceEvents() {
 
 void CloseServiceEvents() { Process().events_exist.store(false); }
 
+namespace {
+
+void ResetShell(ShellState& s) {
+  {
+    std::lock_guard<std::mutex> g(s.mu);
+    s.service_args.clear();
+    s.command_line.clear();
+    s.main_worker.reset();
+  }
+  s.start_check_point.store(0);
+  s.pause_check_point.store(0);
+  s.continue_check_point.store(0);
+  s.stop_check_point.store(0);
+  s.fail_thread_start.store(-1);
+}
+
+void ResetGateway(GatewayState& s) {
+  s.mode.store(nullptr);
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    s.failure.clear();
+    s.event_source.reset();
+  }
+  s.new_mail_made.store(false);
+}
+
+void ResetMainWorker(MainWorkerState& s) {
+  s.phase.store(MainWorkerPhase::kNotBegun);
+  std::lock_guard<std::mutex> g(s.reference_lock);
+  s.lock_reference.reset();
+}
+
+}  // namespace
+
 void ResetProcessStateForTest() {
   ProcessState& s = Process();
   {
@@ -39,6 +73,17 @@ void ResetProcessStateForTest() {
   s.events_exist.store(false);
   s.exit_code.store(0);
   s.specific_exit_code.store(0);
+
+  ResetShell(s.shell);
+  ResetGateway(s.gateway);
+  s.objects.shutdown.store(false);
+  ResetMainWorker(s.worker);
+  {
+    std::lock_guard<std::mutex> g(s.events.source_lock);
+    s.events.source = product::kExchangeServiceName;
+  }
+  std::lock_guard<std::mutex> g(s.intake.taken_lock);
+  s.intake.taken_envelopes.clear();
 }
 
 int IsServiceMode() { return Process().service_mode.load(); }

@@ -3,7 +3,8 @@
 // pause, continue), to report its exit code, to learn its name and program directory, and to start
 // counted threads (counted_thread.h). All are plain functions over the process-wide state of
 // process_state.h, which the service shell (QVNXGateway/service) fills in; every one may be called from
-// any thread. This folder is the service's lowest layer: it uses only the platform layers.
+// any thread. This folder is the service's lowest layer: it uses only the platform layers and the product
+// names.
 //
 // The four events (stop, pause, continue, main done) are manual-reset. They exist from ServiceMain's
 // start-up until its end; the operations below treat a missing event as documented per function.

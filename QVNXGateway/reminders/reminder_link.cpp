@@ -8,22 +8,23 @@
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/gateway/exchange_link.h"
 #include "QVNXGateway/gateway/gateway_objects.h"
+#include "QVNXGateway/process/process_state.h"
 #include "QVNXGateway/reminders/reminder_manager.h"
 
 namespace {
 
-// Guards the owner for a hand-over or a short call (settings, StartScanAD) only; the manager is
+// Its lock guards the owner for a hand-over or a short call (settings, StartScanAD) only; the manager is
 // destroyed outside it, so a rescan asked for during the teardown returns at once.
-std::mutex g_lock;
-std::unique_ptr<ReminderManager> g_manager;
+ReminderState& State() { return Process().reminders; }
 
 HRESULT CreateReminderManager() {
   ReminderFlow flow{GetDispatchLock(), GetMessageList(), GetCallThread()};
   if (flow.DispatchLock == nullptr || flow.Messages == nullptr || flow.Calls == nullptr) return E_UNEXPECTED;
-  std::lock_guard<std::mutex> g(g_lock);
-  if (g_manager) return E_UNEXPECTED;
+  ReminderState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  if (s.manager) return E_UNEXPECTED;
   try {
-    g_manager = std::make_unique<ReminderManager>(flow);
+    s.manager = std::make_shared<ReminderManager>(flow);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
@@ -31,10 +32,11 @@ HRESULT CreateReminderManager() {
 }
 
 void DestroyReminderManager() {
-  std::unique_ptr<ReminderManager> leaving;
+  std::shared_ptr<ReminderManager> leaving;
   {
-    std::lock_guard<std::mutex> g(g_lock);
-    leaving = std::move(g_manager);
+    ReminderState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    leaving = std::move(s.manager);
   }
   leaving.reset();
 }
@@ -42,14 +44,16 @@ void DestroyReminderManager() {
 }  // namespace
 
 bool HasReminderManager() {
-  std::lock_guard<std::mutex> g(g_lock);
-  return g_manager != nullptr;
+  ReminderState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.manager != nullptr;
 }
 
 bool WithReminderManager(const std::function<void(ReminderManager&)>& visit) {
-  std::lock_guard<std::mutex> g(g_lock);
-  if (!g_manager) return false;
-  visit(*g_manager);
+  ReminderState& s = State();
+  std::lock_guard<std::mutex> g(s.lock);
+  if (!s.manager) return false;
+  visit(*s.manager);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "QVNXGateway/service/gateway_hooks.h"
 
 #include "QVNXGateway/config/registry_readers.h"
+#include "QVNXGateway/process/process_state.h"
 #include "QVNXGateway/process/service_process.h"
 
 namespace {
@@ -20,10 +21,7 @@ GatewayHooks Defaults() {
   return h;
 }
 
-GatewayHooks& Table() {
-  static GatewayHooks table = Defaults();
-  return table;
-}
+GatewayHooks& Table() { return Process().wiring.hooks.Get(Defaults); }
 
 template <typename F>
 void Take(F& into, const F& from, const F& fallback) {

@@ -6,7 +6,8 @@
 //
 // Every member may be left empty: it then keeps its default, which succeeds (for the main worker's body:
 // waits for the stop event; for the standalone defaults: WriteStandaloneDefaults itself). The table is
-// read by the shell's threads; set it only before WinMain or ServiceMain runs.
+// read by the shell's threads; set it only before WinMain or ServiceMain runs. It lives in the
+// process-wide state (section `wiring` of process/process_state.h).
 
 #include <functional>
 

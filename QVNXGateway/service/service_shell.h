@@ -1,7 +1,8 @@
 #pragma once
 // The shell of the connector program: the entry point with its verbs, the service entry, the control
 // handlers, the service thread with its event loop, the stop watcher and the main worker. Shared state
-// of these files lives in ShellState and ProcessState; other areas use service_process.h.
+// of these files lives in ProcessState and its section ShellState (process/process_state.h); other areas
+// use service_process.h.
 //
 // Threads: the control handler runs on the dispatcher thread (service mode) or the console relay thread
 // (console mode); ServiceMain on its own thread (service mode) or the program's main thread (console
@@ -28,21 +29,7 @@ inline constexpr uint32_t kFinalPumpMs = 8000;
 inline constexpr uint32_t kStartDelayMs = 15000;
 inline constexpr const char* kServiceWindowTitle = "Quorvane/ex Text Messaging Gateway";
 
-// The shell's own state; the process-wide part (name, mode, status, events, exit codes) is ProcessState
-// (QVNXGateway/process/process_state.h).
-struct ShellState {
-  std::mutex mu;  // guards the texts and the main worker's handle below
-  std::vector<std::string> service_args;
-  std::string command_line;
-  std::unique_ptr<qvnx::sync::Thread> main_worker;
-
-  std::atomic<uint32_t> start_check_point{0};
-  std::atomic<uint32_t> pause_check_point{0};
-  std::atomic<uint32_t> continue_check_point{0};
-  std::atomic<uint32_t> stop_check_point{0};
-  std::atomic<MessageLoop*> window{nullptr};
-};
-
+// The shell's own section of the process-wide state (ShellState in QVNXGateway/process/process_state.h).
 ShellState& Shell();
 
 // The program entry: `args` are the arguments after the program name. Returns the program's exit code.
@@ -77,7 +64,8 @@ void WaitForMainDone();
 // Trace of the service shell (category 512).
 void ShellTrace(const std::string& text);
 
-// Tests only: the shell's threads by role, to make one of them fail to start, and a reset of all state.
+// Tests only: the shell's threads by role, to make one of them fail to start, and a reset of all state:
+// the process-wide state (ResetProcessStateForTest) and the platform's service host.
 enum class ShellThread { kServiceThread, kStopWatcher, kMainWorker };
 void FailShellThreadStartForTest(ShellThread which);
 void ResetServiceShellForTest();

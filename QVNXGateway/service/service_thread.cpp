@@ -10,8 +10,6 @@ using namespace qvnx::service;
 
 namespace {
 
-std::atomic<int> g_fail_start{-1};
-
 // Runs one guarded step of the main worker; returns its fault code (0: none).
 uint32_t GuardedStep(const char* what, const std::function<void()>& step) {
   uint32_t fault = RunGuarded(step);
@@ -31,11 +29,11 @@ bool RegisterClassObjectsAfterStartup() {
 
 }  // namespace
 
-void FailShellThreadStartForTest(ShellThread which) { g_fail_start.store(static_cast<int>(which)); }
+void FailShellThreadStartForTest(ShellThread which) { Shell().fail_thread_start.store(static_cast<int>(which)); }
 
 std::unique_ptr<qvnx::sync::Thread> StartShellThread(ShellThread which, std::function<void()> fn) {
   int expected = static_cast<int>(which);
-  if (g_fail_start.compare_exchange_strong(expected, -1)) return nullptr;
+  if (Shell().fail_thread_start.compare_exchange_strong(expected, -1)) return nullptr;
   return qvnx::sync::Thread::Start(std::move(fn));
 }
 
@@ -136,18 +134,6 @@ intptr_t ServiceWindowProc(MessageLoop& window, uint32_t message) {
 }
 
 void ResetServiceShellForTest() {
-  ShellState& s = Shell();
-  {
-    std::lock_guard<std::mutex> g(s.mu);
-    s.service_args.clear();
-    s.command_line.clear();
-    s.main_worker.reset();
-  }
-  s.start_check_point.store(0);
-  s.pause_check_point.store(0);
-  s.continue_check_point.store(0);
-  s.stop_check_point.store(0);
   ResetProcessStateForTest();
-  g_fail_start.store(-1);
   ResetServiceHostForTest();
 }

@@ -9,15 +9,13 @@
 #include "QVNXGateway/config/configuration.h"
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/events/trace_categories.h"
+#include "QVNXGateway/process/process_state.h"
 #include "QVNXGateway/process/service_process.h"
 #include "common/device/entry_fields.h"
 #include "platform/base/strings.h"
 #include "platform/mail/mail.h"
 
 namespace {
-
-std::mutex g_lookupMutex;
-SmtpAddressLookup g_lookup;  // guarded by g_lookupMutex; empty: none is found
 
 constexpr std::string_view kSmtpSenderPrefix = "[SMTP:";
 
@@ -33,15 +31,17 @@ std::string LogFilePathFromSettings() {
 }  // namespace
 
 void SetSmtpAddressLookup(SmtpAddressLookup lookup) {
-  std::lock_guard<std::mutex> lock(g_lookupMutex);
-  g_lookup = std::move(lookup);
+  EngineState& s = Process().engines;
+  std::lock_guard<std::mutex> lock(s.smtp_lookup_lock);
+  s.smtp_lookup = std::move(lookup);
 }
 
 HRESULT LookupSmtpAddress(const std::string& name, std::string& address) {
-  SmtpAddressLookup lookup;
+  EngineState& s = Process().engines;
+  SmtpAddressLookup lookup;  // empty: none is found
   {
-    std::lock_guard<std::mutex> lock(g_lookupMutex);
-    lookup = g_lookup;
+    std::lock_guard<std::mutex> lock(s.smtp_lookup_lock);
+    lookup = s.smtp_lookup;
   }
   return lookup ? lookup(name, address) : S_OK;
 }

@@ -9,13 +9,15 @@
 //
 // Ownership and threads: as PageEngineBase (engine_base.h). The engine runs on its call thread only;
 // each SendMail builds and drops its own mail object. The sender lookup (SetSmtpAddressLookup) is shared
-// by all engines and may be replaced at any time.
+// by all engines and may be replaced at any time; it lives in the process-wide state (section `engines`
+// of process/process_state.h).
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "QVNXGateway/engine/engine_base.h"
+#include "QVNXGateway/process/process_state.h"
 #include "platform/base/hresult.h"
 
 // Event 5000: %1 PIN, %2 the relay ("host:port" of the mail settings), %3 the send result in lowercase
@@ -28,7 +30,7 @@ inline constexpr const char* kSmtpLogFileName = "QVSMTP.log";
 // Exchange gateway link): `address` receives it and is left as it is when there is none. The link sets
 // it at start-up in Exchange mode; until one is set (standalone mode, or no link in this program), none
 // is found and a page whose sender address is no "[SMTP:...]" text goes out from ServiceSenderAddress.
-using SmtpAddressLookup = std::function<HRESULT(const std::string& name, std::string& address)>;
+using SmtpAddressLookup = EngineState::SmtpAddressLookup;
 // Replaces the lookup; an empty function restores the default (finds nothing).
 void SetSmtpAddressLookup(SmtpAddressLookup lookup);
 // Calls the current lookup.

@@ -60,9 +60,6 @@ inline ExchangeLink WithNoOpMembers(ExchangeLink link) {
 // Puts the gateway's process-wide state back to a fresh program's.
 inline void ResetGatewayForTest() {
   ResetServiceShellForTest();
-  ResetGatewayStartupForTest();
-  ResetMainWorkerForTest();
-  ResetGatewayObjectsForTest();
   SelectGatewayMode("QuorvaneEX");
   SetEventSourceName("QuorvaneEX");
   SetExchangeLink({});

@@ -16,6 +16,7 @@
 #include "QVNXGateway/gateway/gateway_mode.h"
 #include "QVNXGateway/gateway/gateway_objects.h"
 #include "QVNXGateway/intake/envelopes_in_flight.h"
+#include "QVNXGateway/process/process_state.h"
 #include "platform/mapi/entry_ids.h"
 
 namespace {
@@ -37,8 +38,7 @@ class MtsOutBatchTest : public ExchangeTest {
   void TearDown() override {
     DestroyGatewayObjects();
     ReleaseDispatchLock();
-    ResetGatewayObjectsForTest();
-    ForgetTakenEnvelopesForTest();
+    ResetProcessStateForTest();
     ExchangeTest::TearDown();
   }
 
