@@ -70,10 +70,11 @@ void AddExchangeLinkParts(ExchangeLink& link) {
       // A held message is reported again when its delayed recipients are done; its envelope waits.
       if (SUCCEEDED(hr) && !HasDelayedRecipients(message)) FinishTakenEnvelope(message.EntryId);
     });
-    // The receipt or reply is traced by the submission; a mail that cannot be submitted is dropped.
+    // The receipt or reply is traced by the submission; a mail that cannot be submitted is dropped after
+    // the submission has written its error event.
     dispatcher.SetMailSubmitter([](const std::string& fromName, const std::string& fromAddress,
                                    const std::string& toName, const std::string& subject, const std::string& body) {
-      SubmitMailToExchange(fromName, fromAddress, toName, subject, body);
+      (void)SubmitMailToExchange(fromName, fromAddress, toName, subject, body);
     });
     // SMTP pages from Exchange users go out with their primary SMTP address as the sender.
     SetSmtpAddressLookup(MAPI_GetSMTPAddress);

@@ -19,10 +19,10 @@
 // when `toName` matches no or several entries, E_UNEXPECTED without gateway objects) or the warning of
 // the submission; nothing is submitted then, and an error event names the mail (the from-address
 // masked).
-HRESULT SubmitMailToExchange(const std::string& fromName, const std::string& fromAddress, const std::string& toName,
+[[nodiscard]] HRESULT SubmitMailToExchange(const std::string& fromName, const std::string& fromAddress, const std::string& toName,
                              const std::string& subject, const std::string& body);
 
 // Resolves `displayName` in `addressBook` (an "=" in front asks for an exact match): `out` becomes a
 // one-entry list with the resolved entry. The address book's code on failure (`out` then empty).
-HRESULT ResolveDisplayName(qvnx::mapi::AddrBook& addressBook, const std::string& displayName,
+[[nodiscard]] HRESULT ResolveDisplayName(qvnx::mapi::AddrBook& addressBook, const std::string& displayName,
                            qvnx::mapi::AdrList& out);

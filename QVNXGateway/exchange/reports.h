@@ -18,13 +18,13 @@
 // its recipients (none when empty), and with an `original` (may be null) and content return (the
 // PR_CONTENT_RETURN_REQUESTED of `props`: absent or TRUE) the original is copied into an embedded
 // message of attachment 0. A copy that reports errors is a failure (E_FAIL). On failure `out` is null.
-HRESULT CreateReportMessage(qvnx::mapi::Folder& folder, qvnx::mapi::Message* original,
+[[nodiscard]] HRESULT CreateReportMessage(qvnx::mapi::Folder& folder, qvnx::mapi::Message* original,
                             const qvnx::mapi::AdrList& recipients, qvnx::mapi::PropList props,
                             std::shared_ptr<qvnx::mapi::Message>& out);
 
 // GetReportProperties, CreateReportMessage and the report sender: the saved report. Any failure: E_FAIL
 // (no report).
-HRESULT CreateReport(ReportKind kind, qvnx::mapi::AddrBook& addressBook, qvnx::mapi::Folder& folder,
+[[nodiscard]] HRESULT CreateReport(ReportKind kind, qvnx::mapi::AddrBook& addressBook, qvnx::mapi::Folder& folder,
                      qvnx::mapi::Message& original, const qvnx::mapi::AdrList& recipients,
                      std::shared_ptr<qvnx::mapi::Message>& out);
 
@@ -32,14 +32,14 @@ HRESULT CreateReport(ReportKind kind, qvnx::mapi::AddrBook& addressBook, qvnx::m
 // or the envelope itself when it has none) and submits the report. S_OK without an envelope or
 // recipients (no report). A DR lists only the recipients whose own PR_ORIGINATOR_DELIVERY_REPORT_REQUESTED
 // is absent or TRUE (none of them: no DR). E_UNEXPECTED without gateway objects.
-HRESULT SendReport(ReportKind kind, const qvnx::mapi::AdrList& recipients, qvnx::mapi::Message* envelope);
-inline HRESULT SendNdr(const qvnx::mapi::AdrList& recipients, qvnx::mapi::Message* envelope) {
+[[nodiscard]] HRESULT SendReport(ReportKind kind, const qvnx::mapi::AdrList& recipients, qvnx::mapi::Message* envelope);
+[[nodiscard]] inline HRESULT SendNdr(const qvnx::mapi::AdrList& recipients, qvnx::mapi::Message* envelope) {
   return SendReport(ReportKind::kNdr, recipients, envelope);
 }
-inline HRESULT SendDr(const qvnx::mapi::AdrList& recipients, qvnx::mapi::Message* envelope) {
+[[nodiscard]] inline HRESULT SendDr(const qvnx::mapi::AdrList& recipients, qvnx::mapi::Message* envelope) {
   return SendReport(ReportKind::kDr, recipients, envelope);
 }
 
 // A non-delivery report with diagnostic code `diagCode` for every recipient of `envelope`, numbered by
 // their position from 1 (an envelope that cannot be taken at all).
-HRESULT NdrAllRecipients(int32_t diagCode, qvnx::mapi::Message& envelope);
+[[nodiscard]] HRESULT NdrAllRecipients(int32_t diagCode, qvnx::mapi::Message& envelope);

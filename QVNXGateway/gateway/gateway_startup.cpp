@@ -113,7 +113,8 @@ HRESULT HrGWLogoff() {
   return S_OK;
 }
 
-void GatewayShutdown() { HrGWLogoff(); }
+// The logoff always succeeds; its result is kept for the gateway link's signature.
+void GatewayShutdown() { (void)HrGWLogoff(); }
 
 std::unique_ptr<GatewayEventSource> RegisterGatewayEventSource() {
   return std::make_unique<GatewayEventSource>(GatewayEventSource{GetEventSourceName()});

@@ -21,17 +21,17 @@
 #include "platform/sync/event.h"
 
 // Gateway start-up: HrInternalGatewayLogon, then the connector logon (HrGWLogon). S_OK or the failure.
-HRESULT HrServiceStartup();
+[[nodiscard]] HRESULT HrServiceStartup();
 
 // The gateway's part of the start-up: the lock of the new-mail list and the new-mail event (both modes),
 // then, in Exchange mode only, the gateway link's logon. kHrNoExchangeLink in Exchange mode without a
 // link.
-HRESULT HrInternalGatewayLogon();
+[[nodiscard]] HRESULT HrInternalGatewayLogon();
 
 // Logoff: event 1036, the event source released, the global domain identifier freed (Exchange mode),
 // and the dispatch lock dropped; the lock itself goes only once the main worker is done with it. When
 // the main worker never ran, the objects the connector logon made are destroyed here. Always S_OK.
-HRESULT HrGWLogoff();
+[[nodiscard]] HRESULT HrGWLogoff();
 // What the service shell calls when the service ends: HrGWLogoff.
 void GatewayShutdown();
 
@@ -40,10 +40,10 @@ struct GatewayEventSource {
   std::string Name;
 };
 // Opens one under the current event source name.
-std::unique_ptr<GatewayEventSource> RegisterGatewayEventSource();
+[[nodiscard]] std::unique_ptr<GatewayEventSource> RegisterGatewayEventSource();
 // Stores the source for the gateway link: S_OK, or E_FAIL when one is stored already (then `source` is
 // dropped) or `source` is empty.
-HRESULT SetGatewayEventSource(std::unique_ptr<GatewayEventSource> source);
+[[nodiscard]] HRESULT SetGatewayEventSource(std::unique_ptr<GatewayEventSource> source);
 // The stored source's name; empty when none is stored.
 std::string GetGatewayEventSourceName();
 
