@@ -160,7 +160,7 @@ std::string Identity(IDataObject* data) {
 
 GUID NodeTypeOf(IDataObject* data) {
   GUID type = GUID_NULL;
-  if (!base::GuidFromBytes(FormatBytes(data, "CCF_NODETYPE", 16), type)) return GUID_NULL;
+  if (!com::GuidFromBytes(FormatBytes(data, "CCF_NODETYPE", 16), type)) return GUID_NULL;
   return type;
 }
 
@@ -181,7 +181,7 @@ SnapIn* ConsoleCore::SnapInFor(const CLSID& clsid) {
   snapin->clsid = clsid;
   HRESULT hr = extensions_.CreateInstance(clsid, IID_IComponentData, snapin->data.put_void());
   if (FAILED(hr) || !snapin->data) {
-    last_error_ = "The snap-in " + base::GuidToString(clsid) +
+    last_error_ = "The snap-in " + com::GuidToString(clsid) +
                   base::Format(" could not be created (0x%08x).", static_cast<uint32_t>(hr));
     return nullptr;
   }
@@ -196,7 +196,7 @@ SnapIn* ConsoleCore::SnapInFor(const CLSID& clsid) {
                                     reinterpret_cast<LPARAM>(static_cast<IImageList*>(snapin->site)), 0);
   }
   if (FAILED(hr)) {
-    last_error_ = "The snap-in " + base::GuidToString(clsid) +
+    last_error_ = "The snap-in " + com::GuidToString(clsid) +
                   base::Format(" could not be initialized (0x%08x).", static_cast<uint32_t>(hr));
   }
   snapins_.push_back(std::move(snapin));
@@ -507,7 +507,7 @@ PropertySheetModel* ConsoleCore::OpenProperties(HSCOPEITEM id, bool* existing) {
   const ScopeItem* item = Item(id);
   if (item == nullptr) return nullptr;
   SnapIn* owner = item->owner;
-  const std::string key = owner != nullptr ? "s:" + base::GuidToString(owner->clsid) + ":" + std::to_string(item->cookie)
+  const std::string key = owner != nullptr ? "s:" + com::GuidToString(owner->clsid) + ":" + std::to_string(item->cookie)
                                            : "h:" + std::to_string(id);
   ComPtr<IDataObject> data;
   (void)DataObjectOf(id, data.put());  // pages are still offered the item without a data object
