@@ -13,6 +13,11 @@
 #include "QVNXGateway/com/qvnx_status.h"
 #include "platform/com/ref_counted.h"
 
+// QueryInterface: E_POINTER without an out pointer; IUnknown and IClassFactory are offered.
+// CreateInstance: E_POINTER without an out pointer, CLASS_E_NOAGGREGATION for a non-null outer,
+// E_OUTOFMEMORY when the object cannot be made; otherwise the new object's QueryInterface result for
+// `riid` (the object is released once, so it lives on only through what QueryInterface handed out).
+// LockServer: S_OK; the service's life does not depend on it.
 template <class Object>
 class ClassFactoryOf : public qvnx::com::RefCounted<IClassFactory> {
  public:

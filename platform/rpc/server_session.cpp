@@ -1,5 +1,6 @@
 #include "platform/rpc/server_session.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -39,13 +40,11 @@ void ServerSession::Serve() {
 
 HRESULT ServerSession::Create(const Request& request, uint32_t& handle) {
   CLSID clsid{};
-  const ClassEntry* cls = nullptr;
+  auto cls = classes_.end();
   if (com::ParseGuid(request.clsid, clsid)) {
-    for (const ClassEntry& entry : classes_) {
-      if (entry.clsid == clsid) cls = &entry;
-    }
+    cls = std::find_if(classes_.begin(), classes_.end(), [&](const ClassEntry& e) { return e.clsid == clsid; });
   }
-  if (cls == nullptr) return REGDB_E_CLASSNOTREG;
+  if (cls == classes_.end()) return REGDB_E_CLASSNOTREG;
   if (objects_.size() >= max_objects_) return E_OUTOFMEMORY;
   IID iid{};
   if (!com::ParseGuid(request.iid, iid)) return E_NOINTERFACE;

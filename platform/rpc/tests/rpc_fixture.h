@@ -15,11 +15,11 @@
 
 namespace qvnx::rpc::testing {
 
-// The test class and its interface as the client sends them, and as the server registers them.
-inline const std::string kTestClass = "{0A1B2C3D-1111-4000-8000-000000000001}";
-inline const std::string kTestIid = "{0A1B2C3D-1111-4000-8000-000000000002}";
+// The test class and its interface as the server registers them, and as the client sends them.
 inline constexpr CLSID kTestClassId = com::GuidLiteral("{0A1B2C3D-1111-4000-8000-000000000001}");
 inline constexpr IID kTestIidId = com::GuidLiteral("{0A1B2C3D-1111-4000-8000-000000000002}");
+inline const std::string kTestClass = com::GuidToString(kTestClassId);
+inline const std::string kTestIid = com::GuidToString(kTestIidId);
 inline const std::string kTestService = "RpcTest";
 
 // Shared by every object of the test class. Methods:
