@@ -72,7 +72,7 @@ HRESULT CComponentData::ExpandConnectors(IDataObject* data, HSCOPEITEM parent) {
   std::vector<uint8_t> block;
   HRESULT hr = ExtractClipboardData(data, Formats().node_type, 16, block);
   GUID node_type{};
-  if (SUCCEEDED(hr) && qvnx::base::GuidFromBytes(std::string(block.begin(), block.end()), node_type) &&
+  if (SUCCEEDED(hr) && qvnx::com::GuidFromBytes(std::string(block.begin(), block.end()), node_type) &&
       node_type == NODETYPE_ConnectorsContainer) {
     std::vector<uint8_t> dc, dn;
     if (SUCCEEDED(ExtractClipboardData(data, Formats().admin_dc_name, 2048, dc)) &&

@@ -17,7 +17,7 @@ HRESULT CDataObject::GetDataHere(FORMATETC* format, STGMEDIUM* medium) {
   auto text = [&](const char* ansi) { return stream.WriteWide(qvnx::console::AnsiToWide(ansi ? ansi : "")); };
   if (cf == f.internal) return WriteInternal(stream);
   if (cf == f.snapin_classid) {
-    const std::string bytes = qvnx::base::GuidBytes(CLSID_Snapin);
+    const std::string bytes = qvnx::com::GuidBytes(CLSID_Snapin);
     return stream.Write(bytes.data(), bytes.size());
   }
   if (cf == f.object_version) {
@@ -30,10 +30,10 @@ HRESULT CDataObject::GetDataHere(FORMATETC* format, STGMEDIUM* medium) {
   if (node == nullptr) return DV_E_FORMATETC;  // a node that is gone answers nothing
   if (cf == f.display_name) return text(node->GetDisplayName(0));
   if (cf == f.node_type) {
-    const std::string bytes = qvnx::base::GuidBytes(node->GetNodeType());
+    const std::string bytes = qvnx::com::GuidBytes(node->GetNodeType());
     return stream.Write(bytes.data(), bytes.size());
   }
-  if (cf == f.sz_node_type) return text(qvnx::base::GuidToString(node->GetNodeType()).c_str());
+  if (cf == f.sz_node_type) return text(qvnx::com::GuidToString(node->GetNodeType()).c_str());
   if (cf == f.ism_machine) return text(node->GetAdminText(0));
   if (cf == f.ism_instance) return text(node->GetAdminText(1));
   return text(node->GetAdminText(2));

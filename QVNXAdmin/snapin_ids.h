@@ -1,7 +1,7 @@
 #pragma once
 // Identifiers and resource texts of the administration snap-in library.
 
-#include "platform/base/guid.h"
+#include "platform/com/guid.h"
 
 namespace qvnxadmin {
 

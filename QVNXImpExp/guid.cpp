@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "platform/base/strings.h"
+#include "platform/com/guid.h"
 
 Guid NewRandomGuid() {
   std::random_device random;
@@ -23,8 +23,8 @@ bool GuidFromBytes(std::string_view bytes, Guid& out) {
 }
 
 std::string GuidText(const Guid& g) {
-  auto le32 = [&](size_t i) { return uint32_t(g[i]) | uint32_t(g[i + 1]) << 8 | uint32_t(g[i + 2]) << 16 | uint32_t(g[i + 3]) << 24; };
-  auto le16 = [&](size_t i) { return unsigned(g[i]) | unsigned(g[i + 1]) << 8; };
-  return qvnx::base::Format("{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", le32(0), le16(4), le16(6), g[8],
-                            g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
+  const std::string_view bytes(reinterpret_cast<const char*>(g.data()), g.size());
+  GUID guid{};
+  (void)qvnx::com::GuidFromBytes(bytes, guid);  // always 16 bytes
+  return qvnx::com::GuidToString(guid);
 }

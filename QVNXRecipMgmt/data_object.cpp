@@ -24,7 +24,7 @@ HRESULT CDataObject::GetDataHere(FORMATETC* format, STGMEDIUM* medium) {
   HGlobalWriter stream(medium->hGlobal);
   if (format->cfFormat == kInternal) return WriteInternal(stream);
   if (format->cfFormat == kSnapinClassId) {
-    const std::string bytes = qvnx::base::GuidBytes(CLSID_Snapin);
+    const std::string bytes = qvnx::com::GuidBytes(CLSID_Snapin);
     return stream.Write(bytes.data(), bytes.size());
   }
   // The node formats (kDisplayName, kNodeType, kSzNodeType) belong to nodes, and there are none.

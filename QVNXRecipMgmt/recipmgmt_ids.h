@@ -2,7 +2,7 @@
 // Identifiers and resource texts of the recipient management snap-in library.
 
 #include "common/snapin/directory_ids.h"
-#include "platform/base/guid.h"
+#include "platform/com/guid.h"
 
 namespace qvnxrecipmgmt {
 

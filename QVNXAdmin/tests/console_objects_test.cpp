@@ -106,9 +106,9 @@ TEST(DataObject, FormatsOfANode) {
             "{EFAD29F9-D238-4D17-B3E5-E41712EC1B69}");
   b = Read(data.p, f.node_type, &hr);
   EXPECT_EQ(b.size(), 16u);
-  EXPECT_EQ(std::string(b.begin(), b.end()), qvnx::base::GuidBytes(NODETYPE_GatewayNode));
+  EXPECT_EQ(std::string(b.begin(), b.end()), qvnx::com::GuidBytes(NODETYPE_GatewayNode));
   b = Read(data.p, f.snapin_classid, &hr);
-  EXPECT_EQ(std::string(b.begin(), b.end()), qvnx::base::GuidBytes(CLSID_Snapin));
+  EXPECT_EQ(std::string(b.begin(), b.end()), qvnx::com::GuidBytes(CLSID_Snapin));
   b = Read(data.p, f.object_version, &hr);
   EXPECT_EQ(b, (std::vector<uint8_t>{0xB8, 0x0B, 0, 0})) << "3000";
   b = Read(data.p, f.display_name, &hr);

@@ -4,7 +4,7 @@
 #include "QVNXConsole/core/host_images.h"
 #include "QVNXConsole/core/sheet_provider.h"
 #include "QVNXConsole/core/snapin_calls.h"
-#include "platform/base/guid.h"
+#include "platform/com/guid.h"
 #include "platform/console/runtime/console_runtime.h"
 
 namespace qvnx::console {
@@ -66,7 +66,7 @@ PropertySheetModel* ConsoleCore::OpenProperties(HSCOPEITEM id, bool* existing) {
   const ScopeItem* item = tree_.Item(id);
   if (item == nullptr) return nullptr;
   SnapIn* owner = item->owner;
-  const std::string key = owner != nullptr ? "s:" + base::GuidToString(owner->clsid) + ":" + std::to_string(item->cookie)
+  const std::string key = owner != nullptr ? "s:" + com::GuidToString(owner->clsid) + ":" + std::to_string(item->cookie)
                                            : "h:" + std::to_string(id);
   ComPtr<IDataObject> data;
   (void)tree_.DataObjectOf(id, data.put());  // pages are still offered the item without a data object

@@ -34,13 +34,13 @@ HRESULT HostDataObject::Write(CLIPFORMAT format, HGLOBAL block) const {
   HGlobalWriter w(block);
   const bool directory_node = HostSnapin(node_.kind) == CLSID_DirectoryAdministration;
   if (Is(format, "CCF_NODETYPE")) {
-    const std::string b = base::GuidBytes(HostNodeType(node_.kind));
+    const std::string b = com::GuidBytes(HostNodeType(node_.kind));
     return w.Write(b.data(), b.size());
   }
-  if (Is(format, "CCF_SZNODETYPE")) return w.WriteWide(AnsiToWide(base::GuidToString(HostNodeType(node_.kind))));
+  if (Is(format, "CCF_SZNODETYPE")) return w.WriteWide(AnsiToWide(com::GuidToString(HostNodeType(node_.kind))));
   if (Is(format, "CCF_DISPLAY_NAME")) return w.WriteWide(AnsiToWide(node_.name));
   if (Is(format, "CCF_SNAPIN_CLASSID")) {
-    const std::string b = base::GuidBytes(HostSnapin(node_.kind));
+    const std::string b = com::GuidBytes(HostSnapin(node_.kind));
     return w.Write(b.data(), b.size());
   }
   if (!directory_node && Is(format, "CF_EXCHANGE_ADMIN_DN")) return w.WriteWide(AnsiToWide(node_.dn));

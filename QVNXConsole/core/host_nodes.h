@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/guid.h"
+#include "platform/com/guid.h"
 
 namespace qvnx::console {
 

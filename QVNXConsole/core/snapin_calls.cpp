@@ -1,6 +1,6 @@
 #include "QVNXConsole/core/snapin_calls.h"
 
-#include "platform/base/guid.h"
+#include "platform/com/guid.h"
 #include "platform/console/runtime/console_runtime.h"
 #include "platform/console/wide_text.h"
 
@@ -27,7 +27,7 @@ std::string FormatBytes(IDataObject* data, const char* format, size_t size) {
 
 GUID NodeTypeOf(IDataObject* data) {
   GUID type = GUID_NULL;
-  if (!base::GuidFromBytes(FormatBytes(data, "CCF_NODETYPE", 16), type)) return GUID_NULL;
+  if (!com::GuidFromBytes(FormatBytes(data, "CCF_NODETYPE", 16), type)) return GUID_NULL;
   return type;
 }
 

@@ -1,7 +1,7 @@
 #include "QVNXConsole/core/snapins.h"
 
 #include "QVNXConsole/core/console_site.h"
-#include "platform/base/guid.h"
+#include "platform/com/guid.h"
 #include "platform/base/strings.h"
 
 namespace qvnx::console {
@@ -19,7 +19,7 @@ SnapIn* SnapIns::For(const CLSID& clsid) {
   snapin->clsid = clsid;
   HRESULT hr = extensions_.CreateInstance(clsid, IID_IComponentData, snapin->data.put_void());
   if (FAILED(hr) || !snapin->data) {
-    error_("The snap-in " + base::GuidToString(clsid) +
+    error_("The snap-in " + com::GuidToString(clsid) +
            base::Format(" could not be created (0x%08x).", static_cast<uint32_t>(hr)));
     return nullptr;
   }
@@ -33,7 +33,7 @@ SnapIn* SnapIns::For(const CLSID& clsid) {
                                     reinterpret_cast<LPARAM>(static_cast<IImageList*>(snapin->site)), 0);
   }
   if (FAILED(hr)) {
-    error_("The snap-in " + base::GuidToString(clsid) +
+    error_("The snap-in " + com::GuidToString(clsid) +
            base::Format(" could not be initialized (0x%08x).", static_cast<uint32_t>(hr)));
   }
   snapins_.push_back(std::move(snapin));

@@ -4,7 +4,6 @@
 // CQVNXClient and CFactoryAdmin CQVNXAdmin. They live from the service entry's registration of the
 // class objects until it revokes and releases them (class_objects.h).
 
-#include <atomic>
 #include <new>
 
 #include "QVNXGateway/com/com_object.h"
@@ -12,10 +11,18 @@
 #include "QVNXGateway/com/qvnx_client.h"
 #include "QVNXGateway/com/qvnx_messaging.h"
 #include "QVNXGateway/com/qvnx_status.h"
+#include "platform/com/ref_counted.h"
 
+// QueryInterface: E_POINTER without an out pointer; IUnknown and IClassFactory are offered.
+// CreateInstance: E_POINTER without an out pointer, CLASS_E_NOAGGREGATION for a non-null outer,
+// E_OUTOFMEMORY when the object cannot be made; otherwise the new object's QueryInterface result for
+// `riid` (the object is released once, so it lives on only through what QueryInterface handed out).
+// LockServer: S_OK; the service's life does not depend on it.
 template <class Object>
-class ClassFactoryOf : public IClassFactory {
+class ClassFactoryOf : public qvnx::com::RefCounted<IClassFactory> {
  public:
+  ClassFactoryOf() : RefCounted(1) {}
+
   HRESULT QueryInterface(const IID& riid, void** object) override {
     if (object == nullptr) return E_POINTER;
     if (!(riid == IID_IUnknown) && !(riid == IID_IClassFactory)) {
@@ -26,13 +33,6 @@ class ClassFactoryOf : public IClassFactory {
     AddRef();
     return S_OK;
   }
-  uint32_t AddRef() override { return m_refs.fetch_add(1) + 1; }
-  uint32_t Release() override {
-    uint32_t left = m_refs.fetch_sub(1) - 1;
-    if (left == 0) delete this;
-    return left;
-  }
-
   HRESULT CreateInstance(IUnknown* outer, const IID& riid, void** object) override {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
@@ -43,13 +43,10 @@ class ClassFactoryOf : public IClassFactory {
     made->Release();
     return hr;
   }
-  HRESULT LockServer(int) override { return S_OK; }
+  HRESULT LockServer(int32_t) override { return S_OK; }
 
  protected:
   ~ClassFactoryOf() override = default;
-
- private:
-  std::atomic<uint32_t> m_refs{1};
 };
 
 class CFactory final : public ClassFactoryOf<CQVNXStatus> {};

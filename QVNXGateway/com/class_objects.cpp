@@ -39,10 +39,8 @@ class ServedObject final : public ServerObject {
 template <class Interface>
 qvnx::rpc::ClassObject ServeFactory(IClassFactory* factory, const IID& own_iid,
                                     typename ServedObject<Interface>::Stub stub) {
-  return [factory, own_iid, stub](const std::string& iid_text, std::unique_ptr<ServerObject>& out) -> HRESULT {
-    IID iid{};
-    if (!StringToGUID(iid_text, iid)) return E_NOINTERFACE;
-    if (iid == IID_IUnknown) iid = own_iid;
+  return [factory, own_iid, stub](const IID& asked, std::unique_ptr<ServerObject>& out) -> HRESULT {
+    const IID iid = asked == IID_IUnknown ? own_iid : asked;
     void* object = nullptr;
     HRESULT hr = factory->CreateInstance(nullptr, iid, &object);
     if (FAILED(hr)) return hr;
@@ -105,16 +103,16 @@ HRESULT RegisterClassObjects(const qvnx::rpc::ServerOptions& options) {
   l.admin = new CFactoryAdmin();
   l.client = new CFactoryClient();
   l.server = std::make_unique<qvnx::rpc::Server>();
-  l.server->RegisterClassObject(CLSIDToString(CLSID_CQVNXStatus),
+  l.server->RegisterClassObject(CLSID_CQVNXStatus,
                                 ServeFactory<ICallList>(l.status, IID_ICallList, InvokeCallList));
-  l.server->RegisterClassObject(CLSIDToString(CLSID_CQVNXMessaging),
+  l.server->RegisterClassObject(CLSID_CQVNXMessaging,
                                 ServeFactory<IMessaging>(l.messaging, IID_IMessaging, InvokeMessaging));
-  l.server->RegisterClassObject(CLSIDToString(CLSID_CQVNXAdmin),
+  l.server->RegisterClassObject(CLSID_CQVNXAdmin,
                                 ServeFactory<IQVNXAdmin>(l.admin, IID_IQVNXAdmin, InvokeAdmin));
-  l.server->RegisterClassObject(CLSIDToString(CLSID_CQVNXClient),
+  l.server->RegisterClassObject(CLSID_CQVNXClient,
                                 ServeFactory<IClient>(l.client, IID_IClient, InvokeClient));
   // Other computers' administration tools ask for this computer's service states here.
-  l.server->RegisterClassObject(qvnx::service::kServiceStateClsid, qvnx::service::ServiceStateClass());
+  l.server->RegisterClassObject(qvnx::service::CLSID_ServiceState, qvnx::service::ServiceStateClass());
   l.options = options;
   return OpenWhenWanted(l);
 }

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "QVNXGateway/com/class_ids.h"
+#include "common/rpc/qvnx_interfaces.h"
 #include "common/registration/registry_keys.h"
 #include "platform/registry/registry.h"
 

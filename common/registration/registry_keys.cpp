@@ -25,7 +25,7 @@ bool SetLocalMachineValue(const std::string& root, const std::string& key, const
 
 }  // namespace
 
-std::string CLSIDToString(const CLSID& clsid) { return qvnx::base::GuidToString(clsid); }
+std::string CLSIDToString(const CLSID& clsid) { return qvnx::com::GuidToString(clsid); }
 
 bool SetClassesRootKey(const std::string& key_path, const char* subkey, const char* value) {
   std::string path = key_path;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/base/guid.h"
+#include "platform/com/guid.h"
 #include "platform/registry/registry.h"
 
 // The 38-character text form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (upper-case hexadecimal).

@@ -8,19 +8,17 @@
 // "long" is 32 bits. Out-values are written only when the method succeeds. Texts a method returns
 // belong to the caller.
 //
-// Identifiers (braced text form; the service registers the classes under HKCR\CLSID with an AppID whose
-// LocalService names the hosting service, "QuorvaneEX" or "QuorvaneSV"):
-//   class CQVNXStatus     {3640A8C3-0512-11D5-99F8-0000D1109681}  interface ICallList  {3640A8C5-...}
-//   class CQVNXMessaging  {3640A8C7-0512-11D5-99F8-0000D1109681}  interface IMessaging {3640A8C6-...}
-//   class CQVNXClient     {3640A8D0-0512-11D5-99F8-0000D1109681}  interface IClient    {3640A8D1-...}
-//   class CQVNXAdmin      {3640A8CF-0512-11D5-99F8-0000D1109681}  interface IQVNXAdmin {3640A8CE-...}
-//   library QVNXGatewayLib {3640A8C4-0512-11D5-99F8-0000D1109681}, version 1.0
+// Identifiers: the service registers the classes under HKCR\CLSID with an AppID whose LocalService
+// names the hosting service, "QuorvaneEX" or "QuorvaneSV"; the type library QVNXGatewayLib has version
+// 1.0. Each is written once, in its braced text form (what clients send and the registry holds); the
+// GUID of the same name is read from that text when compiled.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/base/hresult.h"
+#include "platform/com/guid.h"
 
 inline constexpr std::string_view kClsidCQVNXStatus = "{3640A8C3-0512-11D5-99F8-0000D1109681}";
 inline constexpr std::string_view kClsidCQVNXMessaging = "{3640A8C7-0512-11D5-99F8-0000D1109681}";
@@ -31,6 +29,16 @@ inline constexpr std::string_view kIidIMessaging = "{3640A8C6-0512-11D5-99F8-000
 inline constexpr std::string_view kIidIClient = "{3640A8D1-0512-11D5-99F8-0000D1109681}";
 inline constexpr std::string_view kIidIQVNXAdmin = "{3640A8CE-0512-11D5-99F8-0000D1109681}";
 inline constexpr std::string_view kLibidQVNXGatewayLib = "{3640A8C4-0512-11D5-99F8-0000D1109681}";
+
+inline constexpr CLSID CLSID_CQVNXStatus = qvnx::com::GuidLiteral(kClsidCQVNXStatus);
+inline constexpr CLSID CLSID_CQVNXMessaging = qvnx::com::GuidLiteral(kClsidCQVNXMessaging);
+inline constexpr CLSID CLSID_CQVNXClient = qvnx::com::GuidLiteral(kClsidCQVNXClient);
+inline constexpr CLSID CLSID_CQVNXAdmin = qvnx::com::GuidLiteral(kClsidCQVNXAdmin);
+inline constexpr IID IID_ICallList = qvnx::com::GuidLiteral(kIidICallList);
+inline constexpr IID IID_IMessaging = qvnx::com::GuidLiteral(kIidIMessaging);
+inline constexpr IID IID_IClient = qvnx::com::GuidLiteral(kIidIClient);
+inline constexpr IID IID_IQVNXAdmin = qvnx::com::GuidLiteral(kIidIQVNXAdmin);
+inline constexpr GUID LIBID_QVNXGatewayLib = qvnx::com::GuidLiteral(kLibidQVNXGatewayLib);
 
 // The service cannot take the request now: it is still starting or already stopping (its message flow
 // does not exist); nothing was queued. HRESULT_FROM_WIN32(ERROR_NOT_READY).

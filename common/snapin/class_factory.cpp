@@ -13,12 +13,6 @@ HRESULT CClassFactory::QueryInterface(const IID& iid, void** out) {
   return S_OK;
 }
 
-ULONG CClassFactory::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT CClassFactory::CreateInstance(IUnknown* outer, const IID& iid, void** out) {
   if (out == nullptr) return E_FAIL;
   *out = nullptr;

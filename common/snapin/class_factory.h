@@ -4,9 +4,8 @@
 // library names its two classes and how their objects are made in a SnapinClasses table;
 // GetClassObject is the body of its DllGetClassObject. LockServer counts server locks.
 
-#include <atomic>
-
 #include "common/snapin/module.h"
+#include "platform/com/ref_counted.h"
 #include "platform/console/unknown.h"
 
 namespace snapin {
@@ -21,20 +20,18 @@ struct SnapinClasses {
   ObjectMaker make_about;
 };
 
-class CClassFactory : public IClassFactory, private ObjectCounted {
+// Made with no reference: the first QueryInterface takes it.
+class CClassFactory : public qvnx::com::RefCounted<IClassFactory>, private ObjectCounted {
  public:
   enum Kind { kSnapin = 0, kAbout = 1 };
-  explicit CClassFactory(ObjectMaker maker) : maker_(maker) {}
+  explicit CClassFactory(ObjectMaker maker) : RefCounted(0), maker_(maker) {}
 
   HRESULT QueryInterface(const IID& iid, void** out) override;
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override;
   HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** out) override;
   HRESULT LockServer(BOOL lock) override;
 
  private:
   ~CClassFactory() override = default;
-  std::atomic<ULONG> refs_{0};
   ObjectMaker maker_;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // The directory snap-in, whose nodes the device libraries extend.
 
-#include "platform/base/guid.h"
+#include "platform/com/guid.h"
 
 namespace snapin {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/base/guid.h"
+#include "platform/com/guid.h"
 
 namespace snapin {
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "platform/base/guid.h"
+#include "platform/com/guid.h"
 #include "platform/base/hresult.h"
 
 namespace snapin {

@@ -47,7 +47,7 @@ constexpr size_t kEntry = 16;
 
 std::vector<uint8_t> EncodeDsObjectNames(const GUID& name_space, const std::vector<DsObject>& objects) {
   std::vector<uint8_t> b(kHeader + kEntry * objects.size(), 0);
-  const std::string id = base::GuidBytes(name_space);
+  const std::string id = com::GuidBytes(name_space);
   for (size_t i = 0; i < 16; ++i) b[i] = static_cast<uint8_t>(id[i]);
   Put32(b, 16, static_cast<uint32_t>(objects.size()));
   for (size_t i = 0; i < objects.size(); ++i) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/guid.h"
+#include "platform/com/guid.h"
 
 namespace qvnx::console {
 

@@ -36,12 +36,12 @@ std::vector<CLSID> ExtensionManager::Extensions(const GUID& node_type, Extension
   std::vector<CLSID> out;
   RegKey key;
   const std::string path =
-      kNodeTypes + base::GuidToString(node_type) + "\\Extensions\\" + ExtensionKindKey(kind);
+      kNodeTypes + com::GuidToString(node_type) + "\\Extensions\\" + ExtensionKindKey(kind);
   std::vector<std::pair<std::string, registry::RegValue>> values;
   if (key.Open(Hive::kLocalMachine, path) != ERROR_SUCCESS || key.EnumValues(values) != ERROR_SUCCESS) return out;
   for (const auto& [name, value] : values) {
     GUID id{};
-    if (base::ParseGuid(name, id)) out.push_back(id);
+    if (com::ParseGuid(name, id)) out.push_back(id);
   }
   return out;
 }
@@ -49,7 +49,7 @@ std::vector<CLSID> ExtensionManager::Extensions(const GUID& node_type, Extension
 std::string ExtensionManager::ServerPath(const CLSID& clsid) const {
   RegKey key;
   std::string path;
-  if (key.Open(Hive::kClassesRoot, "CLSID\\" + base::GuidToString(clsid) + "\\InprocServer32") != ERROR_SUCCESS ||
+  if (key.Open(Hive::kClassesRoot, "CLSID\\" + com::GuidToString(clsid) + "\\InprocServer32") != ERROR_SUCCESS ||
       key.QueryString("", path) != ERROR_SUCCESS) {
     return "";
   }
@@ -137,7 +137,7 @@ std::string ListExtensions(ExtensionManager& manager, const std::vector<CLSID>& 
   }
   for (const std::string& id : ids) {
     GUID clsid{};
-    if (!base::ParseGuid(id, clsid)) continue;
+    if (!com::ParseGuid(id, clsid)) continue;
     RegKey key;
     std::string name;
     if (key.Open(Hive::kLocalMachine, std::string(kSnapIns) + "\\" + id) == ERROR_SUCCESS) {

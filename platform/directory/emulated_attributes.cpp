@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/strings.h"
+#include "platform/com/guid.h"
 #include "platform/directory/backend.h"
 #include "platform/directory/dn.h"
 
@@ -25,17 +26,12 @@ bool Asked(const std::vector<std::string>& asked, std::string_view name) {
   return false;
 }
 
-// "bcffc4e8-8e0c-1041-958a-71d6af39cd65" -> 16 bytes; false when the text is not a UUID.
+// "bcffc4e8-8e0c-1041-958a-71d6af39cd65" -> 16 bytes; false when the text is not a UUID. A UUID is the
+// braced text form of a GUID without its braces.
 bool UuidToGuidBytes(std::string_view text, std::string& out) {
-  std::string hex;
-  for (char c : text) {
-    if (c != '-') hex += c;
-  }
-  std::string bytes;
-  if (hex.size() != 32 || !base::HexDecode(hex, bytes)) return false;
-  static const int kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
-  out.assign(16, '\0');
-  for (size_t i = 0; i < 16; ++i) out[i] = bytes[kOrder[i]];
+  GUID guid{};
+  if (!com::ParseGuid("{" + std::string(text) + "}", guid)) return false;
+  out = com::GuidBytes(guid);
   return true;
 }
 

@@ -27,6 +27,7 @@
 #include <string_view>
 
 #include "platform/base/hresult.h"
+#include "platform/com/com_errors.h"
 #include "platform/rpc/channel.h"
 #include "platform/rpc/messages.h"
 #include "platform/rpc/value.h"

@@ -3,11 +3,12 @@
 // classes themselves return pass through unchanged.
 
 #include "platform/base/hresult.h"
+#include "platform/com/com_errors.h"
 
 namespace qvnx::rpc {
 
 // The server cannot be reached: no local server of that service (CO_E_SERVER_EXEC_FAILURE, from
-// platform/base) or no remote listener at that address (RPC_S_SERVER_UNAVAILABLE as an HRESULT).
+// platform/com) or no remote listener at that address (RPC_S_SERVER_UNAVAILABLE as an HRESULT).
 inline constexpr HRESULT kHrServerUnavailable = HRESULT_FROM_WIN32(1722);
 // The server serves as many connections as it can (RPC_S_SERVER_TOO_BUSY as an HRESULT).
 inline constexpr HRESULT kHrServerTooBusy = HRESULT_FROM_WIN32(1723);

@@ -410,8 +410,14 @@ Server::Server() : impl_(std::make_unique<Impl>()) {}
 
 Server::~Server() { Stop(); }
 
-void Server::RegisterClassObject(std::string_view clsid, ClassObject class_object) {
-  impl_->classes[base::ToUpper(clsid)] = std::move(class_object);
+void Server::RegisterClassObject(const CLSID& clsid, ClassObject class_object) {
+  for (ClassEntry& entry : impl_->classes) {
+    if (entry.clsid == clsid) {
+      entry.make = std::move(class_object);
+      return;
+    }
+  }
+  impl_->classes.push_back({clsid, std::move(class_object)});
 }
 
 HRESULT Server::Start(const ServerOptions& options) {

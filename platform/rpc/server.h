@@ -30,6 +30,7 @@
 #include <string_view>
 
 #include "platform/base/hresult.h"
+#include "platform/com/guid.h"
 #include "platform/rpc/peer_access.h"
 #include "platform/rpc/rpc_settings.h"
 #include "platform/rpc/tls.h"
@@ -48,9 +49,9 @@ class ServerObject {
   [[nodiscard]] virtual HRESULT Invoke(const std::string& method, const Values& in, Values& out) = 0;
 };
 
-// Makes a new object of one class that serves the interface `iid` ("{...}" text form). S_OK with an
-// object, or the failure for the caller (E_NOINTERFACE, E_OUTOFMEMORY, ...).
-using ClassObject = std::function<HRESULT(const std::string& iid, std::unique_ptr<ServerObject>& object)>;
+// Makes a new object of one class that serves the interface `iid` (read from the request's text).
+// S_OK with an object, or the failure for the caller (E_NOINTERFACE, E_OUTOFMEMORY, ...).
+using ClassObject = std::function<HRESULT(const IID& iid, std::unique_ptr<ServerObject>& object)>;
 
 struct RemoteListenerOptions {
   std::string address;  // empty: every address
@@ -84,8 +85,10 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  // Registers the class `clsid` ("{...}", any letter case). Before Start only.
-  void RegisterClassObject(std::string_view clsid, ClassObject class_object);
+  // Registers the class `clsid` (a second registration replaces the first). Before Start only.
+  // Requests name classes and interfaces in the braced text form, in either letter case; a text that is
+  // no GUID names no class (REGDB_E_CLASSNOTREG) and no interface (E_NOINTERFACE).
+  void RegisterClassObject(const CLSID& clsid, ClassObject class_object);
 
   // Opens the listeners and starts serving. E_INVALIDARG for a service name that cannot name a socket
   // (or a socket path that is too long), HRESULT_FROM_WIN32(ERROR_SERVICE_ALREADY_RUNNING) when another

@@ -1,9 +1,11 @@
 #include "platform/rpc/server_session.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
-#include "platform/base/strings.h"
+#include "platform/com/com_errors.h"
+#include "platform/com/guid.h"
 #include "platform/rpc/frame.h"
 #include "platform/rpc/rpc_errors.h"
 
@@ -37,11 +39,17 @@ void ServerSession::Serve() {
 }
 
 HRESULT ServerSession::Create(const Request& request, uint32_t& handle) {
-  auto cls = classes_.find(base::ToUpper(request.clsid));
+  CLSID clsid{};
+  auto cls = classes_.end();
+  if (com::ParseGuid(request.clsid, clsid)) {
+    cls = std::find_if(classes_.begin(), classes_.end(), [&](const ClassEntry& e) { return e.clsid == clsid; });
+  }
   if (cls == classes_.end()) return REGDB_E_CLASSNOTREG;
   if (objects_.size() >= max_objects_) return E_OUTOFMEMORY;
+  IID iid{};
+  if (!com::ParseGuid(request.iid, iid)) return E_NOINTERFACE;
   std::unique_ptr<ServerObject> object;
-  HRESULT hr = cls->second(base::ToUpper(request.iid), object);
+  HRESULT hr = cls->make(iid, object);
   if (FAILED(hr)) return hr;
   if (!object) return E_UNEXPECTED;
   handle = next_handle_++;

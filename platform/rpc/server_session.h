@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/rpc/channel.h"
 #include "platform/rpc/messages.h"
@@ -14,8 +15,12 @@
 
 namespace qvnx::rpc {
 
-// Upper-case "{...}" class id -> class object.
-using ClassTable = std::map<std::string, ClassObject>;
+// The registered classes.
+struct ClassEntry {
+  CLSID clsid;
+  ClassObject make;
+};
+using ClassTable = std::vector<ClassEntry>;
 
 // What a session is doing, reported to the server as it changes.
 enum class SessionPhase {

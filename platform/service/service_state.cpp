@@ -70,8 +70,8 @@ uint32_t GetServiceState(const std::string& machine, const std::string& service,
 }
 
 rpc::ClassObject ServiceStateClass() {
-  return [](const std::string& iid, std::unique_ptr<rpc::ServerObject>& object) -> HRESULT {
-    if (!base::EqualsNoCase(iid, kServiceStateIid)) return E_NOINTERFACE;
+  return [](const IID& iid, std::unique_ptr<rpc::ServerObject>& object) -> HRESULT {
+    if (!(iid == IID_ServiceState)) return E_NOINTERFACE;
     object = std::make_unique<ServiceStateObject>();
     return S_OK;
   };

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/com/guid.h"
 #include "platform/rpc/server.h"
 
 namespace qvnx::service {
@@ -22,9 +23,12 @@ namespace qvnx::service {
 [[nodiscard]] uint32_t GetServiceState(const std::string& machine, const std::string& service, uint32_t& state);
 
 // The class that answers other computers' questions: method "GetServiceState" (service name) ->
-// (result, state). A service's RPC server registers it under kServiceStateClsid.
+// (result, state). A service's RPC server registers it under kServiceStateClsid; callers name the class
+// and its interface by the texts, the server by the GUIDs read from them.
 inline constexpr const char* kServiceStateClsid = "{9D40512E-8A34-4B69-B60D-495DB72E67DD}";
 inline constexpr const char* kServiceStateIid = "{BDA5BADC-CCA2-457E-9ECC-0DE8CDDB962E}";
+inline constexpr CLSID CLSID_ServiceState = com::GuidLiteral(kServiceStateClsid);
+inline constexpr IID IID_ServiceState = com::GuidLiteral(kServiceStateIid);
 qvnx::rpc::ClassObject ServiceStateClass();
 
 }  // namespace qvnx::service

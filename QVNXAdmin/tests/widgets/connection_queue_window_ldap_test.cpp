@@ -82,9 +82,9 @@ class ConnectionQueueWindow : public qvnx::testing::SlapdFixture {
     const std::string clsid(kClsidCQVNXStatus);
     SetValue(Hive::kClassesRoot, "CLSID\\" + clsid, "AppID", clsid);
     SetValue(Hive::kClassesRoot, "AppID\\" + clsid, "LocalService", "QuorvaneEX");
-    server_.RegisterClassObject(kClsidCQVNXStatus, [](const std::string& iid,
+    server_.RegisterClassObject(CLSID_CQVNXStatus, [](const IID& iid,
                                                       std::unique_ptr<qvnx::rpc::ServerObject>& object) -> HRESULT {
-      if (iid != kIidICallList) return E_NOINTERFACE;
+      if (!(iid == IID_ICallList)) return E_NOINTERFACE;
       object = std::make_unique<CallListObject>();
       return S_OK;
     });

@@ -39,13 +39,6 @@ TEST(ClassObjects, TheSharedHeaderNamesTheClassesTheServiceRegisters) {
     EXPECT_EQ(CLSIDToString(*ids[i].second), QvnxInterfaces()[i].iid) << QvnxInterfaces()[i].name;
   }
   EXPECT_EQ(CLSIDToString(LIBID_QVNXGatewayLib), kLibidQVNXGatewayLib);
-  GUID parsed{};
-  ASSERT_TRUE(StringToGUID("{3640a8c5-0512-11d5-99f8-0000d1109681}", parsed));
-  EXPECT_TRUE(parsed == IID_ICallList);
-  for (const char* bad : {"", "3640A8C5-0512-11D5-99F8-0000D1109681", "{3640A8C5-0512-11D5-99F8-0000D110968G}",
-                          "{3640A8C5-0512-11D5-99F80000-D1109681}", "{3640A8C5-0512-11D5-99F8-0000D1109681"}) {
-    EXPECT_FALSE(StringToGUID(bad, parsed)) << bad;
-  }
 }
 
 TEST(ClassObjects, TheFourClassesAreServedUntilRevoked) {

@@ -125,9 +125,9 @@ class Served : public ServerObject {
 };
 
 template <typename S>
-qvnx::rpc::ClassObject ClassOf(FakeLog& log, std::string_view iid) {
-  return [&log, iid](const std::string& asked, std::unique_ptr<ServerObject>& object) -> HRESULT {
-    if (!qvnx::base::EqualsNoCase(asked, iid)) return E_NOINTERFACE;
+qvnx::rpc::ClassObject ClassOf(FakeLog& log, const IID& iid) {
+  return [&log, iid](const IID& asked, std::unique_ptr<ServerObject>& object) -> HRESULT {
+    if (!(asked == iid)) return E_NOINTERFACE;
     object = std::make_unique<S>(log);
     return S_OK;
   };
@@ -136,12 +136,12 @@ qvnx::rpc::ClassObject ClassOf(FakeLog& log, std::string_view iid) {
 }  // namespace
 
 FakeService::FakeService() {
-  server_.RegisterClassObject(kClsidCQVNXStatus,
-                              ClassOf<Served<FakeCallList, ICallList, InvokeCallList>>(log_, kIidICallList));
-  server_.RegisterClassObject(kClsidCQVNXMessaging,
-                              ClassOf<Served<FakeMessaging, IMessaging, InvokeMessaging>>(log_, kIidIMessaging));
-  server_.RegisterClassObject(kClsidCQVNXClient, ClassOf<Served<FakeClient, IClient, InvokeClient>>(log_, kIidIClient));
-  server_.RegisterClassObject(kClsidCQVNXAdmin, ClassOf<Served<FakeAdmin, IQVNXAdmin, InvokeAdmin>>(log_, kIidIQVNXAdmin));
+  server_.RegisterClassObject(CLSID_CQVNXStatus,
+                              ClassOf<Served<FakeCallList, ICallList, InvokeCallList>>(log_, IID_ICallList));
+  server_.RegisterClassObject(CLSID_CQVNXMessaging,
+                              ClassOf<Served<FakeMessaging, IMessaging, InvokeMessaging>>(log_, IID_IMessaging));
+  server_.RegisterClassObject(CLSID_CQVNXClient, ClassOf<Served<FakeClient, IClient, InvokeClient>>(log_, IID_IClient));
+  server_.RegisterClassObject(CLSID_CQVNXAdmin, ClassOf<Served<FakeAdmin, IQVNXAdmin, InvokeAdmin>>(log_, IID_IQVNXAdmin));
   qvnx::rpc::ServerOptions options;
   options.service_name = kFakeService;
   options.access = qvnx::rpc::MakeAccessPolicy("");

@@ -53,8 +53,8 @@ class TestObject final : public ServerObject {
 }  // namespace
 
 ClassObject TestClass(TestClassState& state) {
-  return [&state](const std::string& iid, std::unique_ptr<ServerObject>& object) -> HRESULT {
-    if (!base::EqualsNoCase(iid, kTestIid)) return E_NOINTERFACE;
+  return [&state](const IID& iid, std::unique_ptr<ServerObject>& object) -> HRESULT {
+    if (!(iid == kTestIidId)) return E_NOINTERFACE;
     object = std::make_unique<TestObject>(state);
     return S_OK;
   };
@@ -68,7 +68,7 @@ ServerOptions TestServer::DefaultOptions() {
 }
 
 TestServer::TestServer(ServerOptions options) {
-  server_.RegisterClassObject(kTestClass, TestClass(state_));
+  server_.RegisterClassObject(kTestClassId, TestClass(state_));
   started_ = server_.Start(options);
 }
 

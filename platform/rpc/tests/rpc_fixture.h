@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/com/guid.h"
 #include "platform/rpc/channel.h"
 #include "platform/rpc/frame.h"
 #include "platform/rpc/server.h"
@@ -14,8 +15,11 @@
 
 namespace qvnx::rpc::testing {
 
-inline const std::string kTestClass = "{0A1B2C3D-1111-4000-8000-000000000001}";
-inline const std::string kTestIid = "{0A1B2C3D-1111-4000-8000-000000000002}";
+// The test class and its interface as the server registers them, and as the client sends them.
+inline constexpr CLSID kTestClassId = com::GuidLiteral("{0A1B2C3D-1111-4000-8000-000000000001}");
+inline constexpr IID kTestIidId = com::GuidLiteral("{0A1B2C3D-1111-4000-8000-000000000002}");
+inline const std::string kTestClass = com::GuidToString(kTestClassId);
+inline const std::string kTestIid = com::GuidToString(kTestIidId);
 inline const std::string kTestService = "RpcTest";
 
 // Shared by every object of the test class. Methods:
@@ -32,7 +36,7 @@ struct TestClassState {
   sync::Event release{sync::ResetMode::kManual};
 };
 
-// The class object: objects for kTestIid (in any letter case), E_NOINTERFACE for other interfaces.
+// The class object: objects for kTestIidId, E_NOINTERFACE for other interfaces.
 ClassObject TestClass(TestClassState& state);
 
 // A server of the test class for the test's own root.

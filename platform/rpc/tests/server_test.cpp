@@ -64,11 +64,26 @@ TEST(RpcServer, CreationFailuresAndUnknownHandles) {
   TestServer t;
   ASSERT_EQ(t.started(), S_OK);
   std::unique_ptr<RemoteObject> object;
-  EXPECT_EQ(CreateInstance("{00000000-0000-0000-0000-000000000000}", kTestIid, kLocal, object), REGDB_E_CLASSNOTREG);
-  EXPECT_EQ(CreateInstance(kTestClass, "{00000000-0000-0000-C000-000000000046}", kLocal, object), E_NOINTERFACE);
-  std::string lower = kTestClass;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  EXPECT_EQ(CreateInstance(lower, kTestIid, kLocal, object), S_OK) << "class ids compare without case";
+  auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  const struct {
+    const char* label;
+    std::string clsid;
+    std::string iid;
+    HRESULT want;
+  } creates[] = {
+      {"another class", "{00000000-0000-0000-0000-000000000000}", kTestIid, REGDB_E_CLASSNOTREG},
+      {"class id without braces", kTestClass.substr(1, 36), kTestIid, REGDB_E_CLASSNOTREG},
+      {"another interface", kTestClass, "{00000000-0000-0000-C000-000000000046}", E_NOINTERFACE},
+      {"interface id cut short", kTestClass, kTestIid.substr(0, 37), E_NOINTERFACE},
+      {"interface id not hexadecimal", kTestClass, "{0A1B2C3D-1111-4000-8000-00000000000Z}", E_NOINTERFACE},
+      {"ids compare without case", lower(kTestClass), lower(kTestIid), S_OK},
+  };
+  for (const auto& c : creates) {
+    EXPECT_EQ(CreateInstance(c.clsid, c.iid, kLocal, object), c.want) << c.label;
+  }
   EXPECT_EQ(CreateInstance(kTestClass, kTestIid, Destination{"NoSuchService", ""}, object), CO_E_SERVER_EXEC_FAILURE);
   EXPECT_EQ(CreateInstance(kTestClass, kTestIid, Destination{"../escape", ""}, object), E_INVALIDARG);
 

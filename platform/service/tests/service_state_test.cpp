@@ -79,7 +79,7 @@ TEST_F(ServiceState, AServedSocketCountsAsRunning) {
 TEST_F(ServiceState, AnotherComputerAnswersThroughItsListener) {
   const auto& certs = qvnx::testing::GetTestCertificates();
   rpc::Server server;
-  server.RegisterClassObject(kServiceStateClsid, ServiceStateClass());
+  server.RegisterClassObject(CLSID_ServiceState, ServiceStateClass());
   rpc::ServerOptions options;
   options.service_name = "QVNXStateSrv";
   options.access = rpc::MakeAccessPolicy("");
