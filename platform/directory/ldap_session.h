@@ -44,9 +44,8 @@ class LdapSession : public Session, public std::enable_shared_from_this<LdapSess
   [[nodiscard]] HRESULT Modify(const std::string& dn, const std::vector<AttributeChange>& changes) override;
   [[nodiscard]] HRESULT Add(const std::string& dn, const std::vector<Attribute>& attributes) override;
   [[nodiscard]] HRESULT Remove(const std::string& dn) override;
-  [[nodiscard]] HRESULT Search(const std::string& base, SearchScope scope, const FilterNode& filter,
-                 const std::vector<std::string>& names, int32_t page_size,
-                 std::unique_ptr<RowSource>& out) override;
+  [[nodiscard]] HRESULT Search(const std::string& base, const SearchPreferences& prefs, const FilterNode& filter,
+                               const std::vector<std::string>& names, std::unique_ptr<RowSource>& out) override;
 
   // For the row source of a search: one page request under the session lock. `cookie` in and out
   // (empty at the start and when the last page came). `page_size` 0: no paging control.
