@@ -183,24 +183,29 @@ void LdapSession::EnsureSchema() {
 }
 
 Entry LdapSession::ToEntry(LDAPMessage* msg) {
+  // One pass over the entry's encoding: the name, then each attribute with its values (which point
+  // into the message; asking for each attribute's values by name would scan the entry again).
   Entry entry;
-  if (char* dn = ldap_get_dn(ld_, msg)) {
-    std::string text = base::Utf8ToAnsi(dn);
-    if (!NormalizeDn(text, entry.dn)) entry.dn = text;
-    ldap_memfree(dn);
-  }
   BerElement* ber = nullptr;
-  for (char* a = ldap_first_attribute(ld_, msg, &ber); a != nullptr; a = ldap_next_attribute(ld_, msg, ber)) {
-    Attribute attr{a, {}};
-    ValueType type = schema_.TypeOf(a);
-    if (berval** vals = ldap_get_values_len(ld_, msg, a)) {
-      for (int i = 0; vals[i]; ++i) attr.values.push_back(DecodeValue(type, vals[i]->bv_val, vals[i]->bv_len));
-      ldap_value_free_len(vals);
-    }
-    entry.attributes.push_back(std::move(attr));
-    ldap_memfree(a);
+  berval name{0, nullptr};
+  if (ldap_get_dn_ber(ld_, msg, &ber, &name) != LDAP_SUCCESS) {
+    if (ber) ber_free(ber, 0);
+    return entry;
   }
-  if (ber) ber_free(ber, 0);
+  std::string text = base::Utf8ToAnsi(std::string_view(name.bv_val, name.bv_len));
+  if (!NormalizeDn(text, entry.dn)) entry.dn = std::move(text);
+  BerVarray vals = nullptr;
+  while (ldap_get_attribute_ber(ld_, msg, ber, &name, &vals) == LDAP_SUCCESS && name.bv_val != nullptr) {
+    Attribute& attr = entry.attributes.emplace_back();
+    attr.name.assign(name.bv_val, name.bv_len);
+    const ValueType type = schema_.TypeOf(attr.name);
+    for (BerVarray v = vals; v != nullptr && v->bv_val != nullptr; ++v) {
+      attr.values.push_back(DecodeValue(type, v->bv_val, v->bv_len));
+    }
+    ber_memfree(vals);
+    vals = nullptr;
+  }
+  ber_free(ber, 0);
   return entry;
 }
 
