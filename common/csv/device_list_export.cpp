@@ -12,7 +12,9 @@ HRESULT ExportDeviceList(const std::string& basePath, const std::string& address
   if (devices != nullptr) *devices = 0;
   if (!hooks.Write(DeviceListCsvHeaderLine())) return kExportWriteFailed;
   DeviceSearch search;
-  HRESULT hr = StartDeviceSearch(basePath, addressType, DeviceCsvSearchAttributes(), search);
+  // Every row is read: the next page comes while this one's lines are formatted and written.
+  HRESULT hr = StartDeviceSearch(basePath, addressType, DeviceCsvSearchAttributes(), search, true);
+  std::string line;
   while (SUCCEEDED(hr)) {
     hr = search.Rows->GetNextRow();
     if (hr != S_OK) break;
@@ -29,7 +31,9 @@ HRESULT ExportDeviceList(const std::string& basePath, const std::string& address
       continue;
     }
     if (hooks.FindContainer) hooks.FindContainer(dn, contact.Container);
-    if (!hooks.Write(FormatDeviceCsvLine(DeviceCsvRowOf(contact)))) return kExportWriteFailed;
+    line.clear();
+    AppendDeviceCsvLine(line, DeviceCsvRowOf(contact));
+    if (!hooks.Write(line)) return kExportWriteFailed;
     ++written;
     if (devices != nullptr) *devices = written;
   }
