@@ -24,22 +24,34 @@ LdapRows::~LdapRows() {
 }
 
 HRESULT LdapRows::Start(bool read_ahead) {
-  Fetch();
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (rows_.empty() && FAILED(end_)) return end_;
-  if (read_ahead && more_) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (read_ahead && page_size_ > 0) {
     try {
       reader_ = std::thread(&LdapRows::ReadAhead, this);
+      // The search has begun well once its first row came; a page without rows must end first.
+      changed_.wait(lock, [this] { return !rows_.empty() || pages_ > 0; });
     } catch (const std::system_error&) {
-      // No thread to be had: the pages are fetched on the caller's thread as its rows run out.
+      // No thread to be had: the pages are fetched on this thread as the rows run out.
     }
+  }
+  if (!reader_.joinable()) {
+    lock.unlock();
+    Fetch(false);
+    lock.lock();
+  }
+  if (rows_.empty() && FAILED(end_)) {
+    SetExtendedError(end_code_, end_text_);
+    return end_;
   }
   return S_OK;
 }
 
-void LdapRows::Fetch() {
+void LdapRows::Fetch(bool stream) {
   std::vector<Entry> got;
-  const HRESULT hr = session_->SearchPage(base_, scope_, filter_, names_, page_size_, cookie_, got);
+  const HRESULT hr =
+      stream ? session_->StreamPage(base_, scope_, filter_, names_, page_size_, cookie_,
+                                    [this](Entry&& entry) { Queue(std::move(entry)); })
+             : session_->SearchPage(base_, scope_, filter_, names_, page_size_, cookie_, got);
   uint32_t code = 0;
   std::string text, provider;
   if (FAILED(hr)) GetLastExtendedError(code, text, provider);
@@ -52,6 +64,15 @@ void LdapRows::Fetch() {
       end_code_ = code;
       end_text_ = std::move(text);
     }
+    ++pages_;
+  }
+  changed_.notify_all();
+}
+
+void LdapRows::Queue(Entry&& entry) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    rows_.push_back(std::move(entry));
   }
   changed_.notify_all();
 }
@@ -64,7 +85,7 @@ void LdapRows::ReadAhead() {
       changed_.wait(lock, [&] { return stop_ || rows_.size() <= limit; });
       if (stop_ || !more_) return;
     }
-    Fetch();
+    Fetch(true);
   }
 }
 
@@ -73,7 +94,7 @@ HRESULT LdapRows::Next(Entry& out) {
   if (reader_.joinable()) changed_.wait(lock, [this] { return !rows_.empty() || !more_; });
   while (rows_.empty() && more_) {  // no reader: this thread fetches
     lock.unlock();
-    Fetch();
+    Fetch(false);
     lock.lock();
   }
   if (rows_.empty()) {

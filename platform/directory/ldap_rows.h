@@ -1,8 +1,9 @@
 #pragma once
 // The rows of one LDAP search (internal to the LDAP backend), fetched page by page: when the rows of
-// the previous page are used up, or, reading ahead, on a thread of the search's own as soon as the
-// previous page came (at most one page waits beyond the one being read). Either way the rows come in
-// the server's order, and a failure after some rows comes after those rows, with its extended error.
+// the previous page are used up, or, reading ahead, on a thread of the search's own that takes each
+// entry as it arrives and asks for the next page as soon as the previous one ended (while at most one
+// page waits beyond the rows being read). Either way the rows come in the server's order, and a
+// failure after some rows comes after those rows, with its extended error.
 
 #include <condition_variable>
 #include <cstdint>
@@ -27,14 +28,16 @@ class LdapRows : public RowSource {
   // Stops the reader (after its request in flight) and abandons an unfinished paged search.
   ~LdapRows() override;
 
-  // Requests the first page on the caller's thread; the search's failure when it gave no row. Then,
-  // with `read_ahead` and more pages to come, starts the reader.
+  // Requests the first page (reading ahead: starts the reader and waits for the first row or the end
+  // of the first page); the search's failure when it gave no row.
   [[nodiscard]] HRESULT Start(bool read_ahead);
   [[nodiscard]] HRESULT Next(Entry& out) override;
 
  private:
-  // One page request; its rows are queued, a failure is kept for after them.
-  void Fetch();
+  // One page request, its entries queued as they arrive (`stream`) or all at its end; a failure is
+  // kept for after them.
+  void Fetch(bool stream);
+  void Queue(Entry&& entry);
   // The reader: fetches while pages remain, waiting while a page beyond the current one is queued.
   void ReadAhead();
 
@@ -51,6 +54,7 @@ class LdapRows : public RowSource {
   std::deque<Entry> rows_;
   bool more_ = true;  // pages remain to be requested
   bool stop_ = false;
+  int pages_ = 0;  // pages ended
   HRESULT end_ = S_ADS_NOMORE_ROWS;  // the result after the last row
   uint32_t end_code_ = 0;            // and its extended error
   std::string end_text_;

@@ -271,13 +271,41 @@ HRESULT LdapSession::Remove(const std::string& dn) {
   return Finish(ldap_delete_ext_s(ld_, target.c_str(), nullptr, nullptr));
 }
 
+namespace {
+
+// The paged-results control asking for the page after `cookie` (the first page when it is empty).
+int MakePageControl(LDAP* ld, int32_t page_size, std::string& cookie, LDAPControl** out) {
+  berval ck{static_cast<ber_len_t>(cookie.size()), cookie.data()};
+  return ldap_create_page_control(ld, page_size, cookie.empty() ? nullptr : &ck, 0, out);
+}
+
+// The cookie of the next page from a paged search's result (`res` holds the result message); left
+// empty after the last page. Returns the result code the message carries.
+int TakeCookie(LDAP* ld, LDAPMessage* res, std::string& cookie) {
+  cookie.clear();
+  LDAPControl** returned = nullptr;
+  int err = LDAP_SUCCESS;
+  if (ldap_parse_result(ld, res, &err, nullptr, nullptr, nullptr, &returned, 0) != LDAP_SUCCESS) return err;
+  if (LDAPControl* pr = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, returned, nullptr)) {
+    ber_int_t count = 0;
+    berval next{0, nullptr};
+    if (ldap_parse_pageresponse_control(ld, pr, &count, &next) == LDAP_SUCCESS && next.bv_val != nullptr) {
+      cookie.assign(next.bv_val, next.bv_len);
+      ber_memfree(next.bv_val);
+    }
+  }
+  ldap_controls_free(returned);
+  return err;
+}
+
+}  // namespace
+
 int LdapSession::RunPage(const std::string& base, int scope, const std::string& filter,
                          const std::vector<std::string>& names, bool paged, int32_t page_size,
                          std::string& cookie, std::vector<Entry>* entries) {
   LDAPControl* page = nullptr;
   if (paged) {
-    berval ck{static_cast<ber_len_t>(cookie.size()), cookie.data()};
-    int rc = ldap_create_page_control(ld_, page_size, cookie.empty() ? nullptr : &ck, 0, &page);
+    int rc = MakePageControl(ld_, page_size, cookie, &page);
     if (rc != LDAP_SUCCESS) return rc;
   }
   LDAPControl* ctrls[] = {page, nullptr};
@@ -293,22 +321,48 @@ int LdapSession::RunPage(const std::string& base, int scope, const std::string& 
         entries->push_back(ToEntry(e));
       }
     }
-    LDAPControl** returned = nullptr;
-    int err = 0;
-    if (paged && ldap_parse_result(ld_, res, &err, nullptr, nullptr, nullptr, &returned, 0) == LDAP_SUCCESS) {
-      if (LDAPControl* pr = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, returned, nullptr)) {
-        ber_int_t count = 0;
-        berval next{0, nullptr};
-        if (ldap_parse_pageresponse_control(ld_, pr, &count, &next) == LDAP_SUCCESS && next.bv_val != nullptr) {
-          cookie.assign(next.bv_val, next.bv_len);
-          ber_memfree(next.bv_val);
-        }
-      }
-      ldap_controls_free(returned);
-    }
+    if (paged) TakeCookie(ld_, res, cookie);
     ldap_msgfree(res);
   }
   return rc;
+}
+
+HRESULT LdapSession::StreamPage(const std::string& base, int scope, const std::string& filter,
+                                const std::vector<std::string>& names, int32_t page_size, std::string& cookie,
+                                const std::function<void(Entry&&)>& take) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  EnsureSchema();
+  LDAPControl* page = nullptr;
+  int rc = MakePageControl(ld_, page_size, cookie, &page);
+  cookie.clear();
+  if (rc != LDAP_SUCCESS) return Finish(rc);
+  LDAPControl* ctrls[] = {page, nullptr};
+  CStrings attrs(names);
+  int msgid = 0;
+  rc = ldap_search_ext(ld_, base.c_str(), scope, filter.c_str(), attrs.get(), 0, ctrls, nullptr, nullptr,
+                       LDAP_NO_LIMIT, &msgid);
+  ldap_control_free(page);
+  // Each message as it comes: the server writes the next entries while this one is converted.
+  while (rc == LDAP_SUCCESS) {
+    timeval tv{static_cast<time_t>(settings_.timeout_seconds), 0};
+    LDAPMessage* msg = nullptr;
+    const int type = ldap_result(ld_, msgid, LDAP_MSG_ONE, settings_.timeout_seconds > 0 ? &tv : nullptr, &msg);
+    if (type == LDAP_RES_SEARCH_ENTRY) {
+      take(ToEntry(msg));
+    } else if (type == LDAP_RES_SEARCH_RESULT) {
+      rc = TakeCookie(ld_, msg, cookie);
+      ldap_msgfree(msg);
+      break;
+    } else if (type == 0) {
+      ldap_abandon_ext(ld_, msgid, nullptr, nullptr);
+      rc = LDAP_TIMEOUT;
+    } else if (type < 0) {
+      ldap_get_option(ld_, LDAP_OPT_RESULT_CODE, &rc);
+      if (rc == LDAP_SUCCESS) rc = LDAP_OTHER;
+    }
+    ldap_msgfree(msg);  // an entry, or a reference (left out, as the whole-page reads do)
+  }
+  return Finish(rc);
 }
 
 HRESULT LdapSession::SearchPage(const std::string& base, int scope, const std::string& filter,

@@ -4,6 +4,7 @@
 #include <ldap.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,12 @@ class LdapSession : public Session, public std::enable_shared_from_this<LdapSess
   [[nodiscard]] HRESULT SearchPage(const std::string& base, int scope, const std::string& filter,
                      const std::vector<std::string>& names, int32_t page_size, std::string& cookie,
                      std::vector<Entry>& entries);
+  // The same request for the rows of a search read ahead: each entry goes to `take` as it arrives
+  // (on this thread, the session lock held: `take` must not use the session), so that converting it
+  // overlaps the server's writing of the next ones.
+  [[nodiscard]] HRESULT StreamPage(const std::string& base, int scope, const std::string& filter,
+                                   const std::vector<std::string>& names, int32_t page_size, std::string& cookie,
+                                   const std::function<void(Entry&&)>& take);
   // Tells the server that an unfinished paged search is dropped (RFC 2696: size 0 with the cookie).
   // Leaves the extended error alone.
   void AbandonPaged(const std::string& base, int scope, const std::string& filter, std::string cookie);
