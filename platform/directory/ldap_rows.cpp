@@ -70,11 +70,15 @@ void LdapRows::Fetch(bool stream) {
 }
 
 void LdapRows::Queue(Entry&& entry) {
+  // The reader of the rows is woken for a batch of them (or at the end of the page), not for each.
+  constexpr size_t kWakeBatch = 32;
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     rows_.push_back(std::move(entry));
+    wake = rows_.size() == kWakeBatch;
   }
-  changed_.notify_all();
+  if (wake) changed_.notify_all();
 }
 
 void LdapRows::ReadAhead() {

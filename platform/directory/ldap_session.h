@@ -25,7 +25,7 @@ class LdapSchema {
   ValueType TypeOf(std::string_view attribute) const;
 
  private:
-  std::map<std::string, ValueType> types_;  // lower-case name -> type
+  std::map<std::string, ValueType, std::less<>> types_;  // lower-case name -> type
 };
 
 // Encoding of values for the server and decoding by the schema.

@@ -101,7 +101,14 @@ void LdapSchema::Load(LDAP* ld) {
 }
 
 ValueType LdapSchema::TypeOf(std::string_view attribute) const {
-  auto it = types_.find(base::ToLower(attribute));
+  // Looked up for every attribute of every entry read: names of usual length are folded on the stack.
+  char folded[64];
+  if (attribute.size() > sizeof(folded)) {
+    auto it = types_.find(base::ToLower(attribute));
+    return it == types_.end() ? ValueType::kString : it->second;
+  }
+  for (size_t i = 0; i < attribute.size(); ++i) folded[i] = base::ToLowerAscii(attribute[i]);
+  auto it = types_.find(std::string_view(folded, attribute.size()));
   return it == types_.end() ? ValueType::kString : it->second;
 }
 
