@@ -47,11 +47,15 @@ HRESULT LdapRows::Start(bool read_ahead) {
 }
 
 void LdapRows::Fetch(bool stream) {
+  // Streamed entries are handed over in batches: one lock and one wake-up for each batch.
+  constexpr size_t kBatch = 32;
   std::vector<Entry> got;
-  const HRESULT hr =
-      stream ? session_->StreamPage(base_, scope_, filter_, names_, page_size_, cookie_,
-                                    [this](Entry&& entry) { Queue(std::move(entry)); })
-             : session_->SearchPage(base_, scope_, filter_, names_, page_size_, cookie_, got);
+  auto take = [this, &got](Entry&& entry) {
+    got.push_back(std::move(entry));
+    if (got.size() == kBatch) Queue(got);
+  };
+  const HRESULT hr = stream ? session_->StreamPage(base_, scope_, filter_, names_, page_size_, cookie_, take)
+                            : session_->SearchPage(base_, scope_, filter_, names_, page_size_, cookie_, got);
   uint32_t code = 0;
   std::string text, provider;
   if (FAILED(hr)) GetLastExtendedError(code, text, provider);
@@ -69,16 +73,13 @@ void LdapRows::Fetch(bool stream) {
   changed_.notify_all();
 }
 
-void LdapRows::Queue(Entry&& entry) {
-  // The reader of the rows is woken for a batch of them (or at the end of the page), not for each.
-  constexpr size_t kWakeBatch = 32;
-  bool wake = false;
+void LdapRows::Queue(std::vector<Entry>& entries) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    rows_.push_back(std::move(entry));
-    wake = rows_.size() == kWakeBatch;
+    for (Entry& e : entries) rows_.push_back(std::move(e));
   }
-  if (wake) changed_.notify_all();
+  entries.clear();
+  changed_.notify_all();
 }
 
 void LdapRows::ReadAhead() {

@@ -37,7 +37,7 @@ class LdapRows : public RowSource {
   // One page request, its entries queued as they arrive (`stream`) or all at its end; a failure is
   // kept for after them.
   void Fetch(bool stream);
-  void Queue(Entry&& entry);
+  void Queue(std::vector<Entry>& entries);  // moves them to the rows and empties `entries`
   // The reader: fetches while pages remain, waiting while a page beyond the current one is queued.
   void ReadAhead();
 

@@ -102,6 +102,16 @@ void IgnoreSigpipeOnce() {
   });
 }
 
+// libldap reads each message from the socket with two or three small reads of its own; liblber's
+// read-ahead layer under it (and under TLS, which sits above the socket's own layer) takes whatever
+// the server sent in one read. libldap asks the layers whether data is waiting before it polls.
+void ReadAheadOnSocket(LDAP* ld) {
+  Sockbuf* sb = nullptr;
+  if (ldap_get_option(ld, LDAP_OPT_SOCKBUF, &sb) == LDAP_OPT_SUCCESS && sb != nullptr) {
+    ber_sockbuf_add_io(sb, &ber_sockbuf_io_readahead, LBER_SBIOD_LEVEL_PROVIDER, nullptr);
+  }
+}
+
 }  // namespace
 
 HRESULT LdapSession::Open(const LdapSettings& settings, const std::string& uri, std::shared_ptr<LdapSession>& out) {
@@ -151,6 +161,7 @@ HRESULT LdapSession::Open(const LdapSettings& settings, const std::string& uri, 
   }
   HRESULT hr = session->Finish(rc);
   if (FAILED(hr)) return hr;
+  ReadAheadOnSocket(ld);
   out = std::move(session);
   return S_OK;
 }
