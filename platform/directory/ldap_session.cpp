@@ -216,6 +216,7 @@ Entry LdapSession::ToEntry(LDAPMessage* msg) {
     ber_memfree(vals);
     vals = nullptr;
   }
+  ber_memfree(vals);
   ber_free(ber, 0);
   return entry;
 }
@@ -296,7 +297,8 @@ int TakeCookie(LDAP* ld, LDAPMessage* res, std::string& cookie) {
   cookie.clear();
   LDAPControl** returned = nullptr;
   int err = LDAP_SUCCESS;
-  if (ldap_parse_result(ld, res, &err, nullptr, nullptr, nullptr, &returned, 0) != LDAP_SUCCESS) return err;
+  const int parsed = ldap_parse_result(ld, res, &err, nullptr, nullptr, nullptr, &returned, 0);
+  if (parsed != LDAP_SUCCESS) return parsed;
   if (LDAPControl* pr = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, returned, nullptr)) {
     ber_int_t count = 0;
     berval next{0, nullptr};
