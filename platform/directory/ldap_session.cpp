@@ -193,10 +193,11 @@ void LdapSession::EnsureSchema() {
   schema_loaded_ = true;
 }
 
-Entry LdapSession::ToEntry(LDAPMessage* msg) {
+Entry LdapSession::ToEntry(LDAPMessage* msg, size_t expected) {
   // One pass over the entry's encoding: the name, then each attribute with its values (which point
   // into the message; asking for each attribute's values by name would scan the entry again).
   Entry entry;
+  entry.attributes.reserve(expected);
   BerElement* ber = nullptr;
   berval name{0, nullptr};
   if (ldap_get_dn_ber(ld_, msg, &ber, &name) != LDAP_SUCCESS) {
@@ -285,6 +286,10 @@ HRESULT LdapSession::Remove(const std::string& dn) {
 
 namespace {
 
+// Room for the attributes asked for and the ones the layer adds (CompleteEntry), so that the list is
+// not grown attribute by attribute; nothing to go by when all are asked for.
+size_t ExpectedAttributes(const std::vector<std::string>& names) { return names.empty() ? 0 : names.size() + 2; }
+
 // The paged-results control asking for the page after `cookie` (the first page when it is empty).
 int MakePageControl(LDAP* ld, int32_t page_size, std::string& cookie, LDAPControl** out) {
   berval ck{static_cast<ber_len_t>(cookie.size()), cookie.data()};
@@ -331,7 +336,7 @@ int LdapSession::RunPage(const std::string& base, int scope, const std::string& 
   if (res != nullptr) {
     if (entries != nullptr) {
       for (LDAPMessage* e = ldap_first_entry(ld_, res); e != nullptr; e = ldap_next_entry(ld_, e)) {
-        entries->push_back(ToEntry(e));
+        entries->push_back(ToEntry(e, ExpectedAttributes(names)));
       }
     }
     if (paged) TakeCookie(ld_, res, cookie);
@@ -361,7 +366,7 @@ HRESULT LdapSession::StreamPage(const std::string& base, int scope, const std::s
     LDAPMessage* msg = nullptr;
     const int type = ldap_result(ld_, msgid, LDAP_MSG_ONE, settings_.timeout_seconds > 0 ? &tv : nullptr, &msg);
     if (type == LDAP_RES_SEARCH_ENTRY) {
-      take(ToEntry(msg));
+      take(ToEntry(msg, ExpectedAttributes(names)));
     } else if (type == LDAP_RES_SEARCH_RESULT) {
       rc = TakeCookie(ld_, msg, cookie);
       ldap_msgfree(msg);

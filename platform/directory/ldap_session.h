@@ -72,8 +72,8 @@ class LdapSession : public Session, public std::enable_shared_from_this<LdapSess
   // (lock held). `entries` may be null when the rows are not wanted.
   int RunPage(const std::string& base, int scope, const std::string& filter, const std::vector<std::string>& names,
               bool paged, int32_t page_size, std::string& cookie, std::vector<Entry>* entries);
-  // Converts one result entry (lock held).
-  Entry ToEntry(LDAPMessage* msg);
+  // Converts one result entry (lock held), with room for `expected` attributes.
+  Entry ToEntry(LDAPMessage* msg, size_t expected = 0);
   void EnsureSchema();
 
   std::mutex mutex_;
