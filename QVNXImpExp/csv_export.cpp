@@ -46,17 +46,8 @@ bool ExportDevicesToCsv(const std::string& addressType, const std::string& file,
   }
 
   const std::string basePath = "LDAP://" + base;
-  // Lines are gathered and written in large pieces (one write per line would cost a system call each).
-  std::string pending;
-  constexpr size_t kFlushSize = 1 << 16;
   csv::DeviceListExportHooks hooks;
-  hooks.Write = [&out, &pending](const std::string& bytes) {
-    pending += bytes;
-    if (pending.size() < kFlushSize) return true;
-    const bool written = out.Append(pending);
-    pending.clear();
-    return written;
-  };
+  hooks.Write = [&out](const std::string& bytes) { return out.Append(bytes); };
   hooks.FindContainer = [&console](const std::string& dn, std::string& container) {
     GetDeviceContainer(dn, container, console);
   };
@@ -66,7 +57,6 @@ bool ExportDevicesToCsv(const std::string& addressType, const std::string& file,
                        "of the file.");
   };
   hr = csv::ExportDeviceList(basePath, addressType, hooks);
-  if (hr == S_OK && !out.Append(pending)) hr = csv::kExportWriteFailed;
   if (hr == csv::kExportWriteFailed) {
     console.PrintError("Unable to write the export file " + file + ": " + std::strerror(out.error()));
     return false;

@@ -45,18 +45,6 @@ constexpr int kLegacyDnColumn = 1;
 constexpr int kRemindersEnableColumn = 16;
 constexpr int kRemindersFromDnColumn = 17;
 
-// A quoted column is always quoted; a bare one when it holds what would end or split its field.
-void AppendValue(std::string& out, std::string_view value, bool quoted) {
-  const std::string text = TextMark(value);
-  quoted = quoted || text.find_first_of(",\"\r\n") != std::string::npos;
-  if (quoted) out += '"';
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  if (quoted) out += '"';
-}
-
 // Whether a spreadsheet would read `value` as a formula, a number or a date and so change it on
 // saving: a formula character first, or a digit or "." first in anything but a plain integer that a
 // spreadsheet keeps as written (no leading zero, at most 15 digits).
@@ -69,6 +57,20 @@ bool SpreadsheetWouldChange(std::string_view value) {
   const bool plainInteger = value.find_first_not_of("0123456789") == std::string_view::npos &&
                             (value.size() == 1 || first != '0') && value.size() <= 15;
   return !plainInteger;
+}
+
+// TextMark(value), quotes doubled: a quoted column is always quoted, a bare one when it holds what
+// would end or split its field.
+void AppendValue(std::string& out, std::string_view value, bool quoted) {
+  quoted = quoted || value.find_first_of(",\"\r\n") != std::string_view::npos;
+  if (quoted) out += '"';
+  if (SpreadsheetWouldChange(value)) out += '\'';
+  for (size_t quote = value.find('"'); quote != std::string_view::npos; quote = value.find('"')) {
+    out.append(value.substr(0, quote + 1)).append(1, '"');
+    value.remove_prefix(quote + 1);
+  }
+  out.append(value);
+  if (quoted) out += '"';
 }
 
 const char* YesNo(bool flag) { return flag ? "Yes" : "No"; }
@@ -91,13 +93,17 @@ std::string DeviceListCsvHeaderLine() { return DeviceListCsvHeader() + std::stri
 
 std::string FormatDeviceCsvLine(const DeviceCsvRow& row) {
   std::string line;
+  AppendDeviceCsvLine(line, row);
+  return line;
+}
+
+void AppendDeviceCsvLine(std::string& out, const DeviceCsvRow& row) {
   for (int i = 0; i < kDeviceListCsvColumns; ++i) {
     const Column& c = kColumns[i];
-    if (i > 0) line += ',';
-    AppendValue(line, row.*c.Value, c.Quoted);
+    if (i > 0) out += ',';
+    AppendValue(out, row.*c.Value, c.Quoted);
   }
-  line += kCsvLineEnd;
-  return line;
+  out += kCsvLineEnd;
 }
 
 std::string TextMark(std::string_view value) {

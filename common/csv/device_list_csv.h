@@ -69,6 +69,8 @@ std::string DeviceListCsvHeaderLine();
 
 // One device's line with its CR LF (see the format above).
 std::string FormatDeviceCsvLine(const DeviceCsvRow& row);
+// The same line appended to `out` (an exporter reuses one buffer for all its lines).
+void AppendDeviceCsvLine(std::string& out, const DeviceCsvRow& row);
 
 // The apostrophe rule: TextMark(v) is "'" + v when a spreadsheet would change v, else v;
 // TextUnmark(TextMark(v)) == v for every v.

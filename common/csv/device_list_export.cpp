@@ -5,6 +5,14 @@
 
 namespace csv {
 
+namespace {
+
+// The devices' lines go to Write in pieces of about this size: one write per line would cost the
+// writers a system call each.
+constexpr size_t kWritePiece = 64 * 1024;
+
+}  // namespace
+
 HRESULT ExportDeviceList(const std::string& basePath, const std::string& addressType,
                          const DeviceListExportHooks& hooks, int32_t* devices) {
   int32_t written = 0;
@@ -12,7 +20,9 @@ HRESULT ExportDeviceList(const std::string& basePath, const std::string& address
   if (devices != nullptr) *devices = 0;
   if (!hooks.Write(DeviceListCsvHeaderLine())) return kExportWriteFailed;
   DeviceSearch search;
-  HRESULT hr = StartDeviceSearch(basePath, addressType, DeviceCsvSearchAttributes(), search);
+  // Every row is read: the next page comes while this one's lines are formatted and written.
+  HRESULT hr = StartDeviceSearch(basePath, addressType, DeviceCsvSearchAttributes(), search, true);
+  std::string pending;
   while (SUCCEEDED(hr)) {
     hr = search.Rows->GetNextRow();
     if (hr != S_OK) break;
@@ -29,10 +39,16 @@ HRESULT ExportDeviceList(const std::string& basePath, const std::string& address
       continue;
     }
     if (hooks.FindContainer) hooks.FindContainer(dn, contact.Container);
-    if (!hooks.Write(FormatDeviceCsvLine(DeviceCsvRowOf(contact)))) return kExportWriteFailed;
+    AppendDeviceCsvLine(pending, DeviceCsvRowOf(contact));
+    if (pending.size() >= kWritePiece) {
+      if (!hooks.Write(pending)) return kExportWriteFailed;
+      pending.clear();
+    }
     ++written;
     if (devices != nullptr) *devices = written;
   }
+  // The lines read before a failure are written too, as they came.
+  if (!pending.empty() && !hooks.Write(pending)) return kExportWriteFailed;
   if (FAILED(hr)) return hr;
   return leftOutUnreported ? kExportRowsLeftOut : S_OK;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The export of a DeviceListCsv (device_list_csv.h): the header, then one line per device contact of
-// an address type found below a search base (device_search.h), each written as soon as its row is
-// read. The utility's "-E" command and the administration snap-in's "Export Devices..." run this one
+// an address type found below a search base (device_search.h), the lines written in pieces of about
+// 64 KB as their rows are read. The utility's "-E" command and the administration snap-in's "Export Devices..." run this one
 // loop; each gives its own container lookup (whose failure reports differ) and its own output.
 //
 // Runs on the caller's thread; the hooks are called on it, in row order.
@@ -15,7 +15,8 @@
 namespace csv {
 
 struct DeviceListExportHooks {
-  // Writes bytes of the list (the header line, then each device's line); false stops the export.
+  // Writes bytes of the list (the header line, then the devices' lines, whole lines in pieces of about
+  // 64 KB); false stops the export.
   std::function<bool(const std::string& bytes)> Write;
   // Sets `container` to the DN of the container that holds the device `dn` (left empty when it cannot
   // be found; the hook reports that itself).
@@ -30,7 +31,8 @@ struct DeviceListExportHooks {
 
 // S_OK when every row was read and written; the failing bind's, search's or row's result otherwise;
 // kExportWriteFailed when Write refused; kExportRowsLeftOut when the list is complete but for devices
-// left out without a LeftOut hook. `devices` (optional) counts the lines written.
+// left out without a LeftOut hook. `devices` (optional) counts the lines written (or, after a refused
+// Write, gathered for writing).
 inline constexpr HRESULT kExportWriteFailed = static_cast<HRESULT>(0x8007001D);  // ERROR_WRITE_FAULT
 inline constexpr HRESULT kExportRowsLeftOut = static_cast<HRESULT>(0x80070459);  // ERROR_NO_UNICODE_TRANSLATION
 HRESULT ExportDeviceList(const std::string& basePath, const std::string& addressType,

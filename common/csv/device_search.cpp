@@ -21,18 +21,18 @@ const std::vector<std::string>& DeviceCsvSearchAttributes() {
 }
 
 HRESULT StartDeviceSearch(const std::string& basePath, const std::string& addressType,
-                          const std::vector<std::string>& attributes, DeviceSearch& out) {
+                          const std::vector<std::string>& attributes, DeviceSearch& out, bool readAhead) {
   out = DeviceSearch{};
   HRESULT hr = dir::OpenSearch(basePath, out.Search);
   if (FAILED(hr)) return hr;
-  out.Search->SetSearchPreferences({dir::SearchScope::kSubtree, kPageSize});
+  out.Search->SetSearchPreferences({dir::SearchScope::kSubtree, kPageSize, readAhead});
   return out.Search->ExecuteSearch(dir::PrefixFilter("targetAddress", addressType + ":"), attributes, out.Rows);
 }
 
 bool FirstColumnValue(dir::SearchResult& rows, const char* name, std::string& out) {
-  std::vector<dir::Value> values;
-  if (FAILED(rows.GetColumn(name, values)) || values.empty()) return false;
-  out = values.front().text;
+  const std::vector<dir::Value>* values = rows.FindColumn(name);
+  if (values == nullptr) return false;
+  out = values->front().text;
   return true;
 }
 
@@ -52,8 +52,8 @@ namespace {
 // Whether a text column of the row was read with characters that Windows-1252 cannot hold.
 bool AnyInexact(dir::SearchResult& rows, std::initializer_list<const char*> names) {
   for (const char* name : names) {
-    std::vector<dir::Value> values;
-    if (SUCCEEDED(rows.GetColumn(name, values)) && !values.empty() && values.front().inexact) return true;
+    const std::vector<dir::Value>* values = rows.FindColumn(name);
+    if (values != nullptr && values->front().inexact) return true;
   }
   return false;
 }

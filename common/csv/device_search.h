@@ -27,9 +27,11 @@ struct DeviceSearch {
 
 // Binds `basePath` ("LDAP://" + a domain's DN) and runs the subtree search in pages of 1000 for
 // (targetAddress=<addressType>:*), the type escaped (RFC 4515), asking for `attributes`. Returns S_OK
-// with `out` ready for GetNextRow, or the failing bind's or search's result.
+// with `out` ready for GetNextRow, or the failing bind's or search's result. `readAhead`: the next
+// page is fetched while the rows of the current one are read (SearchPreferences::read_ahead), for a
+// caller that reads every row.
 HRESULT StartDeviceSearch(const std::string& basePath, const std::string& addressType,
-                          const std::vector<std::string>& attributes, DeviceSearch& out);
+                          const std::vector<std::string>& attributes, DeviceSearch& out, bool readAhead = false);
 
 // The first value of a column of the current row; false (and `out` untouched) when the row has none.
 bool FirstColumnValue(qvnx::directory::SearchResult& rows, const char* name, std::string& out);

@@ -1,19 +1,22 @@
 #include "common/directory/octets.h"
 
+#include <string_view>
+
 void StringToOctetArray(const std::string& text, qvnx::directory::Value& value) {
   value = qvnx::directory::Value::Octets(text);
 }
 
 bool ReadDeviceRecordOctets(const std::string& octets, std::string& text) {
-  static constexpr char kTag[] = "QVNXRD:";
+  static constexpr std::string_view kTag = "QVNXRD:";
   text.clear();
-  if (octets.size() < 7) return false;
-  for (size_t i = 0; i < octets.size(); ++i) {
-    if (octets[i] != '\0') text += octets[i];
-    if (i == 6 && text != kTag) {
-      text.clear();
-      return false;
-    }
+  // Seven bytes whose non-zero ones read "QVNXRD:" can only be the tag itself.
+  if (octets.compare(0, kTag.size(), kTag) != 0) return false;
+  text.reserve(octets.size());
+  for (size_t start = 0; start < octets.size();) {
+    const size_t zero = octets.find('\0', start);
+    const size_t end = zero == std::string::npos ? octets.size() : zero;
+    text.append(octets, start, end - start);
+    start = end + 1;
   }
   return true;
 }

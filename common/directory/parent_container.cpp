@@ -60,6 +60,12 @@ HRESULT GetParentContainerDN(const std::string& dn, std::string& container, Cont
 }
 
 bool ParentDnOf(const std::string& dn, std::string& container) {
+  if (dir::IsCanonicalDn(dn)) {  // no escaped "," in it: the parent is all after the first one
+    const size_t comma = dn.find(',');
+    if (comma == std::string::npos) return false;
+    container.assign(dn, comma + 1);
+    return true;
+  }
   dir::Dn parsed;
   if (!dir::ParseDn(dn, parsed) || parsed.size() < 2) return false;
   container = dir::FormatDn(dir::Dn(parsed.begin() + 1, parsed.end()));

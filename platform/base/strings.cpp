@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <iterator>
 
 namespace qvnx::base {
 
@@ -32,7 +33,11 @@ int CompareNoCase(std::string_view a, std::string_view b) {
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && CompareNoCase(a, b) == 0;
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && ToLowerAscii(a[i]) != ToLowerAscii(b[i])) return false;
+  }
+  return true;
 }
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
@@ -158,7 +163,15 @@ int32_t StrToL32(std::string_view s, int base, size_t* end) {
 
 int32_t AtoI32(std::string_view s) { return StrToL32(s, 10); }
 
-std::string HexLower(uint32_t v) { return Format("%x", v); }
+std::string HexLower(uint32_t v) {
+  char digits[8];
+  size_t n = 0;
+  do {
+    digits[n++] = HexChar(v & 0xF, false);
+    v >>= 4;
+  } while (v != 0);
+  return std::string(std::make_reverse_iterator(digits + n), std::make_reverse_iterator(digits));
+}
 
 void AppendHexByte(std::string& out, unsigned char byte, bool upper) {
   out.push_back(HexChar(byte >> 4, upper));

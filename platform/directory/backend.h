@@ -41,11 +41,11 @@ class Session {
   [[nodiscard]] virtual HRESULT Modify(const std::string& dn, const std::vector<AttributeChange>& changes) = 0;
   [[nodiscard]] virtual HRESULT Add(const std::string& dn, const std::vector<Attribute>& attributes) = 0;
   [[nodiscard]] virtual HRESULT Remove(const std::string& dn) = 0;
-  // `names` empty: all user attributes. `page_size` 0: no paging. The first page is requested
-  // before this returns, so a failing search fails here.
-  [[nodiscard]] virtual HRESULT Search(const std::string& base, SearchScope scope, const FilterNode& filter,
-                         const std::vector<std::string>& names, int32_t page_size,
-                         std::unique_ptr<RowSource>& out) = 0;
+  // `names` empty: all user attributes. `prefs.page_size` 0: no paging; `prefs.read_ahead` may be
+  // ignored. The first page is requested before this returns, so a failing search fails here.
+  [[nodiscard]] virtual HRESULT Search(const std::string& base, const SearchPreferences& prefs,
+                                       const FilterNode& filter, const std::vector<std::string>& names,
+                                       std::unique_ptr<RowSource>& out) = 0;
 };
 
 class Provider {

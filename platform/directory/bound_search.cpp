@@ -31,11 +31,16 @@ class Cursor : public SearchResult {
   }
 
   HRESULT GetColumn(std::string_view name, std::vector<Value>& values) override {
-    if (!has_row_) return E_ADS_COLUMN_NOT_SET;
-    const Attribute* a = FindAttribute(row_.attributes, name);
-    if (a == nullptr || a->values.empty()) return E_ADS_COLUMN_NOT_SET;
-    values = a->values;
+    const std::vector<Value>* found = FindColumn(name);
+    if (found == nullptr) return E_ADS_COLUMN_NOT_SET;
+    values = *found;
     return S_OK;
+  }
+
+  const std::vector<Value>* FindColumn(std::string_view name) override {
+    if (!has_row_) return nullptr;
+    const Attribute* a = FindAttribute(row_.attributes, name);
+    return a == nullptr || a->values.empty() ? nullptr : &a->values;
   }
 
  private:
@@ -58,7 +63,7 @@ HRESULT BoundSearch::ExecuteSearch(std::string_view filter, const std::vector<st
   if (!ParseFilter(filter, node)) return E_ADS_INVALID_FILTER;
   ExpandAnr(node);
   std::unique_ptr<RowSource> rows;
-  HRESULT hr = session_->Search(dn_, prefs_.scope, node, NamesToRequest(attributes), prefs_.page_size, rows);
+  HRESULT hr = session_->Search(dn_, prefs_, node, NamesToRequest(attributes), rows);
   if (FAILED(hr)) return hr;
   out = std::make_unique<Cursor>(std::move(rows), attributes);
   return S_OK;

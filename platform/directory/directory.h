@@ -82,6 +82,11 @@ enum class SearchScope : int32_t { kBase = 0, kOneLevel = 1, kSubtree = 2 };
 struct SearchPreferences {
   SearchScope scope = SearchScope::kSubtree;
   int32_t page_size = 0;  // 0: one request without the paged-results control
+  // Paged searches only: the next page is requested (and its entries decoded) on a thread of the
+  // search's own while the rows of the current one are read, with at most one page waiting beyond
+  // them. For searches read to the end without delay between rows (exports); one stopped early has
+  // fetched a page it did not use.
+  bool read_ahead = false;
 };
 
 // A bound directory object. The property cache (GetInfo ... SetInfo) and the direct calls
@@ -140,6 +145,9 @@ class SearchResult {
   // All values of a column of the current row: S_OK, or E_ADS_COLUMN_NOT_SET when the row has no
   // such attribute (or there is no current row). "distinguishedName" is the row's DN.
   [[nodiscard]] virtual HRESULT GetColumn(std::string_view name, std::vector<Value>& values) = 0;
+  // The same values read in place (no copy): nullptr where GetColumn gives E_ADS_COLUMN_NOT_SET.
+  // Valid until the next GetNextRow.
+  [[nodiscard]] virtual const std::vector<Value>* FindColumn(std::string_view name) = 0;
 };
 
 // A search rooted at a bound object.

@@ -1,5 +1,6 @@
 #include "platform/directory/dn.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/base/strings.h"
@@ -147,7 +148,65 @@ std::string FormatDn(const Dn& dn) {
   return out;
 }
 
+namespace {
+
+// Reads a name written without escapes, quotes, ";" or multi-valued RDNs, with values that need no
+// escape: its canonical form differs from it at most in the case of the short types. False when
+// `text` is not such a name. `canonical` (optional) receives the canonical form; `same` tells whether
+// that is `text` itself.
+bool ReadSimpleDn(std::string_view text, std::string* canonical, bool& same) {
+  same = true;
+  if (canonical != nullptr) {
+    canonical->clear();
+    canonical->reserve(text.size());
+  }
+  size_t pos = 0;
+  while (true) {
+    const size_t type_start = pos;
+    while (pos < text.size() && text[pos] != '=') {
+      const char c = text[pos++];
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') return false;
+    }
+    if (pos == text.size() || pos == type_start) return false;
+    const std::string_view type = text.substr(type_start, pos - type_start);
+    const bool upper = std::any_of(type.begin(), type.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&
+                       IsShortType(type);
+    const size_t value_start = ++pos;
+    while (pos < text.size() && text[pos] != ',') {
+      const char c = text[pos++];
+      if (c == '+' || c == '"' || c == '\\' || c == '<' || c == '>' || c == ';' || c == '=' || c == '\0') {
+        return false;
+      }
+    }
+    const std::string_view value = text.substr(value_start, pos - value_start);
+    if (!value.empty() && (value.front() == ' ' || value.front() == '#' || value.back() == ' ')) return false;
+    if (upper) same = false;
+    if (canonical != nullptr) {
+      for (char c : type) canonical->push_back(upper ? base::ToUpperAscii(c) : c);
+      canonical->push_back('=');
+      canonical->append(value);
+    }
+    if (pos == text.size()) return true;
+    if (canonical != nullptr) canonical->push_back(',');
+    ++pos;  // ','
+  }
+}
+
+}  // namespace
+
+bool IsCanonicalDn(std::string_view text) {
+  bool same = false;
+  return ReadSimpleDn(text, nullptr, same) && same;
+}
+
 bool NormalizeDn(std::string_view text, std::string& out) {
+  // Names the server hands back are mostly plain ones, read here in one pass.
+  std::string canonical;
+  bool same = false;
+  if (ReadSimpleDn(text, &canonical, same)) {
+    out = std::move(canonical);
+    return true;
+  }
   Dn dn;
   if (!ParseDn(text, dn)) return false;
   out = FormatDn(dn);

@@ -30,6 +30,12 @@ std::string FormatDn(const Dn& dn);
 // Parse + format; false (and `out` untouched) when `text` does not parse.
 [[nodiscard]] bool NormalizeDn(std::string_view text, std::string& out);
 
+// Whether `text` is a non-empty DN already in the canonical form, found without parsing it: types of
+// letters, digits, "-" and ".", the short ones in upper case, single-valued RDNs joined by ",", and
+// values needing no escape. False also for some canonical names (those with escapes); for such a name
+// ParseDn + FormatDn give the answer.
+bool IsCanonicalDn(std::string_view text);
+
 // A key for comparing names: canonical form folded to lower case (ASCII), as the server compares
 // the naming attributes of this system (all case-ignore).
 std::string DnKey(const Dn& dn);

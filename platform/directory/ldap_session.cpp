@@ -102,6 +102,16 @@ void IgnoreSigpipeOnce() {
   });
 }
 
+// libldap reads each message from the socket with two or three small reads of its own; liblber's
+// read-ahead layer under it (and under TLS, which sits above the socket's own layer) takes whatever
+// the server sent in one read. libldap asks the layers whether data is waiting before it polls.
+void ReadAheadOnSocket(LDAP* ld) {
+  Sockbuf* sb = nullptr;
+  if (ldap_get_option(ld, LDAP_OPT_SOCKBUF, &sb) == LDAP_OPT_SUCCESS && sb != nullptr) {
+    ber_sockbuf_add_io(sb, &ber_sockbuf_io_readahead, LBER_SBIOD_LEVEL_PROVIDER, nullptr);
+  }
+}
+
 }  // namespace
 
 HRESULT LdapSession::Open(const LdapSettings& settings, const std::string& uri, std::shared_ptr<LdapSession>& out) {
@@ -151,6 +161,7 @@ HRESULT LdapSession::Open(const LdapSettings& settings, const std::string& uri, 
   }
   HRESULT hr = session->Finish(rc);
   if (FAILED(hr)) return hr;
+  ReadAheadOnSocket(ld);
   out = std::move(session);
   return S_OK;
 }
@@ -182,25 +193,32 @@ void LdapSession::EnsureSchema() {
   schema_loaded_ = true;
 }
 
-Entry LdapSession::ToEntry(LDAPMessage* msg) {
+Entry LdapSession::ToEntry(LDAPMessage* msg, size_t expected) {
+  // One pass over the entry's encoding: the name, then each attribute with its values (which point
+  // into the message; asking for each attribute's values by name would scan the entry again).
   Entry entry;
-  if (char* dn = ldap_get_dn(ld_, msg)) {
-    std::string text = base::Utf8ToAnsi(dn);
-    if (!NormalizeDn(text, entry.dn)) entry.dn = text;
-    ldap_memfree(dn);
-  }
+  entry.attributes.reserve(expected);
   BerElement* ber = nullptr;
-  for (char* a = ldap_first_attribute(ld_, msg, &ber); a != nullptr; a = ldap_next_attribute(ld_, msg, ber)) {
-    Attribute attr{a, {}};
-    ValueType type = schema_.TypeOf(a);
-    if (berval** vals = ldap_get_values_len(ld_, msg, a)) {
-      for (int i = 0; vals[i]; ++i) attr.values.push_back(DecodeValue(type, vals[i]->bv_val, vals[i]->bv_len));
-      ldap_value_free_len(vals);
-    }
-    entry.attributes.push_back(std::move(attr));
-    ldap_memfree(a);
+  berval name{0, nullptr};
+  if (ldap_get_dn_ber(ld_, msg, &ber, &name) != LDAP_SUCCESS) {
+    if (ber) ber_free(ber, 0);
+    return entry;
   }
-  if (ber) ber_free(ber, 0);
+  std::string text = base::Utf8ToAnsi(std::string_view(name.bv_val, name.bv_len));
+  if (!NormalizeDn(text, entry.dn)) entry.dn = std::move(text);
+  BerVarray vals = nullptr;
+  while (ldap_get_attribute_ber(ld_, msg, ber, &name, &vals) == LDAP_SUCCESS && name.bv_val != nullptr) {
+    Attribute& attr = entry.attributes.emplace_back();
+    attr.name.assign(name.bv_val, name.bv_len);
+    const ValueType type = schema_.TypeOf(attr.name);
+    for (BerVarray v = vals; v != nullptr && v->bv_val != nullptr; ++v) {
+      attr.values.push_back(DecodeValue(type, v->bv_val, v->bv_len));
+    }
+    ber_memfree(vals);
+    vals = nullptr;
+  }
+  ber_memfree(vals);
+  ber_free(ber, 0);
   return entry;
 }
 
@@ -266,13 +284,46 @@ HRESULT LdapSession::Remove(const std::string& dn) {
   return Finish(ldap_delete_ext_s(ld_, target.c_str(), nullptr, nullptr));
 }
 
+namespace {
+
+// Room for the attributes asked for and the ones the layer adds (CompleteEntry), so that the list is
+// not grown attribute by attribute; nothing to go by when all are asked for.
+size_t ExpectedAttributes(const std::vector<std::string>& names) { return names.empty() ? 0 : names.size() + 2; }
+
+// The paged-results control asking for the page after `cookie` (the first page when it is empty).
+int MakePageControl(LDAP* ld, int32_t page_size, std::string& cookie, LDAPControl** out) {
+  berval ck{static_cast<ber_len_t>(cookie.size()), cookie.data()};
+  return ldap_create_page_control(ld, page_size, cookie.empty() ? nullptr : &ck, 0, out);
+}
+
+// The cookie of the next page from a paged search's result (`res` holds the result message); left
+// empty after the last page. Returns the result code the message carries.
+int TakeCookie(LDAP* ld, LDAPMessage* res, std::string& cookie) {
+  cookie.clear();
+  LDAPControl** returned = nullptr;
+  int err = LDAP_SUCCESS;
+  const int parsed = ldap_parse_result(ld, res, &err, nullptr, nullptr, nullptr, &returned, 0);
+  if (parsed != LDAP_SUCCESS) return parsed;
+  if (LDAPControl* pr = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, returned, nullptr)) {
+    ber_int_t count = 0;
+    berval next{0, nullptr};
+    if (ldap_parse_pageresponse_control(ld, pr, &count, &next) == LDAP_SUCCESS && next.bv_val != nullptr) {
+      cookie.assign(next.bv_val, next.bv_len);
+      ber_memfree(next.bv_val);
+    }
+  }
+  ldap_controls_free(returned);
+  return err;
+}
+
+}  // namespace
+
 int LdapSession::RunPage(const std::string& base, int scope, const std::string& filter,
                          const std::vector<std::string>& names, bool paged, int32_t page_size,
                          std::string& cookie, std::vector<Entry>* entries) {
   LDAPControl* page = nullptr;
   if (paged) {
-    berval ck{static_cast<ber_len_t>(cookie.size()), cookie.data()};
-    int rc = ldap_create_page_control(ld_, page_size, cookie.empty() ? nullptr : &ck, 0, &page);
+    int rc = MakePageControl(ld_, page_size, cookie, &page);
     if (rc != LDAP_SUCCESS) return rc;
   }
   LDAPControl* ctrls[] = {page, nullptr};
@@ -285,25 +336,51 @@ int LdapSession::RunPage(const std::string& base, int scope, const std::string& 
   if (res != nullptr) {
     if (entries != nullptr) {
       for (LDAPMessage* e = ldap_first_entry(ld_, res); e != nullptr; e = ldap_next_entry(ld_, e)) {
-        entries->push_back(ToEntry(e));
+        entries->push_back(ToEntry(e, ExpectedAttributes(names)));
       }
     }
-    LDAPControl** returned = nullptr;
-    int err = 0;
-    if (paged && ldap_parse_result(ld_, res, &err, nullptr, nullptr, nullptr, &returned, 0) == LDAP_SUCCESS) {
-      if (LDAPControl* pr = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, returned, nullptr)) {
-        ber_int_t count = 0;
-        berval next{0, nullptr};
-        if (ldap_parse_pageresponse_control(ld_, pr, &count, &next) == LDAP_SUCCESS && next.bv_val != nullptr) {
-          cookie.assign(next.bv_val, next.bv_len);
-          ber_memfree(next.bv_val);
-        }
-      }
-      ldap_controls_free(returned);
-    }
+    if (paged) TakeCookie(ld_, res, cookie);
     ldap_msgfree(res);
   }
   return rc;
+}
+
+HRESULT LdapSession::StreamPage(const std::string& base, int scope, const std::string& filter,
+                                const std::vector<std::string>& names, int32_t page_size, std::string& cookie,
+                                const std::function<void(Entry&&)>& take) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  EnsureSchema();
+  LDAPControl* page = nullptr;
+  int rc = MakePageControl(ld_, page_size, cookie, &page);
+  cookie.clear();
+  if (rc != LDAP_SUCCESS) return Finish(rc);
+  LDAPControl* ctrls[] = {page, nullptr};
+  CStrings attrs(names);
+  int msgid = 0;
+  rc = ldap_search_ext(ld_, base.c_str(), scope, filter.c_str(), attrs.get(), 0, ctrls, nullptr, nullptr,
+                       LDAP_NO_LIMIT, &msgid);
+  ldap_control_free(page);
+  // Each message as it comes: the server writes the next entries while this one is converted.
+  while (rc == LDAP_SUCCESS) {
+    timeval tv{static_cast<time_t>(settings_.timeout_seconds), 0};
+    LDAPMessage* msg = nullptr;
+    const int type = ldap_result(ld_, msgid, LDAP_MSG_ONE, settings_.timeout_seconds > 0 ? &tv : nullptr, &msg);
+    if (type == LDAP_RES_SEARCH_ENTRY) {
+      take(ToEntry(msg, ExpectedAttributes(names)));
+    } else if (type == LDAP_RES_SEARCH_RESULT) {
+      rc = TakeCookie(ld_, msg, cookie);
+      ldap_msgfree(msg);
+      break;
+    } else if (type == 0) {
+      ldap_abandon_ext(ld_, msgid, nullptr, nullptr);
+      rc = LDAP_TIMEOUT;
+    } else if (type < 0) {
+      ldap_get_option(ld_, LDAP_OPT_RESULT_CODE, &rc);
+      if (rc == LDAP_SUCCESS) rc = LDAP_OTHER;
+    }
+    ldap_msgfree(msg);  // an entry, or a reference (left out, as the whole-page reads do)
+  }
+  return Finish(rc);
 }
 
 HRESULT LdapSession::SearchPage(const std::string& base, int scope, const std::string& filter,

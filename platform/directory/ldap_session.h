@@ -4,6 +4,7 @@
 #include <ldap.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,7 +25,7 @@ class LdapSchema {
   ValueType TypeOf(std::string_view attribute) const;
 
  private:
-  std::map<std::string, ValueType> types_;  // lower-case name -> type
+  std::map<std::string, ValueType, std::less<>> types_;  // lower-case name -> type
 };
 
 // Encoding of values for the server and decoding by the schema.
@@ -44,15 +45,20 @@ class LdapSession : public Session, public std::enable_shared_from_this<LdapSess
   [[nodiscard]] HRESULT Modify(const std::string& dn, const std::vector<AttributeChange>& changes) override;
   [[nodiscard]] HRESULT Add(const std::string& dn, const std::vector<Attribute>& attributes) override;
   [[nodiscard]] HRESULT Remove(const std::string& dn) override;
-  [[nodiscard]] HRESULT Search(const std::string& base, SearchScope scope, const FilterNode& filter,
-                 const std::vector<std::string>& names, int32_t page_size,
-                 std::unique_ptr<RowSource>& out) override;
+  [[nodiscard]] HRESULT Search(const std::string& base, const SearchPreferences& prefs, const FilterNode& filter,
+                               const std::vector<std::string>& names, std::unique_ptr<RowSource>& out) override;
 
   // For the row source of a search: one page request under the session lock. `cookie` in and out
   // (empty at the start and when the last page came). `page_size` 0: no paging control.
   [[nodiscard]] HRESULT SearchPage(const std::string& base, int scope, const std::string& filter,
                      const std::vector<std::string>& names, int32_t page_size, std::string& cookie,
                      std::vector<Entry>& entries);
+  // The same request for the rows of a search read ahead: each entry goes to `take` as it arrives
+  // (on this thread, the session lock held: `take` must not use the session), so that converting it
+  // overlaps the server's writing of the next ones.
+  [[nodiscard]] HRESULT StreamPage(const std::string& base, int scope, const std::string& filter,
+                                   const std::vector<std::string>& names, int32_t page_size, std::string& cookie,
+                                   const std::function<void(Entry&&)>& take);
   // Tells the server that an unfinished paged search is dropped (RFC 2696: size 0 with the cookie).
   // Leaves the extended error alone.
   void AbandonPaged(const std::string& base, int scope, const std::string& filter, std::string cookie);
@@ -66,8 +72,8 @@ class LdapSession : public Session, public std::enable_shared_from_this<LdapSess
   // (lock held). `entries` may be null when the rows are not wanted.
   int RunPage(const std::string& base, int scope, const std::string& filter, const std::vector<std::string>& names,
               bool paged, int32_t page_size, std::string& cookie, std::vector<Entry>* entries);
-  // Converts one result entry (lock held).
-  Entry ToEntry(LDAPMessage* msg);
+  // Converts one result entry (lock held), with room for `expected` attributes.
+  Entry ToEntry(LDAPMessage* msg, size_t expected = 0);
   void EnsureSchema();
 
   std::mutex mutex_;

@@ -101,7 +101,14 @@ void LdapSchema::Load(LDAP* ld) {
 }
 
 ValueType LdapSchema::TypeOf(std::string_view attribute) const {
-  auto it = types_.find(base::ToLower(attribute));
+  // Looked up for every attribute of every entry read: names of usual length are folded on the stack.
+  char folded[64];
+  if (attribute.size() > sizeof(folded)) {
+    auto it = types_.find(base::ToLower(attribute));
+    return it == types_.end() ? ValueType::kString : it->second;
+  }
+  for (size_t i = 0; i < attribute.size(); ++i) folded[i] = base::ToLowerAscii(attribute[i]);
+  auto it = types_.find(std::string_view(folded, attribute.size()));
   return it == types_.end() ? ValueType::kString : it->second;
 }
 
@@ -121,22 +128,23 @@ std::string EncodeValue(const Value& v) {
 }
 
 Value DecodeValue(ValueType type, const char* data, size_t size) {
-  std::string raw(data, size);
+  const std::string_view raw(data, size);
   switch (type) {
     case ValueType::kOctets:
-      return Value::Octets(std::move(raw));
+      return Value::Octets(std::string(raw));
     case ValueType::kInteger:
-      return Value::Integer(std::strtoll(raw.c_str(), nullptr, 10));
+      return Value::Integer(std::strtoll(std::string(raw).c_str(), nullptr, 10));
     case ValueType::kBoolean:
       return Value::Boolean(base::EqualsNoCase(raw, "TRUE"));
     case ValueType::kTime:
-      return Value{ValueType::kTime, std::move(raw), 0};
+      return Value{ValueType::kTime, std::string(raw), 0};
     case ValueType::kString:
       break;
   }
-  Value value = Value::String(base::Utf8ToAnsi(raw));
   const bool ascii = std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  value.inexact = !ascii && base::AnsiToUtf8(value.text) != raw;
+  if (ascii) return Value::String(std::string(raw));  // the same in both code pages
+  Value value = Value::String(base::Utf8ToAnsi(raw));
+  value.inexact = base::AnsiToUtf8(value.text) != raw;
   return value;
 }
 

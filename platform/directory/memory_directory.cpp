@@ -109,8 +109,8 @@ class MemoryStore : public Session {
     return Done(0);
   }
 
-  HRESULT Search(const std::string& base, SearchScope scope, const FilterNode& filter,
-                 const std::vector<std::string>& names, int32_t, std::unique_ptr<RowSource>& out) override;
+  HRESULT Search(const std::string& base, const SearchPreferences& prefs, const FilterNode& filter,
+                 const std::vector<std::string>& names, std::unique_ptr<RowSource>& out) override;
 
   int AddLocked(const std::string& dn_text, const std::vector<Attribute>& attributes) {
     Dn dn;
@@ -313,9 +313,10 @@ class VectorRows : public RowSource {
 
 }  // namespace
 
-HRESULT MemoryStore::Search(const std::string& base, SearchScope scope, const FilterNode& filter,
-                            const std::vector<std::string>& names, int32_t, std::unique_ptr<RowSource>& out) {
+HRESULT MemoryStore::Search(const std::string& base, const SearchPreferences& prefs, const FilterNode& filter,
+                            const std::vector<std::string>& names, std::unique_ptr<RowSource>& out) {
   std::lock_guard<std::mutex> lock(mutex_);
+  const SearchScope scope = prefs.scope;
   Dn base_dn;
   if (!ParseDn(base, base_dn)) return Done(ldap_rc::kInvalidDnSyntax);
   if (!base_dn.empty() && Lookup(base) == nullptr) return Done(ldap_rc::kNoSuchObject);

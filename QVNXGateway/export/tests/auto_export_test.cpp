@@ -42,11 +42,10 @@ class BreakingSession : public dir::Session {
     return inner_->Add(dn, attributes);
   }
   HRESULT Remove(const std::string& dn) override { return inner_->Remove(dn); }
-  HRESULT Search(const std::string& base, dir::SearchScope scope, const dir::FilterNode& filter,
-                 const std::vector<std::string>& names, int32_t page_size,
-                 std::unique_ptr<dir::RowSource>& out) override {
+  HRESULT Search(const std::string& base, const dir::SearchPreferences& prefs, const dir::FilterNode& filter,
+                 const std::vector<std::string>& names, std::unique_ptr<dir::RowSource>& out) override {
     std::unique_ptr<dir::RowSource> rows;
-    HRESULT hr = inner_->Search(base, scope, filter, names, page_size, rows);
+    HRESULT hr = inner_->Search(base, prefs, filter, names, rows);
     if (SUCCEEDED(hr)) out = std::make_unique<BreakingRows>(std::move(rows), rows_);
     return hr;
   }

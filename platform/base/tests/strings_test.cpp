@@ -55,6 +55,9 @@ TEST(Strings, FormatAndHex) {
   EXPECT_EQ(Format("%s=%d", "a", 5), "a=5");
   EXPECT_EQ(Format("%s", std::string(5000, 'x').c_str()).size(), 5000u);
   EXPECT_EQ(HexLower(0xFFFFFF), "ffffff");
+  EXPECT_EQ(HexLower(0), "0");
+  EXPECT_EQ(HexLower(0x3779b1), "3779b1");
+  EXPECT_EQ(HexLower(0xFFFFFFFF), "ffffffff");
 }
 
 TEST(Strings, HexBytesRoundTripAndRefuseBadDigits) {

@@ -292,16 +292,18 @@ TEST_P(DirectoryContract, PagedSearchReadsEveryRowOnce) {
   EXPECT_EQ(dns.size(), 25u);
   EXPECT_EQ(std::set<std::string>(dns.begin(), dns.end()).size(), 25u);
 
-  // A search dropped after a few rows does not disturb the next one.
-  std::unique_ptr<DirectorySearch> search;
-  ASSERT_EQ(OpenSearch("LDAP://CN=Bulk," + kUsers, search), S_OK);
-  search->SetSearchPreferences({SearchScope::kOneLevel, 4});
-  {
-    std::unique_ptr<SearchResult> rows;
-    ASSERT_EQ(search->ExecuteSearch("objectClass=contact", {"cn"}, rows), S_OK);
-    for (int i = 0; i < 5; ++i) ASSERT_EQ(rows->GetNextRow(), S_OK);
+  // A search dropped after a few rows (read ahead or not) does not disturb the next one.
+  for (bool read_ahead : {false, true}) {
+    std::unique_ptr<DirectorySearch> search;
+    ASSERT_EQ(OpenSearch("LDAP://CN=Bulk," + kUsers, search), S_OK);
+    search->SetSearchPreferences({SearchScope::kOneLevel, 4, read_ahead});
+    {
+      std::unique_ptr<SearchResult> rows;
+      ASSERT_EQ(search->ExecuteSearch("objectClass=contact", {"cn"}, rows), S_OK);
+      for (int i = 0; i < 5; ++i) ASSERT_EQ(rows->GetNextRow(), S_OK);
+    }
+    EXPECT_EQ(Search("CN=Bulk," + kUsers, "(objectClass=contact)", SearchScope::kOneLevel, 4).size(), 25u);
   }
-  EXPECT_EQ(Search("CN=Bulk," + kUsers, "(objectClass=contact)", SearchScope::kOneLevel, 4).size(), 25u);
 }
 
 TEST_P(DirectoryContract, AnrMatchesNamingAttributes) {
@@ -350,6 +352,10 @@ TEST_P(DirectoryContract, ScopesColumnsAndComputedAttributes) {
   EXPECT_EQ(values.front().text.size(), 16u);
   ASSERT_EQ(rows->GetColumn("canonicalName", values), S_OK);
   EXPECT_EQ(values.front().text, "quorvane.test/Users/Pager One");
+  const std::vector<Value>* in_place = rows->FindColumn("CANONICALNAME");
+  ASSERT_NE(in_place, nullptr);
+  EXPECT_EQ(*in_place, values) << "read in place, the name's case ignored";
+  EXPECT_EQ(rows->FindColumn("homePhone"), nullptr);
   EXPECT_EQ(rows->GetColumn("homePhone", values), E_ADS_COLUMN_NOT_SET);
   EXPECT_EQ(rows->GetColumn("targetAddress", values), E_ADS_COLUMN_NOT_SET) << "not asked for";
 

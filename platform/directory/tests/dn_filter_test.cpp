@@ -64,6 +64,49 @@ TEST(Dn, ParsesLenientlyAndFormatsCanonically) {
   }
 }
 
+// Plain names (the server's usual answers) are normalised in one pass; whatever way a name takes, the
+// result is the parser's and formatter's, and a name called canonical is its own normal form.
+TEST(Dn, PlainNamesNormaliseAsTheParserWritesThem) {
+  const std::string cases[] = {
+      "CN=Device 00001,CN=Field,DC=quorvane,DC=test",
+      "cn=Device 00001,cn=Field,dc=quorvane,dc=test",
+      "Cn=x,oU=y,Dc=z",
+      "displayName=x,DC=y",
+      "CN=caf\xe9 (old),DC=x",
+      "CN=in#side,DC=x",
+      "CN=,DC=x",
+      "1.2.3.4=x",
+      "CN=#lead,DC=x",
+      "CN=a ,DC=x",
+      "CN= a,DC=x",
+      "CN=a=b,DC=x",
+      "CN=a<b>,DC=x",
+      "CN=a\\,b,DC=x",
+      "CN=a;DC=x",
+      "CN=a+SN=b,DC=x",
+      "CN=\"q\",DC=x",
+      std::string("CN=nul\0x,DC=x", 13),
+  };
+  for (const std::string& in : cases) {
+    Dn parsed;
+    ASSERT_TRUE(ParseDn(in, parsed)) << in;
+    std::string out;
+    ASSERT_TRUE(NormalizeDn(in, out)) << in;
+    EXPECT_EQ(out, FormatDn(parsed)) << in;
+    if (IsCanonicalDn(in)) EXPECT_EQ(out, in);
+  }
+  EXPECT_TRUE(IsCanonicalDn("CN=Device 00001,CN=Field,DC=quorvane,DC=test"));
+  EXPECT_TRUE(IsCanonicalDn("displayName=x,DC=y"));
+  for (const char* not_canonical : {"cn=x,DC=y", "CN=x,dc=y", "CN=a ,DC=x", "CN=a=b", "CN=x;DC=y", "", "CN=a,"}) {
+    EXPECT_FALSE(IsCanonicalDn(not_canonical)) << not_canonical;
+  }
+  for (const char* bad : {"CN=a,", "CN=a,,DC=x", "C N=a", "=a"}) {
+    std::string out = "kept";
+    EXPECT_FALSE(NormalizeDn(bad, out)) << bad;
+    EXPECT_EQ(out, "kept");
+  }
+}
+
 TEST(Dn, PathsAndCanonicalNames) {
   struct Case {
     std::string path;

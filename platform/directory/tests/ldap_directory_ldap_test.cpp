@@ -106,41 +106,104 @@ TEST_F(LdapDirectoryTest, LostServerIsReportedThenReconnected) {
 
 namespace qvnx::directory::testing {
 
-// The reader's requests are limited to 10 entries: a search reads all 25 only when it really pages.
-TEST_F(LdapDirectoryTest, PagingGoesPastTheServersSizeLimit) {
-  std::unique_ptr<DirectoryObject> users;
-  ASSERT_EQ(OpenObject("LDAP://" + kUsers, users), S_OK);
-  ASSERT_EQ(users->CreateDSObject("CN=Bulk", {{"objectClass", {Value::String("container")}}}, nullptr), S_OK);
-  std::unique_ptr<DirectoryObject> bulk;
-  ASSERT_EQ(OpenObject("LDAP://CN=Bulk," + kUsers, bulk), S_OK);
-  for (int i = 0; i < 25; ++i) {
-    ASSERT_EQ(bulk->CreateDSObject("CN=D" + std::to_string(i), {{"objectClass", {Value::String("contact")}}}, nullptr),
-              S_OK);
+class LdapPagingTest : public LdapDirectoryTest {
+ protected:
+  // CN=Bulk below the users with 25 contacts CN=D0 ... CN=D24, made in that order.
+  void SetUp() override {
+    LdapDirectoryTest::SetUp();
+    std::unique_ptr<DirectoryObject> users;
+    ASSERT_EQ(OpenObject("LDAP://" + kUsers, users), S_OK);
+    ASSERT_EQ(users->CreateDSObject("CN=Bulk", {{"objectClass", {Value::String("container")}}}, nullptr), S_OK);
+    std::unique_ptr<DirectoryObject> bulk;
+    ASSERT_EQ(OpenObject("LDAP://" + kBulk, bulk), S_OK);
+    for (int i = 0; i < kContacts; ++i) {
+      ASSERT_EQ(
+          bulk->CreateDSObject("CN=D" + std::to_string(i), {{"objectClass", {Value::String("contact")}}}, nullptr),
+          S_OK);
+    }
   }
+
+  // The contacts' names in the order the search gives them, and the result after the last row.
+  static std::vector<std::string> ReadAll(SearchResult& rows, HRESULT& end) {
+    std::vector<std::string> names;
+    std::vector<Value> cn;
+    while ((end = rows.GetNextRow()) == S_OK) {
+      names.push_back(rows.GetColumn("cn", cn) == S_OK ? cn.front().text : "?");
+    }
+    return names;
+  }
+
+  std::unique_ptr<SearchResult> Search(const SearchPreferences& prefs) const {
+    std::unique_ptr<DirectorySearch> search;
+    std::unique_ptr<SearchResult> rows;
+    if (OpenSearch("LDAP://" + kBulk, search) != S_OK) return rows;
+    search->SetSearchPreferences(prefs);
+    EXPECT_EQ(search->ExecuteSearch("(objectClass=contact)", {"cn"}, rows), S_OK);
+    return rows;
+  }
+
+  static constexpr int kContacts = 25;
+  const std::string kBulk = "CN=Bulk," + kUsers;
+};
+
+// The reader's requests are limited to 10 entries: a search reads all 25 only when it really pages, and
+// reading ahead changes neither the rows nor their order.
+TEST_F(LdapPagingTest, PagingGoesPastTheServersSizeLimit) {
+  std::vector<std::string> all;
+  for (int i = 0; i < kContacts; ++i) all.push_back("D" + std::to_string(i));
   UseSettings(slapd().SimpleSettings(qvnx::testing::kTestReaderDn, qvnx::testing::kTestReaderPassword));
   struct Case {
     int32_t page_size;
-    int rows;
+    bool read_ahead;
+    size_t rows;
     HRESULT end;
   };
   const Case cases[] = {
-      {10, 25, S_ADS_NOMORE_ROWS},
-      {7, 25, S_ADS_NOMORE_ROWS},
-      {0, 10, MakeHResult(0x80072023)},  // the rows that came, then the size limit
+      {10, false, 25, S_ADS_NOMORE_ROWS},
+      {7, false, 25, S_ADS_NOMORE_ROWS},
+      {10, true, 25, S_ADS_NOMORE_ROWS},
+      {7, true, 25, S_ADS_NOMORE_ROWS},
+      {1, true, 25, S_ADS_NOMORE_ROWS},
+      {0, false, 10, MakeHResult(0x80072023)},  // the rows that came, then the size limit
+      {0, true, 10, MakeHResult(0x80072023)},   // nothing to read ahead without pages
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.page_size);
-    std::unique_ptr<DirectorySearch> search;
-    ASSERT_EQ(OpenSearch("LDAP://CN=Bulk," + kUsers, search), S_OK);
-    search->SetSearchPreferences({SearchScope::kOneLevel, c.page_size});
-    std::unique_ptr<SearchResult> rows;
-    ASSERT_EQ(search->ExecuteSearch("(objectClass=contact)", {"cn"}, rows), S_OK);
-    int n = 0;
-    HRESULT hr;
-    while ((hr = rows->GetNextRow()) == S_OK) ++n;
-    EXPECT_EQ(n, c.rows);
-    EXPECT_EQ(hr, c.end);
+    SCOPED_TRACE(::testing::Message() << c.page_size << (c.read_ahead ? " read ahead" : ""));
+    std::unique_ptr<SearchResult> rows = Search({SearchScope::kOneLevel, c.page_size, c.read_ahead});
+    ASSERT_NE(rows, nullptr);
+    HRESULT end = S_OK;
+    const std::vector<std::string> names = ReadAll(*rows, end);
+    EXPECT_EQ(names, std::vector<std::string>(all.begin(), all.begin() + c.rows));
+    EXPECT_EQ(end, c.end);
+    EXPECT_EQ(rows->GetNextRow(), S_ADS_NOMORE_ROWS) << "the end is given once";
   }
+}
+
+// A search read ahead and dropped after one row leaves the connection to the next request; one whose
+// server goes away gives the rows that came, then the server's failure with its extended error.
+TEST_F(LdapPagingTest, ReadAheadSearchDroppedOrBrokenOff) {
+  const SearchPreferences prefs{SearchScope::kOneLevel, 7, true};
+  std::unique_ptr<SearchResult> rows = Search(prefs);
+  ASSERT_NE(rows, nullptr);
+  ASSERT_EQ(rows->GetNextRow(), S_OK);
+  rows.reset();
+  rows = Search(prefs);
+  ASSERT_NE(rows, nullptr);
+  HRESULT end = S_OK;
+  EXPECT_EQ(ReadAll(*rows, end).size(), static_cast<size_t>(kContacts));
+  EXPECT_EQ(end, S_ADS_NOMORE_ROWS);
+
+  rows = Search(prefs);
+  ASSERT_NE(rows, nullptr);
+  ASSERT_EQ(rows->GetNextRow(), S_OK);
+  slapd().Stop();
+  const size_t more = ReadAll(*rows, end).size();
+  EXPECT_LT(more, static_cast<size_t>(kContacts - 1)) << "at most a page beyond the one read came before";
+  EXPECT_TRUE(FAILED(end)) << std::hex << end;  // down, or unavailable while it shuts down
+  uint32_t code = 0;
+  std::string text, provider;
+  EXPECT_TRUE(GetLastExtendedError(code, text, provider));
+  EXPECT_EQ(rows->GetNextRow(), S_ADS_NOMORE_ROWS);
 }
 
 }  // namespace qvnx::directory::testing
