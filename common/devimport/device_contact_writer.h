@@ -15,11 +15,11 @@
 // for the answers to the rows before it, up to a window of outstanding rows, so that the server is
 // never idle while an answer travels. What a row reports and returns is still that of the row written
 // alone after the ones before it: each row is finished in list order (its answer taken, its failures
-// reported, a failed add of an existing contact followed by the reads and modify of the rule above),
-// the thread's extended error is set as that row's own calls left it, and a row that may touch what a
-// queued one does (the same name, alias, address or legacy DN, compared as the server may compare
-// them) or that deletes waits for the queued rows first. The other calls finish the queued rows before
-// they do anything.
+// reported, a failed add of an existing contact followed by the read and modify that
+// CreateOrUpdateDeviceContact describes), the thread's extended error is set as that row's own calls
+// left it, and a row that may touch what a queued one does (the same name, alias, address or legacy
+// DN, compared as the server may compare them), a deletion and a refused record wait for the queued
+// rows first. The other calls finish the queued rows before they do anything.
 //
 // One writer per import, used on one thread.
 
