@@ -155,14 +155,6 @@ bool SameTexts(const std::vector<dir::Value>* stored, const std::vector<dir::Val
   return true;
 }
 
-// What an import writes on a contact.
-struct ContactTexts {
-  std::string targetAddress;
-  std::string recordText;
-  std::string reminderSettings;
-  std::string legacyExchangeDn;
-};
-
 // The changes that make the stored contact say what the row says, in one modify request; values that
 // already do are left out.
 std::vector<dir::AttributeChange> ChangesFor(const std::vector<dir::Attribute>& stored, const ContactTexts& t,
@@ -191,6 +183,31 @@ std::vector<dir::AttributeChange> ChangesFor(const std::vector<dir::Attribute>& 
 
 dir::Attribute Text(const char* name, const std::string& value) { return {name, {dir::Value::String(value)}}; }
 
+// The DeviceRecord among a contact's extensionData values; false when there is none that decodes.
+bool StoredRecord(const std::vector<dir::Value>* values, device::DeviceRecord& out) {
+  if (values == nullptr) return false;
+  for (const dir::Value& v : *values) {
+    std::string text;
+    if (ReadDeviceRecordOctets(v.text, text)) return device::DecodeDeviceRecord(text, out) == 1;
+  }
+  return false;
+}
+
+// The attributes of a new contact: everything the row gives, in one add request.
+std::vector<dir::Attribute> NewContactAttributes(const std::string& displayName, const std::string& alias,
+                                                 const ContactTexts& t) {
+  std::vector<dir::Attribute> attributes = {{"objectClass", {dir::Value::String("contact")}}};
+  if (!displayName.empty()) attributes.push_back(Text("displayName", displayName));
+  if (!alias.empty()) attributes.push_back(Text("mailNickname", alias));
+  attributes.push_back(Text("targetAddress", t.targetAddress));
+  attributes.push_back(Text("proxyAddresses", t.targetAddress));
+  attributes.push_back(Text("extensionName", kDeviceContactMark));
+  attributes.push_back(Text("extensionAttribute1", t.reminderSettings));
+  if (!t.legacyExchangeDn.empty()) attributes.push_back(Text("legacyExchangeDN", t.legacyExchangeDn));
+  attributes.push_back({"extensionData", RecordValues(nullptr, t.recordText)});
+  return attributes;
+}
+
 bool OfAddressType(const std::string& value, const std::string& addressType) {
   size_t colon = value.find(':');
   return colon != std::string::npos && colon >= 1 && value.size() > addressType.size() &&
@@ -209,38 +226,37 @@ void DeviceContactWriter::Report(uint32_t code, const std::string& text, const s
 }
 
 void DeviceContactWriter::RefuseLine(int lineNumber, const std::string& why) {
+  Flush();
   Report(static_cast<uint32_t>(E_INVALIDARG),
          kEncountered + "read line " + std::to_string(lineNumber) + " of the import file.  " + why +
              "; no device was created or changed from it.",
          "");
 }
 
-namespace {
+bool DeviceContactWriter::ImportRow(const DeviceImportRow& row) {
+  bool ok = false;
+  QueueRow(row, {}, [&ok](bool done) { ok = done; });
+  Flush();
+  return ok;
+}
 
-// The DeviceRecord among a contact's extensionData values; false when there is none that decodes.
-bool StoredRecord(const std::vector<dir::Value>* values, device::DeviceRecord& out) {
-  if (values == nullptr) return false;
-  for (const dir::Value& v : *values) {
-    std::string text;
-    if (ReadDeviceRecordOctets(v.text, text)) return device::DecodeDeviceRecord(text, out) == 1;
-  }
+bool DeviceContactWriter::RefuseRecordWithSlash(const DeviceImportRow& row) {
+  // A "/" inside a record field would shift every later field of the stored record.
+  Report(static_cast<uint32_t>(E_INVALIDARG),
+         kEncountered + "create the device object " + row.DisplayName + ".  Object creation failed.",
+         advice::kDeviceCannotBeCreated);
   return false;
 }
 
-}  // namespace
-
-bool DeviceContactWriter::ImportRow(const DeviceImportRow& row) {
-  if (row.Delete) return DeleteDeviceContact(row.Container, row.DisplayName);
-  if (device::RecordFieldHoldingSlash(row.Record) != 0) {
-    // A "/" inside a record field would shift every later field of the stored record.
-    Report(static_cast<uint32_t>(E_INVALIDARG),
-           kEncountered + "create the device object " + row.DisplayName + ".  Object creation failed.",
-           advice::kDeviceCannotBeCreated);
-    return false;
-  }
-  return WriteContact(row.Container, row.DisplayName, row.Alias, BuildTargetAddress(addressType_, row.Record),
-                      device::BuildDeviceRecord(row.Record), row.LegacyExchangeDn, row.ReminderSettings,
-                      row.KeepCarriedFields ? &row.Record : nullptr);
+DeviceContactWriter::ContactWrite DeviceContactWriter::ContactWriteOf(const DeviceImportRow& row) const {
+  ContactWrite w{row.Container,
+                 row.DisplayName,
+                 row.Alias,
+                 {BuildTargetAddress(addressType_, row.Record), device::BuildDeviceRecord(row.Record),
+                  row.ReminderSettings, row.LegacyExchangeDn},
+                 std::nullopt};
+  if (row.KeepCarriedFields) w.keepCarriedOf = row.Record;
+  return w;
 }
 
 bool DeviceContactWriter::CreateOrUpdateDeviceContact(const std::string& container, const std::string& displayName,
@@ -248,8 +264,12 @@ bool DeviceContactWriter::CreateOrUpdateDeviceContact(const std::string& contain
                                                       const std::string& recordText,
                                                       const std::string& legacyExchangeDn,
                                                       const std::string& reminderSettings) {
-  return WriteContact(container, displayName, alias, targetAddress, recordText, legacyExchangeDn, reminderSettings,
-                      nullptr);
+  Flush();
+  const ContactWrite w{
+      container, displayName, alias, {targetAddress, recordText, reminderSettings, legacyExchangeDn}, std::nullopt};
+  RowKeys keys;
+  StartedRow started = StartContact(w, keys);
+  return started.then(started.request->Wait());
 }
 
 dir::DirectoryObject* DeviceContactWriter::Container(const std::string& container, HRESULT& hr) {
@@ -262,6 +282,7 @@ dir::DirectoryObject* DeviceContactWriter::Container(const std::string& containe
 }
 
 void DeviceContactWriter::ReadExistingContacts() {
+  Flush();
   existing_.clear();
   std::string base;
   csv::DeviceSearch search;
@@ -295,74 +316,87 @@ bool DeviceContactWriter::TakeExisting(const std::string& dn, std::unique_ptr<di
   return true;
 }
 
-bool DeviceContactWriter::WriteContact(const std::string& container, const std::string& displayName,
-                                       const std::string& alias, const std::string& targetAddress,
-                                       const std::string& recordText, const std::string& legacyExchangeDn,
-                                       const std::string& reminderSettings,
-                                       const device::DeviceRecord* keepCarriedOf) {
-  const std::string create = kEncountered + "create the device object " + displayName + ".  ";
-  const std::string modify = kEncountered + "modify the device object " + displayName + ".  ";
-  const std::string containerPath = std::string(kLdapPrefix) + container;
-
-  HRESULT hr = S_OK;
-  dir::DirectoryObject* parent = Container(container, hr);
-  if (parent == nullptr) {
-    Report(hr, create + "A failure occurred when obtaining an interface for the directory object " + containerPath + ".",
-           advice::kDeviceCannotBeCreated);
-    return false;
-  }
-
-  ContactTexts texts{targetAddress, recordText, reminderSettings, legacyExchangeDn};
-  const std::string rdn = DeviceRelativeName(displayName);
-  std::unique_ptr<dir::DirectoryObject> existing;
-  std::vector<dir::Attribute> stored;
-  if (!TakeExisting(rdn + "," + container, existing, stored)) {
-    // A new contact gets everything in its add request; an existing one everything that differs in one
-    // modify request.
-    std::vector<dir::Attribute> attributes = {{"objectClass", {dir::Value::String("contact")}}};
-    if (!displayName.empty()) attributes.push_back(Text("displayName", displayName));
-    if (!alias.empty()) attributes.push_back(Text("mailNickname", alias));
-    attributes.push_back(Text("targetAddress", targetAddress));
-    attributes.push_back(Text("proxyAddresses", targetAddress));
-    attributes.push_back(Text("extensionName", kDeviceContactMark));
-    attributes.push_back(Text("extensionAttribute1", reminderSettings));
-    if (!legacyExchangeDn.empty()) attributes.push_back(Text("legacyExchangeDN", legacyExchangeDn));
-    attributes.push_back({"extensionData", RecordValues(nullptr, recordText)});
-
-    hr = parent->CreateDSObject(rdn, attributes, nullptr);
-    if (SUCCEEDED(hr)) return true;
-    if (HRESULT_CODE(hr) != dir::ERROR_OBJECT_ALREADY_EXISTS) {
-      Report(hr, create + "Object creation failed.", advice::kDeviceCannotBeCreated);
-      return false;
-    }
-    // A contact that the search did not give under this name is changed now: the states it read may
-    // no longer hold.
-    existing_.clear();
-    hr = dir::OpenObject(std::string(kLdapPrefix) + rdn + "," + container, existing);
-    if (SUCCEEDED(hr)) hr = CheckDeviceContact(*existing, stored);
-    if (FAILED(hr)) {
-      Report(hr, modify + "A failure occurred when opening the object.", advice::kDeviceCannotBeCreated);
-      return false;
-    }
-  }
+ContactTexts DeviceContactWriter::TextsOn(const ContactWrite& w, const std::vector<dir::Attribute>& stored) const {
+  ContactTexts texts = w.texts;
   device::DeviceRecord merged;
-  if (keepCarriedOf != nullptr && StoredRecord(ValuesOf(stored, "extensionData"), merged)) {
+  if (w.keepCarriedOf && StoredRecord(ValuesOf(stored, "extensionData"), merged)) {
     // The existing device keeps the fields that no column carries.
-    device::DeviceRecord record = *keepCarriedOf;
+    device::DeviceRecord record = *w.keepCarriedOf;
     CopyCarriedFields(merged, record);
     texts.recordText = device::BuildDeviceRecord(record);
     texts.targetAddress = BuildTargetAddress(addressType_, record);
   }
-  const std::vector<dir::AttributeChange> changes = ChangesFor(stored, texts, addressType_);
-  if (!changes.empty()) hr = existing->SetObjectAttributes(changes);
+  return texts;
+}
+
+DeviceContactWriter::StartedRow DeviceContactWriter::StartContact(const ContactWrite& w, RowKeys& keys) {
+  AwaitRowsNamed(keys, w);
+  HRESULT hr = S_OK;
+  dir::DirectoryObject* parent = Container(w.container, hr);
+  if (parent == nullptr) {
+    return {dir::FinishedRequest(hr), [this, w](HRESULT failed) {
+              Report(failed,
+                     CreateText(w) + "A failure occurred when obtaining an interface for the directory object " +
+                         std::string(kLdapPrefix) + w.container + ".",
+                     advice::kDeviceCannotBeCreated);
+              return false;
+            }};
+  }
+  // A new contact gets everything in its add request; an existing one everything that differs in one
+  // modify request.
+  const std::string rdn = DeviceRelativeName(w.displayName);
+  std::unique_ptr<dir::DirectoryObject> existing;
+  std::vector<dir::Attribute> stored;
+  if (TakeExisting(rdn + "," + w.container, existing, stored)) {
+    const ContactTexts texts = TextsOn(w, stored);
+    AwaitRowsWriting(keys, w, texts);
+    return {existing->StartSetObjectAttributes(ChangesFor(stored, texts, addressType_)),
+            [this, w](HRESULT modified) { return Modified(w, modified); }};
+  }
+  AwaitRowsWriting(keys, w, w.texts);
+  return {parent->StartCreateDSObject(rdn, NewContactAttributes(w.displayName, w.alias, w.texts)),
+          [this, w](HRESULT added) { return Added(w, added); }};
+}
+
+bool DeviceContactWriter::Added(const ContactWrite& w, HRESULT hr) {
+  if (SUCCEEDED(hr)) return true;
+  if (HRESULT_CODE(hr) != dir::ERROR_OBJECT_ALREADY_EXISTS) {
+    Report(hr, CreateText(w) + "Object creation failed.", advice::kDeviceCannotBeCreated);
+    return false;
+  }
+  // A contact that the search did not give under this name is changed now: the states it read may
+  // no longer hold.
+  existing_.clear();
+  std::unique_ptr<dir::DirectoryObject> existing;
+  std::vector<dir::Attribute> stored;
+  hr = dir::OpenObject(std::string(kLdapPrefix) + DeviceRelativeName(w.displayName) + "," + w.container, existing);
+  if (SUCCEEDED(hr)) hr = CheckDeviceContact(*existing, stored);
   if (FAILED(hr)) {
-    Report(hr, modify + "A failure occurred when setting attributes for the object.", advice::kDeviceCannotBeCreated);
+    Report(hr, ModifyText(w) + "A failure occurred when opening the object.", advice::kDeviceCannotBeCreated);
+    return false;
+  }
+  return Modified(w, existing->SetObjectAttributes(ChangesFor(stored, TextsOn(w, stored), addressType_)));
+}
+
+bool DeviceContactWriter::Modified(const ContactWrite& w, HRESULT hr) {
+  if (FAILED(hr)) {
+    Report(hr, ModifyText(w) + "A failure occurred when setting attributes for the object.",
+           advice::kDeviceCannotBeCreated);
     return false;
   }
   return true;
 }
 
+std::string DeviceContactWriter::CreateText(const ContactWrite& w) {
+  return kEncountered + "create the device object " + w.displayName + ".  ";
+}
+
+std::string DeviceContactWriter::ModifyText(const ContactWrite& w) {
+  return kEncountered + "modify the device object " + w.displayName + ".  ";
+}
+
 bool DeviceContactWriter::DeleteDeviceContact(const std::string& container, const std::string& displayName) {
+  Flush();
   const std::string containerPath = std::string(kLdapPrefix) + container;
   const std::string del = kEncountered + "delete the device object " + displayName + ".  ";
   existing_.clear();
@@ -387,6 +421,7 @@ bool DeviceContactWriter::DeleteDeviceContact(const std::string& container, cons
 }
 
 bool DeviceContactWriter::PutDeviceRecord(const std::string& rawPath, const std::string& recordText) {
+  Flush();
   existing_.clear();
   const std::string path = WithLdapPrefix(rawPath);
   std::unique_ptr<dir::DirectoryObject> object;
@@ -422,6 +457,7 @@ bool DeviceContactWriter::PutDeviceRecord(const std::string& rawPath, const std:
 }
 
 bool DeviceContactWriter::SetDeviceProxyAddresses(const std::string& rawPath, const std::string& address) {
+  Flush();
   existing_.clear();
   const std::string path = WithLdapPrefix(rawPath);
   std::unique_ptr<dir::DirectoryObject> object;

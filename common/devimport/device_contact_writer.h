@@ -11,13 +11,26 @@
 // Relative names are escaped whole (RFC 4514), and a container that would name another server than the
 // configured one is refused.
 //
+// The rows of an import are queued (QueueRow): a row's add or modify request is sent without waiting
+// for the answers to the rows before it, up to a window of outstanding rows, so that the server is
+// never idle while an answer travels. What a row reports and returns is still that of the row written
+// alone after the ones before it: each row is finished in list order (its answer taken, its failures
+// reported, a failed add of an existing contact followed by the read and modify that
+// CreateOrUpdateDeviceContact describes), the thread's extended error is set as that row's own calls
+// left it, and a row that may touch what a queued one does (the same name, alias, address or legacy
+// DN, compared as the server may compare them), a deletion and a refused record wait for the queued
+// rows first. The other calls finish the queued rows before they do anything.
+//
 // One writer per import, used on one thread.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/devimport/import_row.h"
 #include "platform/directory/directory.h"
@@ -28,12 +41,28 @@ namespace devimport {
 // ("" for none).
 using DirectoryErrorSink = std::function<void(uint32_t code, const std::string& text, const std::string& advice)>;
 
+// What an import writes on a contact besides its names.
+struct ContactTexts {
+  std::string targetAddress;
+  std::string recordText;
+  std::string reminderSettings;
+  std::string legacyExchangeDn;
+};
+
 class DeviceContactWriter {
  public:
   DeviceContactWriter(std::string addressType, DirectoryErrorSink report);
 
   // Deletes or creates/updates the row's contact. True when nothing was reported.
   bool ImportRow(const DeviceImportRow& row);
+
+  // ImportRow with the row's requests sent at once and its outcome taken later, in row order: when the
+  // row is finished `before` (optional) is called, then its failures go to the sink, then `done`
+  // (optional) receives what ImportRow would return. Rows still queued when the writer is destroyed
+  // are neither reported nor counted: Flush first.
+  void QueueRow(const DeviceImportRow& row, std::function<void()> before, std::function<void(bool ok)> done);
+  // Finishes every queued row, in order.
+  void Flush();
 
   // Reads the existing device contacts of the address type in one paged search, so that a row that
   // changes one of them needs neither an add attempt nor a read of its own. A row takes its contact's
@@ -74,26 +103,69 @@ class DeviceContactWriter {
   bool SetDeviceProxyAddresses(const std::string& path, const std::string& address);
 
  private:
+  // What a row writes on its contact (the texts before an existing contact's own fields are kept).
+  struct ContactWrite {
+    std::string container;
+    std::string displayName;
+    std::string alias;
+    ContactTexts texts;
+    std::optional<device::DeviceRecord> keepCarriedOf;  // see KeepCarriedFields
+  };
+  // A row's request sent: `then` finishes the row with its answer (more requests and the reports the
+  // row's writing goes on with) and returns ImportRow's result.
+  struct StartedRow {
+    std::shared_ptr<qvnx::directory::PendingRequest> request;
+    std::function<bool(HRESULT)> then;
+  };
+  // The names, alias, address and legacy DN of a queued row as compared with the next rows' (see
+  // device_row_queue.cpp).
+  using RowKeys = std::vector<std::string>;
+  struct QueuedRow {
+    std::function<void()> before;
+    std::function<void(bool)> done;
+    RowKeys keys;
+    StartedRow started;
+  };
+
   void Report(uint32_t code, const std::string& text, const std::string& advice);
   // The bound container, opened once per writer; nullptr (with `hr`) when it cannot be opened.
   qvnx::directory::DirectoryObject* Container(const std::string& container, HRESULT& hr);
-  // CreateOrUpdateDeviceContact; with `keepCarriedOf` an existing contact's record keeps its own fields
-  // that no column carries (the record and address are built again from `*keepCarriedOf` with them).
-  bool WriteContact(const std::string& container, const std::string& displayName, const std::string& alias,
-                    const std::string& targetAddress, const std::string& recordText,
-                    const std::string& legacyExchangeDn, const std::string& reminderSettings,
-                    const device::DeviceRecord* keepCarriedOf);
+
+  ContactWrite ContactWriteOf(const DeviceImportRow& row) const;
+  bool RefuseRecordWithSlash(const DeviceImportRow& row);
+  // Does CreateOrUpdateDeviceContact up to the request that decides the row and sends it; nothing is
+  // reported before the returned step. An existing device keeps the record fields of
+  // `keepCarriedOf` (the record and address are built again from it with them). Before sending it
+  // waits for the queued rows that touch what the row writes (`keys` gets the row's keys).
+  StartedRow StartContact(const ContactWrite& w, RowKeys& keys);
+  // The row's add request answered `hr`; its modify request answered `hr`.
+  bool Added(const ContactWrite& w, HRESULT hr);
+  bool Modified(const ContactWrite& w, HRESULT hr);
+  // The texts written on an existing contact whose compared attributes are `stored`.
+  ContactTexts TextsOn(const ContactWrite& w, const std::vector<qvnx::directory::Attribute>& stored) const;
+  static std::string CreateText(const ContactWrite& w);
+  static std::string ModifyText(const ContactWrite& w);
 
   // Takes the state of the contact `dn` read by ReadExistingContacts and binds it; false when there is
   // none (or it cannot be bound any more).
   bool TakeExisting(const std::string& dn, std::unique_ptr<qvnx::directory::DirectoryObject>& object,
                     std::vector<qvnx::directory::Attribute>& stored);
 
+  // The queue (device_row_queue.cpp). The AwaitRows calls add keys to a row's `keys` and finish the
+  // queued rows first when one of them has a key that meets one of the new ones: the row's name
+  // (before anything of it is read: a queued row of that name may change it), then what its request
+  // writes (before it is sent).
+  void AwaitRows(RowKeys& keys, RowKeys more);
+  void AwaitRowsNamed(RowKeys& keys, const ContactWrite& w);
+  void AwaitRowsWriting(RowKeys& keys, const ContactWrite& w, const ContactTexts& texts);
+  void FinishOldest();
+
   std::string addressType_;
   DirectoryErrorSink report_;
   std::map<std::string, std::unique_ptr<qvnx::directory::DirectoryObject>> containers_;
   // ReadExistingContacts' contacts by their DN in lower case.
   std::map<std::string, std::vector<qvnx::directory::Attribute>> existing_;
+  std::deque<QueuedRow> queued_;
 };
 
 // "CN=" followed by the display name escaped as a DN value (RFC 4514).

@@ -18,10 +18,12 @@ DeviceListImportResult ImportDeviceList(std::string_view contents, const CServic
       continue;
     }
     const DeviceImportRow row = PrepareDeviceImportRow(line.Row, list.Layout, services);
-    if (progress) progress(row.DisplayName);
     ++result.Lines;
-    if (!writer.ImportRow(row)) ++result.Failed;
+    std::function<void()> before;
+    if (progress) before = [&progress, name = row.DisplayName] { progress(name); };
+    writer.QueueRow(row, std::move(before), [&result](bool ok) { result.Failed += ok ? 0 : 1; });
   }
+  writer.Flush();
   return result;
 }
 

@@ -2,8 +2,10 @@
 // The import of a DeviceListCsv (common/csv): the list is read (csv::ReadDeviceListCsv), each device
 // record that does not read as the list's columns is refused through the writer's report sink with its
 // line number (no directory call for it), and each other one is made ready with the service providers' values
-// (PrepareDeviceImportRow) and written by the DeviceContactWriter, which reports its own failures; the
-// next line goes on whatever happened. The utility's "-I" command and the administration snap-in's
+// (PrepareDeviceImportRow) and queued on the DeviceContactWriter, which reports its own failures; the
+// next line goes on whatever happened. The writer sends a line's requests before the earlier lines'
+// answers came, but finishes the lines in order, so the progress hook and the reports come as if each
+// line were written alone. The utility's "-I" command and the administration snap-in's
 // "Import Devices..." run this one loop.
 //
 // A line that is empty names no device and is passed over (a directory call for it could only fail or,
@@ -26,8 +28,8 @@ struct DeviceListImportResult {
   int Refused = 0;  // records that did not read as a device line (not handed to the writer)
 };
 
-// `contents`: the whole file. `progress` (optional) receives each line's display name before its
-// directory work.
+// `contents`: the whole file. `progress` (optional) receives each line's display name before the
+// line's outcome (its reports) comes.
 DeviceListImportResult ImportDeviceList(std::string_view contents, const CServiceList& services,
                                         DeviceContactWriter& writer,
                                         const std::function<void(const std::string& displayName)>& progress = {});

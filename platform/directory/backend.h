@@ -46,6 +46,12 @@ class Session {
   [[nodiscard]] virtual HRESULT Search(const std::string& base, const SearchPreferences& prefs,
                                        const FilterNode& filter, const std::vector<std::string>& names,
                                        std::unique_ptr<RowSource>& out) = 0;
+  // Add and Modify sent without waiting for the answer (directory.h PendingRequest). By default they
+  // are carried out at once.
+  [[nodiscard]] virtual std::unique_ptr<PendingRequest> StartAdd(const std::string& dn,
+                                                                 const std::vector<Attribute>& attributes);
+  [[nodiscard]] virtual std::unique_ptr<PendingRequest> StartModify(const std::string& dn,
+                                                                    const std::vector<AttributeChange>& changes);
 };
 
 class Provider {

@@ -29,6 +29,11 @@ std::vector<Attribute> Select(std::vector<Attribute>& got, const std::vector<std
   return out;
 }
 
+bool ValidChanges(const std::vector<AttributeChange>& changes) {
+  return std::all_of(changes.begin(), changes.end(),
+                     [](const AttributeChange& c) { return ValidOp(c.op) && !c.name.empty(); });
+}
+
 }  // namespace
 
 BoundObject::BoundObject(std::shared_ptr<Session> session, std::string server, std::string dn)
@@ -166,11 +171,16 @@ HRESULT BoundObject::GetObjectAttributes(const std::vector<std::string>& names, 
 
 HRESULT BoundObject::SetObjectAttributes(const std::vector<AttributeChange>& changes) {
   ClearExtendedError();
-  for (const AttributeChange& c : changes) {
-    if (!ValidOp(c.op) || c.name.empty()) return E_ADS_BAD_PARAMETER;
-  }
+  if (!ValidChanges(changes)) return E_ADS_BAD_PARAMETER;
   if (changes.empty()) return S_OK;
   return session_->Modify(dn_, changes);
+}
+
+std::unique_ptr<PendingRequest> BoundObject::StartSetObjectAttributes(const std::vector<AttributeChange>& changes) {
+  ClearExtendedError();
+  if (!ValidChanges(changes)) return FinishedRequest(E_ADS_BAD_PARAMETER);
+  if (changes.empty()) return FinishedRequest(S_OK);
+  return session_->StartModify(dn_, changes);
 }
 
 HRESULT BoundObject::ChildDn(std::string_view rdn_text, std::string& out, Rdn* parsed) const {
@@ -185,24 +195,42 @@ HRESULT BoundObject::ChildDn(std::string_view rdn_text, std::string& out, Rdn* p
   return S_OK;
 }
 
-HRESULT BoundObject::CreateDSObject(std::string_view rdn, const std::vector<Attribute>& attributes,
-                                    std::unique_ptr<DirectoryObject>* created) {
-  ClearExtendedError();
-  std::string child;
+HRESULT BoundObject::ChildEntry(std::string_view rdn, const std::vector<Attribute>& attributes, std::string& child,
+                                std::vector<Attribute>& all) const {
   Rdn naming;
   HRESULT hr = ChildDn(rdn, child, &naming);
   if (FAILED(hr)) return hr;
   // The naming attribute's value comes from the relative name when the caller did not give it (the
   // server requires it in the entry).
-  std::vector<Attribute> all = attributes;
+  all = attributes;
   for (const Ava& ava : naming) {
     if (FindAttribute(all, ava.type) == nullptr) all.push_back({ava.type, {Value::String(ava.value)}});
   }
+  return S_OK;
+}
+
+HRESULT BoundObject::CreateDSObject(std::string_view rdn, const std::vector<Attribute>& attributes,
+                                    std::unique_ptr<DirectoryObject>* created) {
+  ClearExtendedError();
+  std::string child;
+  std::vector<Attribute> all;
+  HRESULT hr = ChildEntry(rdn, attributes, child, all);
+  if (FAILED(hr)) return hr;
   hr = session_->Add(child, all);
   if (SUCCEEDED(hr) && created != nullptr) {
     *created = std::make_unique<BoundObject>(session_, server_, child);
   }
   return hr;
+}
+
+std::unique_ptr<PendingRequest> BoundObject::StartCreateDSObject(std::string_view rdn,
+                                                                 const std::vector<Attribute>& attributes) {
+  ClearExtendedError();
+  std::string child;
+  std::vector<Attribute> all;
+  HRESULT hr = ChildEntry(rdn, attributes, child, all);
+  if (FAILED(hr)) return FinishedRequest(hr);
+  return session_->StartAdd(child, all);
 }
 
 HRESULT BoundObject::DeleteDSObject(std::string_view rdn) {

@@ -33,11 +33,18 @@ class BoundObject : public DirectoryObject {
   [[nodiscard]] HRESULT CreateDSObject(std::string_view rdn, const std::vector<Attribute>& attributes,
                          std::unique_ptr<DirectoryObject>* created) override;
   [[nodiscard]] HRESULT DeleteDSObject(std::string_view rdn) override;
+  [[nodiscard]] std::unique_ptr<PendingRequest> StartCreateDSObject(
+      std::string_view rdn, const std::vector<Attribute>& attributes) override;
+  [[nodiscard]] std::unique_ptr<PendingRequest> StartSetObjectAttributes(
+      const std::vector<AttributeChange>& changes) override;
 
  private:
   [[nodiscard]] HRESULT EnsureLoaded();
   bool Touched(std::string_view name) const;
   [[nodiscard]] HRESULT ChildDn(std::string_view rdn_text, std::string& out, Rdn* parsed = nullptr) const;
+  // The DN of the child `rdn` and its entry: `attributes` with the naming attribute added when absent.
+  [[nodiscard]] HRESULT ChildEntry(std::string_view rdn, const std::vector<Attribute>& attributes, std::string& child,
+                                   std::vector<Attribute>& all) const;
 
   std::shared_ptr<Session> session_;
   std::string server_;

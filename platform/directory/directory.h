@@ -79,6 +79,25 @@ struct ObjectInfo {
 
 enum class SearchScope : int32_t { kBase = 0, kOneLevel = 1, kSubtree = 2 };
 
+// A request sent without waiting for its answer (DirectoryObject::StartCreateDSObject and
+// StartSetObjectAttributes), so that a caller can have several outstanding on one connection and the
+// server works on the next while the answer to the previous one travels back. The server may carry
+// out outstanding requests in any order: a caller sends together only requests that do not touch the
+// same objects. Used by one thread at a time.
+class PendingRequest {
+ public:
+  // A request whose answer was not taken is waited for; its answer is dropped and the calling
+  // thread's extended error left alone.
+  virtual ~PendingRequest() = default;
+  // Waits for the answer (once): the HRESULT that the synchronous call would have returned, with the
+  // calling thread's extended error set as that call would have set it.
+  [[nodiscard]] virtual HRESULT Wait() = 0;
+};
+
+// A request whose answer is known already: Wait gives `hr` and sets the calling thread's extended
+// error as it is now.
+std::unique_ptr<PendingRequest> FinishedRequest(HRESULT hr);
+
 struct SearchPreferences {
   SearchScope scope = SearchScope::kSubtree;
   int32_t page_size = 0;  // 0: one request without the paged-results control
@@ -132,6 +151,14 @@ class DirectoryObject {
                                  std::unique_ptr<DirectoryObject>* created) = 0;
   // Deletes the leaf child `rdn`.
   [[nodiscard]] virtual HRESULT DeleteDSObject(std::string_view rdn) = 0;
+
+  // CreateDSObject(rdn, attributes, nullptr) and SetObjectAttributes(changes) sent without waiting for
+  // the answer (see PendingRequest); what the synchronous call would refuse before sending comes back
+  // as the request's answer. By default they are carried out at once.
+  [[nodiscard]] virtual std::unique_ptr<PendingRequest> StartCreateDSObject(
+      std::string_view rdn, const std::vector<Attribute>& attributes);
+  [[nodiscard]] virtual std::unique_ptr<PendingRequest> StartSetObjectAttributes(
+      const std::vector<AttributeChange>& changes);
 };
 
 // The rows of one executed search. Destroying it closes the search (an unfinished paged search is

@@ -72,6 +72,38 @@ class Mods {
   std::vector<LDAPMod*> ptrs_;
 };
 
+// The LDAPMod array of a modify request: kClear replaces with no values (which removes the attribute
+// and is no error when it is absent); appends and deletes without values are left out.
+Mods ModifyMods(const std::vector<AttributeChange>& changes) {
+  Mods mods(changes.size());
+  for (const AttributeChange& c : changes) {
+    switch (c.op) {
+      case PropertyOp::kClear:
+        mods.Add(LDAP_MOD_REPLACE, c.name, {});
+        break;
+      case PropertyOp::kUpdate:
+        mods.Add(LDAP_MOD_REPLACE, c.name, c.values);
+        break;
+      case PropertyOp::kAppend:
+        if (!c.values.empty()) mods.Add(LDAP_MOD_ADD, c.name, c.values);
+        break;
+      case PropertyOp::kDelete:
+        if (!c.values.empty()) mods.Add(LDAP_MOD_DELETE, c.name, c.values);
+        break;
+    }
+  }
+  return mods;
+}
+
+// The LDAPMod array of an add request: the attributes that have values.
+Mods AddMods(const std::vector<Attribute>& attributes) {
+  Mods mods(attributes.size());
+  for (const Attribute& a : attributes) {
+    if (!a.values.empty()) mods.Add(LDAP_MOD_ADD, a.name, a.values);
+  }
+  return mods;
+}
+
 bool LostConnection(int rc) { return rc == LDAP_SERVER_DOWN || rc == LDAP_CONNECT_ERROR || rc == LDAP_TIMEOUT; }
 
 // The root entry answers the naming contexts of the settings when the server publishes none.
@@ -244,24 +276,7 @@ HRESULT LdapSession::Read(const std::string& dn, const std::vector<std::string>&
 }
 
 HRESULT LdapSession::Modify(const std::string& dn, const std::vector<AttributeChange>& changes) {
-  Mods mods(changes.size());
-  for (const AttributeChange& c : changes) {
-    switch (c.op) {
-      case PropertyOp::kClear:
-        // Replace with no values: removes the attribute, and is no error when it is absent.
-        mods.Add(LDAP_MOD_REPLACE, c.name, {});
-        break;
-      case PropertyOp::kUpdate:
-        mods.Add(LDAP_MOD_REPLACE, c.name, c.values);
-        break;
-      case PropertyOp::kAppend:
-        if (!c.values.empty()) mods.Add(LDAP_MOD_ADD, c.name, c.values);
-        break;
-      case PropertyOp::kDelete:
-        if (!c.values.empty()) mods.Add(LDAP_MOD_DELETE, c.name, c.values);
-        break;
-    }
-  }
+  Mods mods = ModifyMods(changes);
   std::lock_guard<std::mutex> lock(mutex_);
   if (mods.empty()) return Finish(LDAP_SUCCESS);
   std::string target = base::AnsiToUtf8(dn);
@@ -269,13 +284,73 @@ HRESULT LdapSession::Modify(const std::string& dn, const std::vector<AttributeCh
 }
 
 HRESULT LdapSession::Add(const std::string& dn, const std::vector<Attribute>& attributes) {
-  Mods mods(attributes.size());
-  for (const Attribute& a : attributes) {
-    if (!a.values.empty()) mods.Add(LDAP_MOD_ADD, a.name, a.values);
-  }
+  Mods mods = AddMods(attributes);
   std::string target = base::AnsiToUtf8(dn);
   std::lock_guard<std::mutex> lock(mutex_);
   return Finish(ldap_add_ext_s(ld_, target.c_str(), mods.get(), nullptr, nullptr));
+}
+
+// The answer to a request sent with ldap_add_ext / ldap_modify_ext, taken when it is waited for.
+class LdapPendingRequest : public PendingRequest {
+ public:
+  LdapPendingRequest(std::shared_ptr<LdapSession> session, int id) : session_(std::move(session)), id_(id) {}
+  ~LdapPendingRequest() override {
+    if (session_) session_->DropAnswer(id_);
+  }
+  HRESULT Wait() override {
+    std::shared_ptr<LdapSession> session = std::move(session_);
+    return session->TakeAnswer(id_);
+  }
+
+ private:
+  std::shared_ptr<LdapSession> session_;
+  int id_;
+};
+
+std::unique_ptr<PendingRequest> LdapSession::StartAdd(const std::string& dn, const std::vector<Attribute>& attributes) {
+  Mods mods = AddMods(attributes);
+  std::string target = base::AnsiToUtf8(dn);
+  std::lock_guard<std::mutex> lock(mutex_);
+  int id = 0;
+  const int rc = ldap_add_ext(ld_, target.c_str(), mods.get(), nullptr, nullptr, &id);
+  return Started(rc, id);
+}
+
+std::unique_ptr<PendingRequest> LdapSession::StartModify(const std::string& dn,
+                                                         const std::vector<AttributeChange>& changes) {
+  Mods mods = ModifyMods(changes);
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (mods.empty()) return FinishedRequest(Finish(LDAP_SUCCESS));
+  std::string target = base::AnsiToUtf8(dn);
+  int id = 0;
+  const int rc = ldap_modify_ext(ld_, target.c_str(), mods.get(), nullptr, nullptr, &id);
+  return Started(rc, id);
+}
+
+std::unique_ptr<PendingRequest> LdapSession::Started(int rc, int id) {
+  if (rc != LDAP_SUCCESS) return FinishedRequest(Finish(rc));
+  return std::make_unique<LdapPendingRequest>(shared_from_this(), id);
+}
+
+HRESULT LdapSession::TakeAnswer(int id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // As ldap_add_ext_s and ldap_modify_ext_s take theirs: the session's time limit, and the
+  // connection's error when no answer came.
+  LDAPMessage* res = nullptr;
+  if (ldap_result(ld_, id, LDAP_MSG_ALL, nullptr, &res) == -1 || res == nullptr) {
+    int rc = LDAP_OTHER;
+    ldap_get_option(ld_, LDAP_OPT_RESULT_CODE, &rc);
+    return Finish(rc);
+  }
+  int err = LDAP_SUCCESS;
+  const int rc = ldap_parse_result(ld_, res, &err, nullptr, nullptr, nullptr, nullptr, 1);
+  return Finish(err != LDAP_SUCCESS ? err : rc);
+}
+
+void LdapSession::DropAnswer(int id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  LDAPMessage* res = nullptr;
+  if (ldap_result(ld_, id, LDAP_MSG_ALL, nullptr, &res) > 0) ldap_msgfree(res);
 }
 
 HRESULT LdapSession::Remove(const std::string& dn) {

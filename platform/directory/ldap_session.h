@@ -47,6 +47,17 @@ class LdapSession : public Session, public std::enable_shared_from_this<LdapSess
   [[nodiscard]] HRESULT Remove(const std::string& dn) override;
   [[nodiscard]] HRESULT Search(const std::string& base, const SearchPreferences& prefs, const FilterNode& filter,
                                const std::vector<std::string>& names, std::unique_ptr<RowSource>& out) override;
+  // Sent with ldap_add_ext / ldap_modify_ext; the answers are taken by message id (TakeAnswer), so
+  // that any number may be outstanding and other requests of the session go on meanwhile.
+  [[nodiscard]] std::unique_ptr<PendingRequest> StartAdd(const std::string& dn,
+                                                         const std::vector<Attribute>& attributes) override;
+  [[nodiscard]] std::unique_ptr<PendingRequest> StartModify(const std::string& dn,
+                                                            const std::vector<AttributeChange>& changes) override;
+
+  // For a started request: waits for the answer to message `id` and finishes it as the synchronous
+  // call would (extended error set or cleared). DropAnswer waits for it and drops it.
+  [[nodiscard]] HRESULT TakeAnswer(int id);
+  void DropAnswer(int id);
 
   // For the row source of a search: one page request under the session lock. `cookie` in and out
   // (empty at the start and when the last page came). `page_size` 0: no paging control.
@@ -68,6 +79,8 @@ class LdapSession : public Session, public std::enable_shared_from_this<LdapSess
 
   // The result of an operation: extended error set or cleared, connection marked dead when lost.
   [[nodiscard]] HRESULT Finish(int rc);
+  // A request sent (`rc` of the send, `id` its message id) as a PendingRequest (lock held).
+  std::unique_ptr<PendingRequest> Started(int rc, int id);
   // One search request with or without the paged-results control; returns the LDAP result code
   // (lock held). `entries` may be null when the rows are not wanted.
   int RunPage(const std::string& base, int scope, const std::string& filter, const std::vector<std::string>& names,

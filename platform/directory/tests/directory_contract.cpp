@@ -247,6 +247,57 @@ TEST_P(DirectoryContract, ResultCodesCarryFacilityAndExtendedError) {
   EXPECT_EQ(users->DeleteDSObject("CN=Twice"), S_OK);
 }
 
+// Requests started together are answered as the calls would answer them one by one, each with its own
+// extended error, whatever the session carried meanwhile; one whose answer is never taken is still
+// carried out, and dropping it leaves the thread's extended error alone.
+TEST_P(DirectoryContract, StartedRequestsAnswerAsTheirCalls) {
+  auto users = Open("LDAP://" + kUsers);
+  auto one = Open("LDAP://CN=Pager One," + kUsers);
+  auto two = Open("LDAP://CN=Pager Two," + kUsers);
+  ASSERT_TRUE(users && one && two);
+  ASSERT_EQ(users->CreateDSObject("CN=Twice", ContactAttributes("Twice"), nullptr), S_OK);
+  const Value mark = Value::String("QVNX");
+  struct Case {
+    const char* what;
+    std::unique_ptr<PendingRequest> request;
+    uint32_t want;
+    uint32_t extended;  // the extended error's code, 0 for none
+  };
+  Case cases[] = {
+      {"add", users->StartCreateDSObject("CN=Started", ContactAttributes("Started")), 0, 0},
+      {"add existing", users->StartCreateDSObject("CN=Twice", ContactAttributes("Twice")), 0x80071392, 5010},
+      {"modify", one->StartSetObjectAttributes({{"extensionAttribute1", PropertyOp::kUpdate, {Value::String("1,")}}}),
+       0, 0},
+      {"modify refused by the server", two->StartSetObjectAttributes({{"extensionName", PropertyOp::kAppend, {mark}}}),
+       0x8007200D, 8205},
+      {"change refused before sending", two->StartSetObjectAttributes({{"", PropertyOp::kUpdate, {mark}}}),
+       0x80005008, 0},
+      {"two relative names", users->StartCreateDSObject("CN=a,CN=b", ContactAttributes("a")), 0x80072032, 8242},
+  };
+  std::unique_ptr<DirectoryObject> nobody;
+  ASSERT_EQ(OpenObject("LDAP://CN=Nobody," + kUsers, nobody), MakeHResult(0x80072030));
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(static_cast<uint32_t>(c.request->Wait()), c.want);
+    uint32_t code = 0;
+    std::string text, provider;
+    EXPECT_EQ(GetLastExtendedError(code, text, provider), c.extended != 0);
+    EXPECT_EQ(code, c.extended);
+  }
+  std::unique_ptr<PendingRequest> dropped = users->StartCreateDSObject("CN=Dropped", ContactAttributes("Dropped"));
+  ASSERT_EQ(OpenObject("LDAP://CN=Nobody," + kUsers, nobody), MakeHResult(0x80072030));
+  dropped.reset();
+  uint32_t code = 0;
+  std::string text, provider;
+  EXPECT_TRUE(GetLastExtendedError(code, text, provider));
+  EXPECT_EQ(code, 8240u) << "a dropped answer leaves the last call's extended error";
+  EXPECT_EQ(users->CreateDSObject("CN=Started", ContactAttributes("Started"), nullptr), MakeHResult(0x80071392));
+  Value v;
+  ASSERT_EQ(Open("LDAP://CN=Pager One," + kUsers)->Get("extensionAttribute1", v), S_OK);
+  EXPECT_EQ(v.text, "1,");
+  EXPECT_TRUE(Open("LDAP://CN=Dropped," + kUsers));
+}
+
 TEST_P(DirectoryContract, WritesDeniedGiveAccessDenied) {
   directory().DenyWrites();
   auto users = Open("LDAP://" + kUsers);

@@ -1,0 +1,88 @@
+// The row queue of DeviceContactWriter: each row's request is sent at once, up to kWindow rows are
+// outstanding, and the rows are finished (answer taken, failures reported) in the order they came.
+// Two outstanding requests may be carried out by the server in either order, so a row whose request
+// could touch what a queued row's does waits for the queue to empty first.
+
+#include <cctype>
+#include <string_view>
+#include <utility>
+
+#include "common/devimport/device_contact_writer.h"
+
+namespace devimport {
+
+namespace {
+
+// How many rows may have their requests outstanding at once.
+constexpr size_t kWindow = 32;
+
+constexpr std::string_view kAnyKey = "*";
+
+// `text` as the queue compares it, behind a tag that says what it names: in lower case without white
+// space, so that texts the server may match as one give one key; kAnyKey (which meets every key) when
+// it has bytes outside ASCII, which the server matches by rules (Unicode folding) this does not follow.
+std::string Key(char tag, std::string_view text) {
+  std::string key{tag, ':'};
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) return std::string(kAnyKey);
+    if (std::isspace(byte) == 0) key += static_cast<char>(std::tolower(byte));
+  }
+  return key;
+}
+
+bool KeysMeet(const std::string& a, const std::string& b) { return a == kAnyKey || b == kAnyKey || a == b; }
+
+}  // namespace
+
+void DeviceContactWriter::QueueRow(const DeviceImportRow& row, std::function<void()> before,
+                                   std::function<void(bool)> done) {
+  QueuedRow queued{std::move(before), std::move(done), {}, {}};
+  if (row.Delete || device::RecordFieldHoldingSlash(row.Record) != 0) {
+    // Done alone: after the queued rows and before the next one is started.
+    Flush();
+    if (queued.before) queued.before();
+    const bool ok = row.Delete ? DeleteDeviceContact(row.Container, row.DisplayName) : RefuseRecordWithSlash(row);
+    if (queued.done) queued.done(ok);
+    return;
+  }
+  queued.started = StartContact(ContactWriteOf(row), queued.keys);
+  queued_.push_back(std::move(queued));
+  while (queued_.size() > kWindow) FinishOldest();
+}
+
+void DeviceContactWriter::Flush() {
+  while (!queued_.empty()) FinishOldest();
+}
+
+void DeviceContactWriter::FinishOldest() {
+  QueuedRow row = std::move(queued_.front());
+  queued_.pop_front();
+  if (row.before) row.before();
+  const bool ok = row.started.then(row.started.request->Wait());
+  if (row.done) row.done(ok);
+}
+
+void DeviceContactWriter::AwaitRows(RowKeys& keys, RowKeys more) {
+  bool meets = false;
+  for (const QueuedRow& row : queued_) {
+    for (const std::string& theirs : row.keys) {
+      for (const std::string& ours : more) meets = meets || KeysMeet(theirs, ours);
+    }
+  }
+  if (meets) Flush();
+  keys.insert(keys.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
+void DeviceContactWriter::AwaitRowsNamed(RowKeys& keys, const ContactWrite& w) {
+  AwaitRows(keys, {Key('n', w.displayName)});
+}
+
+void DeviceContactWriter::AwaitRowsWriting(RowKeys& keys, const ContactWrite& w, const ContactTexts& texts) {
+  RowKeys more = {Key('t', texts.targetAddress)};
+  if (!w.alias.empty()) more.push_back(Key('a', w.alias));
+  if (!texts.legacyExchangeDn.empty()) more.push_back(Key('l', texts.legacyExchangeDn));
+  AwaitRows(keys, std::move(more));
+}
+
+}  // namespace devimport
