@@ -129,7 +129,7 @@ void CallThread::CompleteAndDeleteCall(CallRecord* call) {
       if (std::find(complete.begin(), complete.end(), m) != complete.end()) continue;
       if (messages->CheckMessageCompletion(m)) complete.push_back(m);
     }
-    for (MessageRecord* m : complete) messages->DeleteMessage(m);
+    messages->DeleteMessages(complete);
   }
   call->Taken.store(0);
   DeleteCall(call);

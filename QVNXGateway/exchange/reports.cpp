@@ -88,11 +88,12 @@ HRESULT CreateReport(ReportKind kind, mapi::AddrBook& addressBook, mapi::Folder&
   mapi::PropList props;
   mapi::PropList sender;
   std::shared_ptr<mapi::Message> report;
-  if (FAILED(GetReportProperties(original, kind, props)) ||
-      FAILED(CreateReportMessage(folder, &original, recipients, std::move(props), report)) ||
-      FAILED(ReportSenderProperties(addressBook, sender)) || FAILED(report->SetProps(sender)) ||
-      FAILED(report->SaveChanges(mapi::KEEP_OPEN_READWRITE)))
+  if (FAILED(GetReportProperties(original, kind, props)) || FAILED(ReportSenderProperties(addressBook, sender)))
     return E_FAIL;
+  // The sender's properties go in with the others (taking the place of any of the same tag), so the
+  // report is written once.
+  for (PropValue& v : sender) mapi::SetProp(props, std::move(v));
+  if (FAILED(CreateReportMessage(folder, &original, recipients, std::move(props), report))) return E_FAIL;
   out = std::move(report);
   return S_OK;
 }
