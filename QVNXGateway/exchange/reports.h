@@ -6,8 +6,9 @@
 // once, by its submission (the transfer agent's copy): it is not saved in MTS-IN before, so a report that
 // cannot be submitted leaves nothing behind.
 //
-// Uses MTS-IN and the address book of GatewayMapiObjects. Runs under the process-wide dispatch lock
-// (message completion, intake batches). Nothing throws; reporting never fails a message.
+// Uses MTS-IN and the address book of GatewayMapiObjects. Runs in message completion (see
+// delivery_reports.h) and intake batches; reports of different envelopes may be written at once.
+// Nothing throws; reporting never fails a message.
 
 #include <memory>
 

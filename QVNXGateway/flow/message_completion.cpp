@@ -107,21 +107,27 @@ void MessageList::DeleteMessage(MessageRecord* message) {
   Finish(message, nullptr);
 }
 
-void MessageList::DeleteMessages(const std::vector<MessageRecord*>& messages) {
+void MessageList::DeleteMessages(const std::vector<MessageRecord*>& messages, Finished* later) {
   std::vector<Finishing> batch;
   for (MessageRecord* message : messages) {
     if (message != nullptr) batch.push_back(Finishing{message, nullptr});
   }
-  FinishAll(batch);
+  FinishAll(batch, later);
+}
+
+void MessageList::WriteReports(Finished finished) {
+  std::vector<const MessageRecord*> messages;
+  for (const Owned& record : finished.m_records) messages.push_back(record.get());
+  if (m_hooks.SendDeliveryReports) WriteReportsSideBySide(messages, m_hooks.SendDeliveryReports);
 }
 
 void MessageList::Finish(MessageRecord* message, Owned owned) {
   std::vector<Finishing> batch;
   batch.push_back(Finishing{message, std::move(owned)});
-  FinishAll(batch);
+  FinishAll(batch, nullptr);
 }
 
-void MessageList::FinishAll(std::vector<Finishing>& batch) {
+void MessageList::FinishAll(std::vector<Finishing>& batch, Finished* later) {
   if (batch.empty()) return;
   for (Finishing& f : batch) {
     Trace("MessageList: DeleteMessage " + f.Message->Text + ".");
@@ -146,9 +152,14 @@ void MessageList::FinishAll(std::vector<Finishing>& batch) {
     SettleHold(f);
     CountRecipients(*f.Message);
     if (m_hooks.LogMessage) m_hooks.LogMessage(*f.Message);
-    if (f.Message->SourceMessage != nullptr && m_sendNdrs != 0) reported.push_back(f.Message);
+    if (f.Message->SourceMessage == nullptr || m_sendNdrs == 0 || !m_hooks.SendDeliveryReports) continue;
+    if (later != nullptr && !f.Held) {
+      later->m_records.push_back(std::move(f.Record));
+    } else {
+      reported.push_back(f.Message);
+    }
   }
-  if (m_hooks.SendDeliveryReports) WriteReportsSideBySide(reported, m_hooks.SendDeliveryReports);
+  if (!reported.empty()) WriteReportsSideBySide(reported, m_hooks.SendDeliveryReports);
   for (Finishing& f : batch) {
     if (f.Record == nullptr || !f.Held) continue;
     // Finished recipients are neither counted, logged nor reported again.

@@ -150,6 +150,31 @@ TEST_F(CompletionTest, MessagesCompletedTogetherAreReportedSideBySideAndFinished
   list_.SetHooks(hooks_);
 }
 
+TEST_F(CompletionTest, ReportsLeftForLaterAreWrittenByWriteReportsAndAHeldMessagesAtOnce) {
+  MessageRecord* sent = AddEnvelopeMessage({kAlways});
+  MessageRecord* held = AddEnvelopeMessage({kAlways, kAlways});
+  MessageRecord* single = list_.AddMessage("a", "b", kAlways, "t");  // no envelope: no report
+  sent->Recipients[0]->Status = kPageSent;
+  held->Recipients[0]->Status = kPageDelayed;
+  held->Recipients[1]->Status = kPageFailed;
+  single->Recipients[0]->Status = kPageSent;
+
+  MessageList::Finished later;
+  list_.DeleteMessages({sent, held, single}, &later);
+  // Out of the list, counted and logged; only the held message, which stays, is reported already.
+  EXPECT_EQ(list_.GetMessageCount(), 0u);
+  EXPECT_EQ(list_.GetHeldCount(), 1u);
+  EXPECT_EQ(logged_, (std::vector<std::vector<int32_t>>{{0}, {-3, -1}, {0}}));
+  EXPECT_EQ(Counts().Recipients, 3);
+  EXPECT_EQ(reports_, 1);
+  EXPECT_EQ(reportStatus_, kPageDelayed);
+  ASSERT_FALSE(later.empty());
+
+  list_.WriteReports(std::move(later));
+  EXPECT_EQ(reports_, 2);
+  EXPECT_EQ(reportStatus_, kPageSent);
+}
+
 TEST_F(CompletionTest, DelayedRecipientHoldsTheMessageUntilItsRetry) {
   const time_t start = clock_.Now();
   MessageRecord* m = AddEnvelopeMessage({kAlways, kAlways});
