@@ -2,7 +2,9 @@
 // slapd, indexed as the README advises, with the monitor database): N envelopes (default 500) for the
 // device contact "SMS Four" dropped into MTS-OUT one after the other. Prints the directory requests per
 // envelope (operations slapd's monitor counted while they were answered) and the median and 90th
-// percentile of the time from an envelope's drop to its report in the transfer agent's spool.
+// percentile of the time from an envelope's drop to its report in the transfer agent's spool: the report
+// file's write time less the time the drop began, so neither the pace of the drops nor the polling of the
+// spool adds to it.
 // A program to run by hand (see bench/CMakeLists.txt): qvnx_exchange_reports_bench [N]. It needs slapd
 // and ldap-utils; the programs come from the build tree it was built in.
 
@@ -16,6 +18,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/files.h"
@@ -25,7 +28,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+// The clock of file write times, so that a drop time and a report file's time compare.
+using Clock = fs::file_time_type::clock;
 using qvnx::testing::BackgroundProgram;
 using qvnx::testing::RunProgram;
 
@@ -98,6 +102,7 @@ int main(int argc, char** argv) {
   std::map<std::string, Clock::time_point> dropped;
   std::map<std::string, double> latency;
   const fs::path file = root.path() / "envelope.txt";
+  const fs::path spool = root.path() / "mapi" / "store" / "submitted";
   for (int i = 0; i < count; ++i) {
     const std::string subject = "Bench " + std::to_string(i);
     if (!qvnx::base::WriteFileAtomic(file, Envelope(subject))) {
@@ -107,23 +112,27 @@ int main(int argc, char** argv) {
     dropped[subject] = Clock::now();
     RunProgram(kMta, {"drop", file.string()});
   }
+  const double dropping = std::chrono::duration<double>(Clock::now() - dropped.begin()->second).count();
+  // A list line: the message id first, the subject quoted last.
   qvnx::testing::WaitUntil(600000, [&] {
     std::istringstream lines(RunProgram(kMta, {"list", "submitted"}).output);
-    const Clock::time_point now = Clock::now();
     for (std::string line; std::getline(lines, line);) {
       const size_t open = line.rfind("\"Bench ");
       if (open == std::string::npos) continue;
       const std::string subject = line.substr(open + 1, line.size() - open - 2);
-      if (dropped.count(subject) != 0 && latency.count(subject) == 0)
-        latency[subject] = std::chrono::duration<double>(now - dropped[subject]).count();
+      std::error_code ec;
+      const fs::file_time_type written = fs::last_write_time(spool / (line.substr(0, line.find(' ')) + ".msg"), ec);
+      if (!ec && dropped.count(subject) != 0 && latency.count(subject) == 0)
+        latency[subject] = std::chrono::duration<double>(written - dropped[subject]).count();
     }
+    if (latency.size() != static_cast<size_t>(count)) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     return latency.size() == static_cast<size_t>(count);
   });
   const std::map<std::string, long> after = Operations(uri);
   std::vector<double> times;
   for (const auto& [subject, seconds] : latency) times.push_back(seconds);
 
-  std::printf("envelopes %d, reported %zu\n", count, latency.size());
+  std::printf("envelopes %d, reported %zu, dropped in %.1f s\n", count, latency.size(), dropping);
   // Each count costs what the second one before the drops cost (before - first); it is taken off.
   for (const auto& [kind, total] : after) {
     const long spent = total - before.at(kind) - (before.at(kind) - first.at(kind));

@@ -33,13 +33,13 @@
 #include "QVNXGateway/dispatch/worker_threads.h"
 #include "QVNXGateway/engine/page_engine.h"
 #include "QVNXGateway/flow/call_list.h"
+#include "QVNXGateway/flow/message_list.h"
 #include "platform/sync/critical_section.h"
 #include "platform/sync/event.h"
 #include "platform/sync/thread.h"
 
 class CModemList;
 class ClaimCheckList;
-class MessageList;
 class MessageLog;
 class MessageStatistics;
 struct ClaimCheck;
@@ -137,11 +137,13 @@ class CallThread : public CallList {
   void MoveToNextEntry(CallRecord& call);
   // Every page with a recipient still at -2 becomes -1 (nothing can send it any more).
   static void FailPendingPages(CallRecord& call);
-  // Completes the call's messages that are finished and deletes the call. Dispatch lock held.
-  void CompleteAndDeleteCall(CallRecord* call);
+  // Completes the call's messages that are finished and deletes the call. Dispatch lock held. With
+  // `later`, the reports of the completed messages are left to it (MessageList::DeleteMessages), for the
+  // worker to write once it has let go of the lock.
+  void CompleteAndDeleteCall(CallRecord* call, MessageList::Finished* later = nullptr);
   // The end of a worker's call: with pages `requeued` for the next entry the call goes back to the tail
   // of the queue, free for a worker; otherwise CompleteAndDeleteCall. Dispatch lock held.
-  void RequeueOrComplete(CallRecord* call, bool requeued);
+  void RequeueOrComplete(CallRecord* call, bool requeued, MessageList::Finished* later = nullptr);
 
   // claim_threads.cpp
   void ClaimThread(ClaimProvider* provider, EngineProtocol protocol,

@@ -111,16 +111,16 @@ void CallThread::FailPendingPages(CallRecord& call) {
   }
 }
 
-void CallThread::RequeueOrComplete(CallRecord* call, bool requeued) {
+void CallThread::RequeueOrComplete(CallRecord* call, bool requeued, MessageList::Finished* later) {
   if (requeued) {
     MoveToBack(call);
     call->Taken.store(0);
   } else {
-    CompleteAndDeleteCall(call);
+    CompleteAndDeleteCall(call, later);
   }
 }
 
-void CallThread::CompleteAndDeleteCall(CallRecord* call) {
+void CallThread::CompleteAndDeleteCall(CallRecord* call, MessageList::Finished* later) {
   if (MessageList* messages = m_messages.load()) {
     std::vector<MessageRecord*> complete;
     for (auto& page : call->Pages) {
@@ -129,7 +129,7 @@ void CallThread::CompleteAndDeleteCall(CallRecord* call) {
       if (std::find(complete.begin(), complete.end(), m) != complete.end()) continue;
       if (messages->CheckMessageCompletion(m)) complete.push_back(m);
     }
-    for (MessageRecord* m : complete) messages->DeleteMessage(m);
+    messages->DeleteMessages(complete, later);
   }
   call->Taken.store(0);
   DeleteCall(call);
@@ -189,6 +189,9 @@ void CallThread::SocketCallThread(CallRecord* call, EngineProtocol protocol, Smp
   const int ok = engine != nullptr ? engine->SendAlpha(fallbackLeft ? 1 : 0) : 1;
   owned.reset();
 
+  // The reports of the messages this call completes are written after the completion step: the intake
+  // and the next pass need not wait for them.
+  MessageList::Finished finished;
   {
     qvnx::sync::CriticalSectionLock lock(m_dispatchLock);
     AddWorker(pending.messages, -1);
@@ -206,10 +209,13 @@ void CallThread::SocketCallThread(CallRecord* call, EngineProtocol protocol, Smp
         FailPendingPages(*call);  // an engine that left a page unsent on the last entry
       }
       TraceWorker("Done with call to " + shown + ".");
-      RequeueOrComplete(call, requeued);
+      RequeueOrComplete(call, requeued, &finished);
     }
   }
   if (slot != nullptr) slot->Busy.store(0);
+  if (MessageList* messages = m_messages.load(); messages != nullptr && !finished.empty()) {
+    messages->WriteReports(std::move(finished));
+  }
 }
 
 void CallThread::TAPCallThread(CallRecord* call) {

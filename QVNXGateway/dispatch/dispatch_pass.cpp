@@ -44,9 +44,15 @@ ModemCall ModemCallOf(const CallRecord& call) {
 
 void CallThread::DispatchThread() {
   m_heartbeatBase = qvnx::sync::Now();
+  // The passes keep to a one-second beat: a pass that waited for the dispatch lock (a worker's completion
+  // step, an intake batch) does not push the later ones back. One that overran its second is followed
+  // after a full second.
+  uint64_t due = qvnx::sync::GetClock().MonotonicMs();
   do {
     DispatchPass();
-    m_stop.Wait(kPassSleepMs);
+    const uint64_t now = qvnx::sync::GetClock().MonotonicMs();
+    due = due + kPassSleepMs > now ? due + kPassSleepMs : now + kPassSleepMs;
+    m_stop.Wait(static_cast<uint32_t>(due - now));
     HeartbeatStep();
   } while (!m_stop.IsSet());
   if (CModemList* modems = m_modems.load()) {

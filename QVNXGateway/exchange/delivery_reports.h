@@ -10,7 +10,9 @@
 // First the envelope is prepared for its reports (intake/report_envelope.h): its recipients are mapped
 // back from the one-off addresses the intake wrote to their directory entries.
 //
-// Runs inside MessageList::DeleteMessage under the process-wide dispatch lock. A failure (the envelope
+// Runs when a message is completed: inside MessageList::DeleteMessage under the process-wide dispatch
+// lock, or after a call worker's completion step (MessageList::WriteReports) without it, beside the
+// reports of the other messages the call completed. A failure (the envelope
 // cannot be prepared, no gateway address book, a report that cannot be written or submitted) is
 // returned and written as an error event naming the message: the caller then leaves the envelope in
 // MTS-OUT for the next start.

@@ -42,7 +42,7 @@ HRESULT FillReport(mapi::Message& report, mapi::Message* original, bool embed, c
     if (FAILED(hr = embedded->SaveChanges(mapi::KEEP_OPEN_READWRITE))) return hr;
     if (FAILED(hr = attachment->SaveChanges(mapi::KEEP_OPEN_READWRITE))) return hr;
   }
-  return report.SaveChanges(mapi::KEEP_OPEN_READWRITE);
+  return S_OK;
 }
 
 // The original message of an envelope: the message embedded in attachment 0, or the envelope.
@@ -88,11 +88,11 @@ HRESULT CreateReport(ReportKind kind, mapi::AddrBook& addressBook, mapi::Folder&
   mapi::PropList props;
   mapi::PropList sender;
   std::shared_ptr<mapi::Message> report;
-  if (FAILED(GetReportProperties(original, kind, props)) ||
-      FAILED(CreateReportMessage(folder, &original, recipients, std::move(props), report)) ||
-      FAILED(ReportSenderProperties(addressBook, sender)) || FAILED(report->SetProps(sender)) ||
-      FAILED(report->SaveChanges(mapi::KEEP_OPEN_READWRITE)))
+  if (FAILED(GetReportProperties(original, kind, props)) || FAILED(ReportSenderProperties(addressBook, sender)))
     return E_FAIL;
+  // The sender's properties go in with the others, taking the place of any of the same tag.
+  for (PropValue& v : sender) mapi::SetProp(props, std::move(v));
+  if (FAILED(CreateReportMessage(folder, &original, recipients, std::move(props), report))) return E_FAIL;
   out = std::move(report);
   return S_OK;
 }
@@ -109,7 +109,7 @@ HRESULT SendReport(ReportKind kind, const mapi::AdrList& reported, mapi::Message
   if (!mtsIn || !addressBook) return E_UNEXPECTED;
   std::shared_ptr<mapi::Message> report;
   if (FAILED(hr = CreateReport(kind, *addressBook, *mtsIn, *original, recipients, report))) return hr;
-  // A report that cannot be submitted stays in MTS-IN, which is emptied at the next start.
+  // The report is written once, by its submission: nothing of it stays in MTS-IN.
   if (FAILED(hr = report->SetProps({PropValue::Bool(mapi::PR_DELETE_AFTER_SUBMIT, true)}))) return hr;
   return report->SubmitMessage(mapi::FORCE_SUBMIT);
 }

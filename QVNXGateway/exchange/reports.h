@@ -2,10 +2,13 @@
 // Non-delivery and delivery reports into Exchange: a report is a message in MTS-IN of class
 // "REPORT.<original class>.NDR" or ".DR" from the one-off "System Administrator", addressed to the
 // recipients it reports on (each with its report properties, report_properties.h), holding a copy of
-// the original message when content return is requested, and submitted at once.
+// the original message when content return is requested, and submitted at once. A report is written
+// once, by its submission (the transfer agent's copy): it is not saved in MTS-IN before, so a report that
+// cannot be submitted leaves nothing behind.
 //
-// Uses MTS-IN and the address book of GatewayMapiObjects. Runs under the process-wide dispatch lock
-// (message completion, intake batches). Nothing throws; reporting never fails a message.
+// Uses MTS-IN and the address book of GatewayMapiObjects. Runs in message completion (see
+// delivery_reports.h) and intake batches; reports of different envelopes may be written at once.
+// Nothing throws; reporting never fails a message.
 
 #include <memory>
 
@@ -14,7 +17,7 @@
 #include "platform/mapi/address_book.h"
 #include "platform/mapi/store.h"
 
-// Creates and saves (does not submit) a report in `folder`: `props` are set on it, `recipients` become
+// Creates a report in `folder`, not yet saved: `props` are set on it, `recipients` become
 // its recipients (none when empty), and with an `original` (may be null) and content return (the
 // PR_CONTENT_RETURN_REQUESTED of `props`: absent or TRUE) the original is copied into an embedded
 // message of attachment 0. A copy that reports errors is a failure (E_FAIL). On failure `out` is null.
@@ -22,8 +25,8 @@
                             const qvnx::mapi::AdrList& recipients, qvnx::mapi::PropList props,
                             std::shared_ptr<qvnx::mapi::Message>& out);
 
-// GetReportProperties, CreateReportMessage and the report sender: the saved report. Any failure: E_FAIL
-// (no report).
+// GetReportProperties, CreateReportMessage and the report sender: the report, not yet saved. Any
+// failure: E_FAIL (no report).
 [[nodiscard]] HRESULT CreateReport(ReportKind kind, qvnx::mapi::AddrBook& addressBook, qvnx::mapi::Folder& folder,
                      qvnx::mapi::Message& original, const qvnx::mapi::AdrList& recipients,
                      std::shared_ptr<qvnx::mapi::Message>& out);

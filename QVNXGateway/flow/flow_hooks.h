@@ -17,7 +17,10 @@ struct MessageListHooks {
   // MessageLog::CleanupLogFiles, after every finished message (no list lock).
   std::function<void()> CleanupLogFiles;
   // SendDeliveryReports of the gateway link, for messages that came with an envelope while the
-  // send-NDR setting is on (list lock held).
+  // send-NDR setting is on (list lock held; for the messages a call worker completes, after its
+  // completion step, without the list's or the dispatch lock: MessageList::WriteReports). Messages
+  // completed together have their reports written on several threads at once: the hook must be safe
+  // to run for different messages at the same time.
   std::function<void(const MessageRecord&)> SendDeliveryReports;
 };
 

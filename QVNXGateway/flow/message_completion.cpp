@@ -4,6 +4,7 @@
 #include "QVNXGateway/flow/call_list.h"
 #include "QVNXGateway/flow/local_hours.h"
 #include "QVNXGateway/flow/message_list.h"
+#include "QVNXGateway/flow/side_by_side.h"
 #include "common/statistics/message_statistics.h"
 #include "platform/sync/clock.h"
 
@@ -13,6 +14,15 @@ void Trace(const std::string& text) { TraceEvent(kTraceMessageList, text); }
 
 constexpr int64_t kHoldSeconds = 60;
 constexpr int32_t kMaxHolds = 10;  // the tenth completion no longer holds
+// The reports of messages finished together are written on up to this many threads at once: each
+// report is a few durable file writes, and writes that wait side by side share the file system's
+// commits, where one after the other each waits for its own.
+constexpr size_t kReportWriters = 8;
+
+void WriteReportsSideBySide(const std::vector<const MessageRecord*>& messages,
+                            const std::function<void(const MessageRecord&)>& sendDeliveryReports) {
+  RunSideBySide(messages.size(), kReportWriters, [&](size_t i) { sendDeliveryReports(*messages[i]); });
+}
 
 }  // namespace
 
@@ -97,56 +107,90 @@ void MessageList::DeleteMessage(MessageRecord* message) {
   Finish(message, nullptr);
 }
 
-void MessageList::Finish(MessageRecord* message, Owned owned) {
-  Trace("MessageList: DeleteMessage " + message->Text + ".");
-  int64_t earliest = 0;
-  bool held = ScanForHold(*message, earliest);
-  if (held) Trace("Message contained delayed recipient");
+void MessageList::DeleteMessages(const std::vector<MessageRecord*>& messages, Finished* later) {
+  std::vector<Finishing> batch;
+  for (MessageRecord* message : messages) {
+    if (message != nullptr) batch.push_back(Finishing{message, nullptr});
+  }
+  FinishAll(batch, later);
+}
 
+void MessageList::WriteReports(Finished finished) {
+  std::vector<const MessageRecord*> messages;
+  for (const Owned& record : finished.m_records) messages.push_back(record.get());
+  if (m_hooks.SendDeliveryReports) WriteReportsSideBySide(messages, m_hooks.SendDeliveryReports);
+}
+
+void MessageList::Finish(MessageRecord* message, Owned owned) {
+  std::vector<Finishing> batch;
+  batch.push_back(Finishing{message, std::move(owned)});
+  FinishAll(batch, nullptr);
+}
+
+void MessageList::FinishAll(std::vector<Finishing>& batch, Finished* later) {
+  if (batch.empty()) return;
+  for (Finishing& f : batch) {
+    Trace("MessageList: DeleteMessage " + f.Message->Text + ".");
+    f.Held = ScanForHold(*f.Message, f.Earliest);
+    if (f.Held) Trace("Message contained delayed recipient");
+  }
   if (!Lock()) {
-    // The message stays in its list (DeleteAllMessages finishes it at shutdown); one that was already
+    // The messages stay in their list (DeleteAllMessages finishes them at shutdown); one that was already
     // taken out is freed unreported rather than leaked.
-    TraceEvent(kTraceAlways, "MessageList: DeleteMessage could not lock the list for " + message->Text + ".");
+    for (const Finishing& f : batch) {
+      TraceEvent(kTraceAlways, "MessageList: DeleteMessage could not lock the list for " + f.Message->Text + ".");
+    }
     return;
   }
-  if (owned == nullptr) owned = TakeLocked(message);
-  if (owned == nullptr) {
-    Unlock();
-    TraceEvent(kTraceAlways, "MessageList: DeleteMessage of a message that is not in the list.");
-    return;
-  }
-  if (held) {
-    ++message->HoldCount;
-    message->HoldUntil = earliest != 0 ? earliest : qvnx::sync::Now() + kHoldSeconds;
-    if (message->HoldCount < kMaxHolds) {
-      Trace("MessageList: DeleteMessage holding message " + message->Text + ".");
+  std::vector<const MessageRecord*> reported;
+  for (Finishing& f : batch) {
+    if (f.Record == nullptr) f.Record = TakeLocked(f.Message);
+    if (f.Record == nullptr) {
+      TraceEvent(kTraceAlways, "MessageList: DeleteMessage of a message that is not in the list.");
+      continue;
+    }
+    SettleHold(f);
+    CountRecipients(*f.Message);
+    if (m_hooks.LogMessage) m_hooks.LogMessage(*f.Message);
+    if (f.Message->SourceMessage == nullptr || m_sendNdrs == 0 || !m_hooks.SendDeliveryReports) continue;
+    if (later != nullptr && !f.Held) {
+      later->m_records.push_back(std::move(f.Record));
     } else {
-      for (auto& r : message->Recipients) {
-        if (r->Status.load() == kPageDelayed) r->Status = kPageFailed;
-      }
-      held = false;
+      reported.push_back(f.Message);
     }
   }
-  CountRecipients(*message);
-  if (m_hooks.LogMessage) m_hooks.LogMessage(*message);
-  if (message->SourceMessage != nullptr && m_sendNdrs != 0 && m_hooks.SendDeliveryReports) {
-    m_hooks.SendDeliveryReports(*message);
-  }
-  if (held) {
+  if (!reported.empty()) WriteReportsSideBySide(reported, m_hooks.SendDeliveryReports);
+  for (Finishing& f : batch) {
+    if (f.Record == nullptr || !f.Held) continue;
     // Finished recipients are neither counted, logged nor reported again.
-    for (auto& r : message->Recipients) {
+    for (auto& r : f.Message->Recipients) {
       if (r->Status.load() != kPageDelayed) r->Status = kPageAlreadyReported;
     }
-    m_heldList.push_back(std::move(owned));
+    m_heldList.push_back(std::move(f.Record));
   }
   Unlock();
   Trace("deleting the message");
-  owned.reset();
+  batch.clear();
   Trace("done deleting the message");
   if (m_statistics != nullptr) m_statistics->Save();
   Trace("stats saved");
   if (m_hooks.CleanupLogFiles) m_hooks.CleanupLogFiles();
   Trace("MessageList: DeleteMessage Completed");
+}
+
+void MessageList::SettleHold(Finishing& f) {
+  if (!f.Held) return;
+  MessageRecord* message = f.Message;
+  ++message->HoldCount;
+  message->HoldUntil = f.Earliest != 0 ? f.Earliest : qvnx::sync::Now() + kHoldSeconds;
+  if (message->HoldCount < kMaxHolds) {
+    Trace("MessageList: DeleteMessage holding message " + message->Text + ".");
+    return;
+  }
+  for (auto& r : message->Recipients) {
+    if (r->Status.load() == kPageDelayed) r->Status = kPageFailed;
+  }
+  f.Held = false;
 }
 
 void MessageList::ResubmitHeldMessages() {

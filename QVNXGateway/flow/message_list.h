@@ -82,6 +82,25 @@ class MessageList {
   // Completes a message (see above). When the lock cannot be taken the message stays where it is and is
   // finished at shutdown.
   void DeleteMessage(MessageRecord* message);
+  // Messages that DeleteMessages took out of the lists, counted and logged, and whose delivery reports
+  // are still to be written: they belong here until WriteReports writes the reports and frees them.
+  class Finished {
+   public:
+    bool empty() const { return m_records.empty(); }
+
+   private:
+    friend class MessageList;
+    std::vector<std::unique_ptr<MessageRecord>> m_records;
+  };
+  // DeleteMessage for each of `messages` (in that order for their counts and log lines) under one hold
+  // of the lock; their delivery reports are written side by side on a few threads, and the statistics
+  // are saved once. With `later`, the reports of the messages that are not held are left to it, for
+  // WriteReports once the caller has let go of its locks (a held message is reported here, as it stays
+  // in the list).
+  void DeleteMessages(const std::vector<MessageRecord*>& messages, Finished* later = nullptr);
+  // Writes the reports of `finished` side by side, without taking the list's lock, and frees the
+  // messages.
+  void WriteReports(Finished finished);
   // Gives every held message whose time has come its calls again (the dispatcher, once a pass).
   void ResubmitHeldMessages();
   // The start of the first allowed hour of the recipient from now on (the start of the current hour
@@ -117,8 +136,21 @@ class MessageList {
   // The hold scan: whether the message keeps delayed recipients, and the earliest retry time.
   bool ScanForHold(MessageRecord& message, int64_t& earliest) const;
   void CountRecipients(const MessageRecord& message);
+  // One message being completed: `Record` is the message once taken out of the lists (or given by the
+  // caller), `Held` and `Earliest` the outcome of its hold scan.
+  struct Finishing {
+    MessageRecord* Message = nullptr;
+    Owned Record;
+    bool Held = false;
+    int64_t Earliest = 0;
+  };
   // DeleteMessage; `owned` is the message when the caller has already taken it out of the lists.
   void Finish(MessageRecord* message, Owned owned);
+  // Completes the messages of `batch` (the records are freed with the batch, or move to `later`).
+  void FinishAll(std::vector<Finishing>& batch, Finished* later);
+  // A held message's hold count and time; at the hold limit its delayed recipients fail and it is no
+  // longer held. Lock held.
+  void SettleHold(Finishing& f);
 
   std::vector<std::string> m_dnList;
   std::string m_messageFormat;

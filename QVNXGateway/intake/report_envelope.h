@@ -5,7 +5,8 @@
 // made the one-off of type "SYSTEM", every recipient numbered and marked as the gateway's responsibility,
 // and the result written to the envelope's properties and recipient table (the envelope is not saved).
 //
-// Runs under the process-wide dispatch lock (message completion, intake batches).
+// Runs in message completion (see delivery_reports.h) and intake batches; calls for different envelopes
+// may run at the same time.
 
 #include <string>
 

@@ -85,6 +85,63 @@ bool EndsWithoutTimePassing(FrozenClock& clock, const std::function<void()>& ste
   return ended;
 }
 
+// A clock that moves only when the test moves it and notes the length of every timed wait; the wait
+// itself lasts (in real time) until its condition holds.
+class BeatClock final : public qvnx::sync::Clock {
+ public:
+  uint64_t MonotonicMs() override {
+    reads_.fetch_add(1);
+    return ms_.load();
+  }
+  time_t Now() override { return 1700000000; }
+  void SleepMs(uint32_t ms) override { ms_.fetch_add(ms); }
+  bool WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint32_t ms,
+               const std::function<bool()>& ready) override {
+    if (ms != qvnx::sync::kInfinite && !ready()) {
+      std::lock_guard<std::mutex> g(mu_);
+      waits_.push_back(ms);
+    }
+    while (!ready()) cv.wait_for(lock, std::chrono::milliseconds(10));
+    return true;
+  }
+  void AdvanceMs(uint64_t ms) { ms_.fetch_add(ms); }
+  int Reads() const { return reads_.load(); }
+  std::vector<uint32_t> Waits() {
+    std::lock_guard<std::mutex> g(mu_);
+    return waits_;
+  }
+
+ private:
+  std::atomic<uint64_t> ms_{5000000};
+  std::atomic<int> reads_{0};
+  std::mutex mu_;
+  std::vector<uint32_t> waits_;
+};
+
+TEST_F(Dispatcher, PassesKeepAOneSecondBeatWhenAPassWaitsForTheDispatchLock) {
+  struct Case {
+    uint64_t lockHeldMs;  // how long the first pass waits for the lock
+    uint32_t nextPassInMs;
+  } cases[] = {{0, 1000}, {300, 700}, {999, 1}, {1000, 1000}, {2500, 1000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lockHeldMs);
+    BeatClock beat;
+    qvnx::sync::ScopedClock useBeat(&beat);
+    Make();
+    {
+      qvnx::sync::CriticalSectionLock held(lock_);
+      calls_->Start();
+      // The dispatch thread reads the clock where its beat starts, then waits for the lock; it reads
+      // the clock again only after its pass.
+      ASSERT_TRUE(qvnx::testing::WaitUntil(30000, [&] { return beat.Reads() == 1; }));
+      beat.AdvanceMs(c.lockHeldMs);
+    }
+    ASSERT_TRUE(qvnx::testing::WaitUntil(30000, [&] { return !beat.Waits().empty(); }));
+    EXPECT_EQ(beat.Waits().front(), c.nextPassInMs);
+    calls_.reset();
+  }
+}
+
 TEST_F(Dispatcher, StartsAtMostOneNewCallPerProtocolInAPass) {
   Make();
   for (const char* entry : {kSnpp1, kSnpp2, kWctp1, kWctp2, kSmtp1, kSmtp2, kSmpp1}) engines_.Set(entry, Held());

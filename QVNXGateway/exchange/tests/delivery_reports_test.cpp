@@ -94,12 +94,12 @@ TEST_F(DeliveryReportsTest, ADeliveryReportListsExactlyTheRowsThatAskedForIt) {
 
 TEST_F(DeliveryReportsTest, AReportThatCannotBeWrittenFailsWithAnEventNamingTheMessage) {
   record_.Subject = "Disk alarm";
-  // MTS-IN, where reports are written, cannot take a file.
-  const std::filesystem::path mtsIn = mapi::FolderFiles(mapi::kMtsInFolder).Directory();
-  std::filesystem::remove_all(mtsIn);
-  { std::ofstream(mtsIn) << "not a folder"; }
+  // The transfer agent's spool, where reports are written, cannot take a file.
+  const std::filesystem::path spool = mapi::FolderFiles(mapi::kSubmittedFolder).Directory();
+  std::filesystem::remove_all(spool);
+  { std::ofstream(spool) << "not a folder"; }
   EXPECT_TRUE(FAILED(Finish({kPageSent, kPageFailed})));
-  std::filesystem::remove(mtsIn);
+  std::filesystem::remove(spool);
   EXPECT_TRUE(Submitted().empty());
   EXPECT_NE(Events().find("The reports of the message \"Disk alarm\" could not be written"), std::string::npos)
       << Events();

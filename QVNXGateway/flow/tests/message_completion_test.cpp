@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
 #include "QVNXGateway/flow/call_list.h"
 #include "QVNXGateway/flow/message_list.h"
 #include "QVNXGateway/flow/tests/envelope_support.h"
@@ -21,18 +26,19 @@ constexpr const char* kNumericOfficeHours = "N/5551234/1234/0/0//0/3fe00/ffffff"
 class CompletionTest : public ::testing::Test {
  protected:
   CompletionTest() {
-    MessageListHooks hooks;
-    hooks.LogMessage = [this](const MessageRecord& m) {
-      std::vector<int32_t> statuses;
-      for (const auto& r : m.Recipients) statuses.push_back(r->Status.load());
-      logged_.push_back(statuses);
-    };
-    hooks.SendDeliveryReports = [this](const MessageRecord& m) {
+    hooks_.LogMessage = [this](const MessageRecord& m) { logged_.push_back(Statuses(m)); };
+    hooks_.SendDeliveryReports = [this](const MessageRecord& m) {
       ++reports_;
       list_.GetRecipientNDRMessage(&m, 0, ndrText_);
       reportStatus_ = GetRecipientStatus(&m, 0);
     };
-    list_.SetHooks(hooks);
+    list_.SetHooks(hooks_);
+  }
+
+  static std::vector<int32_t> Statuses(const MessageRecord& m) {
+    std::vector<int32_t> statuses;
+    for (const auto& r : m.Recipients) statuses.push_back(r->Status.load());
+    return statuses;
   }
 
   void SetNow(time_t t) { clock_.SetNow(t); }
@@ -63,6 +69,7 @@ class CompletionTest : public ::testing::Test {
   qvnx::sync::ScopedClock scoped_{&clock_};
   MessageStatistics statistics_{""};
   // What the hooks saw; declared before the lists, which report to them until they are destroyed.
+  MessageListHooks hooks_;
   std::vector<std::vector<int32_t>> logged_;
   int reports_ = 0;
   std::string ndrText_;
@@ -102,6 +109,70 @@ TEST_F(CompletionTest, FinishedMessageIsCountedLoggedReportedAndFreed) {
   EXPECT_EQ(reports_, 1);
   EXPECT_EQ(logged_.size(), 3u);
   EXPECT_EQ(list_.CheckMessageCompletion(nullptr), 0);
+}
+
+TEST_F(CompletionTest, MessagesCompletedTogetherAreReportedSideBySideAndFinishedAsEachAlone) {
+  MessageRecord* sent = AddEnvelopeMessage({kAlways});
+  MessageRecord* failed = AddEnvelopeMessage({kAlways});
+  MessageRecord* held = AddEnvelopeMessage({kAlways, kAlways});
+  sent->Recipients[0]->Status = kPageSent;
+  failed->Recipients[0]->Status = kPageFailed;
+  held->Recipients[0]->Status = kPageDelayed;
+  held->Recipients[1]->Status = kPageSent;
+  // Each report waits until all three are being written: one after the other, none would see the others.
+  std::mutex mu;
+  std::condition_variable cv;
+  size_t inside = 0;
+  int metAll = 0;
+  std::map<const MessageRecord*, std::vector<int32_t>> reported;
+  hooks_.SendDeliveryReports = [&](const MessageRecord& m) {
+    std::unique_lock<std::mutex> lock(mu);
+    reported[&m] = Statuses(m);
+    ++inside;
+    cv.notify_all();
+    if (cv.wait_for(lock, std::chrono::seconds(30), [&] { return inside == 3; })) ++metAll;
+  };
+  list_.SetHooks(hooks_);
+
+  list_.DeleteMessages({sent, failed, held});
+  EXPECT_EQ(metAll, 3);
+  const std::map<const MessageRecord*, std::vector<int32_t>> wanted = {
+      {sent, {kPageSent}}, {failed, {kPageFailed}}, {held, {kPageDelayed, kPageSent}}};
+  EXPECT_EQ(reported, wanted);
+  // Logged in the order given, counted, and the held message kept with its reported recipient marked.
+  EXPECT_EQ(logged_, (std::vector<std::vector<int32_t>>{{0}, {-1}, {-3, 0}}));
+  EXPECT_EQ(Counts().Recipients, 3);
+  EXPECT_EQ(Counts().Successes, 2);
+  EXPECT_EQ(list_.GetMessageCount(), 0u);
+  ASSERT_EQ(list_.GetHeldCount(), 1u);
+  EXPECT_EQ(held->Recipients[1]->Status.load(), kPageAlreadyReported);
+  hooks_.SendDeliveryReports = nullptr;  // the held message is finished at the end, after this test's locals
+  list_.SetHooks(hooks_);
+}
+
+TEST_F(CompletionTest, ReportsLeftForLaterAreWrittenByWriteReportsAndAHeldMessagesAtOnce) {
+  MessageRecord* sent = AddEnvelopeMessage({kAlways});
+  MessageRecord* held = AddEnvelopeMessage({kAlways, kAlways});
+  MessageRecord* single = list_.AddMessage("a", "b", kAlways, "t");  // no envelope: no report
+  sent->Recipients[0]->Status = kPageSent;
+  held->Recipients[0]->Status = kPageDelayed;
+  held->Recipients[1]->Status = kPageFailed;
+  single->Recipients[0]->Status = kPageSent;
+
+  MessageList::Finished later;
+  list_.DeleteMessages({sent, held, single}, &later);
+  // Out of the list, counted and logged; only the held message, which stays, is reported already.
+  EXPECT_EQ(list_.GetMessageCount(), 0u);
+  EXPECT_EQ(list_.GetHeldCount(), 1u);
+  EXPECT_EQ(logged_, (std::vector<std::vector<int32_t>>{{0}, {-3, -1}, {0}}));
+  EXPECT_EQ(Counts().Recipients, 3);
+  EXPECT_EQ(reports_, 1);
+  EXPECT_EQ(reportStatus_, kPageDelayed);
+  ASSERT_FALSE(later.empty());
+
+  list_.WriteReports(std::move(later));
+  EXPECT_EQ(reports_, 2);
+  EXPECT_EQ(reportStatus_, kPageSent);
 }
 
 TEST_F(CompletionTest, DelayedRecipientHoldsTheMessageUntilItsRetry) {

@@ -90,11 +90,16 @@ class MtsOutBatchTest : public ExchangeTest {
     ProcessMtsOutBatch(block);
   }
 
-  // Replaces MTS-IN, where reports are written, by a file (a store that takes no more files).
+  // Replaces the transfer agent's spool, where reports are written, by a file (a store that takes no
+  // more files), and back.
   static void BlockReports(bool blocked) {
-    const std::filesystem::path mtsIn = mapi::FolderFiles(mapi::kMtsInFolder).Directory();
-    std::filesystem::remove_all(mtsIn);
-    if (blocked) std::ofstream(mtsIn) << "full";
+    const std::filesystem::path spool = mapi::FolderFiles(mapi::kSubmittedFolder).Directory();
+    if (blocked) {
+      std::filesystem::remove_all(spool);
+      std::ofstream(spool) << "full";
+    } else if (std::filesystem::is_regular_file(spool)) {
+      std::filesystem::remove(spool);
+    }
   }
 };
 
