@@ -7,8 +7,9 @@
 #
 # qvnx_include_root(TARGET [SCOPE PUBLIC|PRIVATE|INTERFACE] [FOLDERS folder...]): gives TARGET its
 # include root with the FOLDERS (absolute, or relative to the current source folder; default: the
-# current source folder). SCOPE defaults to PRIVATE for programs, INTERFACE for interface libraries and
-# PUBLIC otherwise.
+# current source folder; a folder of generated headers in the build tree is published under its path
+# there, so "QVNXGateway/x/y.h" may name ${CMAKE_BINARY_DIR}/QVNXGateway/x/y.h). SCOPE defaults to
+# PRIVATE for programs, INTERFACE for interface libraries and PUBLIC otherwise.
 function(qvnx_include_root target)
   cmake_parse_arguments(ARG "" "SCOPE" "FOLDERS" ${ARGN})
   if(NOT ARG_FOLDERS)
@@ -27,9 +28,13 @@ function(qvnx_include_root target)
   set(root ${CMAKE_BINARY_DIR}/include/${target})
   foreach(folder IN LISTS ARG_FOLDERS)
     get_filename_component(folder ${folder} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    file(RELATIVE_PATH rel ${QVNX_SOURCE_ROOT} ${folder})
+    # A folder of generated files is published under its path in the build tree.
+    file(RELATIVE_PATH rel ${CMAKE_BINARY_DIR} ${folder})
     if(rel STREQUAL "" OR rel MATCHES "^\\.\\.")
-      message(FATAL_ERROR "qvnx_include_root(${target}): ${folder} is not a folder below the source root")
+      file(RELATIVE_PATH rel ${QVNX_SOURCE_ROOT} ${folder})
+    endif()
+    if(rel STREQUAL "" OR rel MATCHES "^\\.\\.")
+      message(FATAL_ERROR "qvnx_include_root(${target}): ${folder} is below neither the source nor the build root")
     endif()
     get_filename_component(parent ${root}/${rel} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
