@@ -1,8 +1,74 @@
-# qvnx_add_layer(NAME SOURCES... [DEPS ...]): one static library per platform layer or shared folder.
+# Layering the compiler enforces. Includes are written from the source root ("platform/base/files.h",
+# "common/device/pin_list.h"), but the source root is on no target's include path: each library has an
+# include root of its own in the build tree, ${CMAKE_BINARY_DIR}/include/<target>/, holding a link
+# <folder> -> the source folder for each folder it owns, and publishes that root. A target therefore
+# sees its own headers and those of the libraries it links, and an include of a folder it does not link
+# fails to compile ("No such file or directory"), not only to link.
+#
+# qvnx_include_root(TARGET [SCOPE PUBLIC|PRIVATE|INTERFACE] [FOLDERS folder...]): gives TARGET its
+# include root with the FOLDERS (absolute, or relative to the current source folder; default: the
+# current source folder; a folder of generated headers in the build tree is published under its path
+# there, so "QVNXGateway/x/y.h" may name ${CMAKE_BINARY_DIR}/QVNXGateway/x/y.h). SCOPE defaults to
+# PRIVATE for programs, INTERFACE for interface libraries and PUBLIC otherwise.
+function(qvnx_include_root target)
+  cmake_parse_arguments(ARG "" "SCOPE" "FOLDERS" ${ARGN})
+  if(NOT ARG_FOLDERS)
+    set(ARG_FOLDERS ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  if(NOT ARG_SCOPE)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      set(ARG_SCOPE PRIVATE)
+    elseif(type STREQUAL "INTERFACE_LIBRARY")
+      set(ARG_SCOPE INTERFACE)
+    else()
+      set(ARG_SCOPE PUBLIC)
+    endif()
+  endif()
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  foreach(folder IN LISTS ARG_FOLDERS)
+    get_filename_component(folder ${folder} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    # A folder of generated files is published under its path in the build tree.
+    file(RELATIVE_PATH rel ${CMAKE_BINARY_DIR} ${folder})
+    if(rel STREQUAL "" OR rel MATCHES "^\\.\\.")
+      file(RELATIVE_PATH rel ${QVNX_SOURCE_ROOT} ${folder})
+    endif()
+    if(rel STREQUAL "" OR rel MATCHES "^\\.\\.")
+      message(FATAL_ERROR "qvnx_include_root(${target}): ${folder} is below neither the source nor the build root")
+    endif()
+    get_filename_component(parent ${root}/${rel} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${folder} ${root}/${rel} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} ${ARG_SCOPE} ${root})
+endfunction()
+
+# qvnx_check_include_roots(): fails the configuration when a target has the source root itself on its
+# include path (which would let it reach every folder). Called once all folders are read.
+function(qvnx_check_include_roots dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    foreach(prop IN ITEMS INCLUDE_DIRECTORIES INTERFACE_INCLUDE_DIRECTORIES)
+      get_target_property(dirs ${t} ${prop})
+      if(dirs AND "${QVNX_SOURCE_ROOT}" IN_LIST dirs)
+        message(FATAL_ERROR "${t} has the source root on its include path: give it an include root "
+                            "of its own with qvnx_include_root (cmake/QvnxHelpers.cmake)")
+      endif()
+    endforeach()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    qvnx_check_include_roots(${sub})
+  endforeach()
+endfunction()
+
+# qvnx_add_layer(NAME SOURCES... [DEPS ...] [FOLDERS folder...]): one static library per platform layer
+# or shared folder, with the include root of its FOLDERS (default: the current source folder). DEPS are
+# the libraries whose headers and code it uses.
 function(qvnx_add_layer name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;FOLDERS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${QVNX_SOURCE_ROOT})
+  qvnx_include_root(${name} FOLDERS ${ARG_FOLDERS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
 endfunction()
 
@@ -63,6 +129,15 @@ function(qvnx_add_tests name)
   endif()
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  # The program sees the folders of its own files; all else through the libraries it links.
+  set(folders)
+  foreach(src IN LISTS ARG_SOURCES)
+    get_filename_component(folder ${src} DIRECTORY)
+    get_filename_component(folder ${folder} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND folders ${folder})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  qvnx_include_root(${name} FOLDERS ${folders})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main)
   qvnx_test_target_settings(${name})
   if(NOT ARG_TIMEOUT)
@@ -97,6 +172,7 @@ function(qvnx_glob_tests prefix dir)
   set(deps ${ARGN} qvnx_testsupport)
   if(helpers)
     add_library(${prefix}_test_helpers OBJECT EXCLUDE_FROM_ALL ${helpers})
+    qvnx_include_root(${prefix}_test_helpers FOLDERS ${dir})
     target_link_libraries(${prefix}_test_helpers PUBLIC ${deps})
     qvnx_test_target_settings(${prefix}_test_helpers)
     list(APPEND deps ${prefix}_test_helpers)
@@ -112,7 +188,8 @@ function(qvnx_glob_tests prefix dir)
   endif()
 endfunction()
 
-# qvnx_add_snapin(NAME [SOURCE_DIRS dir...] [DEPS ...]): a snap-in library. NAME_core is a static
+# qvnx_add_snapin(NAME [SOURCE_DIRS dir...] [DEPS ...]): a snap-in library over the shared snap-in frame
+# (common/snapin) and the DEPS it uses. NAME_core is a static
 # library of the folder's *.cpp (and those of the SOURCE_DIRS below it) but plugin_exports.cpp, tested
 # in-process; the plugin libNAME.so is plugin_exports.cpp over it and exports only the four in-process
 # server functions (everything else is hidden, so the console's and the plugin's copies of the shared code
@@ -126,8 +203,8 @@ function(qvnx_add_snapin name)
   file(GLOB sources CONFIGURE_DEPENDS ${globs})
   list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/plugin_exports.cpp)
   add_library(${name}_core STATIC ${sources})
-  target_include_directories(${name}_core PUBLIC ${QVNX_SOURCE_ROOT})
-  target_link_libraries(${name}_core PUBLIC ${ARG_DEPS} qvnx_common qvnx_platform qvnx_console_runtime
+  qvnx_include_root(${name}_core)
+  target_link_libraries(${name}_core PUBLIC ${ARG_DEPS} qvnx_common_snapin qvnx_platform qvnx_console_runtime
                         ${CMAKE_DL_LIBS})
   set_target_properties(${name}_core PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 

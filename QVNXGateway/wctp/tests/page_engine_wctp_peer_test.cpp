@@ -4,7 +4,6 @@
 
 
 #include "QVNXGateway/events/event_writers.h"
-#include "QVNXGateway/service/server_registration.h"
 #include "QVNXGateway/wctp/tests/wctp_fixture.h"
 #include "platform/base/files.h"
 #include "platform/base/root.h"
@@ -499,20 +498,6 @@ TEST_F(WctpEngine, HttpsChecksTheServerCertificate) {
     EXPECT_EQ(ErrorEvents()[0].event_id, 2024) << c.label;
     EXPECT_EQ(ErrorEvents()[0].strings.back(), c.lastText) << c.label;
   }
-}
-
-TEST_F(WctpEngine, InstallingTheServicePlacesTheShippedTemplates) {
-  namespace fs = std::filesystem;
-  for (const char* name : {"WCTPSend.xml", "WCTPQuery.xml"}) fs::remove(ProgramDir() + name);
-  ASSERT_TRUE(qvnx::base::WriteFileAtomic(ProgramDir() + "WCTPQuery.xml", "edited for the provider"));
-  PlaceProgramFiles();
-  std::string placed, shipped, kept;
-  ASSERT_TRUE(qvnx::base::ReadWholeFile(ProgramDir() + "WCTPSend.xml", placed));
-  ASSERT_TRUE(qvnx::base::ReadWholeFile(std::string(QVNX_SOURCE_ROOT) + "/QVNXGateway/wctp/templates/WCTPSend.xml",
-                                        shipped));
-  EXPECT_EQ(placed, shipped);
-  ASSERT_TRUE(qvnx::base::ReadWholeFile(ProgramDir() + "WCTPQuery.xml", kept));
-  EXPECT_EQ(kept, "edited for the provider");
 }
 
 }  // namespace

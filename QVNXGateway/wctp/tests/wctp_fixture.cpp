@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "QVNXGateway/events/event_writers.h"
-#include "QVNXGateway/service/service_shell.h"
+#include "QVNXGateway/process/process_state.h"
 #include "platform/base/files.h"
 #include "platform/base/root.h"
 #include "platform/base/win32_error.h"

@@ -2,19 +2,34 @@
 
 #include <gtest/gtest.h>
 
-#include "common/registration/registry_keys.h"
+#include "platform/base/win32_error.h"
+#include "platform/com/guid.h"
+#include "platform/registry/registry.h"
 #include "tests/support/temp_root.h"
 
 namespace {
 
 using qvnx::console::ExtensionKind;
 using qvnx::console::ExtensionManager;
+using qvnx::registry::Hive;
+
+constexpr const char* kNodeTypes = "SOFTWARE\\Microsoft\\MMC\\NodeTypes\\";
+constexpr const char* kSnapIns = "SOFTWARE\\Microsoft\\MMC\\SnapIns\\";
+
+std::string CLSIDToString(const GUID& id) { return qvnx::com::GuidToString(id); }
+
+// Sets the value `name` ("" for the default value) of the key `path`, created when missing.
+void SetValue(Hive hive, const std::string& path, const std::string& name, const std::string& value) {
+  qvnx::registry::RegKey key;
+  ASSERT_EQ(key.Create(hive, path), ERROR_SUCCESS) << path;
+  ASSERT_EQ(key.SetString(name, value), ERROR_SUCCESS) << path;
+}
 
 constexpr CLSID kClass = {0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}};
 constexpr GUID kNodeType = {0xAAAAAAAA, 0xBBBB, 0xCCCC, {0xDD, 0xDD, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}};
 
 void RegisterClass(const std::string& path) {
-  SetClassesRootKey("CLSID\\" + CLSIDToString(kClass), "InprocServer32", path.c_str());
+  SetValue(Hive::kClassesRoot, "CLSID\\" + CLSIDToString(kClass) + "\\InprocServer32", "", path);
 }
 
 TEST(ExtensionManager, FindsExtensionsOnlyThroughTheirKeys) {
@@ -22,9 +37,9 @@ TEST(ExtensionManager, FindsExtensionsOnlyThroughTheirKeys) {
   ExtensionManager m;
   EXPECT_TRUE(m.Extensions(kNodeType, ExtensionKind::kNameSpace).empty());
   const std::string node = CLSIDToString(kNodeType);
-  SetNodeTypesValue(node, "Extensions\\NameSpace", CLSIDToString(kClass).c_str(), "Row");
-  SetNodeTypesValue(node, "Extensions\\NameSpace", "not a class id", "Row");
-  SetNodeTypesValue(node, "Extensions\\PropertySheet", CLSIDToString(kNodeType).c_str(), "Other");
+  SetValue(Hive::kLocalMachine, kNodeTypes + node + "\\Extensions\\NameSpace", CLSIDToString(kClass), "Row");
+  SetValue(Hive::kLocalMachine, kNodeTypes + node + "\\Extensions\\NameSpace", "not a class id", "Row");
+  SetValue(Hive::kLocalMachine, kNodeTypes + node + "\\Extensions\\PropertySheet", CLSIDToString(kNodeType), "Other");
   const std::vector<CLSID> ns = m.Extensions(kNodeType, ExtensionKind::kNameSpace);
   ASSERT_EQ(ns.size(), 1u) << "an unreadable value name is skipped";
   EXPECT_EQ(ns[0], kClass);
@@ -65,8 +80,8 @@ TEST(ExtensionManager, LoadFailuresAreKeptPerLibrary) {
 TEST(ListExtensions, TellsTheConsolesOwnHostsFromMissingClasses) {
   qvnx::testing::TempRoot root;
   constexpr CLSID kHost = {0x99999999, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x66}};
-  ASSERT_TRUE(SetSnapInsValue(CLSIDToString(kHost), "NodeTypes", "", ""));
-  ASSERT_TRUE(SetSnapInsValue(CLSIDToString(kClass), nullptr, "NameString", "Orphan"));
+  SetValue(Hive::kLocalMachine, kSnapIns + CLSIDToString(kHost) + "\\NodeTypes", "", "");
+  SetValue(Hive::kLocalMachine, kSnapIns + CLSIDToString(kClass), "NameString", "Orphan");
   ExtensionManager m;
   const std::string list = qvnx::console::ListExtensions(m, {kHost});
   EXPECT_NE(list.find(CLSIDToString(kHost) + "  (extended by the snap-ins below it)  -  part of this console\n"),
