@@ -4,15 +4,23 @@
 //   export               vs  ldapsearch of the same entries and attributes (paged, 1000 a page);
 //   import (new devices) vs  ldapadd of the same entries;
 //   import (updates)     vs  ldapadd too (the import of an existing contact reads and rewrites it).
-// Prints the seconds of each and the ratio ours / the tool's. A program to run by hand (see
-// bench/CMakeLists.txt); it needs slapd and ldap-utils.
+// How a ratio is made: the programs of one group (the tool, the snap-in, the utility) run in turns,
+// round after round, each from the same directory state (every export reads the entries as ldapadd
+// left them; every import of new devices and every ldapadd starts from a directory emptied of them;
+// every import of updates finds them present, as the tool's LDIF and the imports write them alike).
+// For each program the bench prints the median and the fastest of its runs; the ratio is ours / the
+// tool's, of the medians and of the fastest runs. Taking turns spreads a loaded machine's swings
+// over every program alike; one run of each would not.
+// A program to run by hand (see bench/CMakeLists.txt); it needs slapd and ldap-utils.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "QVNXAdmin/devices/device_export_command.h"
 #include "QVNXAdmin/devices/device_import_command.h"
@@ -29,12 +37,44 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kDevices = 10'000;
+constexpr int kExportRounds = 11;
+constexpr int kImportRounds = 5;
 const qvnxadmin::devices::ConnectorDeviceContext kConnector{"BEEP", "MYSERVER"};
+
+// One program of a group: `prepare` (not timed) sets the directory state it starts from, `work` is
+// timed; `seconds` gathers one time per round.
+struct Contender {
+  const char* name;
+  std::function<void()> prepare;
+  std::function<void()> work;
+  std::vector<double> seconds;
+
+  double Median() const {
+    std::vector<double> s = seconds;
+    std::sort(s.begin(), s.end());
+    const size_t n = s.size();
+    return n % 2 == 1 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
+  }
+  double Fastest() const { return *std::min_element(seconds.begin(), seconds.end()); }
+};
 
 double Seconds(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
   work();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs every contender once a round, in turns; odd rounds go in the reverse order so that no program
+// always follows the same one.
+void RunRounds(int rounds, const std::vector<Contender*>& group) {
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<Contender*> order = group;
+    if (round % 2 == 1) std::reverse(order.begin(), order.end());
+    for (Contender* c : order) {
+      if (c->prepare) c->prepare();
+      c->seconds.push_back(Seconds(c->work));
+    }
+  }
 }
 
 void Run(const std::string& command) {
@@ -44,8 +84,15 @@ void Run(const std::string& command) {
   }
 }
 
-void Report(const char* what, double ours, const char* tool, double theirs) {
-  std::printf("%-24s %8.2f s   %-12s %8.2f s   ratio %.2f\n", what, ours, tool, theirs, ours / theirs);
+void PrintHeader() {
+  std::printf("%-24s %15s   %-12s %15s   %s\n", "", "median (min) s", "tool", "median (min) s",
+              "ratio of medians (of mins)");
+}
+
+void Report(const char* what, const Contender& ours, const Contender& tool) {
+  std::printf("%-24s %6.3f (%6.3f)   %-12s %6.3f (%6.3f)   %.2f (%.2f)\n", what, ours.Median(), ours.Fastest(),
+              tool.name, tool.Median(), tool.Fastest(), ours.Median() / tool.Median(),
+              ours.Fastest() / tool.Fastest());
 }
 
 }  // namespace
@@ -67,8 +114,13 @@ int main() {
 
   const fs::path work = root.path() / "work";
   fs::create_directories(work);
+  // The LDIF starts with CN=Field, added once; the timed adds load the devices alone.
+  const std::string fullLdif = devicetest::DeviceContactsLdif("BEEP", 0, kDevices);
+  const size_t firstDevice = fullLdif.find("\n\n") + 2;
+  const std::string fieldLdif = (work / "field.ldif").string();
   const std::string ldif = (work / "devices.ldif").string();
-  if (!qvnx::base::WriteFileAtomic(ldif, devicetest::DeviceContactsLdif("BEEP", 0, kDevices))) {
+  if (!qvnx::base::WriteFileAtomic(fieldLdif, fullLdif.substr(0, firstDevice)) ||
+      !qvnx::base::WriteFileAtomic(ldif, fullLdif.substr(firstDevice))) {
     std::fprintf(stderr, "device_csv_bench: %s could not be written\n", ldif.c_str());
     return 1;
   }
@@ -86,38 +138,46 @@ int main() {
     t.replace(t.find("%s"), 2, name);
     return t;
   };
-
-  const double ldapadd = Seconds([&] { Run(Tool("add") + "-f " + ldif + " > /dev/null"); });
-  const double ldapsearch = Seconds([&] {
-    Run(Tool("search") + "-LLL -E pr=1000/noprompt -b " + devicetest::kDomain +
-        " '(targetAddress=BEEP:*)' objectClass targetAddress distinguishedName extensionData displayName "
-        "mailNickname legacyExchangeDN extensionAttribute1 > " + (work / "search.ldif").string());
-  });
+  const auto addDevices = [&] { Run(Tool("add") + "-f " + ldif + " > /dev/null"); };
+  const auto deleteDevices = [&] { Run(Tool("delete") + "-f " + (work / "devices.dns").string()); };
+  Run(Tool("add") + "-f " + fieldLdif + " > /dev/null");
+  addDevices();
 
   qvnx::console::ScriptedPrompter prompter;
   devicetest::ScriptedWindows windows;
   windows.file = (work / "devices.csv").string();
-  const double exportTime = Seconds([&] { qvnxadmin::devices::ExportDevices(kConnector, windows, prompter); });
-  const double updateTime = Seconds([&] { qvnxadmin::devices::ImportDevices(kConnector, windows, prompter); });
-  Run(Tool("delete") + "-f " + (work / "devices.dns").string());
-  const double createTime = Seconds([&] { qvnxadmin::devices::ImportDevices(kConnector, windows, prompter); });
-
   const std::string impexp = std::string(QVNX_PROGRAM_QVNXIMPEXP) + " -ABEEP -F" + (work / "utility.csv").string();
-  const double utilityExport = Seconds([&] { Run(impexp + " -E"); });
-  const double utilityUpdate = Seconds([&] { Run(impexp + " -I -SMYSERVER"); });
-  Run(Tool("delete") + "-f " + (work / "devices.dns").string());
-  const double utilityCreate = Seconds([&] { Run(impexp + " -I -SMYSERVER"); });
 
-  if (prompter.boxes.size() != 3) {
-    std::fprintf(stderr, "unexpected boxes: %zu, first: %s\n", prompter.boxes.size(), prompter.boxes[0].text.c_str());
+  Contender ldapsearch{"ldapsearch", {}, [&] {
+    Run(Tool("search") + "-LLL -E pr=1000/noprompt -b " + devicetest::kDomain +
+        " '(targetAddress=BEEP:*)' objectClass targetAddress distinguishedName extensionData displayName "
+        "mailNickname legacyExchangeDN extensionAttribute1 > " + (work / "search.ldif").string());
+  }};
+  Contender snapinExport{"export", {}, [&] { qvnxadmin::devices::ExportDevices(kConnector, windows, prompter); }};
+  Contender utilityExport{"qvnximpexp -E", {}, [&] { Run(impexp + " -E"); }};
+  RunRounds(kExportRounds, {&ldapsearch, &snapinExport, &utilityExport});
+
+  Contender ldapadd{"ldapadd", deleteDevices, addDevices};
+  Contender snapinUpdate{"import (updates)", {}, [&] { qvnxadmin::devices::ImportDevices(kConnector, windows, prompter); }};
+  Contender snapinCreate{"import (new)", deleteDevices, snapinUpdate.work};
+  Contender utilityUpdate{"qvnximpexp -I (updates)", {}, [&] { Run(impexp + " -I -SMYSERVER"); }};
+  Contender utilityCreate{"qvnximpexp -I (new)", deleteDevices, utilityUpdate.work};
+  RunRounds(kImportRounds, {&ldapadd, &snapinUpdate, &snapinCreate, &utilityUpdate, &utilityCreate});
+
+  const size_t snapinRuns = kExportRounds + 2 * kImportRounds;
+  if (prompter.boxes.size() != snapinRuns) {
+    std::fprintf(stderr, "unexpected boxes: %zu, first: %s\n", prompter.boxes.size(),
+                 prompter.boxes.empty() ? "" : prompter.boxes[0].text.c_str());
     return 1;
   }
-  std::printf("%d device contacts\n", kDevices);
-  Report("export", exportTime, "ldapsearch", ldapsearch);
-  Report("import (new devices)", createTime, "ldapadd", ldapadd);
-  Report("import (updates)", updateTime, "ldapadd", ldapadd);
-  Report("qvnximpexp -E", utilityExport, "ldapsearch", ldapsearch);
-  Report("qvnximpexp -I (new)", utilityCreate, "ldapadd", ldapadd);
-  Report("qvnximpexp -I (updates)", utilityUpdate, "ldapadd", ldapadd);
+  std::printf("%d device contacts; exports %d runs each, imports %d runs each, taken in turns\n", kDevices,
+              kExportRounds, kImportRounds);
+  PrintHeader();
+  Report("export", snapinExport, ldapsearch);
+  Report("import (new devices)", snapinCreate, ldapadd);
+  Report("import (updates)", snapinUpdate, ldapadd);
+  Report("qvnximpexp -E", utilityExport, ldapsearch);
+  Report("qvnximpexp -I (new)", utilityCreate, ldapadd);
+  Report("qvnximpexp -I (updates)", utilityUpdate, ldapadd);
   return 0;
 }

@@ -78,7 +78,8 @@ int RunTool(const std::vector<std::string>& argv, const std::string& log) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Config(const std::string& dir, const std::string& password) {
+std::string Config(const std::string& dir, const std::string& password, const std::string& tls_cert,
+                   const std::string& tls_key) {
   std::string c;
   for (const char* schema : {"core", "cosine", "inetorgperson"}) {
     c += base::Format("include /etc/ldap/schema/%s.schema\n", schema);
@@ -88,6 +89,7 @@ std::string Config(const std::string& dir, const std::string& password) {
   c += "pidfile " + dir + "/slapd.pid\nargsfile " + dir + "/slapd.args\n";
   c += "rootDSE " + kFixtures + "/rootdse.ldif\n";
   c += "sizelimit unlimited\n";
+  if (!tls_cert.empty()) c += "TLSCertificateFile " + tls_cert + "\nTLSCertificateKeyFile " + tls_key + "\n";
   // SASL EXTERNAL over ldapi: this process's uid/gid is the root DN (the "\\" is doubled in the file).
   c += base::Format("authz-regexp \"^gidNumber=%u\\\\+uidNumber=%u,cn=peercred,cn=external,cn=auth$\" \"%s\"\n",
                     static_cast<unsigned>(::getgid()), static_cast<unsigned>(::getuid()), kTestRootDn);
@@ -130,7 +132,7 @@ bool SlapdServer::Start(bool seed, std::string* error) {
   std::string password = RandomSecret();
   root_password_file_ = dir_ + "/rootpw";
   if (!base::WriteFileAtomic(root_password_file_, password, 0600) ||
-      !base::WriteFileAtomic(dir_ + "/slapd.conf", Config(dir_, password), 0600)) {
+      !base::WriteFileAtomic(dir_ + "/slapd.conf", Config(dir_, password, tls_cert_, tls_key_), 0600)) {
     if (error) *error = "cannot write the slapd configuration in " + dir_;
     return false;
   }
@@ -140,6 +142,10 @@ bool SlapdServer::Start(bool seed, std::string* error) {
     int port = FreeLoopbackPort();
     tcp_uri_ = base::Format("ldap://127.0.0.1:%d", port);
     std::string urls = ldapi_uri_ + " " + tcp_uri_ + "/";
+    if (!tls_cert_.empty()) {
+      ldaps_uri_ = base::Format("ldaps://127.0.0.1:%d", FreeLoopbackPort());
+      urls += " " + ldaps_uri_ + "/";
+    }
     std::string log = dir_ + "/slapd.log";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -190,6 +196,11 @@ bool SlapdServer::WaitReady(std::string* error) {
   }
   if (error) *error = "no answer within 10 s; " + ReadLog();
   return false;
+}
+
+void SlapdServer::ServeTls(const std::string& cert_file, const std::string& key_file) {
+  tls_cert_ = cert_file;
+  tls_key_ = key_file;
 }
 
 void SlapdServer::Stop() {

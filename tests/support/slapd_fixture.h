@@ -50,6 +50,10 @@ class SlapdServer {
 
   const std::string& ldapi_uri() const { return ldapi_uri_; }
   const std::string& tcp_uri() const { return tcp_uri_; }
+  // Before Start: slapd also listens on ldaps:// on another loopback port, with this certificate and
+  // key (PEM files). The URI is known once Start has succeeded.
+  void ServeTls(const std::string& cert_file, const std::string& key_file);
+  const std::string& ldaps_uri() const { return ldaps_uri_; }
   const std::string& directory() const { return dir_; }
   // A file holding the root DN's password (mode 0600).
   const std::string& root_password_file() const { return root_password_file_; }
@@ -69,6 +73,9 @@ class SlapdServer {
   std::string dir_;
   std::string ldapi_uri_;
   std::string tcp_uri_;
+  std::string ldaps_uri_;
+  std::string tls_cert_;
+  std::string tls_key_;
   std::string root_password_file_;
   pid_t pid_ = -1;
 };
