@@ -21,26 +21,11 @@ void FreeTaskTexts(MMC_TASK& task) {
   task = MMC_TASK{};
 }
 
-CEnumTASK::CEnumTASK(MMC_TASK* tasks, ULONG count) : tasks_(tasks), count_(count) {}
+CEnumTASK::CEnumTASK(MMC_TASK* tasks, ULONG count) : Object(0), tasks_(tasks), count_(count) {}
 
 CEnumTASK::~CEnumTASK() {
   for (ULONG i = 0; i < count_; ++i) FreeTaskTexts(tasks_[i]);
   delete[] tasks_;
-}
-
-HRESULT CEnumTASK::QueryInterface(const IID& iid, void** out) {
-  if (out == nullptr) return E_FAIL;
-  *out = nullptr;
-  if (!(iid == IID_IUnknown) && !(iid == IID_IEnumTASK)) return E_NOINTERFACE;
-  *out = static_cast<IEnumTASK*>(this);
-  AddRef();
-  return S_OK;
-}
-
-ULONG CEnumTASK::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
 }
 
 HRESULT CEnumTASK::Next(ULONG, MMC_TASK* tasks, ULONG* fetched) {

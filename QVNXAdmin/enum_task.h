@@ -3,21 +3,19 @@
 // It owns the task array and the texts in it; Next hands out copies of the texts (new task memory
 // the console frees), so a Reset and a second pass never give the console a text it already freed.
 
-#include <atomic>
-
 #include "QVNXAdmin/module.h"
+#include "platform/com/com_object.h"
 #include "platform/console/mmc.h"
 
 namespace qvnxadmin {
 
-class CEnumTASK : public IEnumTASK, private ObjectCounted {
+// Made with no reference: the first QueryInterface takes it. E_FAIL without an out pointer.
+class CEnumTASK : public qvnx::com::Object<E_FAIL, qvnx::com::Implements<IEnumTASK, IID_IEnumTASK>>,
+                  private ObjectCounted {
  public:
   // Takes the array (new[]) of `count` tasks.
   CEnumTASK(MMC_TASK* tasks, ULONG count);
 
-  HRESULT QueryInterface(const IID& iid, void** out) override;
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override;
   HRESULT Next(ULONG count, MMC_TASK* tasks, ULONG* fetched) override;
   HRESULT Skip(ULONG) override { return E_NOTIMPL; }
   HRESULT Reset() override;
@@ -25,7 +23,6 @@ class CEnumTASK : public IEnumTASK, private ObjectCounted {
 
  private:
   ~CEnumTASK() override;
-  std::atomic<ULONG> refs_{0};
   MMC_TASK* tasks_;
   ULONG count_;
   ULONG position_ = 0;

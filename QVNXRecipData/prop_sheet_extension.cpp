@@ -15,26 +15,6 @@
 
 namespace qvnxrecipdata {
 
-HRESULT CPropSheetExtension::QueryInterface(const IID& iid, void** out) {
-  if (out == nullptr) return E_FAIL;
-  *out = nullptr;
-  if (iid == IID_IUnknown || iid == IID_IExtendPropertySheet2) {
-    *out = static_cast<IExtendPropertySheet2*>(this);
-  } else if (iid == IID_ISnapinHelp2) {
-    *out = static_cast<ISnapinHelp2*>(this);
-  } else {
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-ULONG CPropSheetExtension::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT CPropSheetExtension::CreatePropertyPages(IPropertySheetCallback* callback, LONG_PTR, IDataObject* data) {
   const int trace = devicepage::ShiftTraceFlag();
   qvnx::console::DsObject object;

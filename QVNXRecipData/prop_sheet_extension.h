@@ -3,21 +3,23 @@
 // the sheet of every contact that is a device contact (extensionName holds the single value "QVNX"),
 // and nothing to any other sheet. Shows no messages; the page reports its own failures.
 
-#include <atomic>
 #include <string>
 
 #include "common/snapin/module.h"
+#include "platform/com/com_object.h"
 #include "platform/console/mmc.h"
 
 namespace qvnxrecipdata {
 
-class CPropSheetExtension : public IExtendPropertySheet2, public ISnapinHelp2, private snapin::ObjectCounted {
+// Made with no reference: the first QueryInterface takes it. As IUnknown it is the IExtendPropertySheet2;
+// E_FAIL without an out pointer.
+class CPropSheetExtension
+    : public qvnx::com::Object<E_FAIL, qvnx::com::Implements<IExtendPropertySheet2, IID_IExtendPropertySheet2>,
+                               qvnx::com::Implements<ISnapinHelp2, IID_ISnapinHelp2>>,
+      private snapin::ObjectCounted {
  public:
-  CPropSheetExtension() = default;
+  CPropSheetExtension() : Object(0) {}
 
-  HRESULT QueryInterface(const IID& iid, void** out) override;
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override;
 
   // IExtendPropertySheet2
   HRESULT CreatePropertyPages(IPropertySheetCallback* callback, LONG_PTR handle, IDataObject* data) override;
@@ -33,7 +35,6 @@ class CPropSheetExtension : public IExtendPropertySheet2, public ISnapinHelp2, p
 
  private:
   ~CPropSheetExtension() override = default;
-  std::atomic<ULONG> refs_{0};
 };
 
 }  // namespace qvnxrecipdata

@@ -4,21 +4,6 @@
 
 namespace qvnx::console {
 
-HRESULT MenuCallback::QueryInterface(const IID& iid, void** out) {
-  if (out == nullptr) return E_POINTER;
-  *out = nullptr;
-  if (!(iid == IID_IUnknown) && !(iid == IID_IContextMenuCallback)) return E_NOINTERFACE;
-  *out = static_cast<IContextMenuCallback*>(this);
-  AddRef();
-  return S_OK;
-}
-
-ULONG MenuCallback::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT MenuCallback::AddItem(CONTEXTMENUITEM* item) {
   if (item == nullptr) return E_POINTER;
   const bool separator = (item->fFlags & MF_SEPARATOR) != 0 || (item->fSpecialFlags & CCM_SPECIAL_SEPARATOR) != 0;
@@ -37,21 +22,6 @@ HRESULT MenuCallback::AddItem(CONTEXTMENUITEM* item) {
   e.owner = owner_;
   entries_->push_back(std::move(e));
   return S_OK;
-}
-
-HRESULT SheetCallback::QueryInterface(const IID& iid, void** out) {
-  if (out == nullptr) return E_POINTER;
-  *out = nullptr;
-  if (!(iid == IID_IUnknown) && !(iid == IID_IPropertySheetCallback)) return E_NOINTERFACE;
-  *out = static_cast<IPropertySheetCallback*>(this);
-  AddRef();
-  return S_OK;
-}
-
-ULONG SheetCallback::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
 }
 
 HRESULT SheetCallback::AddPage(HPROPSHEETPAGE page) {

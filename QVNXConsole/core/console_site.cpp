@@ -6,34 +6,6 @@
 
 namespace qvnx::console {
 
-HRESULT ConsoleSite::QueryInterface(const IID& iid, void** out) {
-  if (out == nullptr) return E_POINTER;
-  *out = nullptr;
-  if (iid == IID_IUnknown || iid == IID_IConsole) {
-    *out = static_cast<IConsole*>(this);
-  } else if (iid == IID_IConsoleNameSpace) {
-    *out = static_cast<IConsoleNameSpace*>(this);
-  } else if (iid == IID_IResultData) {
-    *out = static_cast<IResultData*>(this);
-  } else if (iid == IID_IHeaderCtrl) {
-    *out = static_cast<IHeaderCtrl*>(this);
-  } else if (iid == IID_IConsoleVerb) {
-    *out = static_cast<IConsoleVerb*>(this);
-  } else if (iid == IID_IImageList) {
-    *out = static_cast<IImageList*>(this);
-  } else {
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-ULONG ConsoleSite::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT ConsoleSite::QueryScopeImageList(IImageList** out) { return QueryInterface(IID_IImageList, reinterpret_cast<void**>(out)); }
 HRESULT ConsoleSite::QueryResultImageList(IImageList** out) { return QueryInterface(IID_IImageList, reinterpret_cast<void**>(out)); }
 HRESULT ConsoleSite::QueryConsoleVerb(IConsoleVerb** out) { return QueryInterface(IID_IConsoleVerb, reinterpret_cast<void**>(out)); }

@@ -4,8 +4,7 @@
 // image it sets and every box it shows is known to be that snap-in's. Calls go to the ConsoleCore;
 // after the core detached the site (its snap-in was destroyed) they fail with E_UNEXPECTED.
 
-#include <atomic>
-
+#include "platform/com/com_object.h"
 #include "platform/console/mmc.h"
 
 namespace qvnx::console {
@@ -13,19 +12,17 @@ namespace qvnx::console {
 class ConsoleCore;
 struct SnapIn;
 
-class ConsoleSite : public IConsole,
-                    public IConsoleNameSpace,
-                    public IResultData,
-                    public IHeaderCtrl,
-                    public IConsoleVerb,
-                    public IImageList {
+// Made with no reference: the first QueryInterface or AddRef takes it. As IUnknown it is the IConsole.
+class ConsoleSite : public com::Object<E_POINTER,
+                                       com::Implements<IConsole, IID_IConsole>,
+                                       com::Implements<IConsoleNameSpace, IID_IConsoleNameSpace>,
+                                       com::Implements<IResultData, IID_IResultData>,
+                                       com::Implements<IHeaderCtrl, IID_IHeaderCtrl>,
+                                       com::Implements<IConsoleVerb, IID_IConsoleVerb>,
+                                       com::Implements<IImageList, IID_IImageList>> {
  public:
-  ConsoleSite(ConsoleCore* core, SnapIn* snapin) : core_(core), snapin_(snapin) {}
+  ConsoleSite(ConsoleCore* core, SnapIn* snapin) : Object(0), core_(core), snapin_(snapin) {}
   void Detach() { core_ = nullptr; }
-
-  [[nodiscard]] HRESULT QueryInterface(const IID& iid, void** out) override;
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override;
 
   // IConsole
   [[nodiscard]] HRESULT SetHeader(IHeaderCtrl*) override { return S_OK; }
@@ -57,7 +54,6 @@ class ConsoleSite : public IConsole,
 
  private:
   ~ConsoleSite() override = default;
-  std::atomic<ULONG> refs_{0};
   ConsoleCore* core_;
   SnapIn* snapin_;
 };

@@ -15,21 +15,6 @@ bool Is(CLIPFORMAT format, const char* name) {
 
 }  // namespace
 
-HRESULT HostDataObject::QueryInterface(const IID& iid, void** out) {
-  if (out == nullptr) return E_POINTER;
-  *out = nullptr;
-  if (!(iid == IID_IUnknown) && !(iid == IID_IDataObject)) return E_NOINTERFACE;
-  *out = static_cast<IDataObject*>(this);
-  AddRef();
-  return S_OK;
-}
-
-ULONG HostDataObject::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT HostDataObject::Write(CLIPFORMAT format, HGLOBAL block) const {
   HGlobalWriter w(block);
   const bool directory_node = HostSnapin(node_.kind) == CLSID_DirectoryAdministration;

@@ -8,20 +8,16 @@
 // GetDataHere writes into the caller's block (growing it), GetData into a new block; any other format
 // gives DV_E_FORMATETC.
 
-#include <atomic>
-
 #include "QVNXConsole/core/host_nodes.h"
+#include "platform/com/com_object.h"
 #include "platform/console/mmc.h"
 
 namespace qvnx::console {
 
-class HostDataObject : public IDataObject {
+// Made with no reference: the first QueryInterface or AddRef takes it.
+class HostDataObject : public com::Object<E_POINTER, com::Implements<IDataObject, IID_IDataObject>> {
  public:
-  explicit HostDataObject(const HostNode& node) : node_(node) {}
-
-  [[nodiscard]] HRESULT QueryInterface(const IID& iid, void** out) override;
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override;
+  explicit HostDataObject(const HostNode& node) : Object(0), node_(node) {}
 
   [[nodiscard]] HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override;
   [[nodiscard]] HRESULT GetDataHere(FORMATETC* format, STGMEDIUM* medium) override;
@@ -37,7 +33,6 @@ class HostDataObject : public IDataObject {
   ~HostDataObject() override = default;
   [[nodiscard]] HRESULT Write(CLIPFORMAT format, HGLOBAL block) const;
 
-  std::atomic<ULONG> refs_{0};
   HostNode node_;
 };
 

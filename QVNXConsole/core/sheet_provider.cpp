@@ -12,21 +12,6 @@ SheetProvider::~SheetProvider() {
   for (IUnknown* ext : extensions_) ext->Release();
 }
 
-HRESULT SheetProvider::QueryInterface(const IID& iid, void** out) {
-  if (out == nullptr) return E_POINTER;
-  *out = nullptr;
-  if (!(iid == IID_IUnknown) && !(iid == IID_IPropertySheetProvider)) return E_NOINTERFACE;
-  *out = static_cast<IPropertySheetProvider*>(this);
-  AddRef();
-  return S_OK;
-}
-
-ULONG SheetProvider::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT SheetProvider::CreatePropertySheet(LPCOLESTR title, BOOL property_sheet, MMC_COOKIE, IDataObject* data,
                                            DWORD) {
   if (model_ || !property_sheet) return E_UNEXPECTED;  // one sheet per provider; no wizards

@@ -4,11 +4,11 @@
 // node type. Show hands the sheet to the console (ConsoleCore::AdoptSheet), which shows it like any
 // other; property changes reported on its handle go to the snap-in that added the primary pages.
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/com/com_object.h"
 #include "platform/console/mmc.h"
 #include "platform/console/property_sheet.h"
 
@@ -16,13 +16,11 @@ namespace qvnx::console {
 
 class ConsoleCore;
 
-class SheetProvider : public IPropertySheetProvider {
+// Made with no reference: the first QueryInterface or AddRef takes it.
+class SheetProvider
+    : public com::Object<E_POINTER, com::Implements<IPropertySheetProvider, IID_IPropertySheetProvider>> {
  public:
-  explicit SheetProvider(ConsoleCore* core) : core_(core) {}
-
-  [[nodiscard]] HRESULT QueryInterface(const IID& iid, void** out) override;
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override;
+  explicit SheetProvider(ConsoleCore* core) : Object(0), core_(core) {}
 
   [[nodiscard]] HRESULT CreatePropertySheet(LPCOLESTR title, BOOL property_sheet, MMC_COOKIE cookie, IDataObject* data,
                               DWORD options) override;
@@ -35,7 +33,6 @@ class SheetProvider : public IPropertySheetProvider {
   ~SheetProvider() override;
   [[nodiscard]] HRESULT AddPagesOf(IUnknown* object, LONG_PTR handle);
 
-  std::atomic<ULONG> refs_{0};
   ConsoleCore* core_;
   std::string title_;
   ComPtr<IDataObject> data_;

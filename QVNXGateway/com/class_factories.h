@@ -11,33 +11,23 @@
 #include "QVNXGateway/com/qvnx_client.h"
 #include "QVNXGateway/com/qvnx_messaging.h"
 #include "QVNXGateway/com/qvnx_status.h"
-#include "platform/com/ref_counted.h"
+#include "platform/com/com_object.h"
 
 // QueryInterface: E_POINTER without an out pointer; IUnknown and IClassFactory are offered.
 // CreateInstance: E_POINTER without an out pointer, CLASS_E_NOAGGREGATION for a non-null outer,
 // E_OUTOFMEMORY when the object cannot be made; otherwise the new object's QueryInterface result for
 // `riid` (the object is released once, so it lives on only through what QueryInterface handed out).
 // LockServer: S_OK; the service's life does not depend on it.
-template <class Object>
-class ClassFactoryOf : public qvnx::com::RefCounted<IClassFactory> {
+template <class Made>
+class ClassFactoryOf : public qvnx::com::Object<E_POINTER, qvnx::com::Implements<IClassFactory, IID_IClassFactory>> {
  public:
-  ClassFactoryOf() : RefCounted(1) {}
+  ClassFactoryOf() : Object(1) {}
 
-  HRESULT QueryInterface(const IID& riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (!(riid == IID_IUnknown) && !(riid == IID_IClassFactory)) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
-  }
   HRESULT CreateInstance(IUnknown* outer, const IID& riid, void** object) override {
     if (object == nullptr) return E_POINTER;
     *object = nullptr;
     if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    Object* made = new (std::nothrow) Object();
+    Made* made = new (std::nothrow) Made();
     if (made == nullptr) return E_OUTOFMEMORY;
     HRESULT hr = made->QueryInterface(riid, object);
     made->Release();

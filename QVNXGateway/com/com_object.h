@@ -6,7 +6,7 @@
 // Reference counts change atomically: calls arrive on the RPC server's connection threads.
 
 #include "common/rpc/qvnx_interfaces.h"
-#include "platform/com/ref_counted.h"
+#include "platform/com/com_object.h"
 #include "platform/com/unknown.h"
 
 template <class Interface>
@@ -17,20 +17,8 @@ class ComInterface : public IUnknown, public Interface {};
 // or `OwnIid` it hands out the object and adds a reference; otherwise it stores null and answers
 // E_NOINTERFACE.
 template <class Interface, const IID& OwnIid>
-class ComObject : public qvnx::com::RefCounted<ComInterface<Interface>> {
- public:
-  HRESULT QueryInterface(const IID& riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (!(riid == IID_IUnknown) && !(riid == OwnIid)) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<ComInterface<Interface>*>(this);
-    this->AddRef();
-    return S_OK;
-  }
-
+class ComObject : public qvnx::com::Object<E_POINTER, qvnx::com::Implements<ComInterface<Interface>, OwnIid>> {
  protected:
-  ComObject() : qvnx::com::RefCounted<ComInterface<Interface>>(1) {}
+  ComObject() : ComObject::Object(1) {}
   ~ComObject() override = default;
 };

@@ -4,15 +4,6 @@
 
 namespace snapin {
 
-HRESULT CClassFactory::QueryInterface(const IID& iid, void** out) {
-  if (out == nullptr) return E_FAIL;
-  *out = nullptr;
-  if (!(iid == IID_IUnknown) && !(iid == IID_IClassFactory)) return E_NOINTERFACE;
-  *out = static_cast<IClassFactory*>(this);
-  AddRef();
-  return S_OK;
-}
-
 HRESULT CClassFactory::CreateInstance(IUnknown* outer, const IID& iid, void** out) {
   if (out == nullptr) return E_FAIL;
   *out = nullptr;

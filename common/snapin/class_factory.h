@@ -5,7 +5,7 @@
 // GetClassObject is the body of its DllGetClassObject. LockServer counts server locks.
 
 #include "common/snapin/module.h"
-#include "platform/com/ref_counted.h"
+#include "platform/com/com_object.h"
 #include "platform/console/unknown.h"
 
 namespace snapin {
@@ -20,13 +20,13 @@ struct SnapinClasses {
   ObjectMaker make_about;
 };
 
-// Made with no reference: the first QueryInterface takes it.
-class CClassFactory : public qvnx::com::RefCounted<IClassFactory>, private ObjectCounted {
+// Made with no reference: the first QueryInterface takes it. E_FAIL without an out pointer.
+class CClassFactory : public qvnx::com::Object<E_FAIL, qvnx::com::Implements<IClassFactory, IID_IClassFactory>>,
+                      private ObjectCounted {
  public:
   enum Kind { kSnapin = 0, kAbout = 1 };
-  explicit CClassFactory(ObjectMaker maker) : RefCounted(0), maker_(maker) {}
+  explicit CClassFactory(ObjectMaker maker) : Object(0), maker_(maker) {}
 
-  HRESULT QueryInterface(const IID& iid, void** out) override;
   HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** out) override;
   HRESULT LockServer(BOOL lock) override;
 

@@ -1,23 +1,22 @@
 #pragma once
-// Pieces of IUnknown shared by the frame objects of the snap-in libraries: answering QueryInterface
-// from a table of the object's interfaces, and making a new object and handing out one interface.
+// The object model as a snap-in library's objects use it: the base of its component data and
+// component objects, and making a new object and handing out one of its interfaces.
 
-#include <initializer_list>
 #include <new>
 #include <utility>
 
-#include "platform/console/unknown.h"
+#include "platform/com/com_object.h"
+#include "platform/console/mmc.h"
 
 namespace snapin {
 
-struct InterfaceEntry {
-  const IID* iid;
-  void* pointer;  // the object as that interface
-};
-
-// QueryInterface over `entries`: E_FAIL without an out pointer, IID_IUnknown gives the first entry, an
-// interface not in the table E_NOINTERFACE; an answer adds a reference to `self`.
-HRESULT AnswerInterface(IUnknown* self, std::initializer_list<InterfaceEntry> entries, const IID& iid, void** out);
+// IUnknown of a snap-in's component data or component: `Primary` (also as IUnknown), then
+// IExtendContextMenu, IExtendPropertySheet2 and ISnapinHelp2; E_FAIL without an out pointer.
+template <class Primary, const IID& PrimaryIid>
+using SnapinObject = qvnx::com::Object<E_FAIL, qvnx::com::Implements<Primary, PrimaryIid>,
+                                       qvnx::com::Implements<IExtendContextMenu, IID_IExtendContextMenu>,
+                                       qvnx::com::Implements<IExtendPropertySheet2, IID_IExtendPropertySheet2>,
+                                       qvnx::com::Implements<ISnapinHelp2, IID_ISnapinHelp2>>;
 
 // A new T(args...) handed out as `iid` in *out: E_POINTER without an out pointer, E_OUTOFMEMORY when
 // it cannot be made, else T's QueryInterface.

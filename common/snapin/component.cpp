@@ -1,10 +1,8 @@
 #include "common/snapin/component.h"
 
-#include "common/snapin/com_object.h"
-
 namespace snapin {
 
-CComponentBase::CComponentBase(IComponentData* parent) : parent_(parent) { parent_->AddRef(); }
+CComponentBase::CComponentBase(IComponentData* parent) : Object(0), parent_(parent) { parent_->AddRef(); }
 
 CComponentBase::~CComponentBase() {
   SafeRelease(console_);
@@ -19,18 +17,7 @@ HRESULT CComponentBase::QueryInterface(const IID& iid, void** out) {
       return S_OK;
     }
   }
-  return AnswerInterface(static_cast<IComponent*>(this),
-                         {{&IID_IComponent, static_cast<IComponent*>(this)},
-                          {&IID_IExtendContextMenu, static_cast<IExtendContextMenu*>(this)},
-                          {&IID_IExtendPropertySheet2, static_cast<IExtendPropertySheet2*>(this)},
-                          {&IID_ISnapinHelp2, static_cast<ISnapinHelp2*>(this)}},
-                         iid, out);
-}
-
-ULONG CComponentBase::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
+  return Object::QueryInterface(iid, out);
 }
 
 HRESULT CComponentBase::Initialize(IConsole* console) {

@@ -1,28 +1,22 @@
 #pragma once
 // The frame of a snap-in library's component (one per console view; each library's CComponent derives
-// from CComponentBase): reference counting, QueryInterface for IComponent, IExtendContextMenu,
-// IExtendPropertySheet2 and ISnapinHelp2 (and what QueryExtraInterface adds), the console of the
-// view, and the calls every library hands to its component data (QueryDataObject, CompareObjects).
-// The component holds a reference on its component data.
+// from CComponentBase): reference counting, QueryInterface for IComponent (also as IUnknown),
+// IExtendContextMenu, IExtendPropertySheet2 and ISnapinHelp2 (and what QueryExtraInterface adds; E_FAIL
+// without an out pointer), the console of the view, and the calls every library hands to its component
+// data (QueryDataObject, CompareObjects). The component holds a reference on its component data.
 
-#include <atomic>
-
+#include "common/snapin/com_object.h"
 #include "common/snapin/module.h"
 #include "platform/console/mmc.h"
 
 namespace snapin {
 
-class CComponentBase : public IComponent,
-                       public IExtendContextMenu,
-                       public IExtendPropertySheet2,
-                       public ISnapinHelp2,
-                       private ObjectCounted {
+// Made with no reference: the first QueryInterface takes it.
+class CComponentBase : public SnapinObject<IComponent, IID_IComponent>, private ObjectCounted {
  public:
   explicit CComponentBase(IComponentData* parent);
 
   HRESULT QueryInterface(const IID& iid, void** out) override;
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override;
 
   // IComponent: keeps a reference on the view's console until Destroy.
   HRESULT Initialize(IConsole* console) override;
@@ -43,7 +37,6 @@ class CComponentBase : public IComponent,
   IConsole* console_ = nullptr;
 
  private:
-  std::atomic<ULONG> refs_{0};
   IComponentData* parent_;  // holds a reference
 };
 

@@ -1,21 +1,22 @@
 #pragma once
 // The frame of a snap-in library's data object (each library's CDataObject derives from
-// CDataObjectBase<CDataObject> and answers GetDataHere for its own formats): reference counting,
-// QueryInterface for IUnknown and IDataObject, E_NOTIMPL for the other IDataObject methods, the cookie
-// and item kind the console asked about, and the library's table of live data objects.
+// CDataObjectBase<CDataObject> and answers GetDataHere for its own formats): reference counting (made
+// with no reference), QueryInterface for IUnknown and IDataObject (E_FAIL without an out pointer),
+// E_NOTIMPL for the other IDataObject methods, the cookie and item kind the console asked about, and
+// the library's table of live data objects.
 //
 // The library's internal format carries the data object's id in that table and the library's tag
 // (4 bytes each), so a library recognises its own data objects (FromDataObject) without trusting an
 // address: another library may register the same internal format name and number its own data
 // objects the same way; the tag, drawn when the library is loaded, tells its ids from theirs.
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
 #include "common/snapin/clipboard.h"
 #include "common/snapin/module.h"
 #include "platform/console/live_table.h"
+#include "platform/com/com_object.h"
 #include "platform/console/mmc.h"
 
 namespace snapin {
@@ -26,25 +27,11 @@ uint32_t LibraryTag();
 uint32_t ReadWord32(const std::vector<uint8_t>& bytes, size_t at);
 
 template <class Derived>
-class CDataObjectBase : public IDataObject, private ObjectCounted {
+class CDataObjectBase : public qvnx::com::Object<E_FAIL, qvnx::com::Implements<IDataObject, IID_IDataObject>>,
+                        private ObjectCounted {
  public:
   CDataObjectBase(MMC_COOKIE cookie, DATA_OBJECT_TYPES type)
-      : cookie_(cookie), type_(type), id_(Table().Add(this)) {}
-
-  HRESULT QueryInterface(const IID& iid, void** out) override {
-    if (out == nullptr) return E_FAIL;
-    *out = nullptr;
-    if (!(iid == IID_IUnknown) && !(iid == IID_IDataObject)) return E_NOINTERFACE;
-    *out = static_cast<IDataObject*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
+      : Object(0), cookie_(cookie), type_(type), id_(Table().Add(this)) {}
 
   HRESULT GetData(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
   HRESULT QueryGetData(FORMATETC*) override { return E_NOTIMPL; }
@@ -86,7 +73,6 @@ class CDataObjectBase : public IDataObject, private ObjectCounted {
     return objects;
   }
 
-  std::atomic<ULONG> refs_{0};
   MMC_COOKIE cookie_;
   DATA_OBJECT_TYPES type_;
   uint32_t id_;

@@ -14,21 +14,6 @@ HRESULT NewText(const char* text, LPOLESTR* out) {
 
 }  // namespace
 
-HRESULT CSnapinAbout::QueryInterface(const IID& iid, void** out) {
-  if (out == nullptr) return E_FAIL;
-  *out = nullptr;
-  if (!(iid == IID_IUnknown) && !(iid == IID_ISnapinAbout)) return E_NOINTERFACE;
-  *out = static_cast<ISnapinAbout*>(this);
-  AddRef();
-  return S_OK;
-}
-
-ULONG CSnapinAbout::Release() {
-  ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT CSnapinAbout::GetSnapinDescription(LPOLESTR* text) { return NewText(info_.description, text); }
 HRESULT CSnapinAbout::GetProvider(LPOLESTR* text) { return NewText(info_.provider, text); }
 HRESULT CSnapinAbout::GetSnapinVersion(LPOLESTR* text) { return NewText(info_.version, text); }

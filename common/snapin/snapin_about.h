@@ -3,9 +3,8 @@
 // the console, as the library's AboutInfo gives them. The images belong to the library and live as
 // long as it does.
 
-#include <atomic>
-
 #include "common/snapin/module.h"
+#include "platform/com/com_object.h"
 #include "platform/console/mmc.h"
 
 namespace snapin {
@@ -21,13 +20,12 @@ struct AboutInfo {
   COLORREF mask;
 };
 
-class CSnapinAbout : public ISnapinAbout, private ObjectCounted {
+// Made with no reference: the first QueryInterface takes it. E_FAIL without an out pointer.
+class CSnapinAbout : public qvnx::com::Object<E_FAIL, qvnx::com::Implements<ISnapinAbout, IID_ISnapinAbout>>,
+                     private ObjectCounted {
  public:
-  explicit CSnapinAbout(const AboutInfo& info) : info_(info) {}
+  explicit CSnapinAbout(const AboutInfo& info) : Object(0), info_(info) {}
 
-  HRESULT QueryInterface(const IID& iid, void** out) override;
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override;
   HRESULT GetSnapinDescription(LPOLESTR* text) override;
   HRESULT GetProvider(LPOLESTR* text) override;
   HRESULT GetSnapinVersion(LPOLESTR* text) override;
@@ -37,7 +35,6 @@ class CSnapinAbout : public ISnapinAbout, private ObjectCounted {
 
  private:
   ~CSnapinAbout() override = default;
-  std::atomic<ULONG> refs_{0};
   AboutInfo info_;
 };
 
