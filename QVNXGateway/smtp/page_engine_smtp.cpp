@@ -14,6 +14,7 @@
 #include "common/device/entry_fields.h"
 #include "platform/base/strings.h"
 #include "platform/mail/mail.h"
+#include "platform/mapi/mapi_types.h"
 
 namespace {
 
@@ -26,6 +27,12 @@ std::string LogFilePathFromSettings() {
   std::string path = settings.SMTPLoggingDirectory;
   if (path.empty() || path.back() != '/') path += '/';
   return path + kSmtpLogFileName;
+}
+
+// Whether a lookup's result answers for the rest of the call: found, not found or ambiguous. A failure of
+// the directory itself is asked again by the next page.
+bool IsAnswer(HRESULT hr) {
+  return SUCCEEDED(hr) || hr == qvnx::mapi::MAPI_E_NOT_FOUND || hr == qvnx::mapi::MAPI_E_AMBIGUOUS_RECIP;
 }
 
 }  // namespace
@@ -74,7 +81,12 @@ std::string CPageEngineSMTP::SenderSmtpAddress(const std::string& senderName, co
     sender = senderAddress.substr(kSmtpSenderPrefix.size());
     while (!sender.empty() && sender.back() == ']') sender.pop_back();
   } else if (!senderAddress.empty()) {
-    LookupSmtpAddress(senderAddress, sender);
+    auto known = m_senderLookups.find(senderAddress);
+    if (known != m_senderLookups.end()) {
+      sender = known->second;
+    } else if (IsAnswer(LookupSmtpAddress(senderAddress, sender))) {
+      m_senderLookups.emplace(senderAddress, sender);
+    }
   } else {
     sender = senderName;
   }

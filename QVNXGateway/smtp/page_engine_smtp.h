@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "QVNXGateway/engine/engine_base.h"
@@ -66,8 +67,9 @@ class CPageEngineSMTP : public PageEngineBase {
   static std::string RecipientAddress(const std::string& addressTemplate, const std::string& pin);
   // The sender's SMTP address: the text inside a "[SMTP:...]" sender address, else the lookup's answer
   // for a non-empty sender address, else the sender name. A result that is no mail address
-  // (IsMailAddress) gives "".
-  static std::string SenderSmtpAddress(const std::string& senderName, const std::string& senderAddress);
+  // (IsMailAddress) gives "". The lookup is asked once per sender address in the life of the engine
+  // (one call): the pages of a call mostly share their sender, and each answer is a directory search.
+  std::string SenderSmtpAddress(const std::string& senderName, const std::string& senderAddress);
   // True for a bare "local@domain" address the mail layer takes, with both parts present.
   static bool IsMailAddress(const std::string& text);
   // The address a page goes out from when its sender has none: the SenderAddress mail setting when it
@@ -82,4 +84,5 @@ class CPageEngineSMTP : public PageEngineBase {
   std::string m_addressTemplate;
   std::string m_logFilePath;
   int32_t m_lastSendResult = 0;
+  std::map<std::string, std::string> m_senderLookups;  // sender address -> the lookup's answer
 };

@@ -23,14 +23,16 @@ std::shared_ptr<Provider> CurrentProvider() {
   return g_provider;
 }
 
-// Parses the path, connects, and checks that the object exists.
-HRESULT Bind(std::string_view path, AdsPath& parsed, std::shared_ptr<Session>& session) {
+enum class Probe { kObjectMustExist, kNone };
+
+// Parses the path, connects, and (kObjectMustExist) checks that the object exists.
+HRESULT Bind(std::string_view path, Probe check, AdsPath& parsed, std::shared_ptr<Session>& session) {
   ClearExtendedError();
   HRESULT hr = ParseAdsPath(path, parsed);
   if (FAILED(hr)) return hr;
   std::shared_ptr<Provider> provider = CurrentProvider();
   hr = provider->Connect(parsed.server, session);
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr) || check == Probe::kNone) return hr;
   Entry probe;
   hr = session->Read(parsed.dn, {"1.1"}, probe);
   // A cached connection the server has closed meanwhile (idle time-out, restart) is replaced once.
@@ -41,24 +43,32 @@ HRESULT Bind(std::string_view path, AdsPath& parsed, std::shared_ptr<Session>& s
   return hr;
 }
 
+HRESULT OpenSearchBound(std::string_view path, Probe check, std::unique_ptr<DirectorySearch>& out) {
+  AdsPath parsed;
+  std::shared_ptr<Session> session;
+  HRESULT hr = Bind(path, check, parsed, session);
+  if (FAILED(hr)) return hr;
+  out = std::make_unique<BoundSearch>(std::move(session), parsed.server, parsed.dn);
+  return S_OK;
+}
+
 }  // namespace
 
 HRESULT OpenObject(std::string_view path, std::unique_ptr<DirectoryObject>& out) {
   AdsPath parsed;
   std::shared_ptr<Session> session;
-  HRESULT hr = Bind(path, parsed, session);
+  HRESULT hr = Bind(path, Probe::kObjectMustExist, parsed, session);
   if (FAILED(hr)) return hr;
   out = std::make_unique<BoundObject>(std::move(session), parsed.server, parsed.dn);
   return S_OK;
 }
 
 HRESULT OpenSearch(std::string_view path, std::unique_ptr<DirectorySearch>& out) {
-  AdsPath parsed;
-  std::shared_ptr<Session> session;
-  HRESULT hr = Bind(path, parsed, session);
-  if (FAILED(hr)) return hr;
-  out = std::make_unique<BoundSearch>(std::move(session), parsed.server, parsed.dn);
-  return S_OK;
+  return OpenSearchBound(path, Probe::kObjectMustExist, out);
+}
+
+HRESULT OpenSearchUnverified(std::string_view path, std::unique_ptr<DirectorySearch>& out) {
+  return OpenSearchBound(path, Probe::kNone, out);
 }
 
 void SetProvider(std::shared_ptr<Provider> provider) {

@@ -195,6 +195,11 @@ class DirectorySearch {
 // replaced by a new one here (once), so a bind after a server restart succeeds.
 [[nodiscard]] HRESULT OpenObject(std::string_view path, std::unique_ptr<DirectoryObject>& out);
 [[nodiscard]] HRESULT OpenSearch(std::string_view path, std::unique_ptr<DirectorySearch>& out);
+// As OpenSearch, without reading the base object first: one request less for a caller that searches
+// one known base again and again. A missing base fails the search itself (0x80072030), and a
+// connection the server closed meanwhile fails it with 0x8007203A (server down); the next open
+// then makes a new one.
+[[nodiscard]] HRESULT OpenSearchUnverified(std::string_view path, std::unique_ptr<DirectorySearch>& out);
 
 // The extended error of the calling thread's last directory call: a Win32-style code (0 when that
 // call succeeded), the server's diagnostic message (or the result's text when the server sent none)

@@ -159,19 +159,27 @@ class DirectoryAddressSource final : public AddressSource {
   HRESULT SearchUnder(const std::string& filter, std::vector<AbEntry>& out) {
     std::string naming_context;
     HRESULT hr = NamingContext(naming_context);
-    std::unique_ptr<dir::DirectorySearch> search;
-    if (SUCCEEDED(hr)) hr = dir::OpenSearch("LDAP://" + naming_context, search);
     if (FAILED(hr)) return MapFailure(hr);
+    const std::string path = "LDAP://" + naming_context;
+    hr = SearchOnce(path, filter, out);
+    // A connection the server closed meanwhile (idle time-out, restart) is replaced once.
+    if (hr == dir::LdapResultToHResult(dir::ldap_rc::kServerDown)) hr = SearchOnce(path, filter, out);
+    return FAILED(hr) ? MapFailure(hr) : S_OK;
+  }
+
+  // One search of the naming context (known to exist: the base is not read first).
+  static HRESULT SearchOnce(const std::string& path, const std::string& filter, std::vector<AbEntry>& out) {
+    out.clear();
+    std::unique_ptr<dir::DirectorySearch> search;
+    HRESULT hr = dir::OpenSearchUnverified(path, search);
+    if (FAILED(hr)) return hr;
     search->SetSearchPreferences({dir::SearchScope::kSubtree, 200});
     std::unique_ptr<dir::SearchResult> rows;
     hr = search->ExecuteSearch(dir::AndFilter({"(legacyExchangeDN=*)", filter}), Attributes(), rows);
-    if (FAILED(hr)) return MapFailure(hr);
+    if (FAILED(hr)) return hr;
     while ((hr = rows->GetNextRow()) == S_OK) out.push_back(ReadRow(*rows));
-    if (FAILED(hr)) {
-      out.clear();
-      return MapFailure(hr);
-    }
-    return S_OK;
+    if (FAILED(hr)) out.clear();
+    return FAILED(hr) ? hr : S_OK;
   }
 
   std::mutex mu_;

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "platform/base/files.h"
@@ -88,11 +90,25 @@ HRESULT FolderFiles::Load(std::string_view id, MessageData& out) const {
 HRESULT FolderFiles::Save(std::string_view id, const MessageData& m, bool must_exist) {
   if (!IsValidMessageId(id)) return MAPI_E_INVALID_PARAMETER;
   std::string text = EncodeMessage(m);
-  FileLock lock(Directory() / ".lock");
+  if (!must_exist) RemoveStaleTemporariesOnce();
+  // A new message has an id no one else knows yet: its writers need each other's exclusion only
+  // against the removal of temporaries, and write side by side, sharing the file system's commits.
+  FileLock lock(Directory() / ".lock", must_exist ? FileLock::Mode::kExclusive : FileLock::Mode::kShared);
   if (!lock.held()) return E_FAIL;
   if (must_exist && !Exists(id)) return MAPI_E_NOT_FOUND;
-  if (!must_exist) RemoveStaleTemporaries();
   return base::WriteFileAtomic(PathOf(id), text, 0600) ? S_OK : E_FAIL;
+}
+
+void FolderFiles::RemoveStaleTemporariesOnce() const {
+  static std::mutex mutex;
+  static std::set<fs::path> cleaned;  // folders already cleaned by this process
+  const fs::path directory = Directory();
+  std::lock_guard<std::mutex> guard(mutex);
+  if (cleaned.count(directory) != 0) return;
+  FileLock lock(directory / ".lock");
+  if (!lock.held()) return;
+  RemoveStaleTemporaries();
+  cleaned.insert(directory);
 }
 
 void FolderFiles::RemoveStaleTemporaries() const {

@@ -3,10 +3,11 @@
 // "mts-out", "submitted"), one file "<id>.msg" per message (message_data.h gives its form).
 //
 // Every write replaces the file atomically (temp file + rename), so a reader never sees half a
-// message; the temporary file of a writer that died mid-write is removed by the next new message. Saving an existing message, deleting and emptying take an exclusive flock on the folder's
-// ".lock" file, so a message deleted by one thread or process is never brought back by another's save.
-// Reads take no lock. Each call opens its own descriptors: safe from any thread and beside other
-// processes (the qvnx-mta tool).
+// message; the temporary file of a writer that died mid-write is removed when the next process writes a
+// new message to the folder. Saving an existing message, deleting and emptying take an exclusive flock
+// on the folder's ".lock" file, so a message deleted by one thread or process is never brought back by
+// another's save; new messages are written under a shared one, side by side. Reads take no lock. Each
+// call opens its own descriptors: safe from any thread and beside other processes (the qvnx-mta tool).
 
 #include <filesystem>
 #include <string>
@@ -59,8 +60,10 @@ class FolderFiles {
 
  private:
   std::filesystem::path PathOf(std::string_view id) const;
-  // Removes "<id>.msg.tmp*" files. Only under the folder lock: every writer holds it while its
-  // temporary file exists, so what is found then was left by a writer that died.
+  // Removes "<id>.msg.tmp*" files, under the folder's exclusive lock: every writer holds the lock
+  // (shared or exclusive) while its temporary file exists, so what is found then was left by a writer
+  // that died. Done the first time this process writes a new message to the folder.
+  void RemoveStaleTemporariesOnce() const;
   void RemoveStaleTemporaries() const;
   std::string key_;
 };

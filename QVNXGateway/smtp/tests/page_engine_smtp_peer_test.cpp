@@ -13,6 +13,7 @@
 #include "platform/base/win32_error.h"
 #include "platform/eventlog/eventlog.h"
 #include "platform/mail/mail.h"
+#include "platform/mapi/mapi_types.h"
 #include "platform/registry/registry.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/smtp_test_server.h"
@@ -181,6 +182,36 @@ TEST_F(SmtpEnginePeerTest, SenderAddressRules) {
     EXPECT_EQ(got[i].rcpt_tos, std::vector<std::string>{"5551234@pager.example.com"}) << rows[i].label;
   }
   EXPECT_TRUE(events_.WithId(5000).empty());
+}
+
+// The pages of one call ask the directory once per sender; a lookup the directory failed is asked again
+// by the sender's next page.
+TEST_F(SmtpEnginePeerTest, OneLookupPerSenderInACall) {
+  SmtpTestServer server;
+  ASSERT_TRUE(server.started());
+  SetRelayPort(server.port());
+  SetSenderAddress("pager-gateway@example.org");
+  std::map<std::string, int> asked;
+  SetSmtpAddressLookup([&](const std::string& name, std::string& address) {
+    ++asked[name];
+    if (name == "/o=Org/cn=Down") return E_FAIL;
+    if (name == "/o=Org/cn=Ann") address = "ann@example.org";
+    return name == "/o=Org/cn=Nobody" ? qvnx::mapi::MAPI_E_NOT_FOUND : S_OK;
+  });
+  const std::vector<std::string> senders = {"/o=Org/cn=Ann", "/o=Org/cn=Down", "/o=Org/cn=Nobody", "/o=Org/cn=Ann",
+                                            "/o=Org/cn=Down", "/o=Org/cn=Nobody", "/o=Org/cn=Ann"};
+  CPageEngineSMTP engine(std::string("SMTP:") + kTemplate, 5, nullptr);
+  std::vector<PageStatusCell> status(senders.size());
+  for (size_t i = 0; i < senders.size(); ++i) {
+    status[i] = kPagePending;
+    QueueOne(engine, "555123" + std::to_string(i), "Page " + std::to_string(i), &status[i], "Help Desk", senders[i]);
+  }
+  EXPECT_EQ(engine.SendAlpha(0), 1);
+  EXPECT_EQ(asked, (std::map<std::string, int>{{"/o=Org/cn=Ann", 1}, {"/o=Org/cn=Down", 2}, {"/o=Org/cn=Nobody", 1}}));
+  const std::vector<ReceivedMail> got = server.Received();
+  ASSERT_EQ(got.size(), senders.size());
+  for (size_t i = 0; i < got.size(); ++i)
+    EXPECT_EQ(got[i].mail_from, senders[i] == "/o=Org/cn=Ann" ? "ann@example.org" : "pager-gateway@example.org") << i;
 }
 
 // Without the setting the sender is the service name at the host name.

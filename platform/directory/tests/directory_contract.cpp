@@ -215,6 +215,13 @@ TEST_P(DirectoryContract, ResultCodesCarryFacilityAndExtendedError) {
       {"create existing", [&] { return users->CreateDSObject("CN=Twice", ContactAttributes("Twice"), nullptr); },
        0x80071392, true, true},
       {"bind missing", [&] { return OpenObject("LDAP://CN=Nobody," + kUsers, object); }, 0x80072030, true, true},
+      {"search under missing", [&] {
+         std::unique_ptr<DirectorySearch> unverified;
+         return OpenSearchUnverified("LDAP://CN=Nobody," + kUsers, unverified) == S_OK
+                    ? unverified->ExecuteSearch("(cn=*)", {}, rows)
+                    : E_FAIL;
+       },
+       0x80072030, true, true},
       {"delete missing", [&] { return users->DeleteDSObject("CN=Nobody"); }, 0x80072030, true, true},
       {"delete non-leaf", [&] { return OpenObject("LDAP://" + kDomain, object) == S_OK
                                             ? object->DeleteDSObject("CN=Users")

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
 #include <set>
 #include <thread>
 
 #include "platform/base/strings.h"
+#include "platform/mapi/file_lock.h"
 #include "platform/mapi/folder_files.h"
 #include "platform/mapi/tests/gateway_fixture.h"
 #include "platform/mapi/tests/mta_tool.h"
@@ -110,6 +114,28 @@ TEST_F(ConcurrencyTest, SavesRacingADeleteNeverBringTheMessageBack) {
     for (std::thread& s : savers) s.join();
     EXPECT_EQ(OpenMessage(original->entry_id()), nullptr) << "round " << round;
   }
+}
+
+// New messages are written under a shared lock, side by side; what needs the folder alone (an existing
+// message's save, a deletion, the removal of temporaries) takes it exclusively and waits for them all.
+TEST_F(ConcurrencyTest, SharedLocksHoldTogetherAndKeepTheExclusiveOneOut) {
+  const std::filesystem::path lock_file = FolderFiles(kMtsOutFolder).Directory() / ".lock";
+  auto first = std::make_unique<FileLock>(lock_file, FileLock::Mode::kShared);
+  auto second = std::make_unique<FileLock>(lock_file, FileLock::Mode::kShared);
+  ASSERT_TRUE(first->held() && second->held());
+  std::atomic<bool> exclusive{false};
+  std::thread waiter([&] {
+    FileLock alone(lock_file);
+    exclusive = alone.held();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(exclusive.load()) << "taken beside two shared holders";
+  first.reset();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(exclusive.load()) << "taken beside one shared holder";
+  second.reset();
+  waiter.join();
+  EXPECT_TRUE(exclusive.load());
 }
 
 }  // namespace

@@ -18,13 +18,23 @@ TEST_F(DirectoryAddressSourceLdap, AnswersFromSlapd) {
   CheckDirectorySource();
 }
 
-TEST_F(DirectoryAddressSourceLdap, LostServerEndsTheSession) {
+TEST_F(DirectoryAddressSourceLdap, LostServerEndsTheSessionAndARestartedOneAnswers) {
   std::shared_ptr<AddressSource> source = MakeDirectoryAddressSource();
   std::vector<AbEntry> found;
   ASSERT_EQ(source->FindByName("Alice Admin", true, found), S_OK);
   slapd().Stop();
   EXPECT_EQ(source->FindByName("Alice Admin", true, found), MAPI_E_END_OF_SESSION);
   EXPECT_TRUE(found.empty());
+  std::string error;
+  ASSERT_TRUE(slapd().Start(false, &error)) << error;
+  EXPECT_EQ(source->FindByName("Alice Admin", true, found), S_OK) << "a new session after the failed one";
+  EXPECT_EQ(found.size(), 1u);
+
+  // A restart no search noticed: the closed connection is replaced and the search answered.
+  slapd().Stop();
+  ASSERT_TRUE(slapd().Start(false, &error)) << error;
+  EXPECT_EQ(source->FindByName("Alice Admin", true, found), S_OK);
+  EXPECT_EQ(found.size(), 1u);
 }
 
 }  // namespace
