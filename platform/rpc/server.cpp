@@ -95,7 +95,9 @@ struct Connection {
                                                  : Phase::kIdle;
     // Waiting for the first request is still the greeting.
     if (next == Phase::kIdle && phase.load() == Phase::kGreeting) return;
-    since_ms.store(SteadyMs());
+    // After an answer the wait for the caller began with the answer: the caller may have it, and go on,
+    // before this thread gets here, and the connections are made room for in the order they waited.
+    if (next != Phase::kIdle || phase.load() != Phase::kAnswering) since_ms.store(SteadyMs());
     phase.store(next);
   }
   // Waiting for its caller (to send or to take bytes), not for a call of the server.
