@@ -116,7 +116,8 @@ function(qvnx_add_test_pch)
   qvnx_test_target_settings(qvnx_test_pch)
 endfunction()
 
-# qvnx_add_tests(NAME SOURCES... DEPS ... [LABELS ...] [PROPERTIES ...]): one GoogleTest program.
+# qvnx_add_tests(NAME SOURCES... DEPS ... [LABELS ...] [TIMEOUT s] [COST n]): one GoogleTest program.
+# COST: ctest starts tests of a higher cost first, so that long tests do not run alone at the end.
 # Tests are listed when ctest runs (PRE_TEST), so building never runs a test program. When
 # QVNX_TEST_PROGRAMS names programs, any other is left out (no target): code that refers to a test
 # program checks if(TARGET ...).
@@ -127,7 +128,7 @@ function(qvnx_add_tests name)
   if(QVNX_TEST_PROGRAMS AND NOT name IN_LIST QVNX_TEST_PROGRAMS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;COST" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   # The program sees the folders of its own files; all else through the libraries it links.
   set(folders)
@@ -147,6 +148,9 @@ function(qvnx_add_tests name)
   set(props TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT QVNX_FINAL_PAUSE_MS=100)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_COST)
+    list(APPEND props COST ${ARG_COST})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
