@@ -178,8 +178,11 @@ class DirectoryAddressSource final : public AddressSource {
     hr = search->ExecuteSearch(dir::AndFilter({"(legacyExchangeDN=*)", filter}), Attributes(), rows);
     if (FAILED(hr)) return hr;
     while ((hr = rows->GetNextRow()) == S_OK) out.push_back(ReadRow(*rows));
-    if (FAILED(hr)) out.clear();
-    return FAILED(hr) ? hr : S_OK;
+    if (FAILED(hr)) {
+      out.clear();
+      return hr;
+    }
+    return S_OK;
   }
 
   std::mutex mu_;
