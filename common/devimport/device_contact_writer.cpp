@@ -8,6 +8,7 @@
 #include "common/directory/naming_context.h"
 #include "common/device/device_record.h"
 #include "common/devimport/device_contact_mark.h"
+#include "common/devimport/device_contact_match.h"
 #include "common/errors/error_text.h"
 #include "common/directory/octets.h"
 #include "platform/base/strings.h"
@@ -44,37 +45,10 @@ HRESULT OpenContainer(const std::string& container, std::unique_ptr<dir::Directo
   return dir::OpenObject(path, out);
 }
 
-bool HasValue(const std::vector<dir::Attribute>& attributes, std::string_view name, std::string_view want) {
-  for (const dir::Attribute& a : attributes) {
-    if (!qvnx::base::EqualsNoCase(a.name, name)) continue;
-    for (const dir::Value& v : a.values) {
-      if (qvnx::base::EqualsNoCase(v.text, want)) return true;
-    }
-  }
-  return false;
-}
-
-const std::vector<dir::Value>* ValuesOf(const std::vector<dir::Attribute>& attributes, std::string_view name) {
-  for (const dir::Attribute& a : attributes) {
-    if (qvnx::base::EqualsNoCase(a.name, name)) return &a.values;
-  }
-  return nullptr;
-}
-
-// The attributes an import compares before it changes a contact.
-const std::vector<std::string> kComparedAttributes = {"objectClass",         "extensionName",    "targetAddress",
-                                                      "extensionAttribute1", "legacyExchangeDN", "extensionData",
-                                                      "proxyAddresses"};
-
 // S_OK when the bound object is a device contact (its compared attributes in `attributes`), else the
 // failing read or NotADeviceContact().
-bool IsDeviceContact(const std::vector<dir::Attribute>& attributes) {
-  const std::vector<dir::Value>* mark = ValuesOf(attributes, "extensionName");
-  return HasValue(attributes, "objectClass", "contact") && mark != nullptr && IsDeviceContactMark(*mark);
-}
-
 HRESULT CheckDeviceContact(dir::DirectoryObject& object, std::vector<dir::Attribute>& attributes) {
-  HRESULT hr = object.GetObjectAttributes(kComparedAttributes, attributes);
+  HRESULT hr = object.GetObjectAttributes(DeviceContactStateAttributes(), attributes);
   if (FAILED(hr)) return hr;
   return IsDeviceContact(attributes) ? S_OK : NotADeviceContact();
 }
@@ -85,7 +59,7 @@ bool ReadExistingRow(dir::SearchResult& rows, std::string& dn, std::vector<dir::
   std::vector<dir::Value> names;
   if (rows.GetColumn("distinguishedName", names) != S_OK || names.empty() || names.front().inexact) return false;
   dn = qvnx::base::ToLower(names.front().text);
-  for (const std::string& name : kComparedAttributes) {
+  for (const std::string& name : DeviceContactStateAttributes()) {
     std::vector<dir::Value> values;
     if (rows.GetColumn(name, values) == S_OK) attributes.push_back({name, std::move(values)});
   }
@@ -240,12 +214,11 @@ bool DeviceContactWriter::ImportRow(const DeviceImportRow& row) {
   return ok;
 }
 
-bool DeviceContactWriter::RefuseRecordWithSlash(const DeviceImportRow& row) {
-  // A "/" inside a record field would shift every later field of the stored record.
+void DeviceContactWriter::RefuseRow(int line, const std::string& displayName, const std::string& why) {
+  std::string what = line > 0 ? "import line " + std::to_string(line) + " of the import file" : "import a device";
+  if (!displayName.empty()) what += " (the device object " + displayName + ")";
   Report(static_cast<uint32_t>(E_INVALIDARG),
-         kEncountered + "create the device object " + row.DisplayName + ".  Object creation failed.",
-         advice::kDeviceCannotBeCreated);
-  return false;
+         kEncountered + what + ".  " + why + "; no device was created or changed from it.", "");
 }
 
 DeviceContactWriter::ContactWrite DeviceContactWriter::ContactWriteOf(const DeviceImportRow& row) const {
@@ -253,9 +226,11 @@ DeviceContactWriter::ContactWrite DeviceContactWriter::ContactWriteOf(const Devi
                  row.DisplayName,
                  row.Alias,
                  {BuildTargetAddress(addressType_, row.Record), device::BuildDeviceRecord(row.Record),
-                  row.ReminderSettings, row.LegacyExchangeDn},
-                 std::nullopt};
-  if (row.KeepCarriedFields) w.keepCarriedOf = row.Record;
+                  row.ReminderSettings, row.LegacyExchangeDn}};
+  if (row.KeepCarriedFields || row.KeepAccessList) w.record = row.Record;
+  w.keepCarried = row.KeepCarriedFields;
+  w.keepAccessList = row.KeepAccessList;
+  w.line = row.LineNumber;
   return w;
 }
 
@@ -265,8 +240,7 @@ bool DeviceContactWriter::CreateOrUpdateDeviceContact(const std::string& contain
                                                       const std::string& legacyExchangeDn,
                                                       const std::string& reminderSettings) {
   Flush();
-  const ContactWrite w{
-      container, displayName, alias, {targetAddress, recordText, reminderSettings, legacyExchangeDn}, std::nullopt};
+  const ContactWrite w{container, displayName, alias, {targetAddress, recordText, reminderSettings, legacyExchangeDn}};
   RowKeys keys;
   StartedRow started = StartContact(w, keys);
   return started.then(started.request->Wait());
@@ -286,12 +260,11 @@ void DeviceContactWriter::ReadExistingContacts() {
   existing_.clear();
   std::string base;
   csv::DeviceSearch search;
-  std::vector<std::string> names = kComparedAttributes;
+  std::vector<std::string> names = DeviceContactStateAttributes();
   names.push_back("distinguishedName");
-  if (FAILED(GetDefaultNamingContext(base)) ||
-      FAILED(csv::StartDeviceSearch(std::string(kLdapPrefix) + base, addressType_, names, search))) {
-    return;
-  }
+  if (FAILED(GetDefaultNamingContext(base))) return;
+  domainPath_ = std::string(kLdapPrefix) + base;
+  if (FAILED(csv::StartDeviceSearch(domainPath_, addressType_, names, search))) return;
   std::map<std::string, std::vector<dir::Attribute>> found;
   HRESULT hr = S_OK;
   while ((hr = search.Rows->GetNextRow()) == S_OK) {
@@ -316,21 +289,48 @@ bool DeviceContactWriter::TakeExisting(const std::string& dn, std::unique_ptr<di
   return true;
 }
 
-ContactTexts DeviceContactWriter::TextsOn(const ContactWrite& w, const std::vector<dir::Attribute>& stored) const {
+std::optional<ContactTexts> DeviceContactWriter::TextsOn(const ContactWrite& w,
+                                                         const std::vector<dir::Attribute>& stored) const {
   ContactTexts texts = w.texts;
-  device::DeviceRecord merged;
-  if (w.keepCarriedOf && StoredRecord(ValuesOf(stored, "extensionData"), merged)) {
-    // The existing device keeps the fields that no column carries.
-    device::DeviceRecord record = *w.keepCarriedOf;
-    CopyCarriedFields(merged, record);
+  device::DeviceRecord own;
+  const bool hasOwn = StoredRecord(ValuesOf(stored, "extensionData"), own);
+  if (w.keepAccessList && (!hasOwn || own.AccessList.empty())) return std::nullopt;
+  if (w.record && hasOwn) {
+    // The existing device keeps the fields that no column carries, and its access list when the row
+    // gives none.
+    device::DeviceRecord record = *w.record;
+    if (w.keepCarried) CopyCarriedFields(own, record);
+    if (w.keepAccessList) record.AccessList = own.AccessList;
     texts.recordText = device::BuildDeviceRecord(record);
     texts.targetAddress = BuildTargetAddress(addressType_, record);
   }
   return texts;
 }
 
+DeviceContactWriter::StartedRow DeviceContactWriter::Refusal(const ContactWrite& w, const std::string& why) {
+  return {dir::FinishedRequest(E_INVALIDARG), [this, w, why](HRESULT) {
+            RefuseRow(w.line, w.displayName, why);
+            return false;
+          }};
+}
+
+namespace {
+
+std::string NoAccessList(const std::string& service) {
+  const std::string columns = service.empty() ? "Its Access List and Service columns are empty"
+                                              : "Its Access List column is empty and its service " + service +
+                                                    " is not in the service provider list";
+  return columns + ", so the device would have no access list";
+}
+
+std::string NoAccessListOfItsOwn(const std::string& service) {
+  return NoAccessList(service) + "; the device contact has none of its own either";
+}
+
+}  // namespace
+
 DeviceContactWriter::StartedRow DeviceContactWriter::StartContact(const ContactWrite& w, RowKeys& keys) {
-  AwaitRowsNamed(keys, w);
+  AwaitRowsNamed(keys, w.displayName);
   HRESULT hr = S_OK;
   dir::DirectoryObject* parent = Container(w.container, hr);
   if (parent == nullptr) {
@@ -344,17 +344,75 @@ DeviceContactWriter::StartedRow DeviceContactWriter::StartContact(const ContactW
   }
   // A new contact gets everything in its add request; an existing one everything that differs in one
   // modify request.
-  const std::string rdn = DeviceRelativeName(w.displayName);
+  const std::string dn = DeviceRelativeName(w.displayName) + "," + w.container;
   std::unique_ptr<dir::DirectoryObject> existing;
   std::vector<dir::Attribute> stored;
-  if (TakeExisting(rdn + "," + w.container, existing, stored)) {
-    const ContactTexts texts = TextsOn(w, stored);
-    AwaitRowsWriting(keys, w, texts);
-    return {existing->StartSetObjectAttributes(ChangesFor(stored, texts, addressType_)),
-            [this, w](HRESULT modified) { return Modified(w, modified); }};
-  }
+  if (TakeExisting(dn, existing, stored)) return StartUpdate(w, std::move(existing), stored, keys);
+  return StartCreate(w, *parent, keys);
+}
+
+DeviceContactWriter::StartedRow DeviceContactWriter::StartUpdate(const ContactWrite& w,
+                                                                 std::unique_ptr<dir::DirectoryObject> object,
+                                                                 const std::vector<dir::Attribute>& stored,
+                                                                 RowKeys& keys) {
+  const std::optional<ContactTexts> texts = TextsOn(w, stored);
+  if (!texts) return Refusal(w, NoAccessListOfItsOwn(w.record->Service));
+  AwaitRowsWriting(keys, w, *texts);
+  return {object->StartSetObjectAttributes(ChangesFor(stored, *texts, addressType_)),
+          [this, w](HRESULT modified) { return Modified(w, modified); }};
+}
+
+DeviceContactWriter::StartedRow DeviceContactWriter::StartCreate(const ContactWrite& w, dir::DirectoryObject& parent,
+                                                                 RowKeys& keys) {
   AwaitRowsWriting(keys, w, w.texts);
-  return {parent->StartCreateDSObject(rdn, NewContactAttributes(w.displayName, w.alias, w.texts)),
+  if (domainPath_.empty()) {
+    std::string base;
+    if (SUCCEEDED(GetDefaultNamingContext(base))) domainPath_ = std::string(kLdapPrefix) + base;
+  }
+  const RowIdentity identity{parent.dn(), w.displayName, w.alias, w.texts.legacyExchangeDn, w.texts.targetAddress};
+  RowContacts found;
+  HRESULT hr = FindRowContacts(domainPath_, identity, found);
+  // What the search found of other contacts may be what a queued row is changing: it is asked again
+  // when those rows are done.
+  const bool others = found.holders.size() + found.own.size() > 0 && (found.own.empty() || !found.own[0].named);
+  if (SUCCEEDED(hr) && others && !queued_.empty()) {
+    Flush();
+    hr = FindRowContacts(domainPath_, identity, found);
+  }
+  if (FAILED(hr)) {
+    return {dir::FinishedRequest(hr), [this, w](HRESULT failed) {
+              Report(failed,
+                     CreateText(w) + "A failure occurred when searching for the device contacts that hold its "
+                                     "alias, legacy DN or address.",
+                     advice::kDeviceCannotBeCreated);
+              return false;
+            }};
+  }
+  if (!found.namedOther && !found.own.empty()) {
+    if (!found.own[0].named && found.own.size() > 1) {
+      return Refusal(w, "More than one device contact in its container holds its alias or legacy DN");
+    }
+    FoundContact& own = found.own[0];
+    existing_.erase(qvnx::base::ToLower(own.dn));
+    AwaitRowsNamed(keys, own.cn);
+    std::unique_ptr<dir::DirectoryObject> object;
+    hr = dir::OpenObject(std::string(kLdapPrefix) + own.dn, object);
+    if (FAILED(hr)) {
+      return {dir::FinishedRequest(hr), [this, w](HRESULT failed) {
+                Report(failed, ModifyText(w) + "A failure occurred when opening the object.",
+                       advice::kDeviceCannotBeCreated);
+                return false;
+              }};
+    }
+    return StartUpdate(w, std::move(object), own.stored, keys);
+  }
+  if (!found.holders.empty()) {
+    // The address is not shown: its access entries may hold passwords.
+    return Refusal(w, "The device contact " + found.holders.front() + " holds its address already");
+  }
+  if (w.keepAccessList && !found.namedOther) return Refusal(w, NoAccessList(w.record->Service));
+  return {parent.StartCreateDSObject(DeviceRelativeName(w.displayName),
+                                     NewContactAttributes(w.displayName, w.alias, w.texts)),
           [this, w](HRESULT added) { return Added(w, added); }};
 }
 
@@ -375,7 +433,12 @@ bool DeviceContactWriter::Added(const ContactWrite& w, HRESULT hr) {
     Report(hr, ModifyText(w) + "A failure occurred when opening the object.", advice::kDeviceCannotBeCreated);
     return false;
   }
-  return Modified(w, existing->SetObjectAttributes(ChangesFor(stored, TextsOn(w, stored), addressType_)));
+  const std::optional<ContactTexts> texts = TextsOn(w, stored);
+  if (!texts) {
+    RefuseRow(w.line, w.displayName, NoAccessListOfItsOwn(w.record->Service));
+    return false;
+  }
+  return Modified(w, existing->SetObjectAttributes(ChangesFor(stored, *texts, addressType_)));
 }
 
 bool DeviceContactWriter::Modified(const ContactWrite& w, HRESULT hr) {

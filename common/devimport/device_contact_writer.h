@@ -11,6 +11,12 @@
 // Relative names are escaped whole (RFC 4514), and a container that would name another server than the
 // configured one is refused.
 //
+// No device is doubled or left unreachable: a row whose contact is not found by its name updates the
+// device contact of its container that holds its alias or legacy DN (one renamed since the list was
+// written), and is refused when another device contact holds its address or when it would make a
+// contact without an access list. A row that cannot be written (DeviceImportRowFault) is refused
+// before any directory call. Refusals name the row's line and the cause, without advice.
+//
 // The rows of an import are queued (QueueRow): a row's add or modify request is sent without waiting
 // for the answers to the rows before it, up to a window of outstanding rows, so that the server is
 // never idle while an answer travels. What a row reports and returns is still that of the row written
@@ -18,7 +24,7 @@
 // reported, a failed add of an existing contact followed by the read and modify that
 // CreateOrUpdateDeviceContact describes), the thread's extended error is set as that row's own calls
 // left it, and a row that may touch what a queued one does (the same name, alias, address or legacy
-// DN, compared as the server may compare them), a deletion and a refused record wait for the queued
+// DN, compared as the server may compare them), a deletion and a refused row wait for the queued
 // rows first. The other calls finish the queued rows before they do anything.
 //
 // One writer per import, used on one thread.
@@ -109,7 +115,12 @@ class DeviceContactWriter {
     std::string displayName;
     std::string alias;
     ContactTexts texts;
-    std::optional<device::DeviceRecord> keepCarriedOf;  // see KeepCarriedFields
+    // The row's record when an existing device keeps some of its own fields: those that no column
+    // carries (keepCarried, see KeepCarriedFields) or its access list (keepAccessList).
+    std::optional<device::DeviceRecord> record = std::nullopt;
+    bool keepCarried = false;
+    bool keepAccessList = false;
+    int line = 0;  // DeviceImportRow::LineNumber
   };
   // A row's request sent: `then` finishes the row with its answer (more requests and the reports the
   // row's writing goes on with) and returns ImportRow's result.
@@ -132,17 +143,30 @@ class DeviceContactWriter {
   qvnx::directory::DirectoryObject* Container(const std::string& container, HRESULT& hr);
 
   ContactWrite ContactWriteOf(const DeviceImportRow& row) const;
-  bool RefuseRecordWithSlash(const DeviceImportRow& row);
+  // Reports that the row of line `line` (0: none) naming `displayName` was not written, and why.
+  void RefuseRow(int line, const std::string& displayName, const std::string& why);
   // Does CreateOrUpdateDeviceContact up to the request that decides the row and sends it; nothing is
-  // reported before the returned step. An existing device keeps the record fields of
-  // `keepCarriedOf` (the record and address are built again from it with them). Before sending it
-  // waits for the queued rows that touch what the row writes (`keys` gets the row's keys).
+  // reported before the returned step. An existing device keeps its own fields as the ContactWrite
+  // says (the record and address are built again with them). A contact not known by its name is
+  // looked for by its alias and legacy DN first (FindRowContacts), and no contact is made whose
+  // address another device contact holds or that would have no access list. Before sending it waits
+  // for the queued rows that touch what the row writes (`keys` gets the row's keys).
   StartedRow StartContact(const ContactWrite& w, RowKeys& keys);
+  // The row's contact is `object`, whose compared attributes are `stored`: the modify request.
+  StartedRow StartUpdate(const ContactWrite& w, std::unique_ptr<qvnx::directory::DirectoryObject> object,
+                         const std::vector<qvnx::directory::Attribute>& stored, RowKeys& keys);
+  // Neither the name nor the alias or legacy DN found the row's contact: the add request, or the
+  // row's refusal.
+  StartedRow StartCreate(const ContactWrite& w, qvnx::directory::DirectoryObject& parent, RowKeys& keys);
+  // A started row that only reports `why` (RefuseRow) when it is finished.
+  StartedRow Refusal(const ContactWrite& w, const std::string& why);
   // The row's add request answered `hr`; its modify request answered `hr`.
   bool Added(const ContactWrite& w, HRESULT hr);
   bool Modified(const ContactWrite& w, HRESULT hr);
-  // The texts written on an existing contact whose compared attributes are `stored`.
-  ContactTexts TextsOn(const ContactWrite& w, const std::vector<qvnx::directory::Attribute>& stored) const;
+  // The texts written on an existing contact whose compared attributes are `stored`; none when the row
+  // keeps the contact's access list and the contact has none.
+  std::optional<ContactTexts> TextsOn(const ContactWrite& w,
+                                      const std::vector<qvnx::directory::Attribute>& stored) const;
   static std::string CreateText(const ContactWrite& w);
   static std::string ModifyText(const ContactWrite& w);
 
@@ -156,7 +180,7 @@ class DeviceContactWriter {
   // (before anything of it is read: a queued row of that name may change it), then what its request
   // writes (before it is sent).
   void AwaitRows(RowKeys& keys, RowKeys more);
-  void AwaitRowsNamed(RowKeys& keys, const ContactWrite& w);
+  void AwaitRowsNamed(RowKeys& keys, const std::string& displayName);
   void AwaitRowsWriting(RowKeys& keys, const ContactWrite& w, const ContactTexts& texts);
   void FinishOldest();
 
@@ -165,6 +189,7 @@ class DeviceContactWriter {
   std::map<std::string, std::unique_ptr<qvnx::directory::DirectoryObject>> containers_;
   // ReadExistingContacts' contacts by their DN in lower case.
   std::map<std::string, std::vector<qvnx::directory::Attribute>> existing_;
+  std::string domainPath_;  // "LDAP://" + the default naming context, once read
   std::deque<QueuedRow> queued_;
 };
 

@@ -17,7 +17,8 @@ DeviceListImportResult ImportDeviceList(std::string_view contents, const CServic
       ++result.Refused;
       continue;
     }
-    const DeviceImportRow row = PrepareDeviceImportRow(line.Row, list.Layout, services);
+    DeviceImportRow row = PrepareDeviceImportRow(line.Row, list.Layout, services);
+    row.LineNumber = line.LineNumber;
     ++result.Lines;
     std::function<void()> before;
     if (progress) before = [&progress, name = row.DisplayName] { progress(name); };

@@ -2,14 +2,15 @@
 // The import of a DeviceListCsv (common/csv): the list is read (csv::ReadDeviceListCsv), each device
 // record that does not read as the list's columns is refused through the writer's report sink with its
 // line number (no directory call for it), and each other one is made ready with the service providers' values
-// (PrepareDeviceImportRow) and queued on the DeviceContactWriter, which reports its own failures; the
-// next line goes on whatever happened. The writer sends a line's requests before the earlier lines'
+// (PrepareDeviceImportRow, with its line number) and queued on the DeviceContactWriter, which reports
+// its own failures and refusals; the next line goes on whatever happened. The writer sends a line's requests before the earlier lines'
 // answers came, but finishes the lines in order, so the progress hook and the reports come as if each
 // line were written alone. The utility's "-I" command and the administration snap-in's
 // "Import Devices..." run this one loop.
 //
 // A line that is empty names no device and is passed over (a directory call for it could only fail or,
-// worse, act on a contact named by an empty display name).
+// worse, act on a contact named by an empty display name); a line of empty columns, as a spreadsheet
+// saves a blank row, is refused with its line number.
 //
 // Runs on the caller's thread; the progress hook is called on it, in line order.
 

@@ -38,11 +38,17 @@ bool KeysMeet(const std::string& a, const std::string& b) { return a == kAnyKey 
 void DeviceContactWriter::QueueRow(const DeviceImportRow& row, std::function<void()> before,
                                    std::function<void(bool)> done) {
   QueuedRow queued{std::move(before), std::move(done), {}, {}};
-  if (row.Delete || device::RecordFieldHoldingSlash(row.Record) != 0) {
+  const std::string fault = DeviceImportRowFault(row);
+  if (row.Delete || !fault.empty()) {
     // Done alone: after the queued rows and before the next one is started.
     Flush();
     if (queued.before) queued.before();
-    const bool ok = row.Delete ? DeleteDeviceContact(row.Container, row.DisplayName) : RefuseRecordWithSlash(row);
+    bool ok = false;
+    if (!fault.empty()) {
+      RefuseRow(row.LineNumber, row.DisplayName, fault);
+    } else {
+      ok = DeleteDeviceContact(row.Container, row.DisplayName);
+    }
     if (queued.done) queued.done(ok);
     return;
   }
@@ -74,8 +80,8 @@ void DeviceContactWriter::AwaitRows(RowKeys& keys, RowKeys more) {
   keys.insert(keys.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
 
-void DeviceContactWriter::AwaitRowsNamed(RowKeys& keys, const ContactWrite& w) {
-  AwaitRows(keys, {Key('n', w.displayName)});
+void DeviceContactWriter::AwaitRowsNamed(RowKeys& keys, const std::string& displayName) {
+  AwaitRows(keys, {Key('n', displayName)});
 }
 
 void DeviceContactWriter::AwaitRowsWriting(RowKeys& keys, const ContactWrite& w, const ContactTexts& texts) {

@@ -1,5 +1,7 @@
 #include "common/devimport/import_row.h"
 
+#include <map>
+
 #include "common/csv/device_csv_import.h"
 #include "common/device/record_address.h"
 #include "common/directory/naming_context.h"
@@ -35,13 +37,35 @@ DeviceImportRow PrepareDeviceImportRow(const csv::DeviceCsvRow& row, const csv::
   const ServiceProviderEntry* provider = services.FindByName(out.Record.Service);
   if (provider != nullptr && out.Record.AccessList.empty()) {
     ApplyServiceProvider(*provider, out.Record);
-    return out;
+  } else {
+    // The device's own values stay: those of the columns, and the carried ones of an existing contact
+    // (a new one takes the provider's).
+    out.KeepCarriedFields = true;
+    if (provider != nullptr) ApplyProviderCarriedFields(*provider, out.Record);
   }
-  // The device's own values stay: those of the columns, and the carried ones of an existing contact
-  // (a new one takes the provider's).
-  out.KeepCarriedFields = true;
-  if (provider != nullptr) ApplyProviderCarriedFields(*provider, out.Record);
+  out.KeepAccessList = out.Record.AccessList.empty();
   return out;
+}
+
+std::string DeviceImportRowFault(const DeviceImportRow& row) {
+  if (row.Container.empty() && row.DisplayName.empty() && row.Alias.empty()) {
+    return "The line names no device: its DistinguishedName, Display Name and Alias columns are empty";
+  }
+  if (row.Container.empty()) return "Its DistinguishedName column is empty";
+  if (row.DisplayName.empty()) return "Its Display Name column is empty";
+  if (row.Delete) return "";
+  // The record fields that columns give, by field number; the others come from the service provider.
+  static const std::map<int, std::string> kColumns = {{1, "PIN"},          {2, "Access List"},
+                                                      {3, "Counter"},      {6, "Legacy Maximum Page Length"},
+                                                      {10, "Type"},        {11, "Service"},
+                                                      {12, "Features"}};
+  const int field = device::RecordFieldHoldingSlash(row.Record);
+  if (field == 0) return "";
+  const auto column = kColumns.find(field);
+  if (column == kColumns.end()) {
+    return "The settings of its service provider " + row.Record.Service + " hold a \"/\", which a device cannot hold";
+  }
+  return "Its " + column->second + " column holds a \"/\", which a device cannot hold";
 }
 
 void ApplyProviderCarriedFields(const ServiceProviderEntry& provider, device::DeviceRecord& record) {

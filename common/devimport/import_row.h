@@ -25,6 +25,10 @@ struct DeviceImportRow {
   // The provider's values were not applied: an existing contact keeps the record fields that no column
   // carries (CopyCarriedFields) instead of having them replaced or emptied.
   bool KeepCarriedFields = false;
+  // Neither the Access List column nor a provider gave an access list: an existing contact keeps its
+  // own (a device without one could not be paged), and no new contact is made from the line.
+  bool KeepAccessList = false;
+  int LineNumber = 0;  // the line of the list the row was read from; 0 when it came from elsewhere
 };
 
 // "CN=Users," followed by the domain's default naming context; "CN=Users," alone when that cannot be
@@ -37,9 +41,16 @@ std::string DefaultDeviceContainer();
 // leaves the contact's value as it is). The service is looked up by exact name. An empty Access List
 // column asks for the provider's values: ApplyServiceProvider. A filled one (or a service not in the
 // list) keeps the device's own: the columns' access list and length, and KeepCarriedFields, so that an
-// import of an export changes nothing; a new contact then takes the provider's carried fields.
+// import of an export changes nothing; a new contact then takes the provider's carried fields. A row
+// left without an access list gets KeepAccessList.
 DeviceImportRow PrepareDeviceImportRow(const csv::DeviceCsvRow& row, const csv::DeviceListCsvLayout& layout,
                                        const CServiceList& services);
+
+// Why the row cannot be written, found before any directory call: "" when nothing stands in the way.
+// The texts name the column to mend: a line naming no device (no container, display name or alias), an
+// empty DistinguishedName or Display Name column, and (unless the row deletes) a "/" in a record field,
+// which would shift the fields after it in the record and the address.
+std::string DeviceImportRowFault(const DeviceImportRow& row);
 
 // The provider's values replace the record's: AccessList, LegacyComm (CommSettings), DtmfPauseAfterDial,
 // DtmfPauseAfterPin, LegacyText (Password), DtmfSeparator, LegacyMaxPageLength (DefaultMaxLength, "%i")

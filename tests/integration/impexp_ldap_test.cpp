@@ -255,11 +255,12 @@ TEST_F(ImpExpLdapTest, ClientDataFilesOfTheSeed) {
 // A device contact in CN=Users as LDIF; texts in Windows-1252, stored as UTF-8. Its targetAddress and
 // proxy address are the ones the import builds from the record.
 struct DeviceContactEntry {
-  std::string name;  // cn and displayName
+  std::string name;  // displayName, and cn unless `cn` is given
   std::string alias;
   std::string record;
   std::string reminders;  // "" for none
   std::string legacyDn;   // "" for none
+  std::string cn = "";    // a contact renamed since it was made: its cn is no longer its display name
 };
 
 std::string Ldif(const DeviceContactEntry& e) {
@@ -267,8 +268,9 @@ std::string Ldif(const DeviceContactEntry& e) {
   device::DeviceRecord record;
   EXPECT_EQ(device::DecodeDeviceRecord(e.record, record), 1) << e.record;
   const std::string address = devimport::BuildTargetAddress("PAGE", record);
-  std::string ldif = "dn:: " + b64(devimport::DeviceRelativeName(e.name) + "," + kUsers) +
-                     "\nobjectClass: contact\ncn:: " + b64(e.name) + "\ndisplayName:: " + b64(e.name) +
+  const std::string cn = e.cn.empty() ? e.name : e.cn;
+  std::string ldif = "dn:: " + b64(devimport::DeviceRelativeName(cn) + "," + kUsers) +
+                     "\nobjectClass: contact\ncn:: " + b64(cn) + "\ndisplayName:: " + b64(e.name) +
                      "\nmailNickname: " + e.alias + "\ntargetAddress: " + address + "\nproxyAddresses: " + address +
                      "\nextensionName: QVNX\nextensionData:: " + qvnx::base::Base64Encode(e.record) + "\n";
   if (!e.reminders.empty()) ldif += "extensionAttribute1: " + e.reminders + "\n";
@@ -320,6 +322,13 @@ TEST_F(ImpExpRoundTripTest, ImportOfTheExportChangesNothing) {
       {"Pager Own List", "own",
        "QVNXRD:777/TAP:5557777:1200::0:80/2/300//80/8/2/*/Alphanumeric/Acme Paging/1/5/ffffff/ffffff/0/0/", "1",
        "/cn=Recipients/cn=own"},
+      // Its own access list and no provider at all.
+      {"Pager No Provider", "noprov",
+       "QVNXRD:888/TAP:5558888:1200::0:80/4/300//80/8/2/*/Alphanumeric//0/1/ffffff/ff/0/0/", "0,", ""},
+      // Renamed since it was made: the export and the import know it by its display name.
+      {"Pager Renamed", "renamed",
+       "QVNXRD:999/TAP:5559999:1200::0:80/5/300//80/8/2/*/Alphanumeric/Acme Paging/0/2/ff/ff/0/0/", "0,",
+       "/o=Org/cn=Recipients/cn=renamed", "Pager Named First"},
       // What a spreadsheet would take for a formula, number or date; quotes, a comma, a line break.
       {"=SUM(1,2) \"q\"\nLine", "@sum", "QVNXRD:0123/DTMF:5553434:8:2:*/0///////Numeric/Beep Co/0//3e4/ff/0/0/", "0",
        ""},
@@ -340,12 +349,16 @@ TEST_F(ImpExpRoundTripTest, ImportOfTheExportChangesNothing) {
   EXPECT_EQ(Dump(), before);
   ASSERT_EQ(Run({"-E", "-APAGE", "-Fsecond.csv"}).exit_code, 0);
   EXPECT_EQ(ReadFile("second.csv"), ReadFile("first.csv"));
-  EXPECT_EQ(TextLines(ReadFile("first.csv")).size(), 1u + 2u + 4u + 1u);  // the line break inside a name
+  EXPECT_EQ(TextLines(ReadFile("first.csv")).size(), 1u + 2u + std::size(kinds) + 1u);  // a line break in a name
 }
 
 TEST_F(ImpExpRoundTripTest, LinesThatDoNotReadAsDevicesAreRefusedWithTheirNumber) {
-  const std::string good = ",Alphanumeric,No,\"Acme Paging\",\"\",1,,No,80,0,0,ffffff,ffffff,N,\"\"";
-  auto line = [&](const std::string& name) { return "\"" + kUsers + "\",\"\"," + name + ",\"a\"" + good + "\r\n"; };
+  int n = 0;  // every line's device has an alias and a PIN of its own
+  auto line = [&](const std::string& name) {
+    const std::string id = std::to_string(++n);
+    return "\"" + kUsers + "\",\"\"," + name + ",\"a" + id + "\",Alphanumeric,No,\"Acme Paging\",\"\"," + id +
+           ",,No,80,0,0,ffffff,ffffff,N,\"\"\r\n";
+  };
   const std::string bom = "\xEF\xBB\xBF";
   const std::string list = bom + kHeader + "\r\n" + line("\"Fine \"\"One\"\"\"") +  // 2
                            line("\"He said \"hi\", ok\"") +                          // 3: a quote not doubled

@@ -166,6 +166,13 @@ TEST_F(DeviceCommandsTest, EditedListCreatesChangesAndReportsTheFailingLine) {
   const std::string oldPin = ",5500001,";
   ASSERT_NE(one->find(oldPin), std::string::npos) << *one;
   one->replace(one->find(oldPin), oldPin.size(), ",7777777,");
+  // Device 00003's provider is not in the list: with its Access List column emptied it keeps its own.
+  auto three = std::find_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("\"Device, 00003\"") != std::string::npos; });
+  ASSERT_NE(three, lines.end());
+  const std::string ownList = ",\"TAP:5550003:1200::0:80\",";
+  ASSERT_NE(three->find(ownList), std::string::npos) << *three;
+  three->replace(three->find(ownList), ownList.size(), ",\"\",");
   lines.push_back("\"CN=Users,DC=quorvane,DC=test\",\"/o=Org\",\"Brand New\",\"brandnew\",N,No,\"Beep Co\",\"\","
                   "4242,,No,,Y,0,ff00,0");
   lines.push_back("\"CN=Nowhere,DC=quorvane,DC=test\",\"\",\"Lost Pager\",\"lost\",Alphanumeric,No,\"\","

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "common/csv/device_list_csv.h"
+#include "common/device/device_record.h"
 #include "common/devimport/device_contact_writer.h"
 #include "common/devimport/device_list_import.h"
+#include "common/devimport/import_row.h"
 #include "platform/directory/directory.h"
 #include "tests/support/slapd_fixture.h"
 
@@ -27,6 +29,29 @@ std::string Line(const std::string& container, const std::string& name, const st
   return "\"" + container + "\",\"\",\"" + name + "\",\"" + name.substr(0, 3) + pin + "\",Alphanumeric,No,\"" +
          service + "\",\"TAP:5551212\"," + pin + ",,No,80,0,0,ffffff,ffffff\r\n";
 }
+
+// A device contact CN=<cn> in `container` showing `displayName`, with the record and the address the
+// record gives (as its targetAddress and its proxy address).
+std::string DeviceLdif(const std::string& cn, const std::string& displayName, const std::string& alias,
+                       const std::string& recordText, const std::string& container = kUsers,
+                       const std::string& legacyDn = "") {
+  device::DeviceRecord record;
+  EXPECT_EQ(device::DecodeDeviceRecord(recordText, record), 1) << recordText;
+  const std::string address = devimport::BuildTargetAddress("PAGE", record);
+  std::string ldif = "dn: CN=" + cn + "," + container + "\nobjectClass: contact\ncn: " + cn +
+                     "\ndisplayName: " + displayName + "\nmailNickname: " + alias + "\ntargetAddress: " + address +
+                     "\nproxyAddresses: " + address + "\nextensionName: QVNX\nextensionData: " + recordText +
+                     "\nextensionAttribute1: 0,\n";
+  if (!legacyDn.empty()) ldif += "legacyExchangeDN: " + legacyDn + "\n";
+  return ldif + "\n";
+}
+
+// The record of a device with the access list TAP:5551212 and no provider.
+std::string RecordWithPin(const std::string& pin) {
+  return "QVNXRD:" + pin + "/TAP:5551212/0///80////Alphanumeric//0//ffffff/ffffff/0/0/";
+}
+
+const std::string kRefused = " " + std::to_string(0x80070057u) + " [0]";
 
 class DeviceListImportTest : public qvnx::testing::SlapdFixture {
  protected:
@@ -75,7 +100,8 @@ TEST_F(DeviceListImportTest, LinesFinishInOrderWithTheirOwnExtendedErrors) {
       "directory object LDAP://CN=Nowhere," + kDomain + ". " + std::to_string(0x80072030u) + " [8240]",
       "progress Domain One",
       "progress Slashed",
-      "report attempting to create the device object Slashed.  Object creation failed. " +
+      "report attempting to import line 8 of the import file (the device object Slashed).  Its PIN column holds a "
+      "\"/\", which a device cannot hold; no device was created or changed from it. " +
           std::to_string(0x80070057u) + " [0]",
       "progress New One",
   };
@@ -91,3 +117,103 @@ TEST_F(DeviceListImportTest, LinesFinishInOrderWithTheirOwnExtendedErrors) {
 }
 
 }  // namespace
+
+TEST_F(DeviceListImportTest, ALineWithoutAnAccessListKeepsTheDevicesOwnAndMakesNoNewDevice) {
+  // No provider list (Services.dat missing or unreadable): no service is found.
+  const std::string record =
+      "QVNXRD:555/TAP:5551234/0/1200,7,E,1/pw/80/8/2/*/Alphanumeric/Acme Paging/0/2/ffffff/ffffff/0/0/";
+  const std::string dn = "CN=Kept Pager," + kUsers;
+  AddEntries(DeviceLdif("Kept Pager", "Kept Pager", "kept", record));
+  const std::string address = "PAGE:A/TAP:5551234/555///80/0/2/ffffff/ffffff";
+  ASSERT_EQ(AttributeValues(dn, "targetAddress"), std::vector<std::string>{address});
+
+  auto line = [](const std::string& name, const std::string& service, const std::string& pin) {
+    return "\"" + kUsers + "\",\"\",\"" + name + "\",\"" + name.substr(0, 4) + "\",Alphanumeric,No,\"" + service +
+           "\",\"\"," + pin + ",,No,80,0,0,ffffff,ffffff\r\n";
+  };
+  Import(line("Kept Pager", "", "555") +            // no provider: the contact as the search read it
+         line("Kept Pager", "Acme Pagin", "555") +  // a misspelled one: the contact read again
+         line("New Pager", "Acme Pagin", "556") + line("New Pager", "", "557"));
+
+  EXPECT_EQ(AttributeValues(dn, "targetAddress"), std::vector<std::string>{address});
+  EXPECT_EQ(AttributeValues(dn, "proxyAddresses"), std::vector<std::string>{address});
+  // The record keeps its access list; the Service column is written as it stands.
+  EXPECT_EQ(AttributeValues(dn, "extensionData"),
+            std::vector<std::string>{
+                "QVNXRD:555/TAP:5551234/0/1200,7,E,1/pw/80/8/2/*/Alphanumeric/Acme Pagin/0/2/ffffff/ffffff/0/0/"});
+  EXPECT_TRUE(AttributeValues("CN=New Pager," + kUsers, "cn").empty());
+  const std::vector<std::string> want = {
+      "progress Kept Pager",
+      "progress Kept Pager",
+      "progress New Pager",
+      "report attempting to import line 4 of the import file (the device object New Pager).  Its Access List "
+      "column is empty and its service Acme Pagin is not in the service provider list, so the device would have "
+      "no access list; no device was created or changed from it." + kRefused,
+      "progress New Pager",
+      "report attempting to import line 5 of the import file (the device object New Pager).  Its Access List and "
+      "Service columns are empty, so the device would have no access list; no device was created or changed from "
+      "it." + kRefused,
+  };
+  EXPECT_EQ(events_, want);
+}
+
+TEST_F(DeviceListImportTest, ARenamedContactIsUpdatedAndNoSecondContactTakesAnAddress) {
+  AddEntries(DeviceLdif("Old Name", "New Name", "renamed", RecordWithPin("100")) +
+             DeviceLdif("Legacy Old", "Legacy New", "legacyold", RecordWithPin("200"), kUsers,
+                        "/o=Org/cn=Recipients/cn=legacy") +
+             DeviceLdif("Holder", "Holder", "holder", RecordWithPin("300"), kDomain));
+  auto line = [](const std::string& legacyDn, const std::string& name, const std::string& alias,
+                 const std::string& pin) {
+    return "\"" + kUsers + "\",\"" + legacyDn + "\",\"" + name + "\",\"" + alias +
+           "\",Alphanumeric,No,\"\",\"TAP:5551212\"," + pin + ",,No,80,0,0,ffffff,ffffff\r\n";
+  };
+  const devimport::DeviceListImportResult result =
+      Import(line("", "New Name", "renamed", "101") +                                // found by its alias
+             line("/o=Org/cn=Recipients/cn=legacy", "Legacy New", "lx", "201") +     // by its legacy DN
+             line("", "Copy Cat", "copycat", "300"));                                // Holder's address
+
+  EXPECT_EQ(AttributeValues("CN=Old Name," + kUsers, "targetAddress"),
+            std::vector<std::string>{"PAGE:A/TAP:5551212/101///80/0//ffffff/ffffff"});
+  EXPECT_EQ(AttributeValues("CN=Old Name," + kUsers, "proxyAddresses"),
+            std::vector<std::string>{"PAGE:A/TAP:5551212/101///80/0//ffffff/ffffff"});
+  EXPECT_EQ(AttributeValues("CN=Old Name," + kUsers, "displayName"), std::vector<std::string>{"New Name"});
+  EXPECT_EQ(AttributeValues("CN=Legacy Old," + kUsers, "targetAddress"),
+            std::vector<std::string>{"PAGE:A/TAP:5551212/201///80/0//ffffff/ffffff"});
+  EXPECT_EQ(AttributeValues("CN=Legacy Old," + kUsers, "mailNickname"), std::vector<std::string>{"legacyold"});
+  for (const char* made : {"New Name", "Legacy New", "Copy Cat"}) {
+    EXPECT_TRUE(AttributeValues("CN=" + std::string(made) + "," + kUsers, "cn").empty()) << made;
+  }
+  EXPECT_EQ(AttributeValues("CN=Holder," + kDomain, "targetAddress"),
+            std::vector<std::string>{"PAGE:A/TAP:5551212/300///80/0//ffffff/ffffff"});
+  EXPECT_EQ(result.Failed, 1);
+  ASSERT_FALSE(events_.empty());
+  EXPECT_EQ(events_.back(),
+            "report attempting to import line 4 of the import file (the device object Copy Cat).  The device "
+            "contact CN=Holder," + kDomain + " holds its address already; no device was created or changed from it." +
+                kRefused);
+}
+
+TEST_F(DeviceListImportTest, LinesTheDirectoryCannotTakeAreRefusedWithTheirLineAndCause) {
+  const std::string rest = ",Alphanumeric,No,\"\",\"TAP:5551212\",1,,No,80,0,0,ffffff,ffffff\r\n";
+  Import(std::string(",,,,,,,,,,,,,,,,,\r\n") +                // a blank spreadsheet row
+         "\"" + kUsers + "\",\"\",\"\",\"noname\"" + rest +    // no display name
+         "\"\",\"\",\"Homeless\",\"homeless\"" + rest +         // no container
+         "\"" + kUsers + "\",\"\",\"Slash List\",\"slash\",Alphanumeric,No,\"\",\"TAP:555/1212\",1,,No,80,0,0,"
+         "ffffff,ffffff\r\n");
+  const std::vector<std::string> want = {
+      "progress ",
+      "report attempting to import line 2 of the import file.  The line names no device: its "
+      "DistinguishedName, Display Name and Alias columns are empty; no device was created or changed from it." +
+          kRefused,
+      "progress ",
+      "report attempting to import line 3 of the import file.  Its Display Name column is empty; no device was "
+      "created or changed from it." + kRefused,
+      "progress Homeless",
+      "report attempting to import line 4 of the import file (the device object Homeless).  Its "
+      "DistinguishedName column is empty; no device was created or changed from it." + kRefused,
+      "progress Slash List",
+      "report attempting to import line 5 of the import file (the device object Slash List).  Its Access List "
+      "column holds a \"/\", which a device cannot hold; no device was created or changed from it." + kRefused,
+  };
+  EXPECT_EQ(events_, want);
+}

@@ -95,6 +95,40 @@ TEST_F(ImportRowTest, DeleteInAnyCaseAndListsWithoutLegacyDn) {
   }
 }
 
+TEST_F(ImportRowTest, AccessListToKeepAndFaultsNamingTheColumnToMend) {
+  ServiceProviderEntry* slash = services_.AddNewEntry();
+  slash->Name = "Slash Co";
+  slash->AccessList = "DTMF:555:8:2:*";
+  slash->DtmfSeparator = "/";
+  struct Case {
+    std::string columns;  // after the container and legacy DN columns
+    bool keepAccessList;
+    std::string fault;
+  };
+  const Case cases[] = {
+      {"\"Pager\",\"p\",A,No,\"Acme Paging\",\"\",1,,No,,0,1,ff,0", false, ""},
+      {"\"Pager\",\"p\",A,No,\"Acme Pagin\",\"\",1,,No,,0,1,ff,0", true, ""},
+      {"\"Pager\",\"p\",A,No,\"\",\"\",1,,No,,0,1,ff,0", true, ""},
+      {"\"Pager\",\"p\",A,No,\"\",\"TAP:1\",1/2,,No,,0,1,ff,0", false,
+       "Its PIN column holds a \"/\", which a device cannot hold"},
+      {"\"Pager\",\"p\",A,No,\"\",\"TAP:1\",1,,No,8/0,0,1,ff,0", false,
+       "Its Legacy Maximum Page Length column holds a \"/\", which a device cannot hold"},
+      {"\"Pager\",\"p\",A,No,\"Slash Co\",\"\",1,,No,,0,1,ff,0", false,
+       "The settings of its service provider Slash Co hold a \"/\", which a device cannot hold"},
+      {"\"Pager\",\"p\",A,No,\"delete\",\"\",1/2,,No,,0,1,ff,0", true, ""},  // a deletion writes no record
+      {"\"\",\"p\",A,No,\"\",\"TAP:1\",1,,No,,0,1,ff,0", false, "Its Display Name column is empty"},
+  };
+  for (const Case& c : cases) {
+    const DeviceImportRow row =
+        devimport::PrepareDeviceImportRow(Line("\"C\",\"\"," + c.columns), kFullLayout, services_);
+    EXPECT_EQ(row.KeepAccessList, c.keepAccessList) << c.columns;
+    EXPECT_EQ(devimport::DeviceImportRowFault(row), c.fault) << c.columns;
+  }
+  DeviceImportRow blank = devimport::PrepareDeviceImportRow(Line(",,,,,,,,,,,,,,,,,"), kFullLayout, services_);
+  EXPECT_EQ(devimport::DeviceImportRowFault(blank),
+            "The line names no device: its DistinguishedName, Display Name and Alias columns are empty");
+}
+
 TEST(DeviceRelativeName, EscapesTheWholeValue) {
   EXPECT_EQ(devimport::DeviceRelativeName("Smith, John #2"), "CN=Smith\\, John #2");
   EXPECT_EQ(devimport::DeviceRelativeName("#A+B=C\\"), "CN=\\#A\\+B\\=C\\\\");

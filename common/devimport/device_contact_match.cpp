@@ -1,0 +1,103 @@
+#include "common/devimport/device_contact_match.h"
+
+#include <memory>
+
+#include "common/devimport/device_contact_mark.h"
+#include "platform/base/strings.h"
+#include "platform/directory/dn.h"
+#include "platform/directory/filter.h"
+
+namespace devimport {
+
+namespace {
+
+namespace dir = qvnx::directory;
+
+constexpr int32_t kPageSize = 1000;
+
+// The name compared as the directory compares names; "" when it does not parse.
+std::string KeyOf(const dir::Dn& dn) { return dn.empty() ? std::string() : dir::DnKey(dn); }
+
+std::string KeyOf(const std::string& text) {
+  dir::Dn dn;
+  return dir::ParseDn(text, dn) ? KeyOf(dn) : std::string();
+}
+
+std::string ParentKeyOf(const std::string& text) {
+  dir::Dn dn;
+  if (!dir::ParseDn(text, dn) || dn.size() < 2) return {};
+  dn.erase(dn.begin());
+  return KeyOf(dn);
+}
+
+std::string RowFilter(const RowIdentity& row) {
+  std::string filter = "(|" + dir::EqualityFilter("cn", row.displayName) +
+                       dir::EqualityFilter("proxyAddresses", row.targetAddress);
+  if (!row.alias.empty()) filter += dir::EqualityFilter("mailNickname", row.alias);
+  if (!row.legacyExchangeDn.empty()) filter += dir::EqualityFilter("legacyExchangeDN", row.legacyExchangeDn);
+  return filter + ")";
+}
+
+std::vector<std::string> RowAttributes() {
+  std::vector<std::string> names = DeviceContactStateAttributes();
+  names.insert(names.end(), {"distinguishedName", "cn", "mailNickname"});
+  return names;
+}
+
+// The current row as a found contact; false when its DN is missing or was read inexactly.
+bool ReadFound(dir::SearchResult& rows, FoundContact& found) {
+  const std::vector<dir::Value>* dn = rows.FindColumn("distinguishedName");
+  if (dn == nullptr || dn->empty() || dn->front().inexact) return false;
+  found.dn = dn->front().text;
+  for (const std::string& name : RowAttributes()) {
+    std::vector<dir::Value> values;
+    if (rows.GetColumn(name, values) == S_OK) found.stored.push_back({name, std::move(values)});
+  }
+  const std::vector<dir::Value>* cn = ValuesOf(found.stored, "cn");
+  if (cn != nullptr && !cn->empty()) found.cn = cn->front().text;
+  return true;
+}
+
+bool HoldsIdentity(const FoundContact& found, const RowIdentity& row) {
+  return (!row.alias.empty() && HasValue(found.stored, "mailNickname", row.alias)) ||
+         (!row.legacyExchangeDn.empty() && HasValue(found.stored, "legacyExchangeDN", row.legacyExchangeDn));
+}
+
+}  // namespace
+
+HRESULT FindRowContacts(const std::string& basePath, const RowIdentity& row, RowContacts& out) {
+  out = RowContacts{};
+  const std::string containerKey = KeyOf(row.containerDn);
+  dir::Dn named;
+  if (!dir::ParseDn(row.containerDn, named)) return dir::E_ADS_BAD_PATHNAME;
+  named.insert(named.begin(), dir::Rdn{{"CN", row.displayName}});
+  const std::string namedKey = KeyOf(named);
+
+  std::unique_ptr<dir::DirectorySearch> search;
+  HRESULT hr = dir::OpenSearchUnverified(basePath, search);
+  if (FAILED(hr)) return hr;
+  search->SetSearchPreferences({dir::SearchScope::kSubtree, kPageSize, false});
+  std::unique_ptr<dir::SearchResult> rows;
+  hr = search->ExecuteSearch(RowFilter(row), RowAttributes(), rows);
+  if (FAILED(hr)) return hr;
+  while ((hr = rows->GetNextRow()) == S_OK) {
+    FoundContact found;
+    if (!ReadFound(*rows, found)) continue;
+    const bool device = IsDeviceContact(found.stored);
+    if (KeyOf(found.dn) == namedKey) {
+      found.named = true;
+      if (device) {
+        out.own.insert(out.own.begin(), std::move(found));
+      } else {
+        out.namedOther = true;
+      }
+    } else if (device && ParentKeyOf(found.dn) == containerKey && HoldsIdentity(found, row)) {
+      out.own.push_back(std::move(found));
+    } else if (device && HasValue(found.stored, "proxyAddresses", row.targetAddress)) {
+      out.holders.push_back(found.dn);
+    }
+  }
+  return hr == dir::S_ADS_NOMORE_ROWS ? S_OK : hr;
+}
+
+}  // namespace devimport
