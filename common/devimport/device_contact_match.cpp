@@ -1,5 +1,6 @@
 #include "common/devimport/device_contact_match.h"
 
+#include <cctype>
 #include <memory>
 
 #include "common/devimport/device_contact_mark.h"
@@ -30,8 +31,15 @@ std::string ParentKeyOf(const std::string& text) {
   return KeyOf(dn);
 }
 
+std::vector<std::string> KeysOf(const RowIdentity& row) {
+  std::vector<std::string> keys = {RowKey('n', row.displayName), RowKey('t', row.targetAddress)};
+  if (!row.alias.empty()) keys.push_back(RowKey('a', row.alias));
+  if (!row.legacyExchangeDn.empty()) keys.push_back(RowKey('l', row.legacyExchangeDn));
+  return keys;
+}
+
 std::string RowFilter(const RowIdentity& row) {
-  std::string filter = "(|" + dir::EqualityFilter("cn", row.displayName) +
+  std::string filter = "(|" +
                        dir::EqualityFilter("proxyAddresses", row.targetAddress);
   if (!row.alias.empty()) filter += dir::EqualityFilter("mailNickname", row.alias);
   if (!row.legacyExchangeDn.empty()) filter += dir::EqualityFilter("legacyExchangeDN", row.legacyExchangeDn);
@@ -98,6 +106,36 @@ HRESULT FindRowContacts(const std::string& basePath, const RowIdentity& row, Row
     }
   }
   return hr == dir::S_ADS_NOMORE_ROWS ? S_OK : hr;
+}
+
+std::string RowKey(char tag, std::string_view text) {
+  std::string key{tag, ':'};
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) return std::string(kAnyRowKey);
+    if (std::isspace(byte) == 0) key += static_cast<char>(std::tolower(byte));
+  }
+  return key;
+}
+
+void KnownIdentities::AddContact(const std::vector<dir::Attribute>& attributes) {
+  for (const auto& [tag, name] : {std::pair{'n', "cn"}, {'a', "mailNickname"}, {'l', "legacyExchangeDN"},
+                                  {'t', "proxyAddresses"}}) {
+    const std::vector<dir::Value>* values = ValuesOf(attributes, name);
+    if (values == nullptr) continue;
+    for (const dir::Value& v : *values) keys_.insert(RowKey(tag, v.text));
+  }
+}
+
+void KnownIdentities::AddRow(const RowIdentity& row) {
+  for (std::string& key : KeysOf(row)) keys_.insert(std::move(key));
+}
+
+bool KnownIdentities::MayMeet(const RowIdentity& row) const {
+  for (const std::string& key : KeysOf(row)) {
+    if (key == kAnyRowKey || keys_.contains(key) || keys_.contains(std::string(kAnyRowKey))) return true;
+  }
+  return false;
 }
 
 }  // namespace devimport

@@ -5,9 +5,12 @@
 // of being made a second time; a device contact elsewhere that holds the row's address among its
 // proxy addresses makes the row fail, as two devices with one address would take each other's pages.
 //
-// One search of the domain; runs on the caller's thread.
+// One search of the domain; runs on the caller's thread. KnownIdentities spares the search for a row
+// that can meet no device contact the import knows of.
 
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/directory/directory.h"
@@ -32,11 +35,12 @@ struct FoundContact {
   bool named = false;                               // the object CN=<display name> in the container
 };
 
+// What the search of the row's alias, legacy DN and address found.
 struct RowContacts {
   // The device contacts in the container that are the row's: the one of its name first, then those
   // holding its alias or legacy DN (compared without regard to case).
   std::vector<FoundContact> own;
-  // An object of the row's name in the container that is not a device contact.
+  // The object of the row's name was found and is not a device contact.
   bool namedOther = false;
   // The DNs of other device contacts that hold the row's address as a proxy address.
   std::vector<std::string> holders;
@@ -44,5 +48,27 @@ struct RowContacts {
 
 // Searches below `basePath` ("LDAP://" + the domain's DN). S_OK, or the failing search's result.
 HRESULT FindRowContacts(const std::string& basePath, const RowIdentity& row, RowContacts& out);
+
+// `text` as the import compares names, aliases, legacy DNs and addresses, behind a tag that says which
+// it is: in lower case without white space, so that texts the server may match as one give one key;
+// kAnyRowKey (which meets every key) when it has bytes outside ASCII, which the server matches by rules
+// (Unicode folding) this does not follow.
+inline constexpr std::string_view kAnyRowKey = "*";
+std::string RowKey(char tag, std::string_view text);
+
+// The names, aliases, legacy DNs and proxy addresses that the device contacts of an address type held
+// when the import read them, with those the import has written since. A row none of whose keys is
+// among them can meet no device contact that FindRowContacts would find.
+class KnownIdentities {
+ public:
+  // A contact read by a search: its cn, mailNickname, legacyExchangeDN and proxyAddresses.
+  void AddContact(const std::vector<qvnx::directory::Attribute>& attributes);
+  // What a row writes on a contact.
+  void AddRow(const RowIdentity& row);
+  bool MayMeet(const RowIdentity& row) const;
+
+ private:
+  std::set<std::string> keys_;
+};
 
 }  // namespace devimport

@@ -13,6 +13,7 @@
 #include "common/directory/octets.h"
 #include "platform/base/strings.h"
 #include "platform/directory/directory.h"
+#include "platform/directory/directory_errors.h"
 #include "platform/directory/dn.h"
 
 namespace devimport {
@@ -53,13 +54,14 @@ HRESULT CheckDeviceContact(dir::DirectoryObject& object, std::vector<dir::Attrib
   return IsDeviceContact(attributes) ? S_OK : NotADeviceContact();
 }
 
-// The compared attributes of the search's current row; false when its DN is missing or was read
+// The attributes `names` of the search's current row; false when its DN is missing or was read
 // inexactly (it could then stand for another contact's name).
-bool ReadExistingRow(dir::SearchResult& rows, std::string& dn, std::vector<dir::Attribute>& attributes) {
-  std::vector<dir::Value> names;
-  if (rows.GetColumn("distinguishedName", names) != S_OK || names.empty() || names.front().inexact) return false;
-  dn = qvnx::base::ToLower(names.front().text);
-  for (const std::string& name : DeviceContactStateAttributes()) {
+bool ReadExistingRow(dir::SearchResult& rows, const std::vector<std::string>& names, std::string& dn,
+                     std::vector<dir::Attribute>& attributes) {
+  std::vector<dir::Value> dns;
+  if (rows.GetColumn("distinguishedName", dns) != S_OK || dns.empty() || dns.front().inexact) return false;
+  dn = qvnx::base::ToLower(dns.front().text);
+  for (const std::string& name : names) {
     std::vector<dir::Value> values;
     if (rows.GetColumn(name, values) == S_OK) attributes.push_back({name, std::move(values)});
   }
@@ -217,6 +219,7 @@ bool DeviceContactWriter::ImportRow(const DeviceImportRow& row) {
 void DeviceContactWriter::RefuseRow(int line, const std::string& displayName, const std::string& why) {
   std::string what = line > 0 ? "import line " + std::to_string(line) + " of the import file" : "import a device";
   if (!displayName.empty()) what += " (the device object " + displayName + ")";
+  dir::ClearExtendedError();  // no directory call failed: the report shows no server message
   Report(static_cast<uint32_t>(E_INVALIDARG),
          kEncountered + what + ".  " + why + "; no device was created or changed from it.", "");
 }
@@ -257,25 +260,32 @@ dir::DirectoryObject* DeviceContactWriter::Container(const std::string& containe
 
 void DeviceContactWriter::ReadExistingContacts() {
   Flush();
-  existing_.clear();
+  Forget();
   std::string base;
   csv::DeviceSearch search;
   std::vector<std::string> names = DeviceContactStateAttributes();
-  names.push_back("distinguishedName");
+  names.insert(names.end(), {"cn", "mailNickname"});
   if (FAILED(GetDefaultNamingContext(base))) return;
   domainPath_ = std::string(kLdapPrefix) + base;
-  if (FAILED(csv::StartDeviceSearch(domainPath_, addressType_, names, search))) return;
+  std::vector<std::string> asked = names;
+  asked.push_back("distinguishedName");
+  if (FAILED(csv::StartDeviceSearch(domainPath_, addressType_, asked, search))) return;
   std::map<std::string, std::vector<dir::Attribute>> found;
+  KnownIdentities known;
   HRESULT hr = S_OK;
   while ((hr = search.Rows->GetNextRow()) == S_OK) {
     std::string dn;
     std::vector<dir::Attribute> attributes;
-    if (ReadExistingRow(*search.Rows, dn, attributes) && IsDeviceContact(attributes)) {
+    if (ReadExistingRow(*search.Rows, names, dn, attributes) && IsDeviceContact(attributes)) {
+      known.AddContact(attributes);
       found[dn] = std::move(attributes);
     }
   }
-  // A search that broke off leaves every row to read its own contact.
-  if (hr == dir::S_ADS_NOMORE_ROWS) existing_ = std::move(found);
+  // A search that broke off leaves every row to read its own contact and to search for what it meets.
+  if (hr == dir::S_ADS_NOMORE_ROWS) {
+    existing_ = std::move(found);
+    known_ = std::move(known);
+  }
 }
 
 bool DeviceContactWriter::TakeExisting(const std::string& dn, std::unique_ptr<dir::DirectoryObject>& object,
@@ -358,6 +368,7 @@ DeviceContactWriter::StartedRow DeviceContactWriter::StartUpdate(const ContactWr
   const std::optional<ContactTexts> texts = TextsOn(w, stored);
   if (!texts) return Refusal(w, NoAccessListOfItsOwn(w.record->Service));
   AwaitRowsWriting(keys, w, *texts);
+  if (known_) known_->AddRow({"", w.displayName, w.alias, texts->legacyExchangeDn, texts->targetAddress});
   return {object->StartSetObjectAttributes(ChangesFor(stored, *texts, addressType_)),
           [this, w](HRESULT modified) { return Modified(w, modified); }};
 }
@@ -370,50 +381,77 @@ DeviceContactWriter::StartedRow DeviceContactWriter::StartCreate(const ContactWr
     if (SUCCEEDED(GetDefaultNamingContext(base))) domainPath_ = std::string(kLdapPrefix) + base;
   }
   const RowIdentity identity{parent.dn(), w.displayName, w.alias, w.texts.legacyExchangeDn, w.texts.targetAddress};
-  RowContacts found;
-  HRESULT hr = FindRowContacts(domainPath_, identity, found);
-  // What the search found of other contacts may be what a queued row is changing: it is asked again
-  // when those rows are done.
-  const bool others = found.holders.size() + found.own.size() > 0 && (found.own.empty() || !found.own[0].named);
-  if (SUCCEEDED(hr) && others && !queued_.empty()) {
-    Flush();
-    hr = FindRowContacts(domainPath_, identity, found);
-  }
-  if (FAILED(hr)) {
-    return {dir::FinishedRequest(hr), [this, w](HRESULT failed) {
-              Report(failed,
-                     CreateText(w) + "A failure occurred when searching for the device contacts that hold its "
-                                     "alias, legacy DN or address.",
-                     advice::kDeviceCannotBeCreated);
-              return false;
-            }};
-  }
-  if (!found.namedOther && !found.own.empty()) {
-    if (!found.own[0].named && found.own.size() > 1) {
-      return Refusal(w, "More than one device contact in its container holds its alias or legacy DN");
-    }
-    FoundContact& own = found.own[0];
-    existing_.erase(qvnx::base::ToLower(own.dn));
-    AwaitRowsNamed(keys, own.cn);
-    std::unique_ptr<dir::DirectoryObject> object;
-    hr = dir::OpenObject(std::string(kLdapPrefix) + own.dn, object);
-    if (FAILED(hr)) {
+  if (w.keepAccessList || !known_ || known_->MayMeet(identity)) {
+    RowContacts found;
+    if (const HRESULT hr = FindRowContactsAfterQueue(identity, found); FAILED(hr)) {
       return {dir::FinishedRequest(hr), [this, w](HRESULT failed) {
-                Report(failed, ModifyText(w) + "A failure occurred when opening the object.",
+                Report(failed,
+                       CreateText(w) + "A failure occurred when searching for the device contacts that hold its "
+                                       "alias, legacy DN or address.",
                        advice::kDeviceCannotBeCreated);
                 return false;
               }};
     }
-    return StartUpdate(w, std::move(object), own.stored, keys);
+    if (!found.namedOther && !found.own.empty()) return StartFoundUpdate(w, found, keys);
+    if (!found.holders.empty()) {
+      // The address is not shown: its access entries may hold passwords.
+      return Refusal(w, "The device contact " + found.holders.front() + " holds its address already");
+    }
+    if (w.keepAccessList) return StartNamedUpdate(w, keys);
   }
-  if (!found.holders.empty()) {
-    // The address is not shown: its access entries may hold passwords.
-    return Refusal(w, "The device contact " + found.holders.front() + " holds its address already");
-  }
-  if (w.keepAccessList && !found.namedOther) return Refusal(w, NoAccessList(w.record->Service));
+  if (known_) known_->AddRow(identity);
   return {parent.StartCreateDSObject(DeviceRelativeName(w.displayName),
                                      NewContactAttributes(w.displayName, w.alias, w.texts)),
           [this, w](HRESULT added) { return Added(w, added); }};
+}
+
+HRESULT DeviceContactWriter::FindRowContactsAfterQueue(const RowIdentity& identity, RowContacts& found) {
+  HRESULT hr = FindRowContacts(domainPath_, identity, found);
+  // What the search found of other contacts may be what a queued row is changing: it is asked again
+  // when those rows are done.
+  const bool others = !found.holders.empty() || (!found.own.empty() && !found.own[0].named);
+  if (SUCCEEDED(hr) && others && !queued_.empty()) {
+    Flush();
+    hr = FindRowContacts(domainPath_, identity, found);
+  }
+  return hr;
+}
+
+DeviceContactWriter::StartedRow DeviceContactWriter::StartFoundUpdate(const ContactWrite& w, RowContacts& found,
+                                                                      RowKeys& keys) {
+  if (!found.own[0].named && found.own.size() > 1) {
+    return Refusal(w, "More than one device contact in its container holds its alias or legacy DN");
+  }
+  FoundContact& own = found.own[0];
+  existing_.erase(qvnx::base::ToLower(own.dn));
+  AwaitRowsNamed(keys, own.cn);
+  std::unique_ptr<dir::DirectoryObject> object;
+  const HRESULT hr = dir::OpenObject(std::string(kLdapPrefix) + own.dn, object);
+  if (FAILED(hr)) {
+    return {dir::FinishedRequest(hr), [this, w](HRESULT failed) {
+              Report(failed, ModifyText(w) + "A failure occurred when opening the object.",
+                     advice::kDeviceCannotBeCreated);
+              return false;
+            }};
+  }
+  return StartUpdate(w, std::move(object), own.stored, keys);
+}
+
+DeviceContactWriter::StartedRow DeviceContactWriter::StartNamedUpdate(const ContactWrite& w, RowKeys& keys) {
+  std::unique_ptr<dir::DirectoryObject> named;
+  std::vector<dir::Attribute> stored;
+  if (SUCCEEDED(dir::OpenObject(std::string(kLdapPrefix) + DeviceRelativeName(w.displayName) + "," + w.container,
+                                named)) &&
+      SUCCEEDED(CheckDeviceContact(*named, stored))) {
+    existing_.erase(qvnx::base::ToLower(named->dn()));
+    return StartUpdate(w, std::move(named), stored, keys);
+  }
+  return Refusal(w, NoAccessList(w.record->Service));
+}
+
+void DeviceContactWriter::Forget() {
+  existing_.clear();
+  known_.reset();
 }
 
 bool DeviceContactWriter::Added(const ContactWrite& w, HRESULT hr) {
@@ -424,7 +462,7 @@ bool DeviceContactWriter::Added(const ContactWrite& w, HRESULT hr) {
   }
   // A contact that the search did not give under this name is changed now: the states it read may
   // no longer hold.
-  existing_.clear();
+  Forget();
   std::unique_ptr<dir::DirectoryObject> existing;
   std::vector<dir::Attribute> stored;
   hr = dir::OpenObject(std::string(kLdapPrefix) + DeviceRelativeName(w.displayName) + "," + w.container, existing);
@@ -462,7 +500,7 @@ bool DeviceContactWriter::DeleteDeviceContact(const std::string& container, cons
   Flush();
   const std::string containerPath = std::string(kLdapPrefix) + container;
   const std::string del = kEncountered + "delete the device object " + displayName + ".  ";
-  existing_.clear();
+  Forget();
   std::unique_ptr<dir::DirectoryObject> parent;
   HRESULT hr = OpenContainer(container, parent);
   if (FAILED(hr)) {
@@ -485,7 +523,7 @@ bool DeviceContactWriter::DeleteDeviceContact(const std::string& container, cons
 
 bool DeviceContactWriter::PutDeviceRecord(const std::string& rawPath, const std::string& recordText) {
   Flush();
-  existing_.clear();
+  Forget();
   const std::string path = WithLdapPrefix(rawPath);
   std::unique_ptr<dir::DirectoryObject> object;
   HRESULT hr = dir::OpenObject(path, object);
@@ -521,7 +559,7 @@ bool DeviceContactWriter::PutDeviceRecord(const std::string& rawPath, const std:
 
 bool DeviceContactWriter::SetDeviceProxyAddresses(const std::string& rawPath, const std::string& address) {
   Flush();
-  existing_.clear();
+  Forget();
   const std::string path = WithLdapPrefix(rawPath);
   std::unique_ptr<dir::DirectoryObject> object;
   HRESULT hr = dir::OpenObject(path, object);

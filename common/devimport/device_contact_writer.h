@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "common/devimport/device_contact_match.h"
 #include "common/devimport/import_row.h"
 #include "platform/directory/directory.h"
 
@@ -158,6 +159,17 @@ class DeviceContactWriter {
   // Neither the name nor the alias or legacy DN found the row's contact: the add request, or the
   // row's refusal.
   StartedRow StartCreate(const ContactWrite& w, qvnx::directory::DirectoryObject& parent, RowKeys& keys);
+  // FindRowContacts; a search that found other contacts than the row's own is made again after the
+  // queued rows are finished (they may be changing them).
+  HRESULT FindRowContactsAfterQueue(const RowIdentity& identity, RowContacts& found);
+  // The search found the row's contact (RowContacts::own): the modify request, or the refusal when the
+  // alias or legacy DN is ambiguous.
+  StartedRow StartFoundUpdate(const ContactWrite& w, RowContacts& found, RowKeys& keys);
+  // A row without an access list: the modify request of the device contact of its name, or the row's
+  // refusal when there is none.
+  StartedRow StartNamedUpdate(const ContactWrite& w, RowKeys& keys);
+  // The import changed contacts otherwise than the sets below foresee: both are emptied.
+  void Forget();
   // A started row that only reports `why` (RefuseRow) when it is finished.
   StartedRow Refusal(const ContactWrite& w, const std::string& why);
   // The row's add request answered `hr`; its modify request answered `hr`.
@@ -189,6 +201,8 @@ class DeviceContactWriter {
   std::map<std::string, std::unique_ptr<qvnx::directory::DirectoryObject>> containers_;
   // ReadExistingContacts' contacts by their DN in lower case.
   std::map<std::string, std::vector<qvnx::directory::Attribute>> existing_;
+  // ReadExistingContacts' identities, with those written since; none when not read (or forgotten).
+  std::optional<KnownIdentities> known_;
   std::string domainPath_;  // "LDAP://" + the default naming context, once read
   std::deque<QueuedRow> queued_;
 };

@@ -3,10 +3,10 @@
 // Two outstanding requests may be carried out by the server in either order, so a row whose request
 // could touch what a queued row's does waits for the queue to empty first.
 
-#include <cctype>
 #include <string_view>
 #include <utility>
 
+#include "common/devimport/device_contact_match.h"
 #include "common/devimport/device_contact_writer.h"
 
 namespace devimport {
@@ -16,22 +16,7 @@ namespace {
 // How many rows may have their requests outstanding at once.
 constexpr size_t kWindow = 32;
 
-constexpr std::string_view kAnyKey = "*";
-
-// `text` as the queue compares it, behind a tag that says what it names: in lower case without white
-// space, so that texts the server may match as one give one key; kAnyKey (which meets every key) when
-// it has bytes outside ASCII, which the server matches by rules (Unicode folding) this does not follow.
-std::string Key(char tag, std::string_view text) {
-  std::string key{tag, ':'};
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80) return std::string(kAnyKey);
-    if (std::isspace(byte) == 0) key += static_cast<char>(std::tolower(byte));
-  }
-  return key;
-}
-
-bool KeysMeet(const std::string& a, const std::string& b) { return a == kAnyKey || b == kAnyKey || a == b; }
+bool KeysMeet(const std::string& a, const std::string& b) { return a == kAnyRowKey || b == kAnyRowKey || a == b; }
 
 }  // namespace
 
@@ -81,13 +66,13 @@ void DeviceContactWriter::AwaitRows(RowKeys& keys, RowKeys more) {
 }
 
 void DeviceContactWriter::AwaitRowsNamed(RowKeys& keys, const std::string& displayName) {
-  AwaitRows(keys, {Key('n', displayName)});
+  AwaitRows(keys, {RowKey('n', displayName)});
 }
 
 void DeviceContactWriter::AwaitRowsWriting(RowKeys& keys, const ContactWrite& w, const ContactTexts& texts) {
-  RowKeys more = {Key('t', texts.targetAddress)};
-  if (!w.alias.empty()) more.push_back(Key('a', w.alias));
-  if (!texts.legacyExchangeDn.empty()) more.push_back(Key('l', texts.legacyExchangeDn));
+  RowKeys more = {RowKey('t', texts.targetAddress)};
+  if (!w.alias.empty()) more.push_back(RowKey('a', w.alias));
+  if (!texts.legacyExchangeDn.empty()) more.push_back(RowKey('l', texts.legacyExchangeDn));
   AwaitRows(keys, std::move(more));
 }
 

@@ -123,7 +123,7 @@ TEST_F(DeviceListImportTest, ALineWithoutAnAccessListKeepsTheDevicesOwnAndMakesN
   const std::string record =
       "QVNXRD:555/TAP:5551234/0/1200,7,E,1/pw/80/8/2/*/Alphanumeric/Acme Paging/0/2/ffffff/ffffff/0/0/";
   const std::string dn = "CN=Kept Pager," + kUsers;
-  AddEntries(DeviceLdif("Kept Pager", "Kept Pager", "kept", record));
+  AddEntries(DeviceLdif("Kept Pager", "Kept Pager", "keptpager", record));  // the lines give another alias
   const std::string address = "PAGE:A/TAP:5551234/555///80/0/2/ffffff/ffffff";
   ASSERT_EQ(AttributeValues(dn, "targetAddress"), std::vector<std::string>{address});
 
@@ -132,7 +132,7 @@ TEST_F(DeviceListImportTest, ALineWithoutAnAccessListKeepsTheDevicesOwnAndMakesN
            "\",\"\"," + pin + ",,No,80,0,0,ffffff,ffffff\r\n";
   };
   Import(line("Kept Pager", "", "555") +            // no provider: the contact as the search read it
-         line("Kept Pager", "Acme Pagin", "555") +  // a misspelled one: the contact read again
+         line("Kept Pager", "Acme Pagin", "555") +  // a misspelled one: the contact read again by its name
          line("New Pager", "Acme Pagin", "556") + line("New Pager", "", "557"));
 
   EXPECT_EQ(AttributeValues(dn, "targetAddress"), std::vector<std::string>{address});
@@ -161,7 +161,8 @@ TEST_F(DeviceListImportTest, ARenamedContactIsUpdatedAndNoSecondContactTakesAnAd
   AddEntries(DeviceLdif("Old Name", "New Name", "renamed", RecordWithPin("100")) +
              DeviceLdif("Legacy Old", "Legacy New", "legacyold", RecordWithPin("200"), kUsers,
                         "/o=Org/cn=Recipients/cn=legacy") +
-             DeviceLdif("Holder", "Holder", "holder", RecordWithPin("300"), kDomain));
+             DeviceLdif("Holder", "Holder", "holder", RecordWithPin("300"), kDomain) +
+             DeviceLdif("Gone", "Gone", "gone", RecordWithPin("400")));
   auto line = [](const std::string& legacyDn, const std::string& name, const std::string& alias,
                  const std::string& pin) {
     return "\"" + kUsers + "\",\"" + legacyDn + "\",\"" + name + "\",\"" + alias +
@@ -169,6 +170,8 @@ TEST_F(DeviceListImportTest, ARenamedContactIsUpdatedAndNoSecondContactTakesAnAd
   };
   const devimport::DeviceListImportResult result =
       Import(line("", "New Name", "renamed", "101") +                                // found by its alias
+             "\"" + kUsers + "\",\"\",\"Gone\",\"gone\",,No,\"delete\",\"\",,,No,,,,,\r\n" +  // the rows after
+             // a deletion compare with the directory alone, not with what the import read at its start
              line("/o=Org/cn=Recipients/cn=legacy", "Legacy New", "lx", "201") +     // by its legacy DN
              line("", "Copy Cat", "copycat", "300"));                                // Holder's address
 
@@ -180,7 +183,7 @@ TEST_F(DeviceListImportTest, ARenamedContactIsUpdatedAndNoSecondContactTakesAnAd
   EXPECT_EQ(AttributeValues("CN=Legacy Old," + kUsers, "targetAddress"),
             std::vector<std::string>{"PAGE:A/TAP:5551212/201///80/0//ffffff/ffffff"});
   EXPECT_EQ(AttributeValues("CN=Legacy Old," + kUsers, "mailNickname"), std::vector<std::string>{"legacyold"});
-  for (const char* made : {"New Name", "Legacy New", "Copy Cat"}) {
+  for (const char* made : {"New Name", "Legacy New", "Copy Cat", "Gone"}) {
     EXPECT_TRUE(AttributeValues("CN=" + std::string(made) + "," + kUsers, "cn").empty()) << made;
   }
   EXPECT_EQ(AttributeValues("CN=Holder," + kDomain, "targetAddress"),
@@ -188,7 +191,7 @@ TEST_F(DeviceListImportTest, ARenamedContactIsUpdatedAndNoSecondContactTakesAnAd
   EXPECT_EQ(result.Failed, 1);
   ASSERT_FALSE(events_.empty());
   EXPECT_EQ(events_.back(),
-            "report attempting to import line 4 of the import file (the device object Copy Cat).  The device "
+            "report attempting to import line 5 of the import file (the device object Copy Cat).  The device "
             "contact CN=Holder," + kDomain + " holds its address already; no device was created or changed from it." +
                 kRefused);
 }
