@@ -38,9 +38,11 @@ std::vector<std::string> KeysOf(const RowIdentity& row) {
   return keys;
 }
 
+// The name is left out (not every directory indexes cn): a contact of the row's name that holds none
+// of these is met by the row's add, which then changes it, or read by its name (a row without an
+// access list).
 std::string RowFilter(const RowIdentity& row) {
-  std::string filter = "(|" +
-                       dir::EqualityFilter("proxyAddresses", row.targetAddress);
+  std::string filter = "(|" + dir::EqualityFilter("proxyAddresses", row.targetAddress);
   if (!row.alias.empty()) filter += dir::EqualityFilter("mailNickname", row.alias);
   if (!row.legacyExchangeDn.empty()) filter += dir::EqualityFilter("legacyExchangeDN", row.legacyExchangeDn);
   return filter + ")";
