@@ -3,6 +3,7 @@
 #include <thread>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -21,6 +22,17 @@ namespace qvnxadmin::devices {
 namespace {
 
 QString Q(const std::string& ansi) { return QString::fromStdString(qvnx::base::AnsiToUtf8(ansi)); }
+
+// The progress window has no buttons and stays until the command closes it: Escape and the window's
+// close button would hide it while the work goes on, and the windows below would take input again.
+class ProgressDialog : public QDialog {
+ public:
+  explicit ProgressDialog(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {}
+
+ protected:
+  void reject() override {}
+  void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
 
 }  // namespace
 
@@ -41,7 +53,7 @@ std::string QtDeviceCommandWindows::ChooseFile(const FileDialogSpec& spec) {
 }
 
 void QtDeviceCommandWindows::OpenProgress(const ProgressSpec& spec) {
-  progress_ = std::make_unique<QDialog>(parent_);
+  progress_ = std::make_unique<ProgressDialog>(parent_);
   progress_->setWindowTitle(Q(spec.Caption));
   progress_->setModal(false);
   auto* layout = new QVBoxLayout(progress_.get());

@@ -13,6 +13,8 @@ using qvnx::console::ControlKind;
 
 namespace {
 
+constexpr const char* kCaption = "Quorvane/ex Administration";
+
 std::string UpperWithout(const std::string& typed, char banned) {
   std::string out = qvnx::base::ToUpper(typed);
   out.erase(std::remove(out.begin(), out.end(), banned), out.end());
@@ -84,10 +86,26 @@ void AddressSpacePageLogic::OnControlEvent(int id, ControlEvent event) {
   }
 }
 
+// The directory keeps each routingList value once: a row equal to another (address and cost) would be
+// shown but not stored, so it is refused with a word.
+bool AddressSpacePageLogic::Refused(const Row& row, int except) const {
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    if (static_cast<int>(i) != except && rows_[i] == row) {
+      const std::string text = "The address " + row.first + " with cost " + row.second +
+                               " is already in the address space.";
+      QvnxMessageBox(kCaption, text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+      return true;
+    }
+  }
+  return false;
+}
+
 void AddressSpacePageLogic::Add() {
   EditAddressingLogic dialog("", "");
   if (!dialogs_.Run(dialog)) return;
-  rows_.emplace_back(dialog.address(), std::to_string(ReadCost(dialog.cost())));
+  Row row{dialog.address(), std::to_string(ReadCost(dialog.cost()))};
+  if (Refused(row, -1)) return;
+  rows_.push_back(std::move(row));
   ShowRows(controls_.Get(IDC_AS_LIST).selection);
   MarkPageChanged();
 }
@@ -98,7 +116,9 @@ void AddressSpacePageLogic::Change() {
   if (sel < 0 || sel >= static_cast<int>(rows_.size())) return;
   EditAddressingLogic dialog(rows_[sel].first, rows_[sel].second);
   if (!dialogs_.Run(dialog)) return;
-  rows_[sel] = {dialog.address(), std::to_string(ReadCost(dialog.cost()))};
+  Row row{dialog.address(), std::to_string(ReadCost(dialog.cost()))};
+  if (Refused(row, sel)) return;
+  rows_[sel] = std::move(row);
   ShowRows(sel);
   MarkPageChanged();
 }
@@ -106,7 +126,7 @@ void AddressSpacePageLogic::Change() {
 void AddressSpacePageLogic::Remove() {
   int sel = controls_.Get(IDC_AS_LIST).selection;
   if (sel < 0 || sel >= static_cast<int>(rows_.size())) return;
-  if (QvnxMessageBox("Quorvane/ex Administration", "Are you sure you want to remove the selected addressing entry?",
+  if (QvnxMessageBox(kCaption, "Are you sure you want to remove the selected addressing entry?",
                      MB_YESNO | MB_ICONQUESTION) != IDYES) {
     return;
   }

@@ -75,9 +75,12 @@ class AddressSpacePageLogic : public ConnectorPageLogic {
   void Apply() override;
 
   // The rows of 1153: address and cost text.
-  const std::vector<std::pair<std::string, std::string>>& rows() const { return rows_; }
+  using Row = std::pair<std::string, std::string>;
+  const std::vector<Row>& rows() const { return rows_; }
 
  private:
+  // Whether `row` equals a row other than `except`; then the user is told and the row is not taken.
+  bool Refused(const Row& row, int except) const;
   void ShowRows(int selection);
   void Add();
   void Change();
@@ -85,7 +88,7 @@ class AddressSpacePageLogic : public ConnectorPageLogic {
 
   AddressSpaceMembers members_;
   EditAddressingRunner& dialogs_;
-  std::vector<std::pair<std::string, std::string>> rows_;
+  std::vector<Row> rows_;
   bool initialised_ = false;
 };
 

@@ -34,8 +34,9 @@ bool ConnectorPage::OnApply() {
   return true;
 }
 
-bool ConnectorPage::ExchangeFailed(const std::string& text) {
+bool ConnectorPage::ExchangeFailed(int id, const std::string& text) {
   QvnxMessageBox(kAdminCaption, text.c_str(), MB_ICONEXCLAMATION | MB_OK);
+  controls().SetFocus(id);
   return false;
 }
 

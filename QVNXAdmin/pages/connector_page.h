@@ -65,8 +65,9 @@ class ConnectorPage : public PropertyPage {
  protected:
   virtual bool Exchange() { return true; }
   virtual void Store() = 0;
-  // Reports a failed data exchange (a warning box with `text`) and answers false.
-  static bool ExchangeFailed(const std::string& text);
+  // Reports a failed data exchange (a warning box with `text`), puts the keyboard focus into the
+  // control `id` that holds the refused value, and answers false.
+  bool ExchangeFailed(int id, const std::string& text);
   const PageContext& context() const { return context_; }
 
  private:

@@ -86,9 +86,11 @@ CPropPageGeneral::CPropPageGeneral(const PageContext& context, GatewayConfig& co
 
 bool CPropPageGeneral::Exchange() {
   const auto& set = controls();
-  if (!ReadUnsigned(set.Text(IDC_HEARTBEAT), heartbeat_)) return ExchangeFailed("Please enter an unsigned integer.");
+  if (!ReadUnsigned(set.Text(IDC_HEARTBEAT), heartbeat_)) {
+    return ExchangeFailed(IDC_HEARTBEAT, "Please enter an unsigned integer.");
+  }
   if (set.Checked(IDC_AUTO_EXPORT) && !ParsePickerTime(set.Text(IDC_AUTO_EXPORT_TIME), export_hour_, export_minute_)) {
-    return ExchangeFailed("Please enter a time of day as hh:mm followed by AM or PM.");
+    return ExchangeFailed(IDC_AUTO_EXPORT_TIME, "Please enter a time of day as hh:mm followed by AM or PM.");
   }
   return true;
 }

@@ -51,7 +51,7 @@ ServiceProviderEntry* CPropPageService::Selected() const {
 }
 
 void CPropPageService::OnAdd() {
-  if (logic_.Add()) MarkPending();
+  if (logic_.Add()) Unsaved();
   RefreshList();
 }
 
@@ -68,23 +68,31 @@ void CPropPageService::OnEdit() {
 // The devices already carry the change; the list waits for the apply.
 void CPropPageService::Propagated() {
   propagated_ = true;
+  Unsaved();
+}
+
+void CPropPageService::Unsaved() {
+  unsaved_ = true;
   MarkPending();
 }
 
 void CPropPageService::Store() {
   logic_.Apply();
-  propagated_ = false;
+  unsaved_ = propagated_ = false;
 }
 
-// The list is written when the sheet applies; a Cancel after a propagation would leave the devices
-// changed and the file not, so the administrator decides whether the list is written now.
+// The list is written when the sheet applies. A Cancel, or a Close after an earlier apply, would drop
+// a change made since (and after a propagation leave the devices changed and the file not), so the
+// administrator decides whether the list is written now.
 void CPropPageService::OnCancel() {
-  if (!propagated_ || !logic_.Editable()) return;
-  const std::string question = "The devices already carry the changes made to their service providers, but the "
-                               "service provider list has not been saved. Save the service provider list to " +
-                               logic_.List().GetPath() + " now?";
+  if (!unsaved_ || !logic_.Editable()) return;
+  const std::string save = "Save the service provider list to " + logic_.List().GetPath() + " now?";
+  const std::string question =
+      propagated_ ? "The devices already carry the changes made to their service providers, but the service "
+                    "provider list has not been saved. " + save
+                  : "The changes made to the service provider list have not been saved. " + save;
   if (QvnxMessageBox(kAdminCaption, question.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES) logic_.Apply();
-  propagated_ = false;
+  unsaved_ = propagated_ = false;
 }
 
 void CPropPageService::RefreshList() {

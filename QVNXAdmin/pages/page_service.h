@@ -3,8 +3,8 @@
 // of the connector's server (the General page's ServerName, read again when that changes), edited with
 // the provider dialog; every edit and removal of a provider is carried into its device contacts at once
 // (QVNXAdmin/providers); the file is written when the sheet applies. An added, edited or removed
-// provider enables Apply, without the restart warning of the other pages; a Cancel after a propagation
-// asks whether the list is to be written now.
+// provider enables Apply, without the restart warning of the other pages; a Cancel (or Close) while an
+// added, edited or removed provider has not been written asks whether the list is to be written now.
 //
 // Without widgets the page works on its control set (list box 1020, Add 1021, Remove 1022) through
 // OnAdd, OnRemove and OnEdit; the console shows it with its own widget (CreateWidget), which runs the
@@ -26,7 +26,7 @@ class CPropPageService : public ConnectorPage, private providers::ServiceProvide
 
   bool OnInitDialog() override;
   bool OnSetActive() override;
-  // After a propagation whose list was not applied: asks whether to write the list now.
+  // While a change of the list was not applied: asks whether to write the list now.
   void OnCancel() override;
   QWidget* CreateWidget(QWidget* parent) override;
 
@@ -53,13 +53,15 @@ class CPropPageService : public ConnectorPage, private providers::ServiceProvide
   ServiceProviderEntry* Selected() const;
   void RefreshList();
   void Propagated();
+  void Unsaved();
 
   providers::ServiceProvidersLogic logic_;
   std::vector<ServiceProviderEntry*> items_;  // the entries of the list box's items, in its order
   DialogRunner runner_;
   std::unique_ptr<providers::PropagationProgress> progress_;
   std::function<void()> widget_refresh_;
-  bool propagated_ = false;  // a propagation since the last write of the list
+  bool unsaved_ = false;     // a change of the list since its last write
+  bool propagated_ = false;  // ... that was carried into the devices
 };
 
 }  // namespace qvnxadmin

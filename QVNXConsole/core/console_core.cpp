@@ -11,9 +11,9 @@ namespace qvnx::console {
 
 ConsoleCore::ConsoleCore(ExtensionManager& extensions)
     : extensions_(extensions),
-      snapins_(this, extensions, [this](std::string error) { last_error_ = std::move(error); }),
-      tree_(snapins_, extensions, [this] { Changed(); }, [this](std::string error) { last_error_ = std::move(error); }),
-      result_(tree_, extensions, [this] { Changed(); }),
+      snapins_(this, extensions, ErrorSink()),
+      tree_(snapins_, extensions, [this] { Changed(); }, ErrorSink()),
+      result_(tree_, extensions, [this] { Changed(); }, ErrorSink()),
       menus_(tree_, snapins_, extensions, [this] { Changed(); }),
       sheets_(extensions, [this] { Changed(); }) {
   // The pane of an item that goes is emptied with it.
@@ -34,6 +34,10 @@ ConsoleCore::~ConsoleCore() {
   Shutdown();
 }
 
+std::function<void(std::string)> ConsoleCore::ErrorSink() {
+  return [this](std::string error) { last_error_ = std::move(error); };
+}
+
 void ConsoleCore::Changed() {
   if (on_changed) on_changed();
 }
@@ -45,12 +49,16 @@ const Bitmap* ConsoleCore::Image(const ImageRef& ref) const {
   return b.pixels.empty() ? nullptr : &b;
 }
 
+// The status bar tells what this selection met: last_error() is cleared first.
 void ConsoleCore::Select(HSCOPEITEM id) {
+  last_error_.clear();
   result_.Reset(id);
   if (tree_.Item(id) != nullptr) {
-    // A failed expansion keeps what was added and its text in last_error(); the pane still fills.
+    // A console node whose directory read failed stays unread and its pane empty (the next select
+    // reads again); a snap-in's failure keeps what was added, and the pane fills. Either way
+    // last_error() says what failed.
     (void)tree_.Expand(id);
-    result_.Fill();
+    if (tree_.Item(id)->expanded) result_.Fill();
   }
   Changed();
 }

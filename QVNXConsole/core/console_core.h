@@ -107,6 +107,8 @@ class ConsoleCore {
 
  private:
   void Changed();
+  // Keeps a failure's text in last_error().
+  std::function<void(std::string)> ErrorSink();
 
   ExtensionManager& extensions_;
   std::string last_error_;

@@ -97,11 +97,8 @@ std::vector<Child> OneLevel(const std::string& dn, const std::string& filter, st
     search->SetSearchPreferences(prefs);
     hr = search->ExecuteSearch(filter, {"objectClass", "cn", "ou", "displayName", "distinguishedName"}, rows);
   }
-  if (hr != S_OK) {
-    if (error) *error = base::Format("cannot read below %s (0x%08x)", dn.c_str(), static_cast<uint32_t>(hr));
-    return out;
-  }
-  while (rows->GetNextRow() == S_OK) {
+  // A page after the first can fail too: a list cut short is no list.
+  while (hr == S_OK && (hr = rows->GetNextRow()) == S_OK) {
     Child c;
     std::vector<dir::Value> v;
     if (rows->GetColumn("distinguishedName", v) == S_OK && !v.empty()) c.dn = v.front().text;
@@ -109,6 +106,10 @@ std::vector<Child> OneLevel(const std::string& dn, const std::string& filter, st
     if (rows->GetColumn("displayName", v) == S_OK && !v.empty()) c.name = v.front().text;
     if (c.name.empty()) c.name = RdnValue(c.dn);
     out.push_back(std::move(c));
+  }
+  if (hr != dir::S_ADS_NOMORE_ROWS) {
+    if (error) *error = base::Format("cannot read below %s (0x%08x)", dn.c_str(), static_cast<uint32_t>(hr));
+    out.clear();
   }
   return out;
 }
@@ -124,10 +125,17 @@ void AddMatching(std::vector<HostNode>& out, const std::string& dn, const char* 
   }
 }
 
-void AddFixed(std::vector<HostNode>& out, const std::string& rdn, const std::string& parent, HostKind kind) {
+// A container the organisation lacks gives no child; a directory that does not answer is an error.
+void AddFixed(std::vector<HostNode>& out, const std::string& rdn, const std::string& parent, HostKind kind,
+              std::string* error) {
   std::unique_ptr<dir::DirectoryObject> o;
   const std::string dn = rdn + "," + parent;
-  if (dir::OpenObject("LDAP://" + dn, o) == S_OK) out.push_back(Make(kind, RdnValue(rdn), dn, ""));
+  const HRESULT hr = dir::OpenObject("LDAP://" + dn, o);
+  if (hr == S_OK) {
+    out.push_back(Make(kind, RdnValue(rdn), dn, ""));
+  } else if (HRESULT_CODE(hr) != dir::ERROR_DS_NO_SUCH_OBJECT && error != nullptr) {
+    *error = base::Format("cannot read %s (0x%08x)", dn.c_str(), static_cast<uint32_t>(hr));
+  }
 }
 
 }  // namespace
@@ -156,9 +164,13 @@ std::vector<HostNode> LoadHostChildren(const HostNode& node, std::string* error)
       }
       break;
     }
-    case HostKind::kOrganization: AddFixed(out, "CN=Administrative Groups", node.dn, HostKind::kAdminGroups); break;
+    case HostKind::kOrganization:
+      AddFixed(out, "CN=Administrative Groups", node.dn, HostKind::kAdminGroups, error);
+      break;
     case HostKind::kAdminGroups: AddMatching(out, node.dn, "msExchAdminGroup", HostKind::kAdminGroup, error); break;
-    case HostKind::kAdminGroup: AddFixed(out, "CN=Routing Groups", node.dn, HostKind::kRoutingGroups); break;
+    case HostKind::kAdminGroup:
+      AddFixed(out, "CN=Routing Groups", node.dn, HostKind::kRoutingGroups, error);
+      break;
     case HostKind::kRoutingGroups:
       AddMatching(out, node.dn, "msExchRoutingGroup", HostKind::kRoutingGroup, error);
       break;

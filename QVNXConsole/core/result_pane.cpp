@@ -9,8 +9,9 @@
 
 namespace qvnx::console {
 
-ResultPaneModel::ResultPaneModel(ScopeTree& tree, ExtensionManager& extensions, std::function<void()> changed)
-    : tree_(tree), extensions_(extensions), changed_(std::move(changed)) {}
+ResultPaneModel::ResultPaneModel(ScopeTree& tree, ExtensionManager& extensions, std::function<void()> changed,
+                                 std::function<void(std::string)> error)
+    : tree_(tree), extensions_(extensions), changed_(std::move(changed)), error_(std::move(error)) {}
 
 void ResultPaneModel::Reset(HSCOPEITEM id) {
   pane_ = ResultPane{};
@@ -65,6 +66,7 @@ void ResultPaneModel::FillHost(const ScopeItem& item) {
       row.host = std::make_unique<HostNode>(n);
       pane_.rows.push_back(std::move(row));
     }
+    if (!error.empty()) error_(error);
   }
   properties_verb_ = !extensions_.Extensions(HostNodeType(kind), ExtensionKind::kPropertySheet).empty();
 }

@@ -48,8 +48,10 @@ struct ResultPane {
 
 class ResultPaneModel {
  public:
-  // `changed` runs after the snap-in changed the rows or ran a task.
-  ResultPaneModel(ScopeTree& tree, ExtensionManager& extensions, std::function<void()> changed);
+  // `changed` runs after the snap-in changed the rows or ran a task; `error` is told why a console
+  // node's rows could not be read.
+  ResultPaneModel(ScopeTree& tree, ExtensionManager& extensions, std::function<void()> changed,
+                  std::function<void(std::string)> error);
 
   const ResultPane& pane() const { return pane_; }
   // Empties the pane and makes it the pane of `id` (0: of no item).
@@ -81,6 +83,7 @@ class ResultPaneModel {
   ScopeTree& tree_;
   ExtensionManager& extensions_;
   std::function<void()> changed_;
+  std::function<void(std::string)> error_;
   ResultPane pane_;
   SnapIn* owner_ = nullptr;  // the snap-in whose component fills the pane
   bool properties_verb_ = false;

@@ -108,16 +108,12 @@ HRESULT ScopeTree::Expand(HSCOPEITEM id) {
   ScopeItem* item = Find(id);
   if (item == nullptr) return E_INVALIDARG;
   if (item->expanded) return S_OK;
+  if (item->host && !AddHostChildren(id, *item->host)) {
+    changed_();
+    return E_FAIL;
+  }
   item->expanded = true;
   HRESULT last = S_OK;
-  if (item->host) {
-    std::string error;
-    const HostNode node = *item->host;
-    for (const HostNode& child : LoadHostChildren(node, &error)) {
-      if (!child.is_result_row()) AddHostItem(id, child);
-    }
-    if (!error.empty()) error_(error);
-  }
   ComPtr<IDataObject> data;
   // Without a data object the owner is not asked; the host's own children are already in.
   (void)DataObjectOf(id, data.put());
@@ -134,6 +130,21 @@ HRESULT ScopeTree::Expand(HSCOPEITEM id) {
   }
   changed_();
   return last;
+}
+
+// A read that fails adds nothing and leaves the item unread: its next expansion (a later select) reads
+// again, and the snap-ins are asked for their items only with the host's own in.
+bool ScopeTree::AddHostChildren(HSCOPEITEM id, const HostNode& node) {
+  std::string error;
+  const std::vector<HostNode> children = LoadHostChildren(node, &error);
+  if (!error.empty()) {
+    error_(error);
+    return false;
+  }
+  for (const HostNode& child : children) {
+    if (!child.is_result_row()) AddHostItem(id, child);
+  }
+  return true;
 }
 
 HRESULT ScopeTree::InsertSnapinItem(SnapIn* owner, SCOPEDATAITEM* sdi) {

@@ -57,7 +57,8 @@ class ScopeTree {
   // The item's data object: the console's own for its nodes, the owner's for a snap-in's item.
   [[nodiscard]] HRESULT DataObjectOf(HSCOPEITEM id, IDataObject** out);
 
-  // Loads the item's children once. The answer is the last failure, else S_OK.
+  // Loads the item's children once. The answer is the last failure, else S_OK; a console node whose
+  // directory read fails stays unread (and empty), so that the next expansion reads again.
   [[nodiscard]] HRESULT Expand(HSCOPEITEM id);
 
   // What a snap-in's console site asks for.
@@ -72,6 +73,8 @@ class ScopeTree {
  private:
   ScopeItem* Find(HSCOPEITEM id);
   HSCOPEITEM AddHostItem(HSCOPEITEM parent, const HostNode& node);
+  // Adds the console node's child nodes read from the directory; false (and the error told) on failure.
+  bool AddHostChildren(HSCOPEITEM id, const HostNode& node);
   void RemoveItem(HSCOPEITEM id);
 
   SnapIns& snapins_;

@@ -51,6 +51,7 @@ ConsoleWindow::ConsoleWindow(ConsoleCore& core, QWidget* parent) : QMainWindow(p
   list_ = new QTreeWidget(stack_);
   list_->setObjectName("ResultList");
   list_->setRootIsDecorated(false);
+  list_->setHeaderHidden(true);  // no item is selected yet: the pane has no columns
   stack_->addWidget(list_);
   taskpad_ = new QWidget(stack_);
   taskpad_->setObjectName("Taskpad");
@@ -205,6 +206,8 @@ void ConsoleWindow::FillList(QTreeWidget* list, const ResultPane& pane) {
   for (const ResultColumn& c : pane.columns) headers << ToQString(c.title);
   list->setColumnCount(std::max<int>(headers.size(), 1));
   list->setHeaderLabels(headers);
+  // A pane without columns (no item selected) shows no header: Qt would number its one column "1".
+  list->setHeaderHidden(headers.isEmpty());
   for (int i = 0; i < static_cast<int>(pane.columns.size()); ++i) {
     if (pane.columns[i].width > 0) list->header()->resizeSection(i, pane.columns[i].width);
   }

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -31,6 +32,10 @@ PropertySheetDialog::PropertySheetDialog(PropertySheetModel* model, std::functio
   apply_ = buttons->addButton(QDialogButtonBox::Apply);
   QPushButton* help_button = buttons->addButton(QDialogButtonBox::Help);
   layout->addWidget(buttons);
+  // Return presses OK wherever the focus is, as in a Windows property sheet; the other buttons take
+  // Return only as a click of their own when they are pressed with Space.
+  ok_->setDefault(true);
+  for (QPushButton* b : {cancel_, apply_, help_button}) b->setAutoDefault(false);
 
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
     if (syncing_) return;
@@ -73,6 +78,7 @@ void PropertySheetDialog::Refresh(bool reload_page) {
     tabs_->setCurrentIndex(model_->current());
     if (reload_page) {
       pages_[model_->current()]->Load();
+      FocusPage(pages_[model_->current()]);
       // A page's widget is made on its first view: the sheet grows to show all of it.
       layout()->activate();
       resize(size().expandedTo(minimumSizeHint()));
@@ -81,6 +87,22 @@ void PropertySheetDialog::Refresh(bool reload_page) {
   apply_->setEnabled(model_->apply_enabled());
   cancel_->setText(model_->cancel_is_close() ? tr("Close") : tr("Cancel"));
   syncing_ = false;
+}
+
+// After a page change the focus goes into the page (onto its first control that takes it), unless the
+// page already put it on one of its controls; it never stays on a button below the sheet.
+void PropertySheetDialog::FocusPage(QWidget* page) {
+  QWidget* focused = focusWidget();
+  if (focused != nullptr && page->isAncestorOf(focused)) return;
+  // The window's focus chain is a ring through every widget; a page's controls, made on its first
+  // view, may stand anywhere in it.
+  for (QWidget* w = page->nextInFocusChain(); w != nullptr && w != page; w = w->nextInFocusChain()) {
+    if (page->isAncestorOf(w) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page)) {
+      w->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
+  tabs_->tabBar()->setFocus(Qt::TabFocusReason);
 }
 
 void PropertySheetDialog::reject() {

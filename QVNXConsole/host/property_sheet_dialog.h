@@ -38,6 +38,7 @@ class PropertySheetDialog : public QDialog {
 
  private:
   void StoreCurrent();
+  void FocusPage(QWidget* page);
   void Finish();
 
   PropertySheetModel* model_;

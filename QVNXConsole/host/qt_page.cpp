@@ -106,6 +106,10 @@ void QtPageWidget::Load() {
     }
   }
   loading_ = false;
+  if (QWidget* w = findChild<QWidget*>(IdName(page_->controls().TakeFocus()))) {
+    w->setFocus();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+  }
 }
 
 void QtPageWidget::Store() {

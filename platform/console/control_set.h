@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qvnx::console {
@@ -44,11 +45,16 @@ class ControlSet {
   void SetItems(int id, const std::vector<std::string>& items, int selection);
   void Select(int id, int selection);
   const std::vector<int>& Order() const { return order_; }
+  // The control that is to take the keyboard focus when the widgets next show the set (a field whose
+  // value was refused); TakeFocus answers it once, then 0.
+  void SetFocus(int id) { focus_ = id; }
+  int TakeFocus() { return std::exchange(focus_, 0); }
 
  private:
   Control* Find(int id);
   std::map<int, Control> controls_;
   std::vector<int> order_;
+  int focus_ = 0;
 };
 
 }  // namespace qvnx::console

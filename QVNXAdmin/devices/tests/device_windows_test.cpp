@@ -6,7 +6,9 @@
 #include <future>
 #include <thread>
 
+#include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,6 +88,32 @@ TEST(DeviceWindowsTest, BusyWorkLeavesTheConsolesThreadFree) {
   EXPECT_EQ(box_thread, console_thread);
   EXPECT_EQ(windows.progress()->findChild<QLineEdit*>("1002")->text().toStdString(), "CN=Pager 999");
   windows.CloseProgress();
+}
+
+// Escape and the window's close button leave the progress window up while the work runs: nothing else
+// would show that the command goes on, and the windows below would take input again.
+TEST(DeviceWindowsTest, TheProgressWindowStaysUntilTheWorkReturns) {
+  qvnx::console::testing::App();
+  QtDeviceCommandWindows windows(nullptr);
+  windows.OpenProgress(ExportProgressWindow());
+  QDialog* dialog = windows.progress();
+  bool visible_after_escape = false, visible_after_close = false;
+  const HRESULT hr = windows.RunBusy([&] {
+    windows.OnWindowThread([&] {
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(dialog, &escape);
+      visible_after_escape = dialog->isVisible();
+      dialog->close();
+      visible_after_close = dialog->isVisible();
+    });
+    return S_OK;
+  });
+  EXPECT_EQ(hr, S_OK);
+  EXPECT_TRUE(visible_after_escape);
+  EXPECT_TRUE(visible_after_close);
+  EXPECT_TRUE(dialog->isVisible());
+  windows.CloseProgress();
+  EXPECT_EQ(windows.progress(), nullptr);
 }
 
 }  // namespace

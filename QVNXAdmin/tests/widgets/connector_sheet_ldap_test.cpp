@@ -14,7 +14,9 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <functional>
@@ -27,6 +29,9 @@
 #include "QVNXAdmin/pages/logging_page_logic.h"
 #include "QVNXAdmin/pages/modems_page_logic.h"
 #include "QVNXAdmin/pages/notification_page_logic.h"
+#include "QVNXAdmin/pages/page_general.h"
+#include "QVNXAdmin/providers/service_providers_logic.h"
+#include "common/access_ui/provider_dialog_model.h"
 #include "QVNXAdmin/tests/widgets/connector_node.h"
 #include "QVNXConsole/host/console_window.h"
 #include "QVNXConsole/host/property_sheet_dialog.h"
@@ -322,6 +327,156 @@ TEST_F(ConnectorSheetWindow, EveryTabAndLabelIsReadableAndNumberFieldsTakeDigits
     sheet->close();
   }
   core.Shutdown();
+}
+
+// The connector's sheet as the console opens it, for the tests that go through several pages.
+class OpenSheet {
+ public:
+  explicit OpenSheet(ConsoleCore& core) : window_(core) {
+    QTreeWidgetItem* node = widgettest::ShowConnectorNode(window_, core);
+    if (node == nullptr) return;
+    sheet_ = window_.ShowProperties(node->data(0, Qt::UserRole + 1).value<qlonglong>());
+    if (sheet_ == nullptr || !QTest::qWaitForWindowExposed(sheet_)) ADD_FAILURE() << "the sheet did not open";
+    // The sheet has the keyboard, as on the administrator's screen: focus moves as it does there.
+    sheet_->activateWindow();
+    if (!QTest::qWaitForWindowActive(sheet_)) ADD_FAILURE() << "the sheet is not the active window";
+  }
+  ~OpenSheet() {
+    if (sheet_ && sheet_->isVisible()) sheet_->close();
+  }
+  PropertySheetDialog* sheet() const { return sheet_; }
+  QTabWidget* tabs() const { return sheet_->findChild<QTabWidget*>(); }
+  QPushButton* Button(QDialogButtonBox::StandardButton which) const {
+    return sheet_->findChild<QDialogButtonBox*>()->button(which);
+  }
+  // Clicks the tab `title`; the page shown.
+  QWidget* ShowTab(const QString& title) const {
+    QTabWidget* t = tabs();
+    for (int i = 0; i < t->count(); ++i) {
+      if (t->tabText(i) == title) {
+        QTest::mouseClick(t->tabBar(), Qt::LeftButton, {}, t->tabBar()->tabRect(i).center());
+        QApplication::processEvents();
+      }
+    }
+    return t->currentWidget();
+  }
+
+ private:
+  ConsoleWindow window_;
+  QPointer<PropertySheetDialog> sheet_;
+};
+
+// Fills the next modal dialog's line edits (object name -> text typed) and presses its OK (object name
+// "1"), as soon as the dialog runs.
+void AnswerNextDialog(std::map<int, QString> fields) {
+  QTimer::singleShot(50, [fields] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr) return AnswerNextDialog(fields);
+    for (const auto& [id, text] : fields) {
+      auto* edit = dialog->findChild<QLineEdit*>(Id(id));
+      if (edit == nullptr) {
+        ADD_FAILURE() << "no field " << id;
+        continue;
+      }
+      edit->setFocus();
+      QTest::keyClicks(edit, text);
+    }
+    auto* ok = dialog->findChild<QPushButton*>("1");
+    if (ok == nullptr) return ADD_FAILURE() << "no OK button";
+    QTest::mouseClick(ok, Qt::LeftButton);
+  });
+}
+
+// A provider added after an earlier Apply (Cancel then reads Close) is not dropped by Close without a
+// word: the administrator is asked, and Yes writes it to Services.dat.
+TEST_F(ConnectorSheetWindow, CloseAsksForAProviderAddedAfterAnEarlierApply) {
+  ScriptedPrompter prompter;
+  ExtensionManager manager;
+  ConsoleCore core(manager);
+  {
+    OpenSheet open(core);
+    ASSERT_NE(open.sheet(), nullptr);
+    Click(open.ShowTab("Logging"), IDC_LOG_LIMITSIZE);
+    QTest::mouseClick(open.Button(QDialogButtonBox::Apply), Qt::LeftButton);
+    ASSERT_EQ(open.Button(QDialogButtonBox::Cancel)->text(), "Close");
+
+    QWidget* page = open.ShowTab("Service Providers");
+    AnswerNextDialog({{access_ui::provider_dialog::kName, "Paging Plus"}});
+    Click(page, providers::service_page::kAdd);
+    auto* list = page->findChild<QListWidget*>(Id(providers::service_page::kList));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 3) << "the provider is in the list";
+    prompter.boxes.clear();
+    QTest::mouseClick(open.Button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    EXPECT_FALSE(open.sheet()->isVisible());
+  }
+  core.Shutdown();
+  ASSERT_EQ(prompter.boxes.size(), 1u);
+  EXPECT_NE(prompter.boxes[0].text.find("have not been saved"), std::string::npos) << prompter.boxes[0].text;
+  CServiceList stored;
+  stored.SetServer("SRV1");
+  ASSERT_EQ(stored.ReadServiceFile(), 0u);
+  EXPECT_NE(stored.FindByName("Paging Plus"), nullptr) << "Yes wrote the list";
+  EXPECT_EQ(stored.GetCount(), 3u);
+}
+
+// An address and cost the list already holds are refused when they are added, with a word: the page
+// shows what the directory stores. Another cost of the same address is a row of its own.
+TEST_F(ConnectorSheetWindow, AddressSpaceRefusesARowItAlreadyHolds) {
+  ScriptedPrompter prompter;
+  ExtensionManager manager;
+  ConsoleCore core(manager);
+  {
+    OpenSheet open(core);
+    ASSERT_NE(open.sheet(), nullptr);
+    QWidget* page = open.ShowTab("Address Space");
+    auto* list = page->findChild<QTreeWidget*>(Id(IDC_AS_LIST));
+    ASSERT_NE(list, nullptr);
+    AnswerNextDialog({{IDC_EA_ADDRESS, "*"}, {IDC_EA_COST, "1"}});
+    Click(page, IDC_AS_ADD);
+    EXPECT_EQ(list->topLevelItemCount(), 1);
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text, "The address * with cost 1 is already in the address space.");
+    AnswerNextDialog({{IDC_EA_ADDRESS, "*"}, {IDC_EA_COST, "2"}});
+    Click(page, IDC_AS_ADD);
+    EXPECT_EQ(list->topLevelItemCount(), 2);
+    QTest::mouseClick(open.Button(QDialogButtonBox::Apply), Qt::LeftButton);
+  }
+  core.Shutdown();
+  EXPECT_EQ(AttributeValues(kConnectorDn, "routingList"), (std::vector<std::string>{"PAGE:*;1", "PAGE:*;2"}));
+}
+
+// OK is the sheet's default button: after a tab switch the focus is in the page, and Return applies and
+// closes the sheet (it never opens Help). A refused value puts the focus into its field.
+TEST_F(ConnectorSheetWindow, ReturnPressesOkAndARefusedValueTakesTheFocus) {
+  ScriptedPrompter prompter;
+  ExtensionManager manager;
+  ConsoleCore core(manager);
+  {
+    OpenSheet open(core);
+    ASSERT_NE(open.sheet(), nullptr);
+    EXPECT_TRUE(open.Button(QDialogButtonBox::Ok)->isDefault());
+    auto* heartbeat = open.sheet()->findChild<QLineEdit*>(Id(IDC_HEARTBEAT));
+    ASSERT_NE(heartbeat, nullptr);
+    heartbeat->setFocus();
+    heartbeat->selectAll();
+    QTest::keyClick(heartbeat, Qt::Key_Backspace);
+    open.ShowTab("Logging");
+    EXPECT_EQ(open.tabs()->tabText(open.tabs()->currentIndex()), "General") << "the empty heartbeat keeps the page";
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text, "Please enter an unsigned integer.");
+    EXPECT_EQ(open.sheet()->focusWidget(), heartbeat);
+
+    QTest::keyClicks(heartbeat, "7");
+    QWidget* page = open.ShowTab("Logging");
+    QWidget* focused = open.sheet()->focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(page->isAncestorOf(focused)) << focused->metaObject()->className();
+    QTest::keyClick(focused, Qt::Key_Return);
+    EXPECT_FALSE(open.sheet()->isVisible()) << "Return pressed OK";
+  }
+  core.Shutdown();
+  EXPECT_EQ(StoredLines().at(24), "7") << "OK applied the heartbeat";
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <sstream>
 
+#include <QHeaderView>
+#include <QStatusBar>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -65,6 +67,49 @@ TEST_F(ConsoleWindowTest, ExpandsTheConnectorsContainerThroughTheRegisteredPlugi
   EXPECT_EQ(manager.UnloadUnused(), 1);
   ASSERT_EQ(prompter.boxes.size(), 1u);
   EXPECT_EQ(prompter.boxes[0].text.rfind("Unable to determine state of the QuorvaneEX service on SRV1.", 0), 0u);
+}
+
+// A container clicked while the directory is down shows nothing and the status bar says why; once the
+// directory answers again, the next click reads it (no F5 needed). A pane without an item shows no
+// column header.
+TEST_F(ConsoleWindowTest, AContainerReadWhileTheDirectoryIsDownIsReadAgainAtTheNextSelect) {
+  qvnx::console::testing::App();
+  ExtensionManager manager;
+  ConsoleCore core(manager);
+  {
+    ConsoleWindow window(core);
+    core.AddRoots();
+    window.show();
+    EXPECT_TRUE(window.result_list()->isHeaderHidden()) << "nothing selected: no header (Qt would show \"1\")";
+    ASSERT_TRUE(window.ShowPath("Active Directory Users and Computers")) << core.last_error();
+    QTreeWidgetItem* root = window.scope_tree()->currentItem();
+    ASSERT_EQ(root->childCount(), 1);
+    QTreeWidgetItem* domain = root->child(0);
+    EXPECT_EQ(domain->text(0), "quorvane.test");
+
+    slapd().Stop();
+    window.scope_tree()->setCurrentItem(domain);
+    EXPECT_EQ(domain->childCount(), 0);
+    EXPECT_EQ(window.result_list()->topLevelItemCount(), 0);
+    EXPECT_NE(window.statusBar()->currentMessage().toStdString().find("cannot read below DC=quorvane,DC=test"),
+              std::string::npos)
+        << window.statusBar()->currentMessage().toStdString();
+
+    std::string error;
+    ASSERT_TRUE(slapd().Start(false, &error)) << error;
+    window.scope_tree()->setCurrentItem(root);
+    window.scope_tree()->setCurrentItem(domain);
+    EXPECT_GT(domain->childCount(), 0) << "the containers are read at this select";
+    QStringList names;
+    for (int i = 0; i < window.result_list()->topLevelItemCount(); ++i) {
+      names << window.result_list()->topLevelItem(i)->text(0);
+    }
+    EXPECT_TRUE(names.contains("Users")) << names.join(", ").toStdString();
+    EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty()) << window.statusBar()->currentMessage().toStdString();
+    EXPECT_FALSE(window.result_list()->isHeaderHidden());
+    EXPECT_EQ(window.result_list()->headerItem()->text(0), "Name");
+  }
+  core.Shutdown();
 }
 
 }  // namespace
