@@ -62,6 +62,25 @@ function(qvnx_check_include_roots dir)
   endforeach()
 endfunction()
 
+# qvnx_check_relative_includes(dir...): fails the configuration when a source or header below the
+# folders includes a path that climbs out of its own folder ("../"): the compiler looks beside the
+# including file first, so such an include would reach a folder the target does not link.
+function(qvnx_check_relative_includes)
+  set(files)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.hpp ${dir}/*.cc)
+    list(APPEND files ${found})
+  endforeach()
+  foreach(f IN LISTS files)
+    file(STRINGS ${f} climbing REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*\\.\\./")
+    if(climbing)
+      list(GET climbing 0 first)
+      message(FATAL_ERROR "${f}: ${first}: include paths start at the source root, never with \"..\" "
+                          "(cmake/QvnxHelpers.cmake)")
+    endif()
+  endforeach()
+endfunction()
+
 # qvnx_add_layer(NAME SOURCES... [DEPS ...] [FOLDERS folder...]): one static library per platform layer
 # or shared folder, with the include root of its FOLDERS (default: the current source folder). DEPS are
 # the libraries whose headers and code it uses.
