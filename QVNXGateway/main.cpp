@@ -13,8 +13,10 @@
 #include "QVNXGateway/service/gateway_hooks.h"
 #include "QVNXGateway/process/service_process.h"
 #include "QVNXGateway/service/service_shell.h"
+#include "platform/base/root.h"
 
 int main(int argc, char** argv) {
+  qvnx::base::ProtectCreatedFiles();
   // The Exchange side: reports and mail submission, and the reminder manager.
   ExchangeLink link;
   AddExchangeLinkParts(link);

@@ -13,6 +13,7 @@
 #include "GwInstall/installer/install_options.h"
 #include "GwInstall/installer/wizard.h"
 #include "platform/console/qt/qt_prompter.h"
+#include "platform/base/root.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ int Windowed(int argc, char** argv, InstallOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qvnx::base::ProtectCreatedFiles();
   InstallOptions options;
   std::string error;
   if (!ParseInstallOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {

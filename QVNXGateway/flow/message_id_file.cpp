@@ -7,6 +7,7 @@
 
 #include "QVNXGateway/events/event_writers.h"
 #include "common/binary/little_endian.h"
+#include "platform/base/root.h"
 
 MessageIdFile::MessageIdFile(std::string path) : m_path(std::move(path)) {
   int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -37,7 +38,7 @@ int32_t MessageIdFile::Next() {
 
 bool MessageIdFile::Write(int32_t value) const {
   // Opened without truncation and written at its start, so the file never shrinks on the way.
-  int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, qvnx::base::kRootFileMode);
   if (fd < 0) return false;
   binary::ByteWriter writer;
   writer.PutI32(value);

@@ -20,7 +20,7 @@ namespace {
 class LockedFile {
  public:
   explicit LockedFile(const std::string& path)
-      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644)) {
+      : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, qvnx::base::kRootFileMode)) {
     if (fd_ < 0) return;
     int rc;
     do rc = ::flock(fd_, LOCK_EX);

@@ -79,8 +79,10 @@ void PlaceProgramFiles() {
   for (const char* name : kProgramFiles) {
     fs::path from = shipped / name;
     fs::path to = qvnx::base::ProgramDirectory() / name;
-    // A file already there may have been edited for the provider: it stays.
-    if (fs::exists(from, ec) && !fs::exists(to, ec)) fs::copy_file(from, to, ec);
+    // A file already there may have been edited for the provider: it stays. The copy is made as every
+    // file under the root is (a plain copy would take the shipped file's mode).
+    std::string text;
+    if (!fs::exists(to, ec) && qvnx::base::ReadWholeFile(from, text)) (void)qvnx::base::WriteFileAtomic(to, text);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <random>
 
 namespace qvnx::base {
 
@@ -51,15 +52,20 @@ void SyncDirectory(const std::filesystem::path& dir) {
   ::close(dfd);
 }
 
-AtomicFile::AtomicFile(const std::filesystem::path& target, unsigned mode)
-    : target_(target), temp_(target.string() + ".tmpXXXXXX") {
-  fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
-  if (fd_ >= 0 && ::fchmod(fd_, mode) != 0) {
-    int saved = errno;
-    ::close(fd_);
-    ::unlink(temp_.c_str());
-    fd_ = -1;
-    errno = saved;
+// The temp file is made with `mode` by open itself, as every other file is, so the process's mask and
+// the access list the directory passes on apply; a mode set afterwards would override both.
+AtomicFile::AtomicFile(const std::filesystem::path& target, unsigned mode) : target_(target) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937 random{std::random_device{}()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = target.string() + ".tmp";
+    for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd_ >= 0) {
+      temp_ = std::move(name);
+      return;
+    }
+    if (errno != EEXIST) return;
   }
 }
 

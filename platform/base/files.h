@@ -6,6 +6,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/base/root.h"
+
 namespace qvnx::base {
 
 // Reads the whole file. Returns false (and leaves `out` empty) when it cannot be opened or read.
@@ -30,10 +32,11 @@ void SyncDirectory(const std::filesystem::path& dir);
 // The steps of an atomic replacement of a file, for writers that build the content piece by piece or
 // keep the new file open: a temp file in the target's directory gets the data; Commit syncs it, renames
 // it over the target and syncs the directory. Until Commit succeeds the target is untouched, and the
-// destructor removes the temp file. Failures leave errno set.
+// destructor removes the temp file. The file is made with `mode` less the process's mask (see
+// ProtectCreatedFiles). Failures leave errno set.
 class AtomicFile {
  public:
-  AtomicFile(const std::filesystem::path& target, unsigned mode = 0644);
+  AtomicFile(const std::filesystem::path& target, unsigned mode = kRootFileMode);
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -57,9 +60,9 @@ class AtomicFile {
 // Replaces `path` with `data`: writes a temp file in the same directory, fsyncs it, renames it over
 // the target and fsyncs the directory. On failure the temp file is removed, the target is untouched,
 // and errno describes the failure. `mode` applies to the new file.
-[[nodiscard]] bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data, unsigned mode = 0644);
+[[nodiscard]] bool WriteFileAtomic(const std::filesystem::path& path, std::string_view data, unsigned mode = kRootFileMode);
 
 // Appends `data` to `path` (created with `mode` when missing) in one write.
-[[nodiscard]] bool AppendToFile(const std::filesystem::path& path, std::string_view data, unsigned mode = 0644);
+[[nodiscard]] bool AppendToFile(const std::filesystem::path& path, std::string_view data, unsigned mode = kRootFileMode);
 
 }  // namespace qvnx::base

@@ -1,27 +1,44 @@
 #include "platform/base/root.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
-#include <system_error>
+#include <vector>
 
 namespace qvnx::base {
 
-std::filesystem::path RootDirectory() {
+namespace fs = std::filesystem;
+
+void ProtectCreatedFiles() { ::umask(007); }
+
+fs::path RootDirectory() {
   const char* env = std::getenv("QVNX_ROOT");
-  if (env != nullptr && *env != '\0') return std::filesystem::path(env);
+  if (env != nullptr && *env != '\0') return fs::path(env);
   return "/var/lib/quorvane";
 }
 
-std::filesystem::path RootSubdirectory(const std::string& relative, bool private_dir) {
-  namespace fs = std::filesystem;
-  fs::path dir = RootDirectory() / relative;
+fs::path RootSubdirectory(const std::string& relative, bool private_dir) {
+  const fs::path root = RootDirectory();
+  const fs::path dir = root / relative;
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) {
-    fs::create_directories(dir, ec);
-    if (!ec && private_dir) fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+  if (fs::is_directory(dir, ec)) return dir;
+  // The missing directories, from the deepest up to the first that exists; then made top down, each
+  // with its mode (mkdir applies the mask and any access list the parent passes on).
+  std::vector<fs::path> missing;
+  for (fs::path p = dir; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.root_path()) break;
+  }
+  const unsigned below = private_dir ? 0700 : kRootDirectoryMode;
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    // The root and any missing directory above it are passed through; those below it are the root's own.
+    const unsigned mode = it->native().size() > root.native().size() ? below : kRootTopMode;
+    if (::mkdir(it->c_str(), mode) != 0 && errno != EEXIST) break;
   }
   return dir;
 }
 
-std::filesystem::path ProgramDirectory() { return RootSubdirectory("program"); }
+fs::path ProgramDirectory() { return RootSubdirectory("program"); }
 
 }  // namespace qvnx::base

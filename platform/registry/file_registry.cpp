@@ -17,18 +17,20 @@ std::string JoinPath(const std::string& base, const std::string& rest) {
   return base + "\\" + rest;
 }
 
-// Walks to `names`, creating missing keys; `made` tells whether any was new.
-KeyNode& CreatePath(KeyNode& root, const std::vector<std::string>& names, bool& made) {
-  KeyNode* node = &root;
-  for (const auto& name : names) {
-    KeyNode* next = node->FindSubKey(name);
-    if (next == nullptr) {
-      next = &node->AddSubKey(name);
-      made = true;
-    }
-    node = next;
+// Walks to `names`, creating missing keys; `made` tells whether any was new. ERROR_INVALID_PARAMETER
+// (and nothing created) when a missing key's name may not be created.
+uint32_t CreatePath(KeyNode& root, const std::vector<std::string>& names, bool& made) {
+  const KeyNode* node = &root;
+  size_t existing = 0;
+  for (; existing < names.size() && (node = node->FindSubKey(names[existing])) != nullptr; ++existing) {
   }
-  return *node;
+  for (size_t i = existing; i < names.size(); ++i) {
+    if (!detail::IsCreatableKeyName(names[i])) return ERROR_INVALID_PARAMETER;
+  }
+  KeyNode* at = &root;
+  for (const auto& name : names) at = &at->AddSubKey(name);
+  made = existing < names.size();
+  return ERROR_SUCCESS;
 }
 
 // Runs `fn` on an open key's node in a read transaction. ERROR_INVALID_HANDLE when the key is not
@@ -85,10 +87,10 @@ uint32_t RegKey::Create(Hive hive, std::string_view path, bool* created) {
   std::string stored;
   bool made = false;
   uint32_t err = detail::WriteHive(hive, [&](KeyNode& root, bool& changed) {
-    CreatePath(root, names, made);
+    uint32_t rc = CreatePath(root, names, made);
     changed = made;
-    stored = detail::StoredPath(root, names);
-    return ERROR_SUCCESS;
+    if (rc == ERROR_SUCCESS) stored = detail::StoredPath(root, names);
+    return rc;
   });
   if (err != ERROR_SUCCESS) return err;
   if (created != nullptr) *created = made;
@@ -123,10 +125,10 @@ uint32_t RegKey::CreateSubKey(std::string_view name, RegKey& out, bool* created)
   std::string stored;
   bool made = false;
   uint32_t err = WriteKey(*this, [&](KeyNode& node, bool& changed) {
-    CreatePath(node, names, made);
+    uint32_t rc = CreatePath(node, names, made);
     changed = made;
-    stored = detail::StoredPath(node, names);
-    return ERROR_SUCCESS;
+    if (rc == ERROR_SUCCESS) stored = detail::StoredPath(node, names);
+    return rc;
   });
   if (err != ERROR_SUCCESS) return err;
   if (created != nullptr) *created = made;

@@ -6,52 +6,77 @@
 
 namespace qvnx::registry::detail {
 
-using base::EqualsNoCase;
+namespace {
+
+using base::ToLower;
+
+// Takes the entry at `at` out of `list` and its name out of `index`, moving the later positions up.
+template <typename List>
+void EraseAt(List& list, std::unordered_map<std::string, size_t>& index, size_t at, const std::string& key) {
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
+  index.erase(key);
+  for (auto& [name, position] : index) {
+    if (position > at) --position;
+  }
+}
+
+}  // namespace
 
 KeyNode* KeyNode::FindSubKey(std::string_view key_name) const {
-  for (const auto& child : subkeys) {
-    if (EqualsNoCase(child->name, key_name)) return child.get();
-  }
-  return nullptr;
+  auto it = subkey_at_.find(ToLower(key_name));
+  return it == subkey_at_.end() ? nullptr : subkeys[it->second].get();
 }
 
 KeyNode& KeyNode::AddSubKey(std::string_view key_name) {
-  subkeys.push_back(std::make_unique<KeyNode>());
-  subkeys.back()->name = std::string(key_name);
-  return *subkeys.back();
+  if (KeyNode* existing = FindSubKey(key_name)) return *existing;
+  auto child = std::make_unique<KeyNode>();
+  child->name = std::string(key_name);
+  KeyNode& added = *child;
+  (void)AdoptSubKey(std::move(child));
+  return added;
+}
+
+bool KeyNode::AdoptSubKey(std::unique_ptr<KeyNode> child) {
+  if (!subkey_at_.emplace(ToLower(child->name), subkeys.size()).second) return false;
+  subkeys.push_back(std::move(child));
+  return true;
 }
 
 bool KeyNode::RemoveSubKey(std::string_view key_name) {
-  auto it = std::find_if(subkeys.begin(), subkeys.end(),
-                         [&](const auto& child) { return EqualsNoCase(child->name, key_name); });
-  if (it == subkeys.end()) return false;
-  subkeys.erase(it);
+  const std::string key = ToLower(key_name);
+  auto it = subkey_at_.find(key);
+  if (it == subkey_at_.end()) return false;
+  EraseAt(subkeys, subkey_at_, it->second, key);
   return true;
 }
 
 const RegValue* KeyNode::FindValue(std::string_view value_name) const {
-  for (const auto& [n, v] : values) {
-    if (EqualsNoCase(n, value_name)) return &v;
-  }
-  return nullptr;
+  auto it = value_at_.find(ToLower(value_name));
+  return it == value_at_.end() ? nullptr : &values[it->second].second;
 }
 
 void KeyNode::SetValue(std::string_view value_name, const RegValue& value) {
-  for (auto& [n, v] : values) {
-    if (EqualsNoCase(n, value_name)) {
-      v = value;
-      return;
-    }
+  auto [it, added] = value_at_.emplace(ToLower(value_name), values.size());
+  if (!added) {
+    values[it->second].second = value;
+    return;
   }
   values.emplace_back(std::string(value_name), value);
 }
 
 bool KeyNode::RemoveValue(std::string_view value_name) {
-  auto it = std::find_if(values.begin(), values.end(),
-                         [&](const auto& entry) { return EqualsNoCase(entry.first, value_name); });
-  if (it == values.end()) return false;
-  values.erase(it);
+  const std::string key = ToLower(value_name);
+  auto it = value_at_.find(key);
+  if (it == value_at_.end()) return false;
+  EraseAt(values, value_at_, it->second, key);
   return true;
+}
+
+bool IsCreatableKeyName(std::string_view name) {
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+  });
 }
 
 bool SplitKeyPath(std::string_view path, std::vector<std::string>& names) {

@@ -185,8 +185,7 @@ bool KeyFromJson(const json& j, KeyNode& key, size_t depth) {
     for (const auto& jk : j["keys"]) {
       auto child = std::make_unique<KeyNode>();
       if (depth == kMaxKeyDepth || !KeyFromJson(jk, *child, depth + 1)) return false;
-      if (key.FindSubKey(child->name) != nullptr) return false;
-      key.subkeys.push_back(std::move(child));
+      if (!key.AdoptSubKey(std::move(child))) return false;  // two subkeys of one name
     }
   }
   return true;

@@ -165,7 +165,7 @@ HRESULT Server::Impl::OpenUnixListener() {
     failure = "the path is too long";
     return E_INVALIDARG;
   }
-  base::RootSubdirectory("run");
+  const std::filesystem::path run = base::RootSubdirectory("run");
   int probe = ConnectUnix(socket_path);
   if (probe >= 0) {
     net::Sys().Close(probe);
@@ -179,12 +179,16 @@ HRESULT Server::Impl::OpenUnixListener() {
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   if (net::Sys().Bind(unix_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return SystemFailure(failure);
   // Callers are checked one by one (PeerAllowed); the mode and group keep everyone else from even
-  // connecting. A server that is not root may not be able to hand the socket to the group: the peer
-  // check holds all the same.
+  // connecting. The run directory (no access for other users) is handed to the group too, so that its
+  // members reach the socket. A server that is not root may not be able to hand them to the group: the
+  // peer check holds all the same.
   ::chmod(path.c_str(), 0660);
   if (options.access.group_found) {
-    int ignored = ::chown(path.c_str(), static_cast<uid_t>(-1), options.access.group);
-    (void)ignored;
+    const bool in_run = socket_path.parent_path() == run;
+    for (const std::filesystem::path& p : {socket_path, in_run ? run : socket_path}) {
+      int ignored = ::chown(p.c_str(), static_cast<uid_t>(-1), options.access.group);
+      (void)ignored;
+    }
   }
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) socket_inode = st.st_ino;

@@ -36,7 +36,7 @@ uint32_t ExecErrorToWin32(int err) {
   while (::read(go_fd, &b, 1) < 0 && errno == EINTR) {
   }
   int null_fd = ::open("/dev/null", O_RDONLY);
-  int out_fd = ::open(output, O_WRONLY | O_CREAT | O_APPEND, 0644);
+  int out_fd = ::open(output, O_WRONLY | O_CREAT | O_APPEND, base::kRootFileMode);
   if (out_fd < 0) out_fd = ::open("/dev/null", O_WRONLY);
   if (null_fd >= 0) ::dup2(null_fd, 0);
   if (out_fd >= 0) {

@@ -107,7 +107,7 @@ bool ParseStatusRecord(std::string_view text, StatusRecord& r) {
 
 bool WriteStatusRecord(const StatusRecord& record) {
   if (!IsValidServiceName(record.name)) return false;
-  return base::WriteFileAtomic(StatusFilePath(record.name), FormatStatusRecord(record), 0644);
+  return base::WriteFileAtomic(StatusFilePath(record.name), FormatStatusRecord(record), base::kRootFileMode);
 }
 
 bool ReadStatusRecord(std::string_view name, StatusRecord& record) {

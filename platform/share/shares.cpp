@@ -64,9 +64,8 @@ uint32_t AddShare(std::string_view share, const fs::path& directory) {
   if (!FindServerRoot(server, root)) {
     std::string mount;
     if (ReadMountSetting(server, mount)) return ERROR_BAD_NETPATH;  // a configured mount is not ours to make
-    root = base::RootDirectory() / "shares" / server;
-    fs::create_directories(root, ec);
-    if (ec) return ERROR_ACCESS_DENIED;
+    root = base::RootSubdirectory("shares/" + server);
+    if (!fs::is_directory(root, ec)) return ERROR_ACCESS_DENIED;
   }
   std::string found;
   if (FindNameNoCase(root, share, found)) return NERR_DuplicateShare;

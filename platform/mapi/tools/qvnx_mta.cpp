@@ -19,6 +19,7 @@
 #include "platform/base/files.h"
 #include "platform/mapi/envelope_text.h"
 #include "platform/mapi/folder_files.h"
+#include "platform/base/root.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ int Dump(const std::string& arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qvnx::base::ProtectCreatedFiles();
   if (argc != 3) return Usage();
   std::string verb = argv[1], arg = argv[2];
   if (verb == "drop") return Drop(arg);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
+#include "platform/base/files.h"
+#include "platform/base/strings.h"
 #include "platform/base/win32_error.h"
 #include "platform/registry/registry.h"
 #include "tests/support/program_runner.h"
@@ -121,6 +124,12 @@ TEST(RegTool, FailuresExitOneWithAMessageAndChangeNothing) {
       {"missing key", {"query", "HKLM\\Nope"}, "unable to find"},
       {"missing value", {"query", "HKLM\\K", "/v", "Nope"}, "unable to find"},
       {"bad dword", {"add", "HKLM\\K2", "/v", "D", "/t", "REG_DWORD", "/d", "12x"}, "Invalid value for REG_DWORD"},
+      {"empty dword", {"add", "HKLM\\K2", "/v", "D", "/t", "REG_DWORD", "/d", ""}, "Invalid value for REG_DWORD: \"\""},
+      {"bare 0x dword", {"add", "HKLM\\K2", "/v", "D", "/t", "REG_DWORD", "/d", "0x"}, "Invalid value for REG_DWORD"},
+      {"tab in key name", {"add", "HKLM\\K2\\A\tB"}, "Invalid key or value name"},
+      {"line feed in key name", {"add", "HKLM\\K2\\A\nB", "/v", "V", "/d", "x"}, "Invalid key or value name"},
+      {"escape in key name", {"add", "HKLM\\K2\\\x1b[2J"}, "Invalid key or value name"},
+      {"carriage return in key name", {"add", "HKLM\\K2\r"}, "Invalid key or value name"},
       {"dword range", {"add", "HKLM\\K2", "/v", "D", "/t", "REG_DWORD", "/d", "4294967296"}, "out of range"},
       {"odd binary", {"add", "HKLM\\K2", "/v", "B", "/t", "REG_BINARY", "/d", "abc"}, "pairs of hex digits"},
       {"bad binary", {"add", "HKLM\\K2", "/v", "B", "/t", "REG_BINARY", "/d", "0g"}, "Invalid hex digits"},
@@ -139,6 +148,30 @@ TEST(RegTool, FailuresExitOneWithAMessageAndChangeNothing) {
   }
   EXPECT_EQ(Stored("K", "V").data, "old");
   EXPECT_NE(RegKey().Open(Hive::kLocalMachine, "K2"), ERROR_SUCCESS);
+  // A REG_DWORD given without /d is 0, as reg.exe stores it.
+  ASSERT_EQ(Reg({"add", "HKLM\\K", "/v", "Zero", "/t", "REG_DWORD"}).status, 0);
+  EXPECT_EQ(Stored("K", "Zero").data, DwordValue(0).data);
+}
+
+// A key with 60,000 subkeys, as a generated hive file: the store reads it and the tool lists and finds
+// them (each name was once looked up among all that came before it: about ten seconds per query).
+TEST(RegTool, QueryOfAKeyWithSixtyThousandSubkeys) {
+  TempRoot root;
+  constexpr int kSubkeys = 60'000;
+  auto name = [](int i) { return "Device" + std::to_string(100000 + i); };
+  std::string hive = R"({"format": "qvnx-registry 1", "root": {"name": "", "keys": [{"name": "Big", "keys": [)";
+  for (int i = 0; i < kSubkeys; ++i) hive += (i ? R"(,{"name": ")" : R"({"name": ")") + name(i) + R"("})";
+  hive += "]}]}}";
+  ASSERT_EQ(RegKey().Create(Hive::kLocalMachine, "Seed"), ERROR_SUCCESS);  // makes the store's directory
+  ASSERT_TRUE(base::WriteFileAtomic(root.path() / "registry" / "HKLM.json", hive, 0600));
+
+  ToolRun all = Reg({"query", "HKLM\\Big"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), kSubkeys + 3);
+  EXPECT_TRUE(all.out.ends_with("HKEY_LOCAL_MACHINE\\Big\\" + name(kSubkeys - 1) + "\n"));
+  ToolRun one = Reg({"query", "HKLM\\big\\" + base::ToLower(name(kSubkeys - 1))});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.out, "\nHKEY_LOCAL_MACHINE\\Big\\" + name(kSubkeys - 1) + "\n\n");
 }
 
 TEST(RegTool, AsksBeforeOverwritingOrDeleting) {

@@ -148,12 +148,19 @@ TEST(Registry, KeyErrors) {
       {"leading backslash", RegKey().Open(Hive::kLocalMachine, "\\A"), ERROR_INVALID_PARAMETER},
       {"empty name", RegKey().Create(Hive::kLocalMachine, "A\\\\B"), ERROR_INVALID_PARAMETER},
       {"long name", RegKey().Create(Hive::kLocalMachine, std::string(256, 'n')), ERROR_INVALID_PARAMETER},
+      {"tab in a new name", RegKey().Create(Hive::kLocalMachine, "A\\B\\C\\x\ty"), ERROR_INVALID_PARAMETER},
+      {"line feed in a new name", RegKey().Create(Hive::kLocalMachine, "N\nA\\B"), ERROR_INVALID_PARAMETER},
+      {"escape in a new subkey", [&] { RegKey sub; return key.CreateSubKey("ok\\\x1b]0;t", sub); }(),
+       ERROR_INVALID_PARAMETER},
       {"delete key with subkeys", DeleteKey(Hive::kLocalMachine, "A\\B"), ERROR_ACCESS_DENIED},
       {"delete hive root", DeleteTree(Hive::kLocalMachine, ""), ERROR_INVALID_PARAMETER},
       {"delete missing tree", DeleteTree(Hive::kLocalMachine, "A\\X"), ERROR_FILE_NOT_FOUND},
       {"closed key", RegKey().SetDword("x", 1), ERROR_INVALID_HANDLE},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.label;
+  std::vector<std::string> made;
+  ASSERT_EQ(key.EnumSubKeys(made), ERROR_SUCCESS);
+  EXPECT_TRUE(made.empty()) << "a refused name creates none of the keys before it";
 
   ASSERT_EQ(DeleteKey(Hive::kLocalMachine, "a\\b\\c"), ERROR_SUCCESS);
   uint32_t dw;
@@ -183,6 +190,36 @@ TEST(Registry, DamagedStoreIsReportedAndNeverOverwritten) {
   EXPECT_EQ(text, "{\"format\": \"qvnx-registry 1\", \"root\": [");
   // The other hive is unaffected.
   EXPECT_EQ(RegKey().Create(Hive::kClassesRoot, "CLSID"), ERROR_SUCCESS);
+}
+
+// Names are found without regard to case after any mix of additions and removals, and a hive file
+// with two subkeys or values of one name (in any case) keeps the first value and reads as damaged.
+TEST(Registry, KeysAndValuesAreFoundByNameAfterRemovals) {
+  detail::KeyNode node;
+  for (const char* n : {"Alpha", "Beta", "Gamma", "Delta"}) {
+    node.AddSubKey(n);
+    node.SetValue(n, RegValue{REG_SZ, n});
+  }
+  ASSERT_TRUE(node.RemoveSubKey("BETA") && node.RemoveValue("alpha"));
+  EXPECT_FALSE(node.RemoveSubKey("beta") || node.RemoveValue("ALPHA"));
+  node.SetValue("GAMMA", RegValue{REG_SZ, "again"});
+  struct {
+    const char* name;
+    const char* key;    // the subkey found, or nullptr
+    const char* value;  // its value's data, or nullptr
+  } const cases[] = {{"alpha", "Alpha", nullptr}, {"beta", nullptr, "Beta"}, {"gamma", "Gamma", "again"},
+                     {"DELTA", "Delta", "Delta"}, {"epsilon", nullptr, nullptr}};
+  for (const auto& c : cases) {
+    const detail::KeyNode* k = node.FindSubKey(c.name);
+    EXPECT_EQ(k ? k->name : std::string("(none)"), c.key ? c.key : "(none)") << c.name;
+    const RegValue* v = node.FindValue(c.name);
+    EXPECT_EQ(v ? v->data : std::string("(none)"), c.value ? c.value : "(none)") << c.name;
+  }
+  EXPECT_EQ(node.values.size(), 3u);
+  EXPECT_EQ(node.values[1].first, "Gamma") << "a value set again keeps its name and place";
+
+  const std::string twice = R"({"format": "qvnx-registry 1", "root": {"name": "", "keys": [{"name": "k"}, {"name": "K"}]}})";
+  EXPECT_FALSE(detail::ParseHive(twice, node));
 }
 
 // A hive file whose root has a chain of `levels` keys named "k" below it.

@@ -177,7 +177,8 @@ uint32_t ParseType(const std::string& name) {
 RegValue ParseData(uint32_t type, const std::string& data, const std::optional<std::string>& separator) {
   switch (type) {
     case REG_DWORD: {
-      if (data.empty()) return DwordValue(0);
+      // An empty /d is a mistake, not a 0 (a value given without /d is 0, as reg.exe stores it).
+      if (data.empty()) throw Failure{"Invalid value for REG_DWORD: \"\"."};
       std::string_view d = data;
       uint64_t base = 10;
       if (d.size() > 2 && d[0] == '0' && (d[1] == 'x' || d[1] == 'X')) {
@@ -261,7 +262,7 @@ void Add(const Command& cmd, std::ostream& out, std::istream* in) {
   if (cmd.separator && type != REG_MULTI_SZ) throw UsageError{};
   bool sets_value = cmd.value || cmd.type || cmd.data;
   // Bad data is refused before anything is created.
-  RegValue value = ParseData(type, cmd.data.value_or(""), cmd.separator);
+  RegValue value = ParseData(type, cmd.data.value_or(type == REG_DWORD ? "0" : ""), cmd.separator);
   std::string name = base::Utf8ToAnsi(cmd.value.value_or(""));
   RegKey key;
   OpenKey(cmd, key);

@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "platform/base/files.h"
 #include "platform/base/win32_error.h"
@@ -57,6 +59,31 @@ TEST(RpcServer, ObjectsAreMadeCalledAndReleased) {
   EXPECT_EQ(object->Invoke("Echo", {int32_t{1}}, out), S_OK) << "the object survives a throwing call";
   object.reset();
   EXPECT_TRUE(WaitForLive(t.state(), 0)) << "release destroys the object";
+}
+
+// The run directory gives other users nothing; the access group's members reach the socket because the
+// server hands the directory, as the socket, to that group.
+TEST(RpcServer, TheRunDirectoryAndTheSocketBelongToTheAccessGroup) {
+  gid_t other = 4242;  // root may hand a file to any group
+  if (::geteuid() != 0) {
+    std::vector<gid_t> groups(static_cast<size_t>(::getgroups(0, nullptr)));
+    groups.resize(static_cast<size_t>(::getgroups(static_cast<int>(groups.size()), groups.data())));
+    auto found = std::find_if(groups.begin(), groups.end(), [](gid_t g) { return g != ::getegid(); });
+    if (found == groups.end()) GTEST_SKIP() << "needs root or a second group";
+    other = *found;
+  }
+  qvnx::testing::TempRoot root;
+  ServerOptions options = TestServer::DefaultOptions();
+  options.access.group_found = true;
+  options.access.group = other;
+  TestServer t(options);
+  ASSERT_EQ(t.started(), S_OK);
+  for (const std::filesystem::path& p : {root.path() / "run", t.server().socket_path()}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0) << p;
+    EXPECT_EQ(st.st_gid, other) << p;
+    EXPECT_EQ(st.st_mode & S_IRWXO, 0u) << p;
+  }
 }
 
 TEST(RpcServer, CreationFailuresAndUnknownHandles) {

@@ -78,6 +78,10 @@ TEST(FileAccess, TheTreeGetsTheListAndDirectoriesPassItOn) {
   ASSERT_TRUE(base::AppendToFile(top / "logs" / "b.log", "y"));
   EXPECT_EQ(fs::status(top / "logs" / "b.log").permissions() & (fs::perms::others_all | fs::perms::owner_exec),
             fs::perms::none);
+  // So does a file replaced whole, whatever mode its writer asks for: the list, not the mode, decides.
+  ASSERT_TRUE(base::WriteFileAtomic(top / "logs" / "a.log", "replaced", 0644));
+  EXPECT_EQ(fs::status(top / "logs" / "a.log").permissions() & fs::perms::others_all, fs::perms::none);
+  EXPECT_NE(AclText(top / "logs" / "a.log", ACL_TYPE_ACCESS).find("group:4242:"), std::string::npos);
   EXPECT_NE(AclText("/etc/hostname", ACL_TYPE_ACCESS), searchable) << "a link's target is not touched";
   EXPECT_EQ(SetProtectedAccess(root.path() / "missing", admins), ERROR_FILE_NOT_FOUND);
 }
