@@ -496,25 +496,32 @@ TEST_F(SnppEngineTest, AReplyLineWithoutEndIsReadOnlyUpToItsCapAndFailsTheCall) 
   // The server sends 64 MB without a line end; its send buffer is kept small, so what it hands over is
   // close to what the engine read before it closed the connection.
   constexpr size_t kEndless = 64u << 20;
-  std::atomic<size_t> handedOver{0};
-  TestPage page;
-  {
-    qvnx::testing::LoopbackServer server([&handedOver](qvnx::testing::PeerConnection& peer) {
-      peer.LimitSendBuffer(16 * 1024);
-      const std::string chunk(64 * 1024, 'x');
-      if (!peer.Write("220 ")) return;
-      while (handedOver.load() < kEndless && peer.Write(chunk)) handedOver += chunk.size();
-    });
-    CPageEngineSNPP engine("SNPP:127.0.0.1:" + std::to_string(server.port()) + ":0", 0, &log_);
-    Queue(engine, page, 600, "42", "endless");
-    EXPECT_EQ(engine.SendAlpha(0), 0);
-  }  // the server's handler has ended
-  EXPECT_LT(handedOver.load(), 512u * 1024) << "the engine read on past the line cap";
-  EXPECT_EQ(page.status.load(), kPageFailed);
-  const auto failures = Failures();
-  ASSERT_EQ(failures.size(), 1u);
-  EXPECT_EQ(failures[0].event_id, 3004);
-  EXPECT_EQ(failures[0].strings, Lines({"No Response was Received"}));
+  for (bool tls : {false, true}) {
+    events_.Clear();
+    std::atomic<size_t> handedOver{0};
+    TestPage page;
+    {
+      qvnx::testing::LoopbackServer server(
+          [&handedOver](qvnx::testing::PeerConnection& peer) {
+            peer.LimitSendBuffer(16 * 1024);
+            const std::string chunk(16 * 1024, 'x');
+            if (!peer.Write("220 ")) return;
+            while (handedOver.load() < kEndless && peer.Write(chunk)) handedOver += chunk.size();
+          },
+          tls ? Tls(GetTestCertificates().server) : std::nullopt);
+      const std::string entry = std::string("SNPP:") + (tls ? "localhost:" : "127.0.0.1:") +
+                                std::to_string(server.port()) + (tls ? ":1" : ":0");
+      CPageEngineSNPP engine(entry, 0, &log_);
+      Queue(engine, page, tls ? 601 : 600, "42", "endless");
+      EXPECT_EQ(engine.SendAlpha(0), 0) << tls;
+    }  // the server's handler has ended
+    EXPECT_LT(handedOver.load(), 512u * 1024) << "the engine read on past the line cap; TLS " << tls;
+    EXPECT_EQ(page.status.load(), kPageFailed) << tls;
+    const auto failures = Failures();
+    ASSERT_EQ(failures.size(), 1u) << tls;
+    EXPECT_EQ(failures[0].event_id, 3004) << tls;
+    EXPECT_EQ(failures[0].strings, Lines({"No Response was Received"})) << tls;
+  }
 }
 
 TEST_F(SnppEngineTest, ReplyTextsInEventsAndTracesAreShownEscapedAndCut) {
