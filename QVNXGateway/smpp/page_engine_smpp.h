@@ -20,7 +20,8 @@
 // callback calls out of the engine. The worker and the link thread keep out of each other's way with
 // the sending and link-check flags: connections are only rebuilt while no page is being submitted.
 //
-// Failures are events 4000-4013 (messages_smpp.inc) and page statuses; nothing is thrown.
+// Failures are events 4000-4013 (messages_smpp.inc) and page statuses; nothing is thrown. The SMSC's
+// texts (short messages, message ids, receipt fields) reach traces only as PeerText shows them.
 
 #include <condition_variable>
 #include <cstdint>

@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "QVNXGateway/events/peer_text.h"
 #include "QVNXGateway/events/trace_categories.h"
 #include "QVNXGateway/smpp/page_engine_smpp.h"
 #include "QVNXGateway/smpp/smpp_requests.h"
@@ -91,12 +92,12 @@ int CPageEngineSMPP::Callback(SxEvent* event) {
         case smpp::kSubmitSm:
           smpp::SendSubmitSMResp(handle, sequence, nullptr);
           TraceCallback("Received message for");
-          if (ReadText(d, "SHORT_MESSAGE", kSxTypeBinary, kMaxShortMessage, text)) TraceCallback(text);
+          if (ReadText(d, "SHORT_MESSAGE", kSxTypeBinary, kMaxShortMessage, text)) TraceCallback(PeerText(text));
           break;
         case smpp::kDeliverSm:
           smpp::SendDeliverSMResp(handle, sequence, nullptr);
           if (ReadText(d, "SHORT_MESSAGE", kSxTypeBinary, kMaxShortMessage, text)) {
-            TraceCallback("Received deliver_sm with text: " + text);
+            TraceCallback("Received deliver_sm with text: " + PeerText(text));
             // Receipts count only on the engine's own bound receiver connection.
             if (engine != nullptr && engine->IsBoundReceiver(handle)) {
               engine->HandleDeliveryReceipt(text);
@@ -265,7 +266,7 @@ void CPageEngineSMPP::OnSubmitResponse(SxHandle handle, uint32_t sequence, uint3
     m_submitStatus = status;
     if (status == 0) {
       m_lastMessageId = messageId;
-      TraceSelf("Received positive submit_sm response with ID=" + messageId);
+      TraceSelf("Received positive submit_sm response with ID=" + PeerText(messageId));
     } else {
       TraceSelf("Received negative submit_sm response");
     }

@@ -5,6 +5,7 @@
 
 #include "QVNXGateway/engine/page_text.h"
 #include "QVNXGateway/events/event_writers.h"
+#include "QVNXGateway/events/peer_text.h"
 #include "QVNXGateway/flow/claim_check_list.h"
 #include "QVNXGateway/log/message_log.h"
 #include "QVNXGateway/smpp/page_engine_smpp.h"
@@ -163,7 +164,7 @@ int CPageEngineSMPP::TrySendPage(const std::string& pinDigits, const std::string
   }
 
   if (twoWay != 0 && deliveryReport != 0 && status == 0) {
-    TraceSelf("Claim Check is >" + messageId + "<");
+    TraceSelf("Claim Check is >" + PeerText(messageId) + "<");
     if (ClaimCheckList* claims = ClaimList()) {
       claims->AddClaim(messageId, destination, AccessEntry(), senderAddress, sentTo, deviceAddress, deliveryReport);
     }
@@ -191,14 +192,14 @@ int CPageEngineSMPP::TrySendPage(const std::string& pinDigits, const std::string
 
 void CPageEngineSMPP::HandleDeliveryReceipt(const std::string& text) {
   const std::string id = ReceiptId(text);
-  TraceSelf(id);
+  TraceSelf(PeerText(id));
   ClaimCheckList* claims = ClaimList();
   std::shared_ptr<ClaimCheck> claim = claims != nullptr ? claims->FindClaim(AccessEntry(), id) : nullptr;
   if (!claim) return;
   if (!ReceiptSaysDelivered(text)) {
     // Not delivered (or not yet): no "has been received by" mail; the administrator sees why.
-    TraceEvent(kTraceAlways, "SMPP delivery receipt for claim " + id + " reports " + ReceiptStat(text) +
-                                 ": no receipt mail sent.");
+    TraceEvent(kTraceAlways, "SMPP delivery receipt for claim " + PeerText(id) + " reports " +
+                                 PeerText(ReceiptStat(text)) + ": no receipt mail sent.");
     return;
   }
   if (claim->ReportFlag.exchange(0) == 0) return;  // not asked for, or answered before

@@ -7,6 +7,7 @@
 
 #include "QVNXGateway/engine/page_text.h"
 #include "QVNXGateway/events/event_writers.h"
+#include "QVNXGateway/events/peer_text.h"
 #include "QVNXGateway/flow/claim_check_list.h"
 #include "QVNXGateway/log/message_log.h"
 #include "QVNXGateway/snpp/snpp_events.h"
@@ -60,12 +61,18 @@ SnppReply CPageEngineSNPP::SendCommand(const std::string& command, const std::st
 }
 
 SnppReply CPageEngineSNPP::ReadResponse(uint32_t startTick, uint32_t waitMs) {
-  const std::string line = m_connection.ReadLine(startTick, waitMs);
-  SnppReply reply = ParseReplyLine(line);
+  const SnppConnection::Line line = m_connection.ReadLine(startTick, waitMs);
+  if (line.TooLong) {
+    // Not a reply of the protocol: the step fails as when none came (the connection is closed).
+    TraceSelf("SNPP reply longer than " + std::to_string(SnppConnection::kMaxLineBytes) + " bytes: " +
+              PeerText(line.Text));
+    return SnppReply{};
+  }
+  SnppReply reply = ParseReplyLine(line.Text);
   if (reply.Code == kNoReply) {
     TraceSelf("SNPP Return empty");
   } else if (IsTraceOn(kTraceSnpp)) {
-    TraceSelf("SNPP returned " + line.substr(0, line.find_last_not_of("\r\n") + 1));
+    TraceSelf("SNPP returned " + PeerText(line.Text.substr(0, line.Text.find_last_not_of("\r\n") + 1)));
   }
   return reply;
 }
@@ -203,7 +210,7 @@ void CPageEngineSNPP::RecordClaim(const std::string& replyText, const std::strin
                                   const std::string& senderAddress, const std::string& sentTo,
                                   const std::string& address, int32_t reportRequested) {
   const std::string claimId = ClaimIdOf(replyText);
-  TraceSelf("Claim Check is " + claimId);
+  TraceSelf("Claim Check is " + PeerText(claimId));
   if (ClaimCheckList* claims = ClaimList()) {
     claims->AddClaim(claimId, pin, AccessEntry(), senderAddress, sentTo, address, reportRequested);
   }
@@ -257,7 +264,7 @@ int CPageEngineSNPP::GetMessageStatus(const std::string& claimId, int& delivered
   for (int32_t i = 0; i < attempts; ++i) {
     if (!m_connection.IsOpen() && !Reconnect()) return 0;
     if (TryGetMessageStatus(claimId, delivered, replied, replyText)) {
-      TraceSelf(replyText);
+      TraceSelf(PeerText(replyText));
       return 1;
     }
   }
@@ -302,7 +309,8 @@ void CPageEngineSNPP::ReportError(const std::string& pin) {
   const std::string port = Format("%d", m_entry.Port);
   const std::string system = HexLower(m_lastSystemError);
   const char* host = m_entry.Host.c_str();
-  const char* reply = m_lastReplyText.c_str();
+  const std::string shownReply = PeerText(m_lastReplyText);
+  const char* reply = shownReply.c_str();
   const uint32_t code = ErrorCode();
   switch (code) {
     case kEventSnppSocket: ReportEvent(code, system.c_str()); break;

@@ -12,7 +12,9 @@
 //
 // Failures are events 3000-3010 (snpp_events.h), reported once (OpenConnection without a PIN, a failed
 // page with its PIN); the error code holds the last one. Command arguments never carry control bytes
-// (CleanArgument). Traces use Debug category 128 and never show the LOGI password or the entry's.
+// (CleanArgument). Traces use Debug category 128 and never show the LOGI password or the entry's. The
+// server's replies reach events and traces only as PeerText shows them (control bytes escaped, at most
+// 1 KB); a reply line past SnppConnection::kMaxLineBytes counts as no reply and closes the connection.
 // Waits go through the platform/sync clock: greeting 60 s, each command 8 s, each further status line
 // 3 s.
 //

@@ -49,6 +49,7 @@ void SnppConnection::Close() {
   }
   m_open = false;
   m_buffer.clear();
+  m_searched = 0;
 }
 
 bool SnppConnection::Send(std::string_view data) {
@@ -64,14 +65,11 @@ bool SnppConnection::Send(std::string_view data) {
   return sent;
 }
 
-std::string SnppConnection::ReadLine(uint32_t startTick, uint32_t waitMs) {
+SnppConnection::Line SnppConnection::ReadLine(uint32_t startTick, uint32_t waitMs) {
   for (;;) {
-    const size_t end = m_buffer.find("\r\n");
-    if (end != std::string::npos) {
-      std::string line = m_buffer.substr(0, end + 2);
-      m_buffer.erase(0, end + 2);
-      return line;
-    }
+    const size_t end = FindLineEnd();
+    if (end != std::string::npos) return end + 2 <= kMaxLineBytes ? TakeLine(end + 2) : TooLong();
+    if (m_buffer.size() >= kMaxLineBytes) return TooLong();
     if (!m_open || qvnx::sync::CancelRequested()) break;  // closed, or the service stops
     const uint32_t spent = qvnx::sync::TickCount() - startTick;  // unsigned: right across the wrap
     if (spent >= waitMs) break;
@@ -79,15 +77,35 @@ std::string SnppConnection::ReadLine(uint32_t startTick, uint32_t waitMs) {
     if (ReadAvailable() < 0) {
       // The server ended the connection (or the socket failed): nothing more can come, so the
       // connection counts as closed and the next attempt opens a new one.
-      std::string rest;
-      rest.swap(m_buffer);
+      Line rest = TakeLine(m_buffer.size());
       Close();
       return rest;
     }
   }
-  std::string rest;
-  rest.swap(m_buffer);
-  return rest;
+  return TakeLine(m_buffer.size());
+}
+
+size_t SnppConnection::FindLineEnd() {
+  // A CR at the very end of the bytes searched may begin the CR LF that the new bytes complete.
+  const size_t from = m_searched > 0 ? m_searched - 1 : 0;
+  const size_t end = m_buffer.find("\r\n", from);
+  m_searched = end == std::string::npos ? m_buffer.size() : 0;
+  return end;
+}
+
+SnppConnection::Line SnppConnection::TakeLine(size_t length) {
+  Line line;
+  line.Text = m_buffer.substr(0, length);
+  m_buffer.erase(0, length);
+  m_searched = 0;
+  return line;
+}
+
+SnppConnection::Line SnppConnection::TooLong() {
+  Line line = TakeLine(std::min(m_buffer.size(), kMaxLineBytes));
+  line.TooLong = true;
+  Close();
+  return line;
 }
 
 bool SnppConnection::WaitReadable(uint32_t ms) {

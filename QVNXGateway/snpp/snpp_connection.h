@@ -10,12 +10,18 @@
 // cancel is requested (platform/sync/cancel.h: the service stops) ends its waits at once. Bytes after
 // the first line stay for the next read until the connection is closed.
 //
+// A reply line is at most kMaxLineBytes long (CR LF included): a server whose line runs past that breaks
+// the protocol, and the read stops there and closes the connection (so a peer that sends without end
+// costs a bounded buffer and no more reading). Each pass looks for the line end only in the bytes that
+// came since the last one.
+//
 // Failures are the Winsock-style codes of platform/net (and, for TLS, the TLS socket's last error). The
 // TLS socket is borrowed from the engine, which keeps it for every connection it opens. One object
 // belongs to one thread at a time.
 
 #include <netinet/in.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,6 +37,15 @@ class SnppConnection {
   static constexpr uint32_t kConnectTimeoutMs = CSslSocket::kConnectTimeoutMs;
   // The most one Send waits for the socket to take the bytes.
   static constexpr uint32_t kSendTimeoutMs = 60000;
+  // The longest reply line read, CR LF included (RFC 1861 replies are short lines).
+  static constexpr size_t kMaxLineBytes = 4096;
+
+  // What one read gave: a line, or what arrived before the wait ended (possibly nothing); or, when
+  // `TooLong`, the first kMaxLineBytes bytes of a line that ran past them.
+  struct Line {
+    std::string Text;
+    bool TooLong = false;
+  };
 
   explicit SnppConnection(CSslSocket& tls) : m_tls(tls) {}
   ~SnppConnection();
@@ -52,8 +67,8 @@ class SnppConnection {
   bool Send(std::string_view data);
   // One reply line with its CR LF, once it is there; otherwise, when `waitMs` of the clock have passed
   // since `startTick` or the peer closed the connection (it is then closed here too), whatever arrived
-  // (possibly nothing).
-  std::string ReadLine(uint32_t startTick, uint32_t waitMs);
+  // (possibly nothing). A line longer than kMaxLineBytes closes the connection and comes back TooLong.
+  Line ReadLine(uint32_t startTick, uint32_t waitMs);
 
  private:
   // Waits up to `ms` (real time) until something can be read; false on time-out.
@@ -61,10 +76,18 @@ class SnppConnection {
   // Reads what is waiting into m_buffer: the byte count, 0 when nothing came (a TLS record without
   // data), -1 when the peer closed the connection or the socket failed.
   int ReadAvailable();
+  // The offset of the first CR LF in m_buffer, looking only past what earlier calls searched; npos when
+  // there is none yet.
+  size_t FindLineEnd();
+  // Takes the first `length` bytes of m_buffer as the line.
+  Line TakeLine(size_t length);
+  // Ends a line past kMaxLineBytes: keeps its start for the caller, closes the connection.
+  Line TooLong();
 
   CSslSocket& m_tls;
   qvnx::net::TcpSocket m_socket;
   bool m_isTls = false;
   bool m_open = false;
   std::string m_buffer;
+  size_t m_searched = 0;  // bytes at the start of m_buffer already known to hold no CR LF
 };

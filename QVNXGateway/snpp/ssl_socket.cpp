@@ -270,7 +270,7 @@ int CSslSocket::Receive(char* buffer, int size, int) {
     std::string plain;
     uint32_t err = m_tls.HasBufferedData() ? 0 : m_tls.WaitReadable(kTransferTimeoutMs);
     char chunk[16384];
-    while (err == 0) {
+    while (err == 0 && plain.size() < want) {
       size_t count = 0;
       ReadStatus status = m_tls.ReadAvailable(chunk, sizeof(chunk), &count, &err);
       if (status == ReadStatus::kData) {

@@ -88,7 +88,9 @@ class CSslSocket {
   // error. `flags` is not used.
   virtual int Send(const char* data, int length, int flags);
   // Bytes delivered into `buffer` (at most `size`), 0 when none: waits for network data only when the
-  // object holds none. Decrypted bytes that do not fit stay for the next call. `flags` is not used.
+  // object holds none. Records are read only until `size` bytes are there (so a peer that sends
+  // without pause is read no further than the caller asks); decrypted bytes that do not fit stay for
+  // the next call, later records stay on the connection. `flags` is not used.
   virtual int Receive(char* buffer, int size, int flags);
   // FIONREAD: `*argument` = waiting bytes as described above. 0, or -1 for any other command.
   int IOCtl(unsigned long command, uint32_t* argument);

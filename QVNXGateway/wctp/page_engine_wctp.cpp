@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "QVNXGateway/events/event_writers.h"
+#include "QVNXGateway/events/peer_text.h"
 #include "QVNXGateway/flow/claim_check_list.h"
 #include "QVNXGateway/log/message_log.h"
 #include "QVNXGateway/process/service_process.h"
@@ -85,7 +86,9 @@ int CPageEngineWCTP::TryOpenConnection() {
   TraceSelf("TryOpenConnection()");
   // The HTTP stack needs no session of its own; naming the server is the step that can fail.
   TraceSelf("TryOpenConnection:Success at m_hSession");
-  const uint32_t rc = m_connection.Open(qvnx::base::AnsiToUtf8(m_host), m_port, m_tls, m_httpOptions);
+  qvnx::http::ConnectionOptions options = m_httpOptions;
+  options.max_body_bytes = std::min(options.max_body_bytes, kMaxResponseBytes);
+  const uint32_t rc = m_connection.Open(qvnx::base::AnsiToUtf8(m_host), m_port, m_tls, options);
   if (rc != 0) {
     SetErrorCode(kEventWctpConnect);
     m_lastText = qvnx::base::HexLower(rc);
@@ -182,7 +185,7 @@ int CPageEngineWCTP::TrySendPage(const QueuedPage& page, const std::string& text
   TraceSelf("Doing receive");
   TraceSelf("Doing query");
   TraceSelf("Doing read");
-  TraceSelf(qvnx::base::Utf8ToAnsi(response));
+  TraceSelf(PeerText(qvnx::base::Utf8ToAnsi(response)));
   KeepResponse(response);
 
   const WctpResponse reply = ReadWctpResponse(response);
@@ -194,7 +197,7 @@ int CPageEngineWCTP::TrySendPage(const QueuedPage& page, const std::string& text
   }
   const int32_t code = ReadSubmitResult(reply, m_lastText);
   if (page.TwoWay != 0 && reply.TrackingNumber) {
-    Trace(kTraceClaim, "Claim Check is " + *reply.TrackingNumber);
+    Trace(kTraceClaim, "Claim Check is " + PeerText(*reply.TrackingNumber));
     if (ClaimCheckList* claims = ClaimList()) {
       claims->AddClaim(*reply.TrackingNumber, page.Pin, AccessEntry(), page.SenderAddress, page.SentTo,
                        page.Address, page.ReportRequested);
@@ -237,7 +240,7 @@ int CPageEngineWCTP::TryGetMessageStatus(const std::string& claimId, const std::
   }
   TraceSelf("CPageEngineWCTP:QueryInfoStatusCode");
   TraceSelf("CPageEngineWCTP:Reading");
-  TraceSelf(qvnx::base::Utf8ToAnsi(response));
+  TraceSelf(PeerText(qvnx::base::Utf8ToAnsi(response)));
   const WctpQueryStatus status = ReadQueryStatus(ReadWctpResponse(response));
   delivered = status.Delivered;
   replied = status.Replied;
@@ -256,7 +259,7 @@ int CPageEngineWCTP::GetMessageStatus(const std::string& claimId, const std::str
   for (int i = 0; i < Attempts(Retries()); ++i) {
     if (!m_connection.IsOpen() && !Reconnect()) return 0;
     if (TryGetMessageStatus(claimId, pin, delivered, replied, replyText)) {
-      TraceSelf(replyText);
+      TraceSelf(PeerText(replyText));
       return 1;
     }
   }
@@ -272,6 +275,6 @@ void CPageEngineWCTP::ReportError(const std::string& pin) {
   if (code == kEventWctpNoResponse || code == kEventWctpOpenRequest) {
     ReportEvent(code, pin.c_str(), m_host.c_str(), port.c_str());
   } else {
-    ReportEvent(code, pin.c_str(), m_host.c_str(), port.c_str(), m_lastText.c_str());
+    ReportEvent(code, pin.c_str(), m_host.c_str(), port.c_str(), PeerText(m_lastText).c_str());
   }
 }

@@ -9,8 +9,10 @@
 // Access entry: "WCTP:host:port:path:TLS:sender id:security code:maximum page length"; the path is
 // stored without its leading "/" and with "(47)" for each further "/" (device::EncodeWctpPath).
 //
-// Responses are read as XML (wctp_response.h). A body that is not a WCTP response fails the attempt
-// with event 2021 showing the HTTP status ("HTTP status 503").
+// Responses are read as XML (wctp_response.h), up to kMaxResponseBytes. A body that is not a WCTP
+// response fails the attempt with event 2021 showing the HTTP status ("HTTP status 503"). The server's
+// texts (its error text, tracking numbers, replies, the body traced once per response) reach events and
+// traces only as PeerText shows them: control bytes escaped, at most 1 KB.
 //
 // Results: the error code is 0 or one of the events 2000-2026 (wctp_events.h); a page that is not
 // accepted after its retries is reported once (with its PIN) and gets -1; a server that cannot be
@@ -33,6 +35,9 @@ class CPageEngineWCTP : public PageEngineBase {
   static constexpr const char* kSendTemplate = "WCTPSend.xml";
   static constexpr const char* kQueryTemplate = "WCTPQuery.xml";
   static constexpr const char* kResponseDump = "WCTPResponse.xml";
+  // The largest response body read; a larger one fails the attempt with event 2024 (the HTTP layer's
+  // "no valid response", 2f78) without being read further.
+  static constexpr size_t kMaxResponseBytes = 1u << 20;
 
   // Parses the entry (an entry of another protocol keeps every default) and looks up the template
   // directory; opens nothing.
@@ -57,7 +62,8 @@ class CPageEngineWCTP : public PageEngineBase {
   // Event of the current error code: PIN, host, port and the last text (2022 and 2023: the first three).
   void ReportError(const std::string& pin) override;
 
-  // The time-outs of the HTTP requests (by default 60 s to connect, 120 s for a whole request).
+  // The time-outs of the HTTP requests (by default 60 s to connect, 120 s for a whole request); a
+  // larger body limit than kMaxResponseBytes is not taken.
   void SetHttpOptions(const qvnx::http::ConnectionOptions& options) { m_httpOptions = options; }
 
   const std::string& Host() const { return m_host; }

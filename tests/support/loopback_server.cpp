@@ -129,6 +129,10 @@ bool PeerConnection::Write(std::string_view data) {
   return true;
 }
 
+void PeerConnection::LimitSendBuffer(int bytes) {
+  if (impl_->fd >= 0) ::setsockopt(impl_->fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof(bytes));
+}
+
 bool PeerConnection::WaitForClient(uint32_t timeout_ms) {
   if (impl_->fd < 0) return true;
   if (!impl_->pending.empty() || (impl_->ssl && SSL_pending(impl_->ssl) > 0)) return true;

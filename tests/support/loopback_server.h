@@ -39,6 +39,9 @@ class PeerConnection {
   // Whatever one read brings (at most `max` bytes; for TLS at most one record).
   bool ReadSome(std::string& out, size_t max = 65536, uint32_t timeout_ms = 5000);
   bool Write(std::string_view data);
+  // Fixes the kernel's send buffer of this connection at about `bytes` (it no longer grows), so that
+  // what Write has handed over is close to what the client has taken.
+  void LimitSendBuffer(int bytes);
   // Waits up to `timeout_ms`, returning early (true) when the client sends data or goes away.
   bool WaitForClient(uint32_t timeout_ms);
   // Closes the connection (TLS: after the close notification).

@@ -318,7 +318,9 @@ TEST_F(SmppEnginePeerTest, DeliveryReceiptOnTheReceiverBindIsMatchedToItsClaim) 
   const Step steps[] = {
       {"on the transmitter connection: not a receipt", "transmitter", "5a000001", "DELIVRD",
        "not on a bound receiver connection", 0},
-      {"not delivered: logged, no mail", "receiver", "5a000002", "UNDELIV", "reports UNDELIV", 0},
+      {"not delivered: logged, no mail", "receiver", "5a000002", "UNDELIV", "reports UNDELIV:", 0},
+      {"a stat with control bytes: shown escaped", "receiver", "5a000002", "UNDELIV\x1b[31m",
+       "reports UNDELIV\\x1B[31m:", 0},
       {"delivered, id in decimal", "receiver", std::to_string(0x5a000001), "DELIVRD", nullptr, 1},
       {"the same receipt again: no second mail", "receiver", "5a000001", "DELIVRD", nullptr, 1},
       {"the other claim, delivered after all", "receiver", "5a000002", "DELIVRD", nullptr, 2},

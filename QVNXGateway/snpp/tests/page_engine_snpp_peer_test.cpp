@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <future>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "platform/net/tls_settings.h"
 #include "platform/registry/registry.h"
 #include "platform/sync/clock.h"
+#include "tests/support/loopback_server.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/snpp_test_server.h"
 #include "tests/support/temp_root.h"
@@ -488,6 +490,71 @@ TEST_F(SnppEngineTest, ControlBytesNeverReachTheWire) {
   EXPECT_EQ(server.Lines(), Lines({"LOGI ann pw", "PAGE 1", "MESS Line one  Line two", "MCRE YesQUIT", "MCRE No",
                                    "SEND", "RESE", "QUIT"}));
   EXPECT_EQ(page.status.load(), kPageSent);
+}
+
+TEST_F(SnppEngineTest, AReplyLineWithoutEndIsReadOnlyUpToItsCapAndFailsTheCall) {
+  // The server sends 64 MB without a line end; its send buffer is kept small, so what it hands over is
+  // close to what the engine read before it closed the connection.
+  constexpr size_t kEndless = 64u << 20;
+  for (bool tls : {false, true}) {
+    events_.Clear();
+    std::atomic<size_t> handedOver{0};
+    TestPage page;
+    {
+      qvnx::testing::LoopbackServer server(
+          [&handedOver](qvnx::testing::PeerConnection& peer) {
+            peer.LimitSendBuffer(16 * 1024);
+            const std::string chunk(16 * 1024, 'x');
+            if (!peer.Write("220 ")) return;
+            while (handedOver.load() < kEndless && peer.Write(chunk)) handedOver += chunk.size();
+          },
+          tls ? Tls(GetTestCertificates().server) : std::nullopt);
+      const std::string entry = std::string("SNPP:") + (tls ? "localhost:" : "127.0.0.1:") +
+                                std::to_string(server.port()) + (tls ? ":1" : ":0");
+      CPageEngineSNPP engine(entry, 0, &log_);
+      Queue(engine, page, tls ? 601 : 600, "42", "endless");
+      EXPECT_EQ(engine.SendAlpha(0), 0) << tls;
+    }  // the server's handler has ended
+    EXPECT_LT(handedOver.load(), 512u * 1024) << "the engine read on past the line cap; TLS " << tls;
+    EXPECT_EQ(page.status.load(), kPageFailed) << tls;
+    const auto failures = Failures();
+    ASSERT_EQ(failures.size(), 1u) << tls;
+    EXPECT_EQ(failures[0].event_id, 3004) << tls;
+    EXPECT_EQ(failures[0].strings, Lines({"No Response was Received"})) << tls;
+  }
+}
+
+TEST_F(SnppEngineTest, ReplyTextsInEventsAndTracesAreShownEscapedAndCut) {
+  using namespace std::string_literals;
+  SetDebugMask(kTraceSnpp);
+  struct Case {
+    std::string reply;
+    std::string shown;
+  } const cases[] = {
+      {"554 Bad\tPIN \x1b[31mred\0!"s, "Bad\\tPIN \\x1B[31mred\\x00!"},
+      {"554 " + std::string(4000, 'z'), std::string(1024, 'z') + " ...[cut, 4000 bytes in all]"},
+  };
+  int32_t id = 700;
+  for (const Case& c : cases) {
+    events_.Clear();
+    SnppTestServer server;
+    server.Script("PAGE", {c.reply});
+    TestPage page;
+    {
+      CPageEngineSNPP engine(Entry(server, false), 0, &log_);
+      Queue(engine, page, ++id, "42", "hello");
+      EXPECT_EQ(engine.SendAlpha(0), 1);
+    }
+    EXPECT_EQ(page.status.load(), kPageFailed);
+    const auto failures = Failures();
+    ASSERT_EQ(failures.size(), 1u) << c.shown;
+    EXPECT_EQ(failures[0].event_id, 3005);
+    EXPECT_EQ(failures[0].strings, Lines({"42", "127.0.0.1", std::to_string(server.port()), c.shown}));
+    for (const auto& r : events_.Records()) {
+      EXPECT_LT(r.text.size(), 2048u) << r.event_id;
+      EXPECT_EQ(r.text.find_first_of("\t\x1b\0"s), std::string::npos) << r.text;
+    }
+  }
 }
 
 }  // namespace

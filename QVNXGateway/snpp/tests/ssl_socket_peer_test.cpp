@@ -207,6 +207,33 @@ TEST_F(SslSocketTest, DeliversWhatArrivedAndHoldsTheRest) {
   EXPECT_EQ(socket.IOCtl(0x1234, &held), -1);
 }
 
+TEST_F(SslSocketTest, ReceiveReadsRecordsOnlyUntilTheCallersBufferIsFull) {
+  // 64 KB in four records, then the close: all of it is on the client's socket before the first
+  // Receive. That Receive takes what fills its buffer and leaves the later records, and the close
+  // behind them, on the connection.
+  constexpr size_t kSent = 64 * 1024;
+  std::atomic<bool> closed{false};
+  LoopbackServer server(
+      [&closed](PeerConnection& peer) {
+        peer.Write(std::string(kSent, 'q'));
+        peer.Close();
+        closed = true;
+      },
+      Tls(GetTestCertificates().server));
+  ASSERT_EQ(Connect(server, "localhost"), 1) << std::hex << socket.GetLastError();
+  for (int i = 0; i < 500 && !closed; ++i) usleep(10000);
+  ASSERT_TRUE(closed);
+  ASSERT_GE(WaitForBytes(kSent), kSent);
+
+  char buf[1024];
+  ASSERT_EQ(socket.Receive(buf, sizeof(buf), 0), 1024);
+  EXPECT_EQ(socket.GetLastError(), 0u) << "the close was read before the data was taken";
+  size_t total = 1024;
+  for (int n; (n = socket.Receive(buf, sizeof(buf), 0)) > 0;) total += static_cast<size_t>(n);
+  EXPECT_EQ(total, kSent);
+  EXPECT_EQ(socket.GetLastError(), SEC_I_CONTEXT_EXPIRED) << std::hex << socket.GetLastError();
+}
+
 TEST_F(SslSocketTest, SendsLongDataInRecordsAndReconnectsAfterClose) {
   std::vector<size_t> reads;
   LoopbackServer server(

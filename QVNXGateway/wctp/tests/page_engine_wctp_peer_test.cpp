@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/wctp/tests/wctp_fixture.h"
@@ -455,6 +457,60 @@ TEST_F(WctpEngine, StatusQueryReadsDeliveryAndReply) {
   EXPECT_EQ(delivered, 0);
   EXPECT_EQ(replied, 0);
   EXPECT_TRUE(ErrorEvents().empty());
+}
+
+TEST_F(WctpEngine, ServerTextsInEventsAndTracesAreShownEscapedAndCut) {
+  SetDebugMask(kTraceWctp);
+  // Every event and trace stays short and holds no control byte of the server's.
+  auto checkRecords = [this](const std::string& label) {
+    for (const auto& r : events_.Records()) {
+      EXPECT_LT(r.text.size(), 4096u) << label << ": event " << r.event_id;
+      EXPECT_EQ(r.text.find('\t'), std::string::npos) << label << ": " << r.text;
+    }
+  };
+  struct Case {
+    const char* label;
+    std::string errorText;
+    uint16_t event;
+    std::string shown;  // the event's last insertion string
+  } const cases[] = {
+      {"control bytes", "Bad&#9;PIN&#10;line&#13;", 2000, "Bad\\tPIN\\nline\\r"},
+      {"long text within the body limit", std::string(900 * 1024, 'z'), 2000,
+       std::string(1024, 'z') + " ...[cut, 921600 bytes in all]"},
+      {"body past the limit: not read on", std::string(4u << 20, 'z'), 2024, "2f78"},
+  };
+  int32_t id = 800;
+  for (const Case& c : cases) {
+    events_.Clear();
+    HttpTestServer server;
+    server.Queue(Reply(FailureBody(403, c.errorText)));
+    Page page(++id, "hello");
+    EXPECT_EQ(SendOne(Entry(server.port()), page), 1) << c.label;
+    EXPECT_EQ(page.status.load(), kPageFailed) << c.label;
+    const auto errors = ErrorEvents();
+    ASSERT_EQ(errors.size(), 1u) << c.label;
+    EXPECT_EQ(errors[0].event_id, c.event) << c.label;
+    EXPECT_EQ(errors[0].strings.back(), c.shown) << c.label;
+    checkRecords(c.label);
+    // A body that was read is traced once.
+    const auto traces = Traces();
+    const size_t bodyTraces =
+        std::count_if(traces.begin(), traces.end(), [](const std::string& t) { return t.find("wctp-Failure") != std::string::npos; });
+    EXPECT_EQ(bodyTraces, c.event == 2000 ? 1u : 0u) << c.label;
+  }
+
+  // A status query's reply text comes back whole; its traces are shown cut.
+  events_.Clear();
+  HttpTestServer server;
+  const std::string reply = "On my way&#9;" + std::string(5000, 'r');
+  server.Queue(Reply(StatusBody(true, reply)));
+  CPageEngineWCTP engine(Entry(server.port()), 0, &log_);
+  ASSERT_EQ(engine.OpenConnection(), 1);
+  int delivered = -1, replied = -1;
+  std::string text;
+  EXPECT_EQ(engine.QueryClaim("T1", "5551234", delivered, replied, text), 1);
+  EXPECT_EQ(text, "On my way\t" + std::string(5000, 'r'));
+  checkRecords("status query");
 }
 
 TEST_F(WctpEngine, MissingTemplateSendsAnEmptyRequestAnsweredWithoutCode) {
