@@ -30,7 +30,7 @@ inline constexpr uint32_t kStartDelayMs = 15000;
 inline constexpr const char* kServiceWindowTitle = "Quorvane/ex Text Messaging Gateway";
 
 // The shell's own section of the process-wide state (ShellState in QVNXGateway/process/process_state.h).
-ShellState& Shell();
+inline ShellState& Shell() { return Process().shell; }
 
 // The program entry: `args` are the arguments after the program name. Returns the program's exit code.
 int WinMain(const std::vector<std::string>& args);

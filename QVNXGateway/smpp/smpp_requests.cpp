@@ -6,6 +6,7 @@
 #include "QVNXGateway/engine/engine_base.h"
 #include "QVNXGateway/events/trace_categories.h"
 #include "platform/base/strings.h"
+#include "platform/smsc/pdu_keys.h"
 
 namespace smpp {
 
@@ -13,16 +14,11 @@ namespace {
 
 using namespace qvnx::smsc;
 
-// ---- the templates: key tables and their defaults ----
+// ---- the templates: the defaults beside the kit's key tables (platform/smsc/pdu_keys.h) ----
+// (unbind keeps a status of the Integer type.)
 
-constexpr SxKeyDef kEnquireLinkKeys[] = {{"COMMAND_ID", 0, kSxTypeLong}, {"COMMAND_STATUS", 0, kSxTypeLong}};
 constexpr SxDefault kEnquireLinkDefaults[] = {{kEnquireLink, nullptr}, {0, nullptr}};
 
-constexpr SxKeyDef kBindKeys[] = {
-    {"COMMAND_ID", 0, kSxTypeLong},      {"COMMAND_STATUS", 0, kSxTypeLong}, {"SYSTEM_ID", 0, kSxTypeString},
-    {"PASSWORD", 0, kSxTypeString},      {"SYSTEM_TYPE", 0, kSxTypeString},  {"INTERFACE_VERSION", 0, kSxTypeChar},
-    {"ADDR_TON", 0, kSxTypeChar},        {"ADDR_NPI", 0, kSxTypeChar},       {"ADDRESS_RANGE", 0, kSxTypeString},
-};
 // Interface version 0x33, as the SMSCs this engine talks to expect.
 constexpr SxDefault kBindTransmitterDefaults[] = {{kBindTransmitter, nullptr}, {0, nullptr}, {0, ""}, {0, ""},
                                                   {0, "PC"}, {0x33, nullptr}, {1, nullptr}, {1, nullptr}, {0, ""}};
@@ -32,26 +28,12 @@ constexpr SxDefault kBindReceiverDefaults[] = {{kBindReceiver, nullptr}, {0, nul
 constexpr SxKeyDef kUnbindKeys[] = {{"COMMAND_ID", 0, kSxTypeLong}, {"COMMAND_STATUS", 0, kSxTypeInteger}};
 constexpr SxDefault kUnbindDefaults[] = {{kUnbind, nullptr}, {0, nullptr}};
 
-constexpr SxKeyDef kSubmitKeys[] = {
-    {"COMMAND_ID", 0, kSxTypeLong},               {"COMMAND_STATUS", 0, kSxTypeLong},
-    {"SOURCE_ADDR_TON", 0, kSxTypeChar},          {"SOURCE_ADDR_NPI", 0, kSxTypeChar},
-    {"SOURCE_ADDR", 0, kSxTypeString},            {"DEST_ADDR_TON", 0, kSxTypeChar},
-    {"DEST_ADDR_NPI", 0, kSxTypeChar},            {"DESTINATION_ADDR", 0, kSxTypeString},
-    {"ESM_CLASS", 0, kSxTypeChar},                {"PROTOCOL_ID", 0, kSxTypeChar},
-    {"SCHEDULE_DELIVERY_TIME", 0, kSxTypeString}, {"VALIDITY_PERIOD", 0, kSxTypeString},
-    {"PRIORITY_FLAG", 0, kSxTypeChar},            {"REGISTERED_DELIVERY", 0, kSxTypeChar},
-    {"DATA_CODING", 0, kSxTypeChar},              {"SHORT_MESSAGE", 0, kSxTypeBinary},
-};
 constexpr SxDefault kSubmitDefaults[] = {
     {kSubmitSm, nullptr}, {0, nullptr}, {0, nullptr}, {1, nullptr}, {0, ""},      {1, nullptr},
     {1, nullptr},         {0, ""},      {0, nullptr}, {0, nullptr}, {0, ""},      {0, ""},
     {0, nullptr},         {0, nullptr}, {0, nullptr}, {0, ""},
 };
 
-constexpr SxKeyDef kResponseKeys[] = {{"COMMAND_ID", 0, kSxTypeLong},
-                                      {"COMMAND_STATUS", 0, kSxTypeLong},
-                                      {"SEQUENCE_NUMBER", 0, kSxTypeLong},
-                                      {"MESSAGE_ID", 0, kSxTypeString}};
 constexpr SxDefault kDeliverSmRespDefaults[] = {{kDeliverSm | kResponse, nullptr}, {0, nullptr}, {1, nullptr}, {0, ""}};
 constexpr SxDefault kSubmitSmRespDefaults[] = {{kSubmitSm | kResponse, nullptr}, {0, nullptr}, {1, nullptr}, {0, ""}};
 constexpr SxDefault kEnquireLinkRespDefaults[] = {
@@ -59,7 +41,7 @@ constexpr SxDefault kEnquireLinkRespDefaults[] = {
 
 static_assert(std::size(kBindKeys) == std::size(kBindTransmitterDefaults));
 static_assert(std::size(kBindKeys) == std::size(kBindReceiverDefaults));
-static_assert(std::size(kSubmitKeys) == std::size(kSubmitDefaults));
+static_assert(std::size(kSubmitSmKeys) == std::size(kSubmitDefaults));
 static_assert(std::size(kResponseKeys) == std::size(kDeliverSmRespDefaults));
 
 // Adds the engine's keys on top of a template, each call one key; the first that fails stops the rest.
@@ -148,7 +130,7 @@ bool SendBindReceiver(SxHandle handle, const std::string& systemId, const std::s
 bool SendUnbind(SxHandle handle, uint32_t* result) { return Send(handle, kUnbindKeys, kUnbindDefaults, {}, result); }
 
 bool SendEnquireLink(SxHandle handle, uint32_t* result) {
-  return Send(handle, kEnquireLinkKeys, kEnquireLinkDefaults, {}, result);
+  return Send(handle, kHeaderKeys, kEnquireLinkDefaults, {}, result);
 }
 
 bool SendSubmitSM(SxHandle handle, const std::string& destination, const std::string& source,
@@ -156,7 +138,7 @@ bool SendSubmitSM(SxHandle handle, const std::string& destination, const std::st
                   uint32_t* sequence) {
   PageEngineBase::Trace(kTraceSmpp, qvnx::base::Format("Source NPI=%i  Dest TON=%i  Dest NPI=%i", numbers.SourceNpi,
                                                        numbers.DestTon, numbers.DestNpi));
-  return Send(handle, kSubmitKeys, kSubmitDefaults, [&](Keys& k) {
+  return Send(handle, kSubmitSmKeys, kSubmitDefaults, [&](Keys& k) {
     k.Text("DESTINATION_ADDR", destination)
         .Text("SOURCE_ADDR", source)
         .Char("REGISTERED_DELIVERY", deliveryReport ? 1 : 0)

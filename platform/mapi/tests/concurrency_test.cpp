@@ -9,6 +9,10 @@
 #include <set>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "platform/base/strings.h"
 #include "platform/mapi/file_lock.h"
 #include "platform/mapi/folder_files.h"
@@ -118,24 +122,37 @@ TEST_F(ConcurrencyTest, SavesRacingADeleteNeverBringTheMessageBack) {
 
 // New messages are written under a shared lock, side by side; what needs the folder alone (an existing
 // message's save, a deletion, the removal of temporaries) takes it exclusively and waits for them all.
+// Each row holds its locks through FileLock and probes with a lock of its own that does not wait.
 TEST_F(ConcurrencyTest, SharedLocksHoldTogetherAndKeepTheExclusiveOneOut) {
   const std::filesystem::path lock_file = FolderFiles(kMtsOutFolder).Directory() / ".lock";
-  auto first = std::make_unique<FileLock>(lock_file, FileLock::Mode::kShared);
-  auto second = std::make_unique<FileLock>(lock_file, FileLock::Mode::kShared);
-  ASSERT_TRUE(first->held() && second->held());
-  std::atomic<bool> exclusive{false};
-  std::thread waiter([&] {
-    FileLock alone(lock_file);
-    exclusive = alone.held();
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(exclusive.load()) << "taken beside two shared holders";
-  first.reset();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(exclusive.load()) << "taken beside one shared holder";
-  second.reset();
-  waiter.join();
-  EXPECT_TRUE(exclusive.load());
+  struct Row {
+    int shared_holders;
+    bool exclusive_holder;
+    bool exclusive_granted;
+    bool shared_granted;
+  } rows[] = {
+      {0, false, true, true},
+      {1, false, false, true},
+      {2, false, false, true},
+      {0, true, false, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.shared_holders << " shared, exclusive held " << r.exclusive_holder);
+    std::vector<std::unique_ptr<FileLock>> held;
+    for (int i = 0; i < r.shared_holders; ++i) {
+      held.push_back(std::make_unique<FileLock>(lock_file, FileLock::Mode::kShared));
+    }
+    if (r.exclusive_holder) held.push_back(std::make_unique<FileLock>(lock_file));
+    for (const auto& lock : held) ASSERT_TRUE(lock->held());
+    const auto granted = [&](int operation) {
+      const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      const bool ok = fd >= 0 && ::flock(fd, operation | LOCK_NB) == 0;
+      if (fd >= 0) ::close(fd);
+      return ok;
+    };
+    EXPECT_EQ(granted(LOCK_EX), r.exclusive_granted);
+    EXPECT_EQ(granted(LOCK_SH), r.shared_granted);
+  }
 }
 
 }  // namespace

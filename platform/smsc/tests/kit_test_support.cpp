@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "platform/smsc/pdu_keys.h"
+
 namespace qvnx::smsc::testing {
 
 namespace {
@@ -13,38 +15,18 @@ constexpr const char* kTextKeys[] = {"SYSTEM_ID",        "MESSAGE_ID", "SHORT_ME
                                      "SOURCE_ADDR",      "DESTINATION_ADDR", "RECEIPTED_MESSAGE_ID"};
 constexpr const char* kNumberKeys[] = {"ESM_CLASS", "DATA_CODING", "MESSAGE_STATE", "REGISTERED_DELIVERY"};
 
-// The engine's template tables: key, length 0, type; and the defaults beside them.
-constexpr SxKeyDef kBindKeys[] = {
-    {"COMMAND_ID", 0, kSxTypeLong},     {"COMMAND_STATUS", 0, kSxTypeLong},     {"SYSTEM_ID", 0, kSxTypeString},
-    {"PASSWORD", 0, kSxTypeString},     {"SYSTEM_TYPE", 0, kSxTypeString},     {"INTERFACE_VERSION", 0, kSxTypeChar},
-    {"ADDR_TON", 0, kSxTypeChar},       {"ADDR_NPI", 0, kSxTypeChar},          {"ADDRESS_RANGE", 0, kSxTypeString},
-};
+// The defaults beside the kit's PDU templates (platform/smsc/pdu_keys.h), as the engine sends them.
 constexpr SxDefault kBindDefaults[] = {{0, nullptr}, {0, nullptr}, {0, ""},  {0, ""}, {0, "PC"},
                                        {0x33, nullptr}, {1, nullptr}, {1, nullptr}, {0, ""}};
 
-constexpr SxKeyDef kSubmitKeys[] = {
-    {"COMMAND_ID", 0, kSxTypeLong},           {"COMMAND_STATUS", 0, kSxTypeLong},
-    {"SOURCE_ADDR_TON", 0, kSxTypeChar},      {"SOURCE_ADDR_NPI", 0, kSxTypeChar},
-    {"SOURCE_ADDR", 0, kSxTypeString},        {"DEST_ADDR_TON", 0, kSxTypeChar},
-    {"DEST_ADDR_NPI", 0, kSxTypeChar},        {"DESTINATION_ADDR", 0, kSxTypeString},
-    {"ESM_CLASS", 0, kSxTypeChar},            {"PROTOCOL_ID", 0, kSxTypeChar},
-    {"SCHEDULE_DELIVERY_TIME", 0, kSxTypeString}, {"VALIDITY_PERIOD", 0, kSxTypeString},
-    {"PRIORITY_FLAG", 0, kSxTypeChar},        {"REGISTERED_DELIVERY", 0, kSxTypeChar},
-    {"DATA_CODING", 0, kSxTypeChar},          {"SHORT_MESSAGE", 0, kSxTypeBinary},
-};
 constexpr SxDefault kSubmitDefaults[] = {
     {0, nullptr}, {0, nullptr}, {0, nullptr}, {1, nullptr}, {0, ""},      {1, nullptr},
     {1, nullptr},             {0, ""},      {0, nullptr}, {0, nullptr}, {0, ""},      {0, ""},
     {0, nullptr},             {0, nullptr}, {0, nullptr}, {0, ""},
 };
 
-constexpr SxKeyDef kPlainKeys[] = {{"COMMAND_ID", 0, kSxTypeLong}, {"COMMAND_STATUS", 0, kSxTypeLong}};
 constexpr SxDefault kPlainDefaults[] = {{0, nullptr}, {0, nullptr}};
 
-constexpr SxKeyDef kResponseKeys[] = {{"COMMAND_ID", 0, kSxTypeLong},
-                                      {"COMMAND_STATUS", 0, kSxTypeLong},
-                                      {"SEQUENCE_NUMBER", 0, kSxTypeLong},
-                                      {"MESSAGE_ID", 0, kSxTypeString}};
 constexpr SxDefault kResponseDefaults[] = {{0, nullptr}, {0, nullptr}, {1, nullptr}, {0, ""}};
 
 // Sends a dictionary filled by `fill` (which adds the keys on top of the template) and releases it.
@@ -202,7 +184,7 @@ bool SendBind(SxHandle handle, const BindArgs& args, uint32_t* sequence, uint32_
 
 bool SendSubmit(SxHandle handle, const SubmitArgs& args, uint32_t* sequence, uint32_t* result) {
   return SendFrom(
-      handle, kSubmitKeys, kSubmitDefaults, 0x00000004,
+      handle, kSubmitSmKeys, kSubmitDefaults, 0x00000004,
       [&](SxDictio d, uint32_t* rc) {
         return AddText(d, "DESTINATION_ADDR", args.destination, rc) && AddText(d, "SOURCE_ADDR", args.source, rc) &&
                AddChar(d, "REGISTERED_DELIVERY", args.registered_delivery, rc) &&
@@ -217,7 +199,7 @@ bool SendSubmit(SxHandle handle, const SubmitArgs& args, uint32_t* sequence, uin
 
 bool SendPlain(SxHandle handle, uint32_t command_id, uint32_t* sequence, uint32_t* result) {
   return SendFrom(
-      handle, kPlainKeys, kPlainDefaults, command_id, [](SxDictio, uint32_t*) { return true; }, sequence, result);
+      handle, kHeaderKeys, kPlainDefaults, command_id, [](SxDictio, uint32_t*) { return true; }, sequence, result);
 }
 
 bool SendResponse(SxHandle handle, uint32_t command_id, uint32_t sequence, uint32_t* result) {

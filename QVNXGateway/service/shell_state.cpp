@@ -1,3 +1,0 @@
-#include "QVNXGateway/service/service_shell.h"
-
-ShellState& Shell() { return Process().shell; }
