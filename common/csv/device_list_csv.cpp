@@ -197,17 +197,10 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool HasHighByte(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
-  }
-  return false;
-}
-
 // The programs' Windows-1252 form of one value of the file; false when it has a character that
 // Windows-1252 cannot hold (or, in a file read as UTF-8, is not UTF-8).
 bool DecodeValue(std::string_view raw, bool utf8File, std::string& out) {
-  if (!utf8File || !HasHighByte(raw)) {
+  if (!utf8File || ClassifyTextBytes(raw) == TextBytes::kAscii) {
     out.assign(raw);
     return true;
   }
@@ -335,7 +328,7 @@ bool TakeEncoding(std::string_view& contents) {
     contents.remove_prefix(kByteOrderMark.size());
     return true;
   }
-  return HasHighByte(contents) && IsUtf8Text(contents);
+  return ClassifyTextBytes(contents) == TextBytes::kUtf8;
 }
 
 // One device of the list from its record.
@@ -353,24 +346,26 @@ DeviceCsvLine LineOfRecord(const CsvRecord& record, const DeviceListCsvLayout& l
 
 }  // namespace
 
-bool IsUtf8Text(std::string_view text) {
+TextBytes ClassifyTextBytes(std::string_view text) {
+  bool high = false;
   size_t i = 0;
   while (i < text.size()) {
     const unsigned char lead = static_cast<unsigned char>(text[i]);
     const size_t len = qvnx::base::Utf8SequenceLength(lead);
-    if (lead >= 0x80 && len == 1) return false;
-    if (i + len > text.size()) return false;
+    if (lead >= 0x80 && len == 1) return TextBytes::kNotUtf8;
+    if (i + len > text.size()) return TextBytes::kNotUtf8;
     uint32_t cp = len == 1 ? lead : lead & (0xFFu >> (len + 1));
     for (size_t k = 1; k < len; ++k) {
       const unsigned char c = static_cast<unsigned char>(text[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
+      if ((c & 0xC0) != 0x80) return TextBytes::kNotUtf8;
       cp = (cp << 6) | (c & 0x3Fu);
     }
     constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (len > 1 && (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) return false;
+    if (len > 1 && (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) return TextBytes::kNotUtf8;
+    high = high || len > 1;
     i += len;
   }
-  return true;
+  return high ? TextBytes::kUtf8 : TextBytes::kAscii;
 }
 
 DeviceListCsvText ReadDeviceListCsv(std::string_view contents) {

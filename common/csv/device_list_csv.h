@@ -143,8 +143,10 @@ struct DeviceListCsvText {
 // so in its Error.
 DeviceListCsvText ReadDeviceListCsv(std::string_view contents);
 
-// Whether `text` is well-formed UTF-8 (shortest forms, no surrogates, at most U+10FFFF).
-bool IsUtf8Text(std::string_view text);
+// How the bytes of a text read: kAscii (none above 127), kUtf8 (well-formed UTF-8: shortest forms, no
+// surrogates, at most U+10FFFF) or kNotUtf8.
+enum class TextBytes { kAscii, kUtf8, kNotUtf8 };
+TextBytes ClassifyTextBytes(std::string_view text);
 
 // The columns of one data line, for lists read line by line: ReadDeviceListCsv on the golden header
 // and this line. An empty row when the line is refused.
