@@ -54,6 +54,7 @@ bool IsDay(std::string_view g) { return ValueOf(g) >= 1 && ValueOf(g) <= 31; }
 // Day, month and year in digits, as the locales order them: "1/2", "12-31", "1/2024", "2024-01-31",
 // "31.12.2024".
 bool IsNumericDate(std::string_view s) {
+  if (s.find_first_not_of("0123456789/-.") != std::string_view::npos) return false;
   for (char separator : {'/', '-', '.'}) {
     const std::vector<std::string_view> g = DigitGroups(s, separator);
     if (g.size() == 2) {
@@ -77,6 +78,7 @@ bool IsTime(std::string_view s) {
       break;
     }
   }
+  if (s.find_first_not_of("0123456789:") != std::string_view::npos) return false;
   const std::vector<std::string_view> g = DigitGroups(s, ':');
   if (g.size() < 2 || g.size() > 3) return false;
   for (std::string_view group : g) {
@@ -145,6 +147,8 @@ bool SpreadsheetWouldChange(std::string_view value) {
   if (IsFormulaLead(value[lead])) return true;
   const size_t last = value.find_last_not_of(" \t");
   const std::string_view text = value.substr(lead, last + 1 - lead);
+  // Every number, date and time has a digit; most names have none.
+  if (text.find_first_of("0123456789") == std::string_view::npos) return IsBoolean(text);
   if (IsNumberForm(text)) return text.size() != value.size() || !KeptInteger(text);
   return IsNumericDate(text) || IsTime(text) || IsNamedDate(text) || IsBoolean(text);
 }
