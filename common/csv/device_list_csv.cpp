@@ -67,18 +67,12 @@ std::string TypedWctpPath(std::string_view stored) {
   return typed.starts_with('/') ? "/" + typed : typed;
 }
 
-// The column's text as the list shows it.
-std::string ShownValue(const Column& column, std::string_view value) {
-  return column.Kind == ColumnKind::kAccessList ? device::MapWctpPaths(value, TypedWctpPath) : std::string(value);
-}
-
 // TextMark(value), quotes doubled: a quoted column is always quoted, a bare one when it holds what
 // would end or split its field.
 void AppendValue(std::string& out, std::string_view value, bool quoted) {
-  const std::string marked = TextMark(value);
-  value = marked;
   quoted = quoted || value.find_first_of(",\"\r\n") != std::string_view::npos;
   if (quoted) out += '"';
+  if (TextMarkNeeded(value)) out += '\'';
   for (size_t quote = value.find('"'); quote != std::string_view::npos; quote = value.find('"')) {
     out.append(value.substr(0, quote + 1)).append(1, '"');
     value.remove_prefix(quote + 1);
@@ -115,7 +109,11 @@ void AppendDeviceCsvLine(std::string& out, const DeviceCsvRow& row) {
   for (int i = 0; i < kDeviceListCsvColumns; ++i) {
     const Column& c = kColumns[i];
     if (i > 0) out += ',';
-    AppendValue(out, ShownValue(c, row.*c.Value), c.Quoted);
+    if (c.Kind == ColumnKind::kAccessList) {
+      AppendValue(out, device::MapWctpPaths(row.*c.Value, TypedWctpPath), c.Quoted);
+    } else {
+      AppendValue(out, row.*c.Value, c.Quoted);
+    }
   }
   out += kCsvLineEnd;
 }

@@ -153,9 +153,12 @@ bool SpreadsheetWouldChange(std::string_view value) {
   return IsNumericDate(text) || IsTime(text) || IsNamedDate(text) || IsBoolean(text);
 }
 
+bool TextMarkNeeded(std::string_view value) {
+  return value.starts_with('\'') ? Unmarks(value.substr(1)) : SpreadsheetWouldChange(value);
+}
+
 std::string TextMark(std::string_view value) {
-  const bool mark = value.starts_with('\'') ? Unmarks(value.substr(1)) : SpreadsheetWouldChange(value);
-  return mark ? "'" + std::string(value) : std::string(value);
+  return TextMarkNeeded(value) ? "'" + std::string(value) : std::string(value);
 }
 
 std::string TextUnmark(std::string_view text) {

@@ -29,7 +29,9 @@ namespace csv {
 // begins with an apostrophe.
 bool SpreadsheetWouldChange(std::string_view value);
 
-// TextMark(v) is "'" + v when v must be marked, else v; TextUnmark(TextMark(v)) == v for every v.
+// TextMark(v) is "'" + v when v must be marked (TextMarkNeeded), else v; TextUnmark(TextMark(v)) == v
+// for every v.
+bool TextMarkNeeded(std::string_view value);
 std::string TextMark(std::string_view value);
 std::string TextUnmark(std::string_view text);
 
