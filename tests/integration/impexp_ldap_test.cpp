@@ -332,11 +332,12 @@ TEST_F(ImpExpRoundTripTest, ImportOfTheExportChangesNothing) {
       // Windows-1252, and they are written and read back as they are.
       {"M\xC3\xBCller Mojibake", "mojibake",
        "QVNXRD:43/TAP:5551212:1200::0:80/1/300//80/8/2/*/Alphanumeric/<None>/0/0/ffffff/ffffff/0/0/", "", ""},
-      {"JOS\xC9\x92s Pager", "jose", "QVNXRD:44/TAP:5551212:1200::0:80/1/300//80/8/2/*/Alphanumeric/<None>/0/0/ffffff/ffffff/0/0/",
-       "", ""},
+      {"JOS\xC9\x92s Pager", "jose",
+       "QVNXRD:44/TAP:5551212:1200::0:80/1/300//80/8/2/*/Alphanumeric/<None>/0/0/ffffff/ffffff/0/0/", "", ""},
       // A WCTP path with "/" (the record's "(47)"), written as typed.
-      {"Pager Web", "web", "QVNXRD:45/WCTP:w.example:443:wctp(47)send:1:id:code:/0///////Alphanumeric/Web Co/0//ffffff/ffffff/0/0/",
-       "", ""},
+      {"Pager Web", "web",
+       "QVNXRD:45/WCTP:w.example:443:wctp(47)send:1:id:code:/0///////Alphanumeric/Web Co/0//ffffff/ffffff/0/0/", "",
+       ""},
   };
   std::string ldif;
   for (const DeviceContactEntry& e : kinds) ldif += Ldif(e);

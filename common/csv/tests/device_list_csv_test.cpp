@@ -283,7 +283,8 @@ TEST(DeviceListCsv, ImportNormalisesTypeFeaturesFlagsAndMasks) {
 // the file).
 std::string LineWith(std::initializer_list<std::pair<int, std::string>> changes) {
   std::vector<std::string> columns = {"\"CN=Users,DC=q\"", "\"\"", "\"Name\"", "\"alias\"", "Alphanumeric", "No",
-                                      "\"Svc\"", "\"TAP:1\"", "1234", "", "No", "80", "0", "1", "ff", "ff", "N", "\"\""};
+                                      "\"Svc\"", "\"TAP:1\"", "1234", "", "No", "80", "0", "1", "ff", "ff", "N",
+                                      "\"\""};
   for (const auto& [column, text] : changes) columns.at(column - 1) = text;
   std::string line;
   for (const std::string& c : columns) line += (line.empty() ? "" : ",") + c;
@@ -349,7 +350,8 @@ TEST(DeviceListCsv, FilesAsSpreadsheetsAndEditorsLeaveThem) {
        {{2, "=cmd|' /C calc'!A0", "+123"}}},
       {"a spreadsheet's re-saved numbers are taken as they stand",
        header + "\r\n" + DeviceLine("\"Zero\"", "123", "30000"), {{2, "Zero", "123", 0x30000}}},
-      {"marks of lists written before the rule was narrowed", header + "\r\n" + DeviceLine("\"Old\"", "'11~22", "'3ff00"),
+      {"marks of lists written before the rule was narrowed",
+       header + "\r\n" + DeviceLine("\"Old\"", "'11~22", "'3ff00"),
        {{2, "Old", "11~22", 0x3ff00}}},
       // A quote left open: its line alone is refused, and the lines after it are read on their own.
       {"a quote left open at the end of a line",
@@ -361,8 +363,8 @@ TEST(DeviceListCsv, FilesAsSpreadsheetsAndEditorsLeaveThem) {
        {{2, kNotClosed}, {3, kBareQuote}, {4, "Next"}}},
       // Each column holds what its kind asks for, or the line is refused naming the column.
       {"a comma missing between PIN and Alternate PIN shifts the later columns",
-       header + "\r\n\"CN=Users,DC=q\",\"\",\"Shifted\",\"alias\",Alphanumeric,No,\"Svc\",\"TAP:1\",1234,No,80,0,1,ffffff,"
-                "ffffff,0,Y,\"CN=Ann\"\r\n",
+       header + "\r\n\"CN=Users,DC=q\",\"\",\"Shifted\",\"alias\",Alphanumeric,No,\"Svc\",\"TAP:1\",1234,No,80,0,"
+                "1,ffffff,ffffff,0,Y,\"CN=Ann\"\r\n",
        {{2, notA("Use Alternate PIN", "Yes or No")}}},
       {"masks that are not 24-bit hexadecimal",
        header + "\r\n" + DeviceLine("\"A\"", "1", "business") + "\r\n" + DeviceLine("\"B\"", "1", "ffffffffff") +
@@ -383,7 +385,8 @@ TEST(DeviceListCsv, FilesAsSpreadsheetsAndEditorsLeaveThem) {
         {6, notA("RemindersEnable", "Y or N")}}},
       {"the forms the import has always read",
        header + "\r\n" + LineWith({{3, "\"A\""}, {6, "y"}, {11, "YES"}, {13, "Yes"}, {15, "0x00FF00"}, {17, "yes"}}) +
-           "\r\n" + LineWith({{3, "\"B\""}, {6, ""}, {12, ""}, {13, "n"}, {14, ""}, {15, "00ffffff"}, {17, ""}}) + "\r\n",
+           "\r\n" + LineWith({{3, "\"B\""}, {6, ""}, {12, ""}, {13, "n"}, {14, ""}, {15, "00ffffff"}, {17, ""}}) +
+           "\r\n",
        {{2, "A", "1234", 0xff00}, {3, "B", "1234", 0xffffff}}},
       {"a deletion needs only its container and name",
        header + "\r\n" + LineWith({{3, "\"Gone\""}, {7, "\"DELETE\""}, {9, ""}, {15, ""}, {16, "x"}}) + "\r\n",
@@ -395,8 +398,8 @@ TEST(DeviceListCsv, FilesAsSpreadsheetsAndEditorsLeaveThem) {
       {"a NUL byte in a value", header + "\r\n" + DeviceLine(std::string("\"Nul\0Name\"", 10)) + "\r\n",
        {{2, "the column \"Display Name\" holds a NUL byte"}}},
       {"WCTP paths with \"/\" as typed",
-       header + "\r\n" + LineWith({{3, "\"Web\""}, {8, "\"WCTP:w.example:80:/wctp/send:0:::;WCTP:v.example:80:x:0:::\""}}) +
-           "\r\n",
+       header + "\r\n" +
+           LineWith({{3, "\"Web\""}, {8, "\"WCTP:w.example:80:/wctp/send:0:::;WCTP:v.example:80:x:0:::\""}}) + "\r\n",
        {{2, "Web", "1234", 0xff, "WCTP:w.example:80:wctp(47)send:0:::;WCTP:v.example:80:x:0:::"}}},
       // The encoding is the whole file's: Windows-1252 whose bytes happen to form UTF-8 stays as written
       // when another line shows the file is not UTF-8.
