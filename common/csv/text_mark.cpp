@@ -131,9 +131,10 @@ bool MarkedByEarlierLists(std::string_view value) {
   return !value.empty() && (IsDigit(value[0]) || value[0] == '.') && !KeptInteger(value);
 }
 
-// Whether TextUnmark takes the apostrophe off "'" + `value`.
+// Whether TextUnmark takes the apostrophe off "'" + `value`: the apostrophes of the value's own are
+// looked through (a loop: a value may hold any number of them).
 bool Unmarks(std::string_view value) {
-  if (value.starts_with('\'')) return Unmarks(value.substr(1));
+  value.remove_prefix(std::min(value.find_first_not_of('\''), value.size()));
   return SpreadsheetWouldChange(value) || MarkedByEarlierLists(value);
 }
 

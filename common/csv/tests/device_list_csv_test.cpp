@@ -183,6 +183,8 @@ TEST(DeviceListCsv, TextMarkIsUndoneByTextUnmark) {
     EXPECT_EQ(TextMark(c.value), c.marked) << c.value;
     EXPECT_EQ(TextUnmark(c.marked), c.value) << c.value;
   }
+  const std::string apostrophes(1 << 20, '\'');  // looked through without a call for each
+  EXPECT_EQ(TextUnmark(TextMark(apostrophes + "0123")), apostrophes + "0123");
 }
 
 TEST(DeviceListCsv, HeaderDecidesTheLeadingColumns) {
