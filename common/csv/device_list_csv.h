@@ -15,7 +15,8 @@
 // directory's record holds "(47)" for it (device::EncodeWctpPath).
 //
 // Readers decide the encoding for the whole file: a byte-order mark makes it UTF-8; without one it is
-// UTF-8 when all of it is valid UTF-8, else Windows-1252. A record is refused with its line number
+// UTF-8 when all of it is valid UTF-8, else Windows-1252 (the exports see to it that a list of theirs is
+// never taken for UTF-8: device_list_export.h). A record is refused with its line number
 // when it does not read as the list's columns, when a column does not hold what its kind asks for
 // (Yes/No, Y/N, decimal, a 24-bit hexadecimal hour mask), or when a value holds a NUL byte or a
 // character the programs' Windows-1252 texts cannot hold (ReadDeviceListCsv).
