@@ -65,11 +65,46 @@ TEST_F(AddressSpacePageTest, AddAndChangeReadTheCostAndUpperCaseTheAddress) {
     ASSERT_EQ(page.rows().size(), 3u) << c.label;
     EXPECT_EQ(page.rows()[2], (std::pair<std::string, std::string>{c.want_address, c.want_cost})) << c.label;
 
+    // A fresh page: beside the row just added, the same change would be a duplicate (refused).
+    AddressSpacePageLogic& changed = Page();
     SelectRow(0);
-    page.OnControlEvent(IDC_AS_LIST, ControlEvent::kDoubleClicked);
+    changed.OnControlEvent(IDC_AS_LIST, ControlEvent::kDoubleClicked);
     EXPECT_EQ(dialogs_.seen_address, "*");
     EXPECT_EQ(dialogs_.seen_cost, "1");
-    EXPECT_EQ(page.rows()[0], (std::pair<std::string, std::string>{c.want_address, c.want_cost})) << c.label;
+    EXPECT_EQ(changed.rows()[0], (std::pair<std::string, std::string>{c.want_address, c.want_cost})) << c.label;
+  }
+}
+
+// The directory keeps each address and cost once: a row the list holds already is refused with a word,
+// whether it is added or another row is changed into it; the same address at another cost is a row.
+TEST_F(AddressSpacePageTest, ARowTheListHoldsIsRefusedWithAWord) {
+  using Rows = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* label;
+    int select;  // -1: Add; otherwise the row changed
+    const char *address, *cost;
+    Rows want;
+  } cases[] = {
+      {"added again", -1, "555*", "05", {{"*", "1"}, {"555*", "5"}}},
+      {"changed into the other", 0, "555*", "5", {{"*", "1"}, {"555*", "5"}}},
+      {"changed into itself", 1, "555*", "5", {{"*", "1"}, {"555*", "5"}}},
+      {"another cost", -1, "555*", "6", {{"*", "1"}, {"555*", "5"}, {"555*", "6"}}},
+  };
+  for (const Case& c : cases) {
+    AddressSpacePageLogic& page = Page();
+    prompter_.boxes.clear();
+    dialogs_.address = c.address;
+    dialogs_.cost = c.cost;
+    if (c.select < 0) {
+      page.OnControlEvent(IDC_AS_ADD, ControlEvent::kClicked);
+    } else {
+      SelectRow(c.select);
+      page.OnControlEvent(IDC_AS_LIST, ControlEvent::kDoubleClicked);
+    }
+    EXPECT_EQ(page.rows(), c.want) << c.label;
+    const bool refused = c.want.size() == 2 && c.select != 1;
+    ASSERT_EQ(prompter_.boxes.size(), refused ? 1u : 0u) << c.label;
+    if (refused) EXPECT_EQ(prompter_.boxes[0].text, "The address 555* with cost 5 is already in the address space.");
   }
 }
 
