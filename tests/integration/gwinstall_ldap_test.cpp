@@ -143,6 +143,38 @@ class Gwinstall : public qvnx::testing::SlapdFixture {
     return all;
   }
 
+  // The administrator's edits of the connector: its configuration and its address space.
+  void EditSettings() {
+    config::ConnectorConfig edited = config::DefaultConnectorConfig("/elsewhere");
+    edited.ServerName = "SRV1";
+    edited.RetryCounter = "3";
+    std::string text;
+    ASSERT_EQ(config::BuildConnectorConfig(edited, text), S_OK);
+    std::unique_ptr<dir::DirectoryObject> object;
+    ASSERT_EQ(dir::OpenObject("LDAP://" + kConnector, object), S_OK);
+    ASSERT_EQ(object->PutEx(dir::PropertyOp::kUpdate, "delivEITs", {dir::Value::Octets(text)}), S_OK);
+    ASSERT_EQ(object->PutEx(dir::PropertyOp::kUpdate, "routingList",
+                            {dir::Value::String("Local:PAGE:555*;2"), dir::Value::String("PAGE:*;7")}),
+              S_OK);
+    ASSERT_EQ(object->SetInfo(), S_OK);
+  }
+
+  // Every value of the service's Parameters key, "name=type:data" sorted ("" when the key is missing).
+  static std::string Parameters() {
+    RegKey key;
+    std::vector<std::pair<std::string, qvnx::registry::RegValue>> values;
+    if (key.Open(Hive::kLocalMachine, "SYSTEM\\CurrentControlSet\\Services\\QuorvaneEX\\Parameters") != 0 ||
+        key.EnumValues(values) != 0) {
+      return "";
+    }
+    std::vector<std::string> lines;
+    for (const auto& [name, value] : values) lines.push_back(name + "=" + std::to_string(value.type) + ":" + value.data);
+    std::sort(lines.begin(), lines.end());
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    return all;
+  }
+
   // Nothing below the program directory is open to other users, and no data file may be run.
   static void ExpectProgramDirectoryClosed() {
     const fs::path program = Root() / "program";
@@ -220,20 +252,7 @@ TEST_F(Gwinstall, InstallsRunsReinstallsAndUninstalls) {
   ASSERT_GT(pid, 0);
 
   // The administrator edits the connector; a reinstall keeps the edits.
-  config::ConnectorConfig edited = config::DefaultConnectorConfig("/elsewhere");
-  edited.ServerName = "SRV1";
-  edited.RetryCounter = "3";
-  std::string edited_text;
-  ASSERT_EQ(config::BuildConnectorConfig(edited, edited_text), S_OK);
-  {
-    std::unique_ptr<dir::DirectoryObject> object;
-    ASSERT_EQ(dir::OpenObject("LDAP://" + kConnector, object), S_OK);
-    ASSERT_EQ(object->PutEx(dir::PropertyOp::kUpdate, "delivEITs", {dir::Value::Octets(edited_text)}), S_OK);
-    ASSERT_EQ(object->PutEx(dir::PropertyOp::kUpdate, "routingList",
-                            {dir::Value::String("Local:PAGE:555*;2"), dir::Value::String("PAGE:*;7")}),
-              S_OK);
-    ASSERT_EQ(object->SetInfo(), S_OK);
-  }
+  EditSettings();
   const std::string edited_settings = Settings();
 
   // Installs that cannot succeed change nothing: a server name this machine does not answer to, and
@@ -258,13 +277,7 @@ TEST_F(Gwinstall, InstallsRunsReinstallsAndUninstalls) {
   EXPECT_TRUE(WaitUntil(5000, [&] { return ::kill(pid, 0) != 0; })) << "the connector process ended";
   EXPECT_TRUE(WaitUntil(60000, [&] { return RunningPid() > 0 && RunningPid() != pid; }))
       << "the connector runs again after the reinstall";
-  eits = Values(kConnector, "delivEITs");
-  ASSERT_EQ(eits.size(), 1u);
-  EXPECT_EQ(eits[0].text, edited_text);
-  routing = Values(kConnector, "routingList");
-  ASSERT_EQ(routing.size(), 2u);
-  EXPECT_EQ(routing[0].text, "Local:PAGE:555*;2");
-  EXPECT_EQ(routing[1].text, "PAGE:*;7");
+  EXPECT_EQ(Settings(), edited_settings);
   ASSERT_TRUE(qvnx::base::WriteFileAtomic(Root() / "program" / "MessageID.dat", "17"));
   ASSERT_TRUE(qvnx::base::WriteFileAtomic(Root() / "program" / "progress.log", "x"));
 
@@ -326,6 +339,30 @@ TEST_F(Gwinstall, AnInstallThatFailsHalfwayPutsTheEarlierConnectorBack) {
   ProgramResult home = RunProgram(kReg, {"query", "HKLM\\SYSTEM\\CurrentControlSet\\Services\\QuorvaneEX\\Parameters",
                                          "/v", "HomeDSA"});
   EXPECT_NE(home.output.find("SRV1"), std::string::npos) << home.output;
+}
+
+// A reinstall while the connector is still starting waits the start out, stops it and keeps the
+// connector's settings and Parameters values; the connector runs again afterwards.
+TEST_F(Gwinstall, AReinstallWhileTheConnectorStartsKeepsItsSettings) {
+  ProgramResult install = Install();
+  ASSERT_EQ(install.exit_code, 0) << install.output;
+  EditSettings();
+  const std::string settings = Settings(), parameters = Parameters();
+  ASSERT_NE(parameters, "");
+  {
+    StartDelay delay("5000");
+    ProgramResult start = RunProgram(kSc, {"start", "QuorvaneEX"});
+    ASSERT_EQ(start.exit_code, 0) << start.output;
+    qvnx::service::ServiceStatus status;
+    ASSERT_EQ(qvnx::service::QueryServiceStatus("QuorvaneEX", status), 0u);
+    ASSERT_EQ(status.current_state, qvnx::service::SERVICE_START_PENDING);
+    install = Install();
+  }
+  EXPECT_EQ(install.exit_code, 0) << install.output;
+  EXPECT_EQ(Settings(), settings);
+  EXPECT_EQ(Parameters(), parameters);
+  EXPECT_TRUE(WaitUntil(60000, [&] { return RunningPid() > 0; })) << "the connector runs again";
+  EXPECT_EQ(RunProgram(kSc, {"stop", "QuorvaneEX"}).exit_code, 0);
 }
 
 TEST_F(Gwinstall, InstallsThatCannotSucceedInstallNothing) {
