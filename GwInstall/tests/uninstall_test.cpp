@@ -128,6 +128,20 @@ TEST_F(Uninstall, TheAnswersDecideWhatGoesBesidesServiceObjectAndFiles) {
   }
 }
 
+// Without a connector object there is no address type to ask about: only the first question is asked,
+// and the service and the files still go.
+TEST_F(Uninstall, WithoutAConnectorObjectNoQuestionNamesAnEmptyAddressType) {
+  std::unique_ptr<qvnx::directory::DirectoryObject> connections;
+  ASSERT_EQ(qvnx::directory::OpenObject("LDAP://" + kConnectionsDn, connections), S_OK);
+  ASSERT_EQ(connections->DeleteDSObject("CN=QuorvaneEXSRV1"), S_OK);
+  boxes_.answers = {IDNO, IDYES, IDYES};
+  EXPECT_EQ(UninstInitialize(nullptr), 0);
+  ExpectOneBox("Uninstall Quorvane/ex", MB_YESNOCANCEL | MB_ICONQUESTION, kQuestion1);
+  EXPECT_FALSE(ServiceExists());
+  EXPECT_FALSE(fs::exists(program_ / "MessageID.dat"));
+  EXPECT_TRUE(Exists("CN=PAGE," + kTemplatesDn));
+}
+
 TEST_F(Uninstall, TheAddressTypeIsTheLastAddressSpaceEntrysType) {
   std::unique_ptr<qvnx::directory::DirectoryObject> object;
   ASSERT_EQ(qvnx::directory::OpenObject("LDAP://" + Connector(), object), S_OK);
