@@ -21,6 +21,8 @@
 #include "platform/directory/directory.h"
 #include "platform/registry/registry.h"
 #include "platform/service/service_control.h"
+#include "tests/support/ldap_cut_proxy.h"
+#include "tests/support/loopback_server.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/slapd_fixture.h"
 #include "tests/support/text_lines.h"
@@ -141,6 +143,25 @@ class Gwinstall : public qvnx::testing::SlapdFixture {
       for (const dir::Value& v : Values(kConnector, attribute)) all += v.text + "|";
     }
     return all;
+  }
+
+  // The directory reached at `uri` with the root DN's password (a simple bind over TCP).
+  qvnx::directory::LdapSettings SettingsAt(const std::string& uri) {
+    qvnx::directory::LdapSettings settings = slapd().ExternalSettings();
+    settings.server_uri = uri;
+    settings.bind_method = qvnx::directory::BindMethod::kSimple;
+    settings.bind_dn = qvnx::testing::kTestRootDn;
+    settings.password_file = slapd().root_password_file();
+    settings.timeout_seconds = 5;
+    return settings;
+  }
+
+  // The connector runs (started by the service control manager, without the start delay).
+  void StartConnector() {
+    StartDelay delay("0");
+    ProgramResult start = RunProgram(kSc, {"start", "QuorvaneEX"});
+    ASSERT_EQ(start.exit_code, 0) << start.output;
+    ASSERT_TRUE(WaitUntil(60000, [&] { return RunningPid() > 0; })) << ReadText(Root() / "run" / "QuorvaneEX.out");
   }
 
   // The administrator's edits of the connector: its configuration and its address space.
@@ -284,6 +305,11 @@ TEST_F(Gwinstall, InstallsRunsReinstallsAndUninstalls) {
   // Uninstall: no other servers, remove the devices and the address type, sure.
   ProgramResult uninstall = RunProgram(kGwinstall, {"--uninstall", "--headless", "--answers", "no,yes,yes"});
   ASSERT_EQ(uninstall.exit_code, 0) << uninstall.output;
+  for (const char* line : {"Quorvane/ex was uninstalled.", "connector object QuorvaneEXSRV1 in the routing group First "
+                           "Routing Group: removed", "address template PAGE: removed",
+                           "device contacts of the type PAGE: 2 removed, 0 kept"}) {
+    EXPECT_NE(uninstall.output.find(line), std::string::npos) << line << "\n" << uninstall.output;
+  }
   EXPECT_NE(RunProgram(kSc, {"qc", "QuorvaneEX"}).exit_code, 0) << "the service entry is gone";
   EXPECT_FALSE(Exists(kConnector));
   EXPECT_FALSE(Exists(kTemplate));
@@ -363,6 +389,110 @@ TEST_F(Gwinstall, AReinstallWhileTheConnectorStartsKeepsItsSettings) {
   EXPECT_EQ(Parameters(), parameters);
   EXPECT_TRUE(WaitUntil(60000, [&] { return RunningPid() > 0; })) << "the connector runs again";
   EXPECT_EQ(RunProgram(kSc, {"stop", "QuorvaneEX"}).exit_code, 0);
+}
+
+// The directory goes away right after the install deleted the connector object: the service entry and
+// its Parameters values are put back at once, and the object's saved copy stays in a file only its
+// owner may read until the command the failure names puts it back, and the connector runs again.
+TEST_F(Gwinstall, ADirectoryLostAfterTheDeleteLeavesACopyThatTheNamedCommandPutsBack) {
+  ProgramResult install = Install();
+  ASSERT_EQ(install.exit_code, 0) << install.output;
+  EditSettings();
+  const std::string settings = Settings(), parameters = Parameters();
+  StartConnector();
+
+  qvnx::testing::LdapCutProxy proxy(qvnx::testing::UriPort(slapd().tcp_uri()));
+  UseSettings(SettingsAt(proxy.uri()));
+  ProgramResult failed = Install();
+  EXPECT_TRUE(proxy.cut()) << failed.output;
+  EXPECT_EQ(failed.exit_code, 1) << failed.output;
+  EXPECT_EQ(Parameters(), parameters) << failed.output;
+  EXPECT_EQ(RunProgram(kSc, {"qc", "QuorvaneEX"}).exit_code, 0) << "the service entry is back";
+
+  const std::string command = "put it back with: gwinstall --restore ";
+  const size_t at = failed.output.find(command);
+  ASSERT_NE(at, std::string::npos) << failed.output;
+  const fs::path saved = failed.output.substr(at + command.size(), failed.output.find('\n', at) - at - command.size());
+  ASSERT_TRUE(fs::exists(saved)) << saved;
+  EXPECT_EQ(fs::status(saved).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(saved.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+
+  UseSettings(slapd().ExternalSettings());
+  ASSERT_FALSE(Exists(kConnector)) << "the directory was cut off after the delete";
+  ProgramResult refused = Install();
+  EXPECT_EQ(refused.exit_code, 1) << refused.output;
+  EXPECT_NE(refused.output.find("put it back first with: gwinstall --restore " + saved.string()), std::string::npos)
+      << "no install replaces the only copy\n" << refused.output;
+  ProgramResult restore;
+  {
+    StartDelay delay("0");
+    restore = RunProgram(kGwinstall, {"--restore", saved.string()});
+  }
+  EXPECT_EQ(restore.exit_code, 0) << restore.output;
+  EXPECT_EQ(Settings(), settings);
+  EXPECT_EQ(Parameters(), parameters);
+  EXPECT_FALSE(fs::exists(saved));
+  EXPECT_TRUE(WaitUntil(60000, [&] { return RunningPid() > 0; })) << "the connector runs again";
+  EXPECT_EQ(RunProgram(kSc, {"stop", "QuorvaneEX"}).exit_code, 0);
+}
+
+// An uninstall that cannot reach the directory removes nothing and says so; once the directory is
+// back, the uninstall says what it removed.
+TEST_F(Gwinstall, AnUninstallWithoutTheDirectoryRemovesNothingAndSaysWhatIsLeft) {
+  ProgramResult install = Install();
+  ASSERT_EQ(install.exit_code, 0) << install.output;
+  UseSettings(SettingsAt("ldap://127.0.0.1:" + std::to_string(qvnx::testing::PickFreePort())));
+  ProgramResult uninstall = RunProgram(kGwinstall, {"--uninstall", "--headless", "--answers", "no,no"});
+  EXPECT_EQ(uninstall.exit_code, 1) << uninstall.output;
+  EXPECT_NE(uninstall.output.find("the directory cannot be reached"), std::string::npos) << uninstall.output;
+  EXPECT_NE(uninstall.output.find("nothing was removed"), std::string::npos) << uninstall.output;
+  EXPECT_NE(uninstall.output.find("service QuorvaneEX (" + (Root() / "program" / "qvnxgateway").string() + "): installed"),
+            std::string::npos) << uninstall.output;
+  EXPECT_EQ(RunProgram(kSc, {"qc", "QuorvaneEX"}).exit_code, 0) << "the service entry stays";
+
+  UseSettings(slapd().ExternalSettings());
+  EXPECT_TRUE(Exists(kConnector));
+  uninstall = RunProgram(kGwinstall, {"--uninstall", "--headless", "--answers", "no,no"});
+  EXPECT_EQ(uninstall.exit_code, 0) << uninstall.output;
+  for (const std::string& line : {"service QuorvaneEX (" + (Root() / "program" / "qvnxgateway").string() + "): removed",
+                                  std::string("connector object QuorvaneEXSRV1 in the routing group First Routing Group: removed"),
+                                  std::string("address template PAGE: kept"), std::string("share \\\\SRV1\\QuorvaneEX")}) {
+    EXPECT_NE(uninstall.output.find(line), std::string::npos) << line << "\n" << uninstall.output;
+  }
+}
+
+// Installs refused over an installed connector change nothing of it, and their report shows the
+// connector that is installed, not the refused choices.
+TEST_F(Gwinstall, RefusedInstallsReportTheInstalledConnectorAndChangeNothing) {
+  ProgramResult install = Install();
+  ASSERT_EQ(install.exit_code, 0) << install.output;
+  EditSettings();
+  const std::string settings = Settings(), parameters = Parameters();
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--program-directory", "/tmp/qvnx-outside"}, "not below the state root"},
+      {{"--address-type", "PA(GE*)"}, "holds characters an address type cannot hold"},
+      {{"--server", "SRV2"}, "LocalServerName /d SRV2"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--headless", "--organization", "First Organization", "--gateway-program", kGateway};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ProgramResult r = RunProgram(kGwinstall, args);
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    for (const std::string& line :
+         {"service QuorvaneEX (" + (Root() / "program" / "qvnxgateway").string() + "): installed",
+          std::string("connector object QuorvaneEXSRV1 in the routing group First Routing Group: installed"),
+          std::string("address template PAGE: installed"),
+          "share \\\\SRV1\\QuorvaneEX of " + (Root() / "program").string() + ": installed"}) {
+      EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+    }
+    EXPECT_EQ(Settings(), settings) << c.says;
+    EXPECT_EQ(Parameters(), parameters) << c.says;
+  }
 }
 
 TEST_F(Gwinstall, InstallsThatCannotSucceedInstallNothing) {
