@@ -60,10 +60,9 @@ std::string ReadParameter(const char* name) {
   return value;
 }
 
-// The connector installed before this run, as its service entry and Parameters values record it.
+// The connector installed before this run, as the Parameters values of its service entry name it.
 struct Previous {
-  bool service = false;  // a service entry exists
-  bool complete = false;  // with the four Parameters values that name its connector object
+  bool complete = false;  // the four values that name its connector object are there
   InstallChoices choices;
 };
 
@@ -71,19 +70,12 @@ Previous ReadPrevious(const InstallChoices& now) {
   Previous p;
   qvnx::service::ServiceConfig config;
   if (qvnx::service::QueryServiceConfig(kService, config) != ERROR_SUCCESS) return p;
-  p.service = true;
   InstallChoices& c = p.choices;
   c = now;
   c.server = ReadParameter("HomeDSA");
   c.organization = ReadParameter("ExchangeOrganization");
   c.admin_group = ReadParameter("ExchangeAdminGroup");
   c.routing_group = ReadParameter("ExchangeRoutingGroup");
-  c.account = config.service_start_name.empty() ? "LocalSystem" : config.service_start_name;
-  std::string program;
-  std::vector<std::string> args;
-  if (qvnx::service::SplitImagePath(config.binary_path, program, args)) {
-    c.program_directory = fs::path(program).parent_path().string();
-  }
   p.complete = !c.server.empty() && !c.organization.empty() && !c.admin_group.empty() && !c.routing_group.empty();
   return p;
 }
@@ -120,7 +112,7 @@ void RestorePrevious(const SavedConnector& saved, InstallOutcome& out) {
   if (RestoreConnector(saved, why)) {
     std::error_code ec;
     fs::remove(file, ec);
-    out.restore = "The connector installed before is as it was.";
+    if (saved.service || !saved.objects.empty()) out.restore = "The connector installed before is as it was.";
     return;
   }
   out.restore = "The connector installed before was NOT put back: " + why + ".\nIts settings are saved in " +

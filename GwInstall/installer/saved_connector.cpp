@@ -1,5 +1,8 @@
 #include "GwInstall/installer/saved_connector.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -169,6 +172,13 @@ bool WriteSavedConnector(const std::filesystem::path& path, const SavedConnector
 }
 
 bool ReadSavedConnector(const std::filesystem::path& path, SavedConnector& out, std::string& error) {
+  // What is restored names the program the service runs: only a file that no one else could have
+  // written is taken.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)) {
+    error = "the file " + path.string() + " is not taken: it belongs to another user or others may write it";
+    return false;
+  }
   std::string text;
   if (!qvnx::base::ReadWholeFile(path, text)) {
     error = "the saved connector " + path.string() + " cannot be read: " + std::strerror(errno);

@@ -51,6 +51,8 @@ bool ParseSavedConnector(std::string_view text, SavedConnector& out);
 std::filesystem::path SavedConnectorPath();
 // Written atomically, mode 0600, its directory 0700. False with `error` when it cannot be written.
 bool WriteSavedConnector(const std::filesystem::path& path, const SavedConnector& saved, std::string& error);
+// A file of another user, or one that others may write, is refused (it names the program the service
+// would run).
 bool ReadSavedConnector(const std::filesystem::path& path, SavedConnector& out, std::string& error);
 
 }  // namespace gwinstall

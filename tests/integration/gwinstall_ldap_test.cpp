@@ -495,6 +495,31 @@ TEST_F(Gwinstall, RefusedInstallsReportTheInstalledConnectorAndChangeNothing) {
   }
 }
 
+// The restore takes only a whole saved connector from a file that no one else could have written, and
+// installs nothing from any other.
+TEST_F(Gwinstall, TheRestoreTakesOnlyAWholeFileOfItsOwner) {
+  const std::string whole = "saved-connector 1\nservice 16 2 1 2f62696e2f7368 51 4c6f63616c53797374656d \nrunning 0\n";
+  struct Case {
+    std::string text;
+    unsigned mode;
+    std::string says;
+  };
+  const Case cases[] = {
+      {whole, 0666, "others may write it"},
+      {whole.substr(0, whole.size() - 1), 0600, "does not hold a saved connector"},
+      {"saved-connector 2\n", 0600, "does not hold a saved connector"},
+  };
+  const fs::path file = Root() / "copy.saved";
+  for (const Case& c : cases) {
+    ASSERT_TRUE(qvnx::base::WriteFileAtomic(file, c.text, c.mode));
+    fs::permissions(file, static_cast<fs::perms>(c.mode));
+    ProgramResult r = RunProgram(kGwinstall, {"--restore", file.string()});
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    EXPECT_NE(RunProgram(kSc, {"qc", "QuorvaneEX"}).exit_code, 0) << c.says;
+  }
+}
+
 TEST_F(Gwinstall, InstallsThatCannotSucceedInstallNothing) {
   struct Case {
     std::vector<std::string> args;
