@@ -97,7 +97,9 @@ std::string ServiceLine(const InstalledState& s) {
 std::string ObjectLine(const InstalledState& s) {
   return "connector object " + ConnectorObjectName(s.names.server) + " in the routing group " + s.names.routing_group;
 }
-std::string TemplateLine(const InstalledState& s) { return "address template " + s.address_type; }
+std::string TemplateLine(const InstalledState& s) {
+  return "address template " + (s.address_type.empty() ? std::string("of the connector's address type") : s.address_type);
+}
 std::string ShareLine(const InstalledState& s) {
   return "share \\\\" + s.names.server + "\\" + kService + (s.share ? " of " + s.share_directory : std::string());
 }

@@ -436,27 +436,29 @@ TEST_F(Gwinstall, ADirectoryLostAfterTheDeleteLeavesACopyThatTheNamedCommandPuts
   EXPECT_EQ(RunProgram(kSc, {"stop", "QuorvaneEX"}).exit_code, 0);
 }
 
-// An uninstall that cannot reach the directory removes nothing and says so; once the directory is
-// back, the uninstall says what it removed.
+// An uninstall that cannot reach the directory removes nothing and says so; one that loses it after
+// the connector object was deleted says what it removed and what it could not check, and fails.
 TEST_F(Gwinstall, AnUninstallWithoutTheDirectoryRemovesNothingAndSaysWhatIsLeft) {
   ProgramResult install = Install();
   ASSERT_EQ(install.exit_code, 0) << install.output;
+  const std::string service = "service QuorvaneEX (" + (Root() / "program" / "qvnxgateway").string() + "): ";
   UseSettings(SettingsAt("ldap://127.0.0.1:" + std::to_string(qvnx::testing::PickFreePort())));
   ProgramResult uninstall = RunProgram(kGwinstall, {"--uninstall", "--headless", "--answers", "no,no"});
   EXPECT_EQ(uninstall.exit_code, 1) << uninstall.output;
-  EXPECT_NE(uninstall.output.find("the directory cannot be reached"), std::string::npos) << uninstall.output;
-  EXPECT_NE(uninstall.output.find("nothing was removed"), std::string::npos) << uninstall.output;
-  EXPECT_NE(uninstall.output.find("service QuorvaneEX (" + (Root() / "program" / "qvnxgateway").string() + "): installed"),
-            std::string::npos) << uninstall.output;
+  for (const std::string& line : {std::string("the directory cannot be reached"), std::string("nothing was removed"),
+                                  service + "installed"}) {
+    EXPECT_NE(uninstall.output.find(line), std::string::npos) << line << "\n" << uninstall.output;
+  }
   EXPECT_EQ(RunProgram(kSc, {"qc", "QuorvaneEX"}).exit_code, 0) << "the service entry stays";
 
-  UseSettings(slapd().ExternalSettings());
-  EXPECT_TRUE(Exists(kConnector));
+  qvnx::testing::LdapCutProxy proxy(qvnx::testing::UriPort(slapd().tcp_uri()));
+  UseSettings(SettingsAt(proxy.uri()));
   uninstall = RunProgram(kGwinstall, {"--uninstall", "--headless", "--answers", "no,no"});
-  EXPECT_EQ(uninstall.exit_code, 0) << uninstall.output;
-  for (const std::string& line : {"service QuorvaneEX (" + (Root() / "program" / "qvnxgateway").string() + "): removed",
-                                  std::string("connector object QuorvaneEXSRV1 in the routing group First Routing Group: removed"),
-                                  std::string("address template PAGE: kept"), std::string("share \\\\SRV1\\QuorvaneEX")}) {
+  EXPECT_TRUE(proxy.cut());
+  EXPECT_EQ(uninstall.exit_code, 1) << uninstall.output;
+  for (const std::string& line :
+       {std::string("Uninstall failed"), service + "removed",
+        std::string("connector object QuorvaneEXSRV1 in the routing group First Routing Group: cannot be checked")}) {
     EXPECT_NE(uninstall.output.find(line), std::string::npos) << line << "\n" << uninstall.output;
   }
 }
