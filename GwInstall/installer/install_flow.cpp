@@ -7,6 +7,7 @@
 #include "GwInstall/gwinstall.h"
 #include "GwInstall/installer/connector_prerequisites.h"
 #include "GwInstall/installer/install_checks.h"
+#include "GwInstall/installer/installer_names.h"
 #include "GwInstall/installer/restore_connector.h"
 #include "GwInstall/installer/saved_connector.h"
 #include "common/directory/naming_context.h"
@@ -28,8 +29,6 @@ using qvnx::registry::RegKey;
 
 namespace {
 
-constexpr const char* kService = "QuorvaneEX";
-constexpr const char* kParameters = "SYSTEM\\CurrentControlSet\\Services\\QuorvaneEX\\Parameters";
 // The class of the gateway's directory object, as the connector checks it.
 constexpr const char* kGatewayObjectGuid = "61DF5950-E40A-11ce-A2C9-00AA0040E865";
 constexpr size_t kNameSize = 512;

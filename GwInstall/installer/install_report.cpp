@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "GwInstall/installer/installer_names.h"
 #include "common/directory/naming_context.h"
 #include "platform/base/win32_error.h"
 #include "platform/directory/directory.h"
@@ -17,9 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace dir = qvnx::directory;
 
-constexpr const char* kService = "QuorvaneEX";
-constexpr const char* kParameters = "SYSTEM\\CurrentControlSet\\Services\\QuorvaneEX\\Parameters";
-const HRESULT kNoSuchObject = HRESULT_FROM_WIN32(dir::ERROR_DS_NO_SUCH_OBJECT);
 
 Presence Find(const std::string& path, std::unique_ptr<dir::DirectoryObject>* out = nullptr) {
   std::unique_ptr<dir::DirectoryObject> object;

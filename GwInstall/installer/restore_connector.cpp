@@ -3,6 +3,7 @@
 #include <memory>
 #include <tuple>
 
+#include "GwInstall/installer/installer_names.h"
 #include "common/directory/naming_context.h"
 #include "platform/base/strings.h"
 #include "platform/base/win32_error.h"
@@ -17,9 +18,6 @@ namespace svc = qvnx::service;
 using qvnx::registry::Hive;
 using qvnx::registry::RegKey;
 
-constexpr const char* kService = "QuorvaneEX";
-constexpr const char* kParameters = "SYSTEM\\CurrentControlSet\\Services\\QuorvaneEX\\Parameters";
-const HRESULT kNoSuchObject = HRESULT_FROM_WIN32(dir::ERROR_DS_NO_SUCH_OBJECT);
 
 // What the install writes into a connector object, what the administration snap-in edits (delivEITs,
 // routingList) and the older home of the configuration text (extensionName).

@@ -104,7 +104,8 @@ bool ParseLine(std::string_view keyword, Fields& f, SavedConnector& s) {
   }
   if (keyword == "object") {
     SavedObject& o = s.objects.emplace_back();
-    return f.Text(o.container) && f.Text(o.rdn) && f.Done();
+    return f.Text(o.container) && f.Text(o.rdn) && f.Done() && o.container.rfind("LDAP://", 0) == 0 &&
+           o.rdn.rfind("CN=", 0) == 0;
   }
   if (keyword == "value") return ParseValue(f, s);
   return false;

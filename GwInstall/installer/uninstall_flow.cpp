@@ -2,17 +2,12 @@
 
 #include "GwInstall/gwinstall.h"
 #include "GwInstall/installer/install_report.h"
+#include "GwInstall/installer/installer_names.h"
 #include "platform/eventlog/eventlog.h"
 #include "platform/share/shares.h"
 #include "platform/share/usershare.h"
 
 namespace gwinstall {
-
-namespace {
-
-constexpr const char* kService = "QuorvaneEX";
-
-}  // namespace
 
 bool RunUninstall(UninstallOutcome& out) {
   const InstalledState before = ReadInstalledState(InstalledState{});
