@@ -52,27 +52,6 @@ std::string LastAddressType(dir::DirectoryObject& object) {
   return colon == std::string::npos ? "" : entry.substr(0, colon);
 }
 
-// The device contacts of the type, as the uninstall finds them: contacts with extensionName "QVNX"
-// whose targetAddress begins with the type and ":" (exact case). -1 when the search fails.
-int CountDeviceContacts(const std::string& root, const std::string& type) {
-  std::unique_ptr<dir::DirectorySearch> search;
-  if (FAILED(dir::OpenSearch("LDAP://" + root, search))) return -1;
-  search->SetSearchPreferences({dir::SearchScope::kSubtree, 1000});
-  std::unique_ptr<dir::SearchResult> rows;
-  if (FAILED(search->ExecuteSearch("(&(objectClass=contact)(extensionName=QVNX)(targetAddress=" +
-                                       dir::EscapeFilterValue(type) + ":*))",
-                                   {"targetAddress"}, rows))) {
-    return -1;
-  }
-  int count = 0;
-  HRESULT hr;
-  while ((hr = rows->GetNextRow()) == S_OK) {
-    const std::vector<dir::Value>* target = rows->FindColumn("targetAddress");
-    if (target != nullptr && !target->empty() && target->front().text.compare(0, type.size() + 1, type + ":") == 0) ++count;
-  }
-  return hr == dir::S_ADS_NOMORE_ROWS ? count : -1;
-}
-
 void ReadDirectoryState(InstalledState& s) {
   s.directory = SUCCEEDED(GetConfigurationNamingContext(s.names.root));
   if (!s.directory) {
@@ -85,8 +64,9 @@ void ReadDirectoryState(InstalledState& s) {
     const std::string type = LastAddressType(*object);
     if (!type.empty()) s.address_type = type;
   }
-  s.address_template = Find(AddressTemplatePath(s.names.root, s.names.organization, "409", s.address_type));
-  s.device_contacts = CountDeviceContacts(s.names.root, s.address_type);
+  s.address_template = s.address_type.empty()
+                           ? Presence::kAbsent
+                           : Find(AddressTemplatePath(s.names.root, s.names.organization, "409", s.address_type));
 }
 
 std::string ServiceLine(const InstalledState& s) {
@@ -110,6 +90,26 @@ std::string State(Presence p, const char* yes, const char* no) {
 Presence Of(bool there) { return there ? Presence::kPresent : Presence::kAbsent; }
 
 }  // namespace
+
+int CountDeviceContacts(const InstalledState& s) {
+  const std::string& type = s.address_type;
+  std::unique_ptr<dir::DirectorySearch> search;
+  if (!s.directory || type.empty() || FAILED(dir::OpenSearch("LDAP://" + s.names.root, search))) return -1;
+  search->SetSearchPreferences({dir::SearchScope::kSubtree, 1000});
+  std::unique_ptr<dir::SearchResult> rows;
+  if (FAILED(search->ExecuteSearch("(&(objectClass=contact)(extensionName=QVNX)(targetAddress=" +
+                                       dir::EscapeFilterValue(type) + ":*))",
+                                   {"targetAddress"}, rows))) {
+    return -1;
+  }
+  int count = 0;
+  HRESULT hr;
+  while ((hr = rows->GetNextRow()) == S_OK) {
+    const std::vector<dir::Value>* target = rows->FindColumn("targetAddress");
+    if (target != nullptr && !target->empty() && target->front().text.compare(0, type.size() + 1, type + ":") == 0) ++count;
+  }
+  return hr == dir::S_ADS_NOMORE_ROWS ? count : -1;
+}
 
 InstalledState ReadInstalledState(const InstalledState& known) {
   InstalledState s;

@@ -22,7 +22,7 @@ struct InstalledState {
   Presence object = Presence::kAbsent;
   std::string address_type;  // the last type of the object's address space, else the chosen one
   Presence address_template = Presence::kAbsent;
-  int device_contacts = -1;  // of the address type; -1 when they could not be counted
+  int device_contacts = -1;  // of the address type (CountDeviceContacts); -1: not counted
   bool share = false;
   std::string share_directory;
   bool program_files = false;  // the connector's program or its message numbers in the program directory
@@ -31,6 +31,11 @@ struct InstalledState {
 // The connector as installed now. `known` gives its names, address type and program where the
 // machine no longer records them (no Parameters values, no service entry).
 InstalledState ReadInstalledState(const InstalledState& known);
+
+// The device contacts of the connector's address type, as the uninstall finds them: contacts with
+// extensionName "QVNX" whose targetAddress begins with the type and ":" (exact case). -1 when the
+// directory cannot be searched or no type is known.
+int CountDeviceContacts(const InstalledState& s);
 
 // One line per piece, each "installed" or "NOT installed".
 std::vector<std::string> DescribeInstallation(const InstalledState& now);

@@ -10,7 +10,8 @@
 namespace gwinstall {
 
 bool RunUninstall(UninstallOutcome& out) {
-  const InstalledState before = ReadInstalledState(InstalledState{});
+  InstalledState before = ReadInstalledState(InstalledState{});
+  before.device_contacts = CountDeviceContacts(before);
   if (!before.directory) {
     out.error = "the directory cannot be reached (see the directory settings in the README): nothing was removed; "
                 "uninstall again when it can be reached";
@@ -28,7 +29,9 @@ bool RunUninstall(UninstallOutcome& out) {
   (void)qvnx::share::RemoveUsershare(kService);
   (void)qvnx::eventlog::RemoveEventSource(kService);
   bool complete = true;
-  out.lines = DescribeUninstall(before, ReadInstalledState(before), complete);
+  InstalledState after = ReadInstalledState(before);
+  after.device_contacts = CountDeviceContacts(after);
+  out.lines = DescribeUninstall(before, after, complete);
   if (!complete) out.error = "some pieces of the connector were not removed";
   return complete;
 }
