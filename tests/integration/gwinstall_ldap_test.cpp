@@ -432,7 +432,9 @@ TEST_F(Gwinstall, ADirectoryLostAfterTheDeleteLeavesACopyThatTheNamedCommandPuts
   EXPECT_EQ(Settings(), settings);
   EXPECT_EQ(Parameters(), parameters);
   EXPECT_FALSE(fs::exists(saved));
-  EXPECT_TRUE(WaitUntil(60000, [&] { return RunningPid() > 0; })) << "the connector runs again";
+  EXPECT_TRUE(WaitUntil(60000, [&] { return RunningPid() > 0; }))
+      << "the connector runs again\n" << restore.output << ReadText(Root() / "run" / "QuorvaneEX.out")
+      << ReadText(Root() / "eventlog" / "Application.log");
   EXPECT_EQ(RunProgram(kSc, {"stop", "QuorvaneEX"}).exit_code, 0);
 }
 
