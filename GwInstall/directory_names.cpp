@@ -27,6 +27,15 @@ std::string ConnectionsDn(const ExchangeNames& n) {
 
 std::string CnRdn(const std::string& value) { return Cn(value); }
 
+bool IsValidAddressType(const std::string& type) {
+  if (type.empty()) return false;
+  for (char ch : type) {
+    const bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+    if (!letter && !(ch >= '0' && ch <= '9') && ch != '-' && ch != '_') return false;
+  }
+  return true;
+}
+
 std::string ExchangeSuffix(const std::string& root) {
   return ",CN=Microsoft Exchange,CN=Services,CN=Configuration," + root;
 }

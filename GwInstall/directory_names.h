@@ -44,4 +44,10 @@ std::string AddressTemplatePath(const std::string& root, const std::string& orga
 // "CN=" + the escaped value.
 std::string CnRdn(const std::string& value);
 
+// An address type an installation may use: one or more ASCII letters, digits, "-" and "_". It goes
+// unchanged into the address space entries ("TYPE:address;cost", read back by splitting at ":" and
+// ";"), the template directory below the share "address" and the device contacts' addresses, so no
+// separator, wildcard, path character or blank may be in it.
+bool IsValidAddressType(const std::string& type);
+
 }  // namespace gwinstall

@@ -1,5 +1,5 @@
-// RemoveService: keeps the connector object's settings for a following InstallService, deletes the
-// object, stops the service "QuorvaneEX" and deletes its entry.
+// RemoveService: stops the service "QuorvaneEX" (waiting out a start under way), keeps the connector
+// object's settings for a following InstallService, deletes the object and then the service's entry.
 
 #include "GwInstall/gateway_object.h"
 #include "GwInstall/gwinstall.h"
@@ -25,18 +25,17 @@ bool Step(const std::function<uint32_t()>& step, const char* what) {
                    [what](HRESULT hr) { return WithCode(Failure(what), hr); }, kSetupFailure, Icon::kError);
 }
 
-// Waits for the stop, 30 polls of a second a round; Retry waits another round. False on Abort.
-bool WaitForStop(const std::string& service) {
+// Waits until `done` holds for the service's state, 30 polls of a second a round; after each round the
+// timeout box: Retry waits another round, Ignore goes on. False on Abort.
+bool WaitFor(const std::string& service, const std::function<bool(uint32_t)>& done) {
   for (;;) {
-    bool stopped = false;
-    for (int poll = 0; poll < kStopPolls && !stopped; ++poll) {
+    for (int poll = 0; poll < kStopPolls; ++poll) {
       qvnx::sync::SleepMs(1000);
       svc::ServiceStatus status;
       if (!Step([&] { return svc::QueryServiceStatus(service, status); }, "The status of the service could not be obtained."))
         return false;
-      stopped = status.current_state == svc::SERVICE_STOPPED;
+      if (done(status.current_state)) return true;
     }
-    if (stopped) return true;
     Answer a = AskAbortRetryIgnore(kSetupFailure,
                                    "The QuorvaneEX service did not stop in a timely manner.  If there are pages currently "
                                    "being transmitted, you will need to wait for an idle period before performing the "
@@ -47,9 +46,12 @@ bool WaitForStop(const std::string& service) {
   }
 }
 
-// Opens the service, stops it, waits for it to stop and deletes its entry in this machine's service
-// database, asking at each failure. False on Abort.
-bool StopAndDeleteService(const std::string& service) {
+bool Stopped(uint32_t state) { return state == svc::SERVICE_STOPPED; }
+bool NotStarting(uint32_t state) { return state != svc::SERVICE_START_PENDING; }
+
+// Opens the service and stops it, asking at each failure; `exists` tells whether there is a service
+// entry. A service still starting takes no stop: its start is waited out first. False on Abort.
+bool StopService(const std::string& service, bool& exists) {
   svc::ServiceConfig config;
   uint32_t open_rc = ERROR_SUCCESS;
   if (!Step([&] {
@@ -59,11 +61,16 @@ bool StopAndDeleteService(const std::string& service) {
             "The service could not be opened.")) {
     return false;
   }
-  if (open_rc == ERROR_SERVICE_DOES_NOT_EXIST) return true;
+  exists = open_rc != ERROR_SERVICE_DOES_NOT_EXIST;
+  if (!exists) return true;
   svc::ServiceStatus status;
-  if (!Step([&] { return svc::QueryServiceStatus(service, status); }, "The status of the service could not be obtained."))
-    return false;
-  if (status.current_state != svc::SERVICE_STOPPED) {
+  auto query = [&] {
+    return Step([&] { return svc::QueryServiceStatus(service, status); }, "The status of the service could not be obtained.");
+  };
+  if (!query()) return false;
+  if (status.current_state == svc::SERVICE_START_PENDING && (!WaitFor(service, NotStarting) || !query())) return false;
+  if (Stopped(status.current_state)) return true;
+  if (status.current_state != svc::SERVICE_STOP_PENDING) {
     // The stop control is sent once the service's process got it; one that did not report back in time
     // (ERROR_SERVICE_REQUEST_TIMEOUT) is still stopping, and the wait below watches it.
     svc::ServiceStatus answered;
@@ -74,9 +81,9 @@ bool StopAndDeleteService(const std::string& service) {
         },
               "The service could not be stopped."))
       return false;
-    if (answered.current_state != svc::SERVICE_STOPPED && !WaitForStop(service)) return false;
+    if (Stopped(answered.current_state)) return true;
   }
-  return Step([&] { return svc::DeleteService(service); }, "The service could not be deleted.");
+  return WaitFor(service, Stopped);
 }
 
 std::string Text(const char* s) { return s ? s : ""; }
@@ -92,6 +99,10 @@ extern "C" int RemoveService(const char* server, const char* service_name, const
   const std::string service = Text(service_name);
   const std::string name = service + Text(server);
   const ExchangeNames names{"", Text(organization), Text(admin_group), Text(routing_group), Text(server)};
+  // The service stops before its connector object goes: a stop that is refused or abandoned leaves the
+  // connector as it was, and no running connector loses its object.
+  bool exists = false;
+  if (!StopService(service, exists)) return 0;
   if (SUCCEEDED(GatewayObjectExists(names, name))) {
     LoadGatewaySettings(names, name);
     HRESULT hr = DeleteGatewayObject(names, name);
@@ -102,5 +113,6 @@ extern "C" int RemoveService(const char* server, const char* service_name, const
               Icon::kWarning);
     }
   }
-  return StopAndDeleteService(service) ? 1 : 0;
+  if (!exists) return 1;
+  return Step([&] { return svc::DeleteService(service); }, "The service could not be deleted.") ? 1 : 0;
 }

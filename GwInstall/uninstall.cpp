@@ -125,6 +125,9 @@ bool AskQuestions(const UninstallInputs& in, const std::string& type, Choices& o
   int other = Ask("Is Quorvane/ex installed on any servers other than " + in.home_dsa + " in the site " +
                   in.organization + "?");
   if (other == IDCANCEL) return false;
+  // Without a known address type (no connector object) nothing of a type could be removed: the
+  // questions about it are not asked.
+  if (type.empty()) return true;
   int remove = other == IDYES
                    ? Ask("The connector on this server processes pages for the " + type +
                          " address type.  Do you want to remove this address type?  Do not remove the address type if "

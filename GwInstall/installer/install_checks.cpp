@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GwInstall/directory_names.h"
+#include "GwInstall/installer/saved_connector.h"
 #include "GwInstall/root_paths.h"
 #include "common/directory/naming_context.h"
 #include "platform/base/root.h"
@@ -45,6 +46,22 @@ bool CheckProgramDirectory(const std::string& program_directory, std::string& er
   if (IsBelowStateRoot(program_directory)) return true;
   error = "the program directory " + program_directory + " is not below the state root " +
           qvnx::base::RootDirectory().string() + " (the uninstall could not clean it up)";
+  return false;
+}
+
+bool CheckAddressType(const std::string& address_type, std::string& error) {
+  if (IsValidAddressType(address_type)) return true;
+  error = "the address type \"" + address_type + "\" holds characters an address type cannot hold (letters, digits, "
+          "\"-\" and \"_\" only)";
+  return false;
+}
+
+bool CheckNoSavedConnector(std::string& error) {
+  const std::filesystem::path saved = SavedConnectorPath();
+  std::error_code ec;
+  if (!std::filesystem::exists(saved, ec)) return true;
+  error = "an earlier install that failed saved the connector it replaced in " + saved.string() +
+          "; put it back first with: gwinstall --restore " + saved.string() + " (or delete the file to give it up)";
   return false;
 }
 

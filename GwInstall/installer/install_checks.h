@@ -16,6 +16,13 @@ bool CheckServerName(const std::string& server, std::string& error);
 // The program directory lies below the state root (the uninstall deletes files only there).
 bool CheckProgramDirectory(const std::string& program_directory, std::string& error);
 
+// The address type holds only characters an address type can hold (IsValidAddressType).
+bool CheckAddressType(const std::string& address_type, std::string& error);
+
+// No connector saved by an earlier install that failed is waiting to be put back: an install would
+// replace its only copy.
+bool CheckNoSavedConnector(std::string& error);
+
 // The directory holds the server's information store and the routing group's connections container,
 // the account names a user of this machine and the connector program exists.
 bool CheckInstallable(const InstallChoices& choices, std::string& error);

@@ -7,6 +7,9 @@
 #include "GwInstall/gwinstall.h"
 #include "GwInstall/installer/connector_prerequisites.h"
 #include "GwInstall/installer/install_checks.h"
+#include "GwInstall/installer/installer_names.h"
+#include "GwInstall/installer/restore_connector.h"
+#include "GwInstall/installer/saved_connector.h"
 #include "common/directory/naming_context.h"
 #include "platform/base/files.h"
 #include "platform/base/root.h"
@@ -17,7 +20,6 @@
 #include "platform/service/service_control.h"
 #include "platform/service/service_host.h"
 #include "platform/share/shares.h"
-#include "platform/share/usershare.h"
 
 namespace gwinstall {
 
@@ -27,8 +29,6 @@ using qvnx::registry::RegKey;
 
 namespace {
 
-constexpr const char* kService = "QuorvaneEX";
-constexpr const char* kParameters = "SYSTEM\\CurrentControlSet\\Services\\QuorvaneEX\\Parameters";
 // The class of the gateway's directory object, as the connector checks it.
 constexpr const char* kGatewayObjectGuid = "61DF5950-E40A-11ce-A2C9-00AA0040E865";
 constexpr size_t kNameSize = 512;
@@ -59,11 +59,9 @@ std::string ReadParameter(const char* name) {
   return value;
 }
 
-// The connector installed before this run, as its service entry and Parameters values record it.
+// The connector installed before this run, as the Parameters values of its service entry name it.
 struct Previous {
-  bool service = false;  // a service entry exists
-  bool complete = false;  // with the four Parameters values that name its connector object
-  bool running = false;
+  bool complete = false;  // the four values that name its connector object are there
   InstallChoices choices;
 };
 
@@ -71,22 +69,12 @@ Previous ReadPrevious(const InstallChoices& now) {
   Previous p;
   qvnx::service::ServiceConfig config;
   if (qvnx::service::QueryServiceConfig(kService, config) != ERROR_SUCCESS) return p;
-  p.service = true;
-  qvnx::service::ServiceStatus status;
-  p.running = qvnx::service::QueryServiceStatus(kService, status) == ERROR_SUCCESS &&
-              status.current_state != qvnx::service::SERVICE_STOPPED;
   InstallChoices& c = p.choices;
   c = now;
   c.server = ReadParameter("HomeDSA");
   c.organization = ReadParameter("ExchangeOrganization");
   c.admin_group = ReadParameter("ExchangeAdminGroup");
   c.routing_group = ReadParameter("ExchangeRoutingGroup");
-  c.account = config.service_start_name.empty() ? "LocalSystem" : config.service_start_name;
-  std::string program;
-  std::vector<std::string> args;
-  if (qvnx::service::SplitImagePath(config.binary_path, program, args)) {
-    c.program_directory = fs::path(program).parent_path().string();
-  }
   p.complete = !c.server.empty() && !c.organization.empty() && !c.admin_group.empty() && !c.routing_group.empty();
   return p;
 }
@@ -106,19 +94,35 @@ bool RemoveForInstall(const Previous& p, const InstallChoices& c) {
                        c.routing_group.c_str()) != 0;
 }
 
-// After a failed install: the previous connector again (its settings are still held by the library),
-// or no half-made service entry when there was none.
-void RestorePrevious(const Previous& p) {
-  if (p.complete) {
-    const InstallChoices& c = p.choices;
-    if (InstallService(c.server.c_str(), c.organization.c_str(), c.admin_group.c_str(), c.routing_group.c_str(),
-                       c.program_directory.c_str(), c.account.c_str(), "", c.address_type.c_str())) {
-      (void)WriteServiceParameters(c);
-      if (p.running) (void)qvnx::service::StartService(kService);
-    }
+// The connector objects an install replaces: the installed connector's and the one of the new names.
+std::vector<ExchangeNames> ReplacedObjects(const Previous& p, const InstallChoices& c) {
+  std::vector<ExchangeNames> names;
+  if (p.complete) names.push_back({"", p.choices.organization, p.choices.admin_group, p.choices.routing_group, p.choices.server});
+  names.push_back({"", c.organization, c.admin_group, c.routing_group, c.server});
+  return names;
+}
+
+// After a failed install: the connector installed before again, from its saved copy, or no half-made
+// service entry when there was none. The copy stays when it could not be put back whole, and the
+// outcome says how to put it back later.
+void RestorePrevious(const SavedConnector& saved, InstallOutcome& out) {
+  const std::filesystem::path file = SavedConnectorPath();
+  std::string why;
+  if (RestoreConnector(saved, why)) {
+    std::error_code ec;
+    fs::remove(file, ec);
+    if (saved.service || !saved.objects.empty()) out.restore = "The connector installed before is as it was.";
     return;
   }
-  if (!p.service) (void)qvnx::service::DeleteService(kService);
+  out.restore = "The connector installed before was NOT put back: " + why + ".\nIts settings are saved in " +
+                file.string() + "; put it back with: gwinstall --restore " + file.string();
+}
+
+bool ConnectorObjectInstalled(const InstallChoices& c) {
+  ExchangeNames names{"", c.organization, c.admin_group, c.routing_group, c.server};
+  std::unique_ptr<qvnx::directory::DirectoryObject> object;
+  return SUCCEEDED(GetConfigurationNamingContext(names.root)) &&
+         SUCCEEDED(qvnx::directory::OpenObject(GatewayObjectPath(names, ConnectorObjectName(c.server)), object));
 }
 
 // The connector program in the program directory, as a link to the shipped program.
@@ -268,13 +272,21 @@ bool RunInstall(const InstallChoices& chosen, InstallOutcome& out) {
   out.choices = chosen;
   InstallChoices& c = out.choices;
   // Everything that can be known to fail is checked before the installed connector is touched.
-  if (!ResolveNames(c, out.error) || !CheckServerName(c.server, out.error) ||
-      !CheckProgramDirectory(c.program_directory, out.error) || !CheckInstallable(c, out.error)) {
+  if (!CheckNoSavedConnector(out.error) || !CheckAddressType(c.address_type, out.error) || !ResolveNames(c, out.error) ||
+      !CheckServerName(c.server, out.error) || !CheckProgramDirectory(c.program_directory, out.error) ||
+      !CheckInstallable(c, out.error)) {
     return false;
   }
   const Previous previous = ReadPrevious(c);
+  // What the install replaces is saved to a file before anything of it is removed.
+  SavedConnector saved;
+  if (!CaptureConnector(ReplacedObjects(previous, c), saved, out.error) ||
+      !WriteSavedConnector(SavedConnectorPath(), saved, out.error)) {
+    return false;
+  }
   if (!RemoveForInstall(previous, c)) {
     out.error = "the installed connector was not removed";
+    RestorePrevious(saved, out);
     return false;
   }
   bool installed = PlaceProgram(c, out.error);
@@ -284,13 +296,20 @@ bool RunInstall(const InstallChoices& chosen, InstallOutcome& out) {
     out.error = "the service or the connector object was not installed";
     installed = false;
   }
+  if (installed && !ConnectorObjectInstalled(c)) {
+    out.error = "the connector object was not installed";
+    installed = false;
+  }
   if (!installed) {
-    RestorePrevious(previous);
+    RestorePrevious(saved, out);
     return false;
   }
+  // The new connector object carries the saved settings: the copy is no longer needed.
+  std::error_code ec;
+  fs::remove(SavedConnectorPath(), ec);
   if (!FinishInstall(c, out)) return false;
   // A connector that ran before the reinstall runs again.
-  if (previous.running) {
+  if (saved.running) {
     if (uint32_t rc = qvnx::service::StartService(kService); rc != ERROR_SUCCESS) {
       out.warnings.push_back("the service " + std::string(kService) + " did not start again (error " +
                              std::to_string(rc) + ")");
@@ -299,33 +318,11 @@ bool RunInstall(const InstallChoices& chosen, InstallOutcome& out) {
   return true;
 }
 
-std::vector<std::string> DescribeInstallation(const InstallChoices& c) {
-  auto state = [](bool there) { return there ? std::string(": installed") : std::string(": NOT installed"); };
-  qvnx::service::ServiceConfig config;
-  const bool service = qvnx::service::QueryServiceConfig(kService, config) == ERROR_SUCCESS;
-  ExchangeNames names{"", c.organization, c.admin_group, c.routing_group, c.server};
-  std::unique_ptr<qvnx::directory::DirectoryObject> object;
-  const bool connector = SUCCEEDED(GetConfigurationNamingContext(names.root)) &&
-                         SUCCEEDED(qvnx::directory::OpenObject(GatewayObjectPath(names, ConnectorObjectName(c.server)), object));
-  fs::path shared;
-  const bool share = qvnx::share::ResolveShareDirectory(c.server, kService, shared) == ERROR_SUCCESS;
-  return {
-      "service " + std::string(kService) + " (" + (fs::path(c.program_directory) / "qvnxgateway").string() + ")" +
-          state(service),
-      "connector object " + ConnectorObjectName(c.server) + " in the routing group " + c.routing_group + state(connector),
-      "address template " + c.address_type + state(AddressTemplateInstalled(c)),
-      "share \\\\" + c.server + "\\" + kService + " of " + c.program_directory + state(share),
-  };
-}
-
-bool RunUninstall() {
-  if (UninstInitialize(nullptr) != 0) return false;
-  // The share may never have been made (or was removed by hand): a missing share is what is wanted.
-  (void)qvnx::share::RemoveShare(kService);
-  // As the share: a usershare or an event source key that is already gone is what is wanted, and one
-  // that stays behind serves nothing once the service is removed.
-  (void)qvnx::share::RemoveUsershare(kService);
-  (void)qvnx::eventlog::RemoveEventSource(kService);
+bool RunRestore(const std::string& file, std::string& error) {
+  SavedConnector saved;
+  if (!ReadSavedConnector(file, saved, error) || !RestoreConnector(saved, error)) return false;
+  std::error_code ec;
+  fs::remove(file, ec);
   return true;
 }
 

@@ -40,19 +40,21 @@ struct InstallOutcome {
   InstallChoices choices;  // as installed: the names resolved, the defaults filled
   std::string error;
   std::vector<std::string> warnings;
+  std::string restore;  // after a failure: what became of the connector installed before
 };
 
 // Installs (over an installed connector or connector object: their configuration and address space
-// carry over). Nothing is touched when a check fails; when the service or the connector object cannot
-// be installed, the connector that was installed before is put back. A connector that ran before runs
-// again afterwards. True when done; `out.error` says why not.
+// carry over). Nothing is touched when a check fails. Before anything is removed, the installed
+// connector (service entry, Parameters values, connector objects) is saved to SavedConnectorPath();
+// when the service or the connector object cannot be installed, that connector is put back from the
+// copy, and when it cannot be put back whole (the directory went away) the copy stays and
+// `out.restore` names the command that puts it back. A connector that ran before runs again
+// afterwards. True when done; `out.error` says why not.
 bool RunInstall(const InstallChoices& choices, InstallOutcome& out);
 
-// What is installed now, one line per piece (service, connector object, address template, share),
-// each saying installed or not: what the installer tells the administrator at the end.
-std::vector<std::string> DescribeInstallation(const InstallChoices& choices);
-// Uninstalls; false when the administrator cancelled.
-bool RunUninstall();
+// Puts back the connector saved in `file` (gwinstall --restore) and deletes the file. False with
+// `error` when the file cannot be read or a piece cannot be put back (the file then stays).
+bool RunRestore(const std::string& file, std::string& error);
 
 // What the connector reads from the service's Parameters key. ERROR_SUCCESS, or the registry's code of
 // the first value (or the key) that could not be written.

@@ -36,6 +36,7 @@ std::string InstallUsage() {
          "                 [--address-type TYPE] [--server NAME] [--program-directory DIR] [--account NAME]\n"
          "                 [--password-file FILE] [--gateway-program FILE] [--templates DIR] [--answers LIST]\n"
          "       gwinstall --uninstall [--headless] [--answers LIST]\n"
+         "       gwinstall --restore FILE   (puts back the connector a failed install saved in FILE)\n"
          "defaults:\n"
          "  --organization, --admin-group, --routing-group  the directory's only one\n"
          "  --address-type       " + defaults.address_type + "\n"
@@ -64,7 +65,7 @@ bool ParseInstallOptions(const std::vector<std::string>& args, InstallOptions& o
     if (a == "--headless") { out.headless = true; continue; }
     if (a == "--uninstall") { out.uninstall = true; continue; }
     if (a == "--help" || a == "-h") { out.help = true; continue; }
-    std::string* target = a == "--answers" ? &answers : nullptr;
+    std::string* target = a == "--answers" ? &answers : a == "--restore" ? &out.restore : nullptr;
     for (const auto& [name, member] : valued) {
       if (a == name) target = member;
     }

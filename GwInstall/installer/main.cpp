@@ -11,6 +11,8 @@
 #include "GwInstall/gwinstall.h"
 #include "GwInstall/installer/headless_prompter.h"
 #include "GwInstall/installer/install_options.h"
+#include "GwInstall/installer/install_report.h"
+#include "GwInstall/installer/uninstall_flow.h"
 #include "GwInstall/installer/wizard.h"
 #include "platform/console/qt/qt_prompter.h"
 #include "platform/base/root.h"
@@ -40,9 +42,34 @@ int RightShiftHeld() { return g_right_shift ? 1 : 0; }
 // The closing report: what went wrong, what was left out, and what is installed now.
 std::string Report(const InstallOutcome& out, bool done) {
   std::string text = done ? "Quorvane/ex was installed.\n" : "Setup failed: " + out.error + "\n";
+  if (!out.restore.empty()) text += out.restore + "\n";
   for (const std::string& w : out.warnings) text += "Warning: " + w + "\n";
   for (const std::string& line : DescribeInstallation(out.choices)) text += "  " + line + "\n";
   return text;
+}
+
+// The uninstall's report: what it removed and what it left. Exit status 0 when everything the
+// uninstall removes is gone, 2 when cancelled, 1 otherwise.
+int Uninstall(std::string& text) {
+  UninstallOutcome out;
+  const bool done = RunUninstall(out);
+  if (out.cancelled) {
+    text = "The uninstall was cancelled: nothing was removed.\n";
+    return 2;
+  }
+  text = done ? "Quorvane/ex was uninstalled.\n" : "Uninstall failed: " + out.error + "\n";
+  for (const std::string& line : out.lines) text += "  " + line + "\n";
+  return done ? 0 : 1;
+}
+
+// gwinstall --restore FILE: puts the saved connector back and says what is installed then.
+int Restore(const InstallOptions& options) {
+  std::string error;
+  const bool done = RunRestore(options.restore, error);
+  std::string text = done ? "The saved connector was put back.\n" : "Restore failed: " + error + "\n";
+  for (const std::string& line : DescribeInstallation(options.choices)) text += "  " + line + "\n";
+  std::fputs(text.c_str(), done ? stdout : stderr);
+  return done ? 0 : 1;
 }
 
 int Headless(InstallOptions& options) {
@@ -50,7 +77,9 @@ int Headless(InstallOptions& options) {
   qvnx::console::Prompter* previous = qvnx::console::SetPrompter(&prompter);
   int status = 0;
   if (options.uninstall) {
-    status = RunUninstall() ? 0 : 2;
+    std::string text;
+    status = Uninstall(text);
+    std::fputs(text.c_str(), status == 0 ? stdout : stderr);
   } else {
     CompleteChoices(options.choices);
     InstallOutcome out;
@@ -71,8 +100,13 @@ int Windowed(int argc, char** argv, InstallOptions& options) {
   qvnx::console::Prompter* previous = qvnx::console::SetPrompter(&prompter);
   int status = 0;
   if (options.uninstall) {
-    status = RunUninstall() ? 0 : 2;
-    if (status == 0) QMessageBox::information(nullptr, "Quorvane/ex Setup", "Quorvane/ex was uninstalled.");
+    std::string text;
+    status = Uninstall(text);
+    if (status == 0) {
+      QMessageBox::information(nullptr, "Quorvane/ex Setup", qvnx::console::ToQString(text));
+    } else if (status == 1) {
+      QMessageBox::critical(nullptr, "Quorvane/ex Setup", qvnx::console::ToQString(text));
+    }
   } else {
     CompleteChoices(options.choices);
     WizardModel model(WizardSources{}, options.choices);
@@ -110,5 +144,6 @@ int main(int argc, char** argv) {
     std::fputs(InstallUsage().c_str(), stdout);
     return 0;
   }
+  if (!options.restore.empty()) return Restore(options);
   return options.headless ? Headless(options) : Windowed(argc, argv, options);
 }

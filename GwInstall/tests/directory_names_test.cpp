@@ -54,5 +54,13 @@ TEST(DirectoryNames, NamesWithSeparatorsStayOneValue) {
   EXPECT_EQ(LegacyConnectorName(odd, "X"), "/o=Org, Inc/ou=A+G/cn=Configuration/cn=Connections/cn=X");
 }
 
+TEST(DirectoryNames, AnAddressTypeHoldsLettersDigitsHyphensAndUnderscoresOnly) {
+  for (const char* good : {"PAGE", "SMS", "X400", "page", "PAGE-2", "SMS_A"}) EXPECT_TRUE(IsValidAddressType(good)) << good;
+  for (const char* bad : {"", "PA(GE*)", "PA:GE", "PA;GE", "PA GE", "../x", "PA/GE", "PA\\GE", "PA,GE", "PA=GE",
+                          "PA\xC4GE", "PA\tGE"}) {
+    EXPECT_FALSE(IsValidAddressType(bad)) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace gwinstall

@@ -128,6 +128,20 @@ TEST_F(Uninstall, TheAnswersDecideWhatGoesBesidesServiceObjectAndFiles) {
   }
 }
 
+// Without a connector object there is no address type to ask about: only the first question is asked,
+// and the service and the files still go.
+TEST_F(Uninstall, WithoutAConnectorObjectNoQuestionNamesAnEmptyAddressType) {
+  std::unique_ptr<qvnx::directory::DirectoryObject> connections;
+  ASSERT_EQ(qvnx::directory::OpenObject("LDAP://" + kConnectionsDn, connections), S_OK);
+  ASSERT_EQ(connections->DeleteDSObject("CN=QuorvaneEXSRV1"), S_OK);
+  boxes_.answers = {IDNO, IDYES, IDYES};
+  EXPECT_EQ(UninstInitialize(nullptr), 0);
+  ExpectOneBox("Uninstall Quorvane/ex", MB_YESNOCANCEL | MB_ICONQUESTION, kQuestion1);
+  EXPECT_FALSE(ServiceExists());
+  EXPECT_FALSE(fs::exists(program_ / "MessageID.dat"));
+  EXPECT_TRUE(Exists("CN=PAGE," + kTemplatesDn));
+}
+
 TEST_F(Uninstall, TheAddressTypeIsTheLastAddressSpaceEntrysType) {
   std::unique_ptr<qvnx::directory::DirectoryObject> object;
   ASSERT_EQ(qvnx::directory::OpenObject("LDAP://" + Connector(), object), S_OK);
@@ -163,45 +177,74 @@ TEST_F(Uninstall, RemoveServiceOfANeverInstalledServiceShowsNoBox) {
   EXPECT_TRUE(Exists(Connector())) << "another server's connector object stays";
 }
 
-// A connector process that ignores the stop: the timeout box after 30 polls, Retry waits 30 more,
-// Ignore goes on to delete the service.
-TEST_F(Uninstall, AServiceThatNeverStopsAsksAfterThirtyPolls) {
-  // The child ignores the stop from its first instant: the disposition is set before the fork, so the
-  // stop control cannot reach it before it could ignore it.
-  auto previous = ::signal(SIGTERM, SIG_IGN);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    for (;;) ::pause();
+// A connector process that ignores the stop, in `state` with the controls it accepts, for the life of
+// the object; the clock is a fake one meanwhile, so the one-second polls take no time.
+class StubbornConnector {
+ public:
+  StubbornConnector(uint32_t state, uint32_t controls_accepted) {
+    // The child ignores the stop from its first instant: the disposition is set before the fork, so the
+    // stop control cannot reach it before it could ignore it.
+    auto previous = ::signal(SIGTERM, SIG_IGN);
+    child_ = ::fork();
+    if (child_ == 0) {
+      for (;;) ::pause();
+    }
+    ::signal(SIGTERM, previous);
+    qvnx::service::StatusRecord record;
+    record.name = "QuorvaneEX";
+    record.pid = child_;
+    record.sequence = 1;
+    record.status.current_state = state;
+    record.status.controls_accepted = controls_accepted;
+    recorded_ = child_ > 0 && qvnx::service::WriteStatusRecord(record);
+    qvnx::sync::SetClock(&clock_);
   }
-  ::signal(SIGTERM, previous);
-  ASSERT_GE(child, 0);
-  qvnx::service::StatusRecord record;
-  record.name = "QuorvaneEX";
-  record.pid = child;
-  record.start_time = 0;
-  record.sequence = 1;
-  record.status.current_state = qvnx::service::SERVICE_RUNNING;
-  record.status.controls_accepted = qvnx::service::SERVICE_ACCEPT_STOP;
-  ASSERT_TRUE(qvnx::service::WriteStatusRecord(record));
-  qvnx::sync::FakeClock clock;
-  qvnx::sync::SetClock(&clock);
-  const uint64_t start = clock.MonotonicMs();
+  ~StubbornConnector() {
+    qvnx::sync::SetClock(nullptr);
+    if (child_ > 0) {
+      ::kill(child_, SIGKILL);
+      ::waitpid(child_, nullptr, 0);
+    }
+  }
+  bool recorded() const { return recorded_; }
+  qvnx::sync::FakeClock& clock() { return clock_; }
+
+ private:
+  pid_t child_ = -1;
+  bool recorded_ = false;
+  qvnx::sync::FakeClock clock_;
+};
+
+const char kNoStop[] =
+    "The QuorvaneEX service did not stop in a timely manner.  If there are pages currently being transmitted, you "
+    "will need to wait for an idle period before performing the installation.";
+
+// The timeout box after 30 polls, Retry waits 30 more, Ignore goes on to delete the service.
+TEST_F(Uninstall, AServiceThatNeverStopsAsksAfterThirtyPolls) {
+  StubbornConnector connector(qvnx::service::SERVICE_RUNNING, qvnx::service::SERVICE_ACCEPT_STOP);
+  ASSERT_TRUE(connector.recorded());
+  const uint64_t start = connector.clock().MonotonicMs();
   boxes_.answers = {IDRETRY, IDIGNORE};
-  const int result = RemoveService("SRV2", "QuorvaneEX", kOrg.c_str(), kAdminGroup.c_str(), kRoutingGroup.c_str());
-  const uint64_t waited = clock.MonotonicMs() - start;
-  qvnx::sync::SetClock(nullptr);
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
-  EXPECT_EQ(result, 1);
+  EXPECT_EQ(RemoveService("SRV2", "QuorvaneEX", kOrg.c_str(), kAdminGroup.c_str(), kRoutingGroup.c_str()), 1);
+  EXPECT_GE(connector.clock().MonotonicMs() - start, 60000u) << "two rounds of 30 one-second polls";
   ASSERT_EQ(boxes_.boxes.size(), 2u);
   for (const auto& box : boxes_.boxes) {
-    EXPECT_EQ(box.text,
-              "The QuorvaneEX service did not stop in a timely manner.  If there are pages currently being transmitted, "
-              "you will need to wait for an idle period before performing the installation.");
+    EXPECT_EQ(box.text, kNoStop);
     EXPECT_EQ(box.style, MB_ABORTRETRYIGNORE | MB_ICONERROR);
   }
-  EXPECT_GE(waited, 60000u) << "two rounds of 30 one-second polls";
   EXPECT_FALSE(ServiceExists());
+}
+
+// A service still starting takes no stop: its start is waited out, and an abandoned wait leaves the
+// connector object, its settings and the service entry as they were.
+TEST_F(Uninstall, AStartUnderWayIsWaitedOutAndAbortLeavesTheConnector) {
+  StubbornConnector connector(qvnx::service::SERVICE_START_PENDING, 0);
+  ASSERT_TRUE(connector.recorded());
+  boxes_.answers = {IDABORT};
+  EXPECT_EQ(RemoveService("SRV1", "QuorvaneEX", kOrg.c_str(), kAdminGroup.c_str(), kRoutingGroup.c_str()), 0);
+  ExpectOneBox("Setup Failure", MB_ABORTRETRYIGNORE | MB_ICONERROR, kNoStop);
+  EXPECT_TRUE(Exists(Connector()));
+  EXPECT_TRUE(ServiceExists());
 }
 
 TEST_F(Uninstall, AConnectorObjectThatCannotBeDeletedIsReportedAndTheServiceStillGoes) {

@@ -21,6 +21,8 @@
 #include "platform/directory/directory.h"
 #include "platform/registry/registry.h"
 #include "platform/service/service_control.h"
+#include "tests/support/ldap_cut_proxy.h"
+#include "tests/support/loopback_server.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/slapd_fixture.h"
 #include "tests/support/text_lines.h"
@@ -143,6 +145,57 @@ class Gwinstall : public qvnx::testing::SlapdFixture {
     return all;
   }
 
+  // The directory reached at `uri` with the root DN's password (a simple bind over TCP).
+  qvnx::directory::LdapSettings SettingsAt(const std::string& uri) {
+    qvnx::directory::LdapSettings settings = slapd().ExternalSettings();
+    settings.server_uri = uri;
+    settings.bind_method = qvnx::directory::BindMethod::kSimple;
+    settings.bind_dn = qvnx::testing::kTestRootDn;
+    settings.password_file = slapd().root_password_file();
+    settings.timeout_seconds = 5;
+    return settings;
+  }
+
+  // The connector runs (started by the service control manager, without the start delay).
+  void StartConnector() {
+    StartDelay delay("0");
+    ProgramResult start = RunProgram(kSc, {"start", "QuorvaneEX"});
+    ASSERT_EQ(start.exit_code, 0) << start.output;
+    ASSERT_TRUE(WaitUntil(60000, [&] { return RunningPid() > 0; })) << ReadText(Root() / "run" / "QuorvaneEX.out");
+  }
+
+  // The administrator's edits of the connector: its configuration and its address space.
+  void EditSettings() {
+    config::ConnectorConfig edited = config::DefaultConnectorConfig("/elsewhere");
+    edited.ServerName = "SRV1";
+    edited.RetryCounter = "3";
+    std::string text;
+    ASSERT_EQ(config::BuildConnectorConfig(edited, text), S_OK);
+    std::unique_ptr<dir::DirectoryObject> object;
+    ASSERT_EQ(dir::OpenObject("LDAP://" + kConnector, object), S_OK);
+    ASSERT_EQ(object->PutEx(dir::PropertyOp::kUpdate, "delivEITs", {dir::Value::Octets(text)}), S_OK);
+    ASSERT_EQ(object->PutEx(dir::PropertyOp::kUpdate, "routingList",
+                            {dir::Value::String("Local:PAGE:555*;2"), dir::Value::String("PAGE:*;7")}),
+              S_OK);
+    ASSERT_EQ(object->SetInfo(), S_OK);
+  }
+
+  // Every value of the service's Parameters key, "name=type:data" sorted ("" when the key is missing).
+  static std::string Parameters() {
+    RegKey key;
+    std::vector<std::pair<std::string, qvnx::registry::RegValue>> values;
+    if (key.Open(Hive::kLocalMachine, "SYSTEM\\CurrentControlSet\\Services\\QuorvaneEX\\Parameters") != 0 ||
+        key.EnumValues(values) != 0) {
+      return "";
+    }
+    std::vector<std::string> lines;
+    for (const auto& [name, value] : values) lines.push_back(name + "=" + std::to_string(value.type) + ":" + value.data);
+    std::sort(lines.begin(), lines.end());
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    return all;
+  }
+
   // Nothing below the program directory is open to other users, and no data file may be run.
   static void ExpectProgramDirectoryClosed() {
     const fs::path program = Root() / "program";
@@ -220,20 +273,7 @@ TEST_F(Gwinstall, InstallsRunsReinstallsAndUninstalls) {
   ASSERT_GT(pid, 0);
 
   // The administrator edits the connector; a reinstall keeps the edits.
-  config::ConnectorConfig edited = config::DefaultConnectorConfig("/elsewhere");
-  edited.ServerName = "SRV1";
-  edited.RetryCounter = "3";
-  std::string edited_text;
-  ASSERT_EQ(config::BuildConnectorConfig(edited, edited_text), S_OK);
-  {
-    std::unique_ptr<dir::DirectoryObject> object;
-    ASSERT_EQ(dir::OpenObject("LDAP://" + kConnector, object), S_OK);
-    ASSERT_EQ(object->PutEx(dir::PropertyOp::kUpdate, "delivEITs", {dir::Value::Octets(edited_text)}), S_OK);
-    ASSERT_EQ(object->PutEx(dir::PropertyOp::kUpdate, "routingList",
-                            {dir::Value::String("Local:PAGE:555*;2"), dir::Value::String("PAGE:*;7")}),
-              S_OK);
-    ASSERT_EQ(object->SetInfo(), S_OK);
-  }
+  EditSettings();
   const std::string edited_settings = Settings();
 
   // Installs that cannot succeed change nothing: a server name this machine does not answer to, and
@@ -258,19 +298,18 @@ TEST_F(Gwinstall, InstallsRunsReinstallsAndUninstalls) {
   EXPECT_TRUE(WaitUntil(5000, [&] { return ::kill(pid, 0) != 0; })) << "the connector process ended";
   EXPECT_TRUE(WaitUntil(60000, [&] { return RunningPid() > 0 && RunningPid() != pid; }))
       << "the connector runs again after the reinstall";
-  eits = Values(kConnector, "delivEITs");
-  ASSERT_EQ(eits.size(), 1u);
-  EXPECT_EQ(eits[0].text, edited_text);
-  routing = Values(kConnector, "routingList");
-  ASSERT_EQ(routing.size(), 2u);
-  EXPECT_EQ(routing[0].text, "Local:PAGE:555*;2");
-  EXPECT_EQ(routing[1].text, "PAGE:*;7");
+  EXPECT_EQ(Settings(), edited_settings);
   ASSERT_TRUE(qvnx::base::WriteFileAtomic(Root() / "program" / "MessageID.dat", "17"));
   ASSERT_TRUE(qvnx::base::WriteFileAtomic(Root() / "program" / "progress.log", "x"));
 
   // Uninstall: no other servers, remove the devices and the address type, sure.
   ProgramResult uninstall = RunProgram(kGwinstall, {"--uninstall", "--headless", "--answers", "no,yes,yes"});
   ASSERT_EQ(uninstall.exit_code, 0) << uninstall.output;
+  for (const char* line : {"Quorvane/ex was uninstalled.", "connector object QuorvaneEXSRV1 in the routing group First "
+                           "Routing Group: removed", "address template PAGE: removed",
+                           "device contacts of the type PAGE: 2 removed, 0 kept"}) {
+    EXPECT_NE(uninstall.output.find(line), std::string::npos) << line << "\n" << uninstall.output;
+  }
   EXPECT_NE(RunProgram(kSc, {"qc", "QuorvaneEX"}).exit_code, 0) << "the service entry is gone";
   EXPECT_FALSE(Exists(kConnector));
   EXPECT_FALSE(Exists(kTemplate));
@@ -326,6 +365,163 @@ TEST_F(Gwinstall, AnInstallThatFailsHalfwayPutsTheEarlierConnectorBack) {
   ProgramResult home = RunProgram(kReg, {"query", "HKLM\\SYSTEM\\CurrentControlSet\\Services\\QuorvaneEX\\Parameters",
                                          "/v", "HomeDSA"});
   EXPECT_NE(home.output.find("SRV1"), std::string::npos) << home.output;
+}
+
+// A reinstall while the connector is still starting waits the start out, stops it and keeps the
+// connector's settings and Parameters values; the connector runs again afterwards.
+TEST_F(Gwinstall, AReinstallWhileTheConnectorStartsKeepsItsSettings) {
+  ProgramResult install = Install();
+  ASSERT_EQ(install.exit_code, 0) << install.output;
+  EditSettings();
+  const std::string settings = Settings(), parameters = Parameters();
+  ASSERT_NE(parameters, "");
+  {
+    StartDelay delay("5000");
+    ProgramResult start = RunProgram(kSc, {"start", "QuorvaneEX"});
+    ASSERT_EQ(start.exit_code, 0) << start.output;
+    qvnx::service::ServiceStatus status;
+    ASSERT_EQ(qvnx::service::QueryServiceStatus("QuorvaneEX", status), 0u);
+    ASSERT_EQ(status.current_state, qvnx::service::SERVICE_START_PENDING);
+    install = Install();
+  }
+  EXPECT_EQ(install.exit_code, 0) << install.output;
+  EXPECT_EQ(Settings(), settings);
+  EXPECT_EQ(Parameters(), parameters);
+  EXPECT_TRUE(WaitUntil(60000, [&] { return RunningPid() > 0; })) << "the connector runs again";
+  EXPECT_EQ(RunProgram(kSc, {"stop", "QuorvaneEX"}).exit_code, 0);
+}
+
+// The directory goes away right after the install deleted the connector object: the service entry and
+// its Parameters values are put back at once, and the object's saved copy stays in a file only its
+// owner may read until the command the failure names puts it back, and the connector runs again.
+TEST_F(Gwinstall, ADirectoryLostAfterTheDeleteLeavesACopyThatTheNamedCommandPutsBack) {
+  ProgramResult install = Install();
+  ASSERT_EQ(install.exit_code, 0) << install.output;
+  EditSettings();
+  const std::string settings = Settings(), parameters = Parameters();
+  StartConnector();
+
+  qvnx::testing::LdapCutProxy proxy(qvnx::testing::UriPort(slapd().tcp_uri()));
+  UseSettings(SettingsAt(proxy.uri()));
+  ProgramResult failed = Install();
+  EXPECT_TRUE(proxy.cut()) << failed.output;
+  EXPECT_EQ(failed.exit_code, 1) << failed.output;
+  EXPECT_EQ(Parameters(), parameters) << failed.output;
+  EXPECT_EQ(RunProgram(kSc, {"qc", "QuorvaneEX"}).exit_code, 0) << "the service entry is back";
+
+  const std::string command = "put it back with: gwinstall --restore ";
+  const size_t at = failed.output.find(command);
+  ASSERT_NE(at, std::string::npos) << failed.output;
+  const fs::path saved = failed.output.substr(at + command.size(), failed.output.find('\n', at) - at - command.size());
+  ASSERT_TRUE(fs::exists(saved)) << saved;
+  EXPECT_EQ(fs::status(saved).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(saved.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+
+  UseSettings(slapd().ExternalSettings());
+  ASSERT_FALSE(Exists(kConnector)) << "the directory was cut off after the delete";
+  ProgramResult refused = Install();
+  EXPECT_EQ(refused.exit_code, 1) << refused.output;
+  EXPECT_NE(refused.output.find("put it back first with: gwinstall --restore " + saved.string()), std::string::npos)
+      << "no install replaces the only copy\n" << refused.output;
+  ProgramResult restore;
+  {
+    StartDelay delay("0");
+    restore = RunProgram(kGwinstall, {"--restore", saved.string()});
+  }
+  EXPECT_EQ(restore.exit_code, 0) << restore.output;
+  EXPECT_EQ(Settings(), settings);
+  EXPECT_EQ(Parameters(), parameters);
+  EXPECT_FALSE(fs::exists(saved));
+  EXPECT_TRUE(WaitUntil(60000, [&] { return RunningPid() > 0; }))
+      << "the connector runs again\n" << restore.output << ReadText(Root() / "run" / "QuorvaneEX.out")
+      << ReadText(Root() / "eventlog" / "Application.log");
+  EXPECT_EQ(RunProgram(kSc, {"stop", "QuorvaneEX"}).exit_code, 0);
+}
+
+// An uninstall that cannot reach the directory removes nothing and says so; one that loses it after
+// the connector object was deleted says what it removed and what it could not check, and fails.
+TEST_F(Gwinstall, AnUninstallWithoutTheDirectoryRemovesNothingAndSaysWhatIsLeft) {
+  ProgramResult install = Install();
+  ASSERT_EQ(install.exit_code, 0) << install.output;
+  const std::string service = "service QuorvaneEX (" + (Root() / "program" / "qvnxgateway").string() + "): ";
+  UseSettings(SettingsAt("ldap://127.0.0.1:" + std::to_string(qvnx::testing::PickFreePort())));
+  ProgramResult uninstall = RunProgram(kGwinstall, {"--uninstall", "--headless", "--answers", "no,no"});
+  EXPECT_EQ(uninstall.exit_code, 1) << uninstall.output;
+  for (const std::string& line : {std::string("the directory cannot be reached"), std::string("nothing was removed"),
+                                  service + "installed"}) {
+    EXPECT_NE(uninstall.output.find(line), std::string::npos) << line << "\n" << uninstall.output;
+  }
+  EXPECT_EQ(RunProgram(kSc, {"qc", "QuorvaneEX"}).exit_code, 0) << "the service entry stays";
+
+  qvnx::testing::LdapCutProxy proxy(qvnx::testing::UriPort(slapd().tcp_uri()));
+  UseSettings(SettingsAt(proxy.uri()));
+  uninstall = RunProgram(kGwinstall, {"--uninstall", "--headless", "--answers", "no,no"});
+  EXPECT_TRUE(proxy.cut());
+  EXPECT_EQ(uninstall.exit_code, 1) << uninstall.output;
+  for (const std::string& line :
+       {std::string("Uninstall failed"), service + "removed",
+        std::string("connector object QuorvaneEXSRV1 in the routing group First Routing Group: cannot be checked")}) {
+    EXPECT_NE(uninstall.output.find(line), std::string::npos) << line << "\n" << uninstall.output;
+  }
+}
+
+// Installs refused over an installed connector change nothing of it, and their report shows the
+// connector that is installed, not the refused choices.
+TEST_F(Gwinstall, RefusedInstallsReportTheInstalledConnectorAndChangeNothing) {
+  ProgramResult install = Install();
+  ASSERT_EQ(install.exit_code, 0) << install.output;
+  EditSettings();
+  const std::string settings = Settings(), parameters = Parameters();
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--program-directory", "/tmp/qvnx-outside"}, "not below the state root"},
+      {{"--address-type", "PA(GE*)"}, "holds characters an address type cannot hold"},
+      {{"--server", "SRV2"}, "LocalServerName /d SRV2"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--headless", "--organization", "First Organization", "--gateway-program", kGateway};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ProgramResult r = RunProgram(kGwinstall, args);
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    for (const std::string& line :
+         {"service QuorvaneEX (" + (Root() / "program" / "qvnxgateway").string() + "): installed",
+          std::string("connector object QuorvaneEXSRV1 in the routing group First Routing Group: installed"),
+          std::string("address template PAGE: installed"),
+          "share \\\\SRV1\\QuorvaneEX of " + (Root() / "program").string() + ": installed"}) {
+      EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+    }
+    EXPECT_EQ(Settings(), settings) << c.says;
+    EXPECT_EQ(Parameters(), parameters) << c.says;
+  }
+}
+
+// The restore takes only a whole saved connector from a file that no one else could have written, and
+// installs nothing from any other.
+TEST_F(Gwinstall, TheRestoreTakesOnlyAWholeFileOfItsOwner) {
+  const std::string whole = "saved-connector 1\nservice 16 2 1 2f62696e2f7368 51 4c6f63616c53797374656d \nrunning 0\n";
+  struct Case {
+    std::string text;
+    unsigned mode;
+    std::string says;
+  };
+  const Case cases[] = {
+      {whole, 0666, "others may write it"},
+      {whole.substr(0, whole.size() - 1), 0600, "does not hold a saved connector"},
+      {"saved-connector 2\n", 0600, "does not hold a saved connector"},
+  };
+  const fs::path file = Root() / "copy.saved";
+  for (const Case& c : cases) {
+    ASSERT_TRUE(qvnx::base::WriteFileAtomic(file, c.text, c.mode));
+    fs::permissions(file, static_cast<fs::perms>(c.mode));
+    ProgramResult r = RunProgram(kGwinstall, {"--restore", file.string()});
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    EXPECT_NE(RunProgram(kSc, {"qc", "QuorvaneEX"}).exit_code, 0) << c.says;
+  }
 }
 
 TEST_F(Gwinstall, InstallsThatCannotSucceedInstallNothing) {

@@ -1,0 +1,58 @@
+#pragma once
+// The connector installed before an install, as the install saves it before it removes anything:
+// the service entry, every value of its Parameters key, whether it ran, and the connector objects the
+// install replaces. Kept in a file under the root until the install has put its own connector in
+// place, so that a failed install can put the earlier one back even when the directory could not be
+// reached at the time (gwinstall --restore FILE).
+//
+// File: one line per item, a keyword and its fields separated by single spaces; texts as hexadecimal
+// bytes, numbers in decimal:
+//   saved-connector 1
+//   service <type> <start> <error control> <image path> <display name> <account> <description>
+//   dependency <name>                    (one line each, in order)
+//   running <0|1>
+//   parameter <name> <registry type> <data>
+//   object <container path> <relative name>
+//   value <attribute> <value type> <text> <number>   (belongs to the object above it)
+// The configuration text (delivEITs) may hold the reminder account's protected password: the file is
+// mode 0600 in a directory only its owner may enter, and its content is never printed.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/directory/directory.h"
+#include "platform/registry/registry.h"
+#include "platform/service/service_control.h"
+
+namespace gwinstall {
+
+struct SavedObject {
+  std::string container;  // "LDAP://CN=Connections,..."
+  std::string rdn;        // "CN=QuorvaneEXSRV1"
+  std::vector<qvnx::directory::Attribute> attributes;
+};
+
+struct SavedConnector {
+  bool service = false;  // a service entry existed
+  qvnx::service::ServiceConfig config;
+  bool running = false;
+  std::vector<std::pair<std::string, qvnx::registry::RegValue>> parameters;
+  std::vector<SavedObject> objects;
+};
+
+std::string FormatSavedConnector(const SavedConnector& saved);
+// False for a text that is not a whole saved connector (nothing of it is used then).
+bool ParseSavedConnector(std::string_view text, SavedConnector& out);
+
+// Where an install keeps the connector it replaces: $QVNX_ROOT/setup/QuorvaneEX.saved.
+std::filesystem::path SavedConnectorPath();
+// Written atomically, mode 0600, its directory 0700. False with `error` when it cannot be written.
+bool WriteSavedConnector(const std::filesystem::path& path, const SavedConnector& saved, std::string& error);
+// A file of another user, or one that others may write, is refused (it names the program the service
+// would run).
+bool ReadSavedConnector(const std::filesystem::path& path, SavedConnector& out, std::string& error);
+
+}  // namespace gwinstall
