@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include "common/csv/device_search.h"
 #include "common/device/access_entry.h"
@@ -42,12 +43,25 @@ void FillDevice(const device::DeviceRecord& record, const CServiceProviderList& 
   }
 }
 
-void AddToGroups(dir::SearchResult& rows, CDeviceList& devices, const ClientDeviceRecord& device) {
+// Devices.dat is Windows-1252 text: a name that it cannot hold would be written with "?" in it.
+const std::string kNotWindows1252 = "characters that Devices.dat cannot hold";
+
+void AddToGroups(dir::SearchResult& rows, CDeviceList& devices, const ClientDeviceRecord& device,
+                 std::set<std::string>& groupsLeftOut, ImpExpConsole& console) {
   std::vector<dir::Value> groups;
   if (FAILED(rows.GetColumn("memberOf", groups))) return;
   for (const dir::Value& g : groups) {
+    if (groupsLeftOut.contains(g.text)) continue;
+    // A DN read with "?" for what Windows-1252 lacks names no group: such a group is left out as well.
     std::string name;
-    if (!GetGroupDisplayName(g.text, name)) continue;
+    bool inexact = g.inexact;
+    if (!inexact && !GetGroupDisplayName(g.text, name, &inexact)) continue;
+    if (inexact) {
+      groupsLeftOut.insert(g.text);
+      console.PrintError("An error was encountered when attempting to export the group " + g.text +
+                         ".  Its name holds " + kNotWindows1252 + "; the group was left out of the file.");
+      continue;
+    }
     ClientGroupRecord* group = devices.groups().FindByName(name);
     if (group == nullptr) {
       group = devices.groups().NewGroup();
@@ -65,13 +79,14 @@ bool WriteFailed(ImpExpConsole& console, const char* what, const ReplacementFile
 
 }  // namespace
 
-bool GetGroupDisplayName(const std::string& groupDn, std::string& name) {
+bool GetGroupDisplayName(const std::string& groupDn, std::string& name, bool* inexact) {
   name.clear();
   std::unique_ptr<dir::DirectoryObject> group;
   if (FAILED(dir::OpenObject("LDAP://" + groupDn, group))) return false;
   dir::Value value;
   if (SUCCEEDED(group->Get("displayName", value))) name = value.text;
   if (name.empty() && SUCCEEDED(group->Get("cn", value))) name = value.text;
+  if (inexact != nullptr) *inexact = !name.empty() && value.inexact;
   return !name.empty();
 }
 
@@ -110,6 +125,7 @@ bool ExportDevicesToClientDat(const std::string& addressType, const CServiceProv
   }
   const std::string basePath = "LDAP://" + base;
   csv::DeviceSearch search;
+  std::set<std::string> groupsLeftOut;  // reported once each
   hr = csv::StartDeviceSearch(basePath, addressType, kClientSearchAttributes, search);
   while (SUCCEEDED(hr)) {
     hr = search.Rows->GetNextRow();
@@ -120,6 +136,13 @@ bool ExportDevicesToClientDat(const std::string& addressType, const CServiceProv
     device::DeviceRecord record;
     if (!csv::TargetAddressOfType(targetAddress, addressType) || !csv::ReadRowDeviceRecord(rows, record)) continue;
 
+    if (csv::AnyColumnInexact(rows, {"displayName", "telephoneNumber", "homePhone"})) {
+      std::string dn;
+      csv::FirstColumnValue(rows, "distinguishedName", dn);
+      console.PrintError("An error was encountered when attempting to export the device object " + dn +
+                         ".  Its names hold " + kNotWindows1252 + "; the device was left out of the file.");
+      continue;
+    }
     ClientDeviceRecord* device = devices.NewDevice();
     std::string guid;
     if (csv::FirstColumnValue(rows, "objectGUID", guid)) GuidFromBytes(guid, device->Id);
@@ -128,7 +151,7 @@ bool ExportDevicesToClientDat(const std::string& addressType, const CServiceProv
     csv::FirstColumnValue(rows, "homePhone", device->Data2);
     console.Print(Format("   Processing %s.\n", device->DisplayName.c_str()));
     FillDevice(record, providers, *device);
-    AddToGroups(rows, devices, *device);
+    AddToGroups(rows, devices, *device, groupsLeftOut, console);
   }
   if (FAILED(hr)) {
     console.PrintDirectoryError(hr,

@@ -19,12 +19,14 @@ bool ExportServiceProviders(const std::string& serverName, CServiceProviderList&
 
 // Second half: prints the address type line and one line per device, and fills `devices` from the
 // directory, each device linked to its provider in `providers` by the record's service name and to the
-// groups it is a member of. False (after a report) when the naming context or the search failed.
+// groups it is a member of. A device or group whose names Devices.dat (Windows-1252) cannot hold is
+// reported and left out. False (after a report) when the naming context or the search failed.
 bool ExportDevicesToClientDat(const std::string& addressType, const CServiceProviderList& providers,
                               CDeviceList& devices, ImpExpConsole& console);
 
 // The display name of a group (its cn when it has none); false when it cannot be bound or has neither.
-bool GetGroupDisplayName(const std::string& groupDn, std::string& name);
+// `inexact` (optional): whether that name has characters that Windows-1252 cannot hold.
+bool GetGroupDisplayName(const std::string& groupDn, std::string& name, bool* inexact = nullptr);
 
 // The whole command: both halves, then both files. False when anything was reported.
 bool ExportClientData(const std::string& serverName, const std::string& addressType, ImpExpConsole& console);

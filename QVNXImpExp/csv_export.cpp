@@ -51,10 +51,9 @@ bool ExportDevicesToCsv(const std::string& addressType, const std::string& file,
   hooks.FindContainer = [&console](const std::string& dn, std::string& container) {
     GetDeviceContainer(dn, container, console);
   };
-  hooks.LeftOut = [&console](const std::string& dn) {
-    console.PrintError(kEncountered + "export the device object " + dn +
-                       ".  Its names hold characters that the device list cannot hold; the device was left out "
-                       "of the file.");
+  hooks.LeftOut = [&console](const std::string& dn, const std::string& why) {
+    console.PrintError(kEncountered + "export the device object " + dn + ".  " + why +
+                       "; the device was left out of the file.");
   };
   hr = csv::ExportDeviceList(basePath, addressType, hooks);
   if (hr == csv::kExportWriteFailed) {

@@ -49,12 +49,9 @@ HRESULT WriteList(const ConnectorDeviceContext& connector, const std::string& ba
   hooks.FindContainer = [&windows, &prompter](const std::string& dn, std::string& container) {
     FindContainer(windows, prompter, dn, container);
   };
-  hooks.LeftOut = [&windows, &prompter](const std::string& dn) {
+  hooks.LeftOut = [&windows, &prompter](const std::string& dn, const std::string& why) {
     windows.OnWindowThread([&] {
-      prompter.Show(kAdministrationCaption,
-                    kAccessDevice + dn +
-                        ".  Its names hold characters that the device list cannot hold; the device was left out "
-                        "of the file.",
+      prompter.Show(kAdministrationCaption, kAccessDevice + dn + ".  " + why + "; the device was left out of the file.",
                     MB_ICONEXCLAMATION | MB_OK);
     });
   };

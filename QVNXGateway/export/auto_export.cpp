@@ -65,10 +65,8 @@ HRESULT ExportDevicesToFile(const std::string& addressType, const std::filesyste
     container.clear();
     ParentDnOf(dn, container);
   };
-  hooks.LeftOut = [](const std::string& dn) {
-    ReportFailure(Format("The daily device export left out %s: its names hold characters that the device list "
-                         "cannot hold.",
-                         dn.c_str()));
+  hooks.LeftOut = [](const std::string& dn, const std::string& why) {
+    ReportFailure(Format("The daily device export left out %s. %s.", dn.c_str(), why.c_str()));
   };
   int32_t written = 0;
   hr = csv::ExportDeviceList("LDAP://" + base, addressType, hooks, &written);

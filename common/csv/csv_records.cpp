@@ -4,6 +4,8 @@ namespace csv {
 
 namespace {
 
+constexpr const char* kNotClosed = "a quoted value is not closed on its line";
+
 class RecordReader {
  public:
   explicit RecordReader(std::string_view text) : text_(text) {}
@@ -36,36 +38,51 @@ class RecordReader {
     const size_t start = pos_;
     for (;;) {
       std::string field;
-      if (pos_ < text_.size() && text_[pos_] == '"') {
-        if (!ReadQuoted(field, record)) {
-          if (record.Error.empty()) {
-            // Not closed: only the first line is given up, the next one is read anew.
-            record.Error = "a quoted value is not closed";
-            pos_ = start;
-            line_ = record.LineNumber;
-            SkipRestOfLine();
-          }
-          return record;
-        }
-      } else {
-        while (!AtLineEnd() && text_[pos_] != ',') field += text_[pos_++];
+      const bool ok = pos_ < text_.size() && text_[pos_] == '"' ? ReadQuoted(field, record) : ReadBare(field, record);
+      if (!ok) {
+        // Only the record's first line is refused; the next line is read anew, whatever the quotes
+        // around it made of it.
+        if (line_ != record.LineNumber) record.Error = kNotClosed;
+        pos_ = start;
+        line_ = record.LineNumber;
+        SkipRestOfLine();
+        record.LastLineNumber = record.LineNumber;
+        return record;
       }
       record.Fields.push_back(std::move(field));
       if (pos_ < text_.size() && text_[pos_] == ',') {
         ++pos_;
         continue;
       }
+      record.LastLineNumber = line_;
       SkipLineEnd();
       return record;
     }
   }
 
-  // Reads a quoted field from its opening quote. False when it is not closed (Error empty) or when its
-  // closing quote is followed by other text (Error set, the rest of that line skipped).
+  // Reads a field that does not begin with a quote, up to the next "," or line end. False (Error set)
+  // when it holds a quote: only a quoted field can, and such a line is most likely the rest of a quoted
+  // value whose line was refused.
+  bool ReadBare(std::string& field, CsvRecord& record) {
+    while (!AtLineEnd() && text_[pos_] != ',') {
+      if (text_[pos_] == '"') {
+        record.Error = "a quote stands inside a value that does not begin with one";
+        return false;
+      }
+      field += text_[pos_++];
+    }
+    return true;
+  }
+
+  // Reads a quoted field from its opening quote. False (Error set) when the text does not close it or
+  // when its closing quote is followed by other text.
   bool ReadQuoted(std::string& field, CsvRecord& record) {
     ++pos_;
     for (;;) {
-      if (pos_ >= text_.size()) return false;
+      if (pos_ >= text_.size()) {
+        record.Error = kNotClosed;
+        return false;
+      }
       const char c = text_[pos_++];
       if (c == '\r' || c == '\n') {
         if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') {
@@ -89,7 +106,6 @@ class RecordReader {
       }
       if (AtLineEnd() || text_[pos_] == ',') return true;
       record.Error = "a quote inside a quoted value is not doubled";
-      SkipRestOfLine();
       return false;
     }
   }

@@ -14,14 +14,17 @@ namespace csv {
 
 struct CsvRecord {
   int LineNumber = 0;               // the line where the record begins, from 1
+  int LastLineNumber = 0;           // the line where it ends (a quoted line break makes it later)
   std::vector<std::string> Fields;  // one empty field for an empty line
   std::string Error;                // not empty: the record is malformed, and why (Fields then partial)
   bool Empty() const { return Error.empty() && Fields.size() == 1 && Fields.front().empty(); }
 };
 
-// Every record of `text`. A quote that ends a quoted field before a "," or the line's end makes the
-// record malformed and the reader goes on after the end of that line; a quoted field that the text
-// does not close makes its first line malformed and the reader goes on with the next line.
+// Every record of `text`. A malformed record is one line long: a quote inside a field that does not
+// begin with one, a quote that ends a quoted field before other text than "," or the line's end, or a
+// quoted field that the text does not close refuse the line where the record begins, and the reader
+// goes on with the line after it. So a quote left open never swallows the lines that follow: each of
+// them is read, or refused, on its own.
 std::vector<CsvRecord> SplitCsvRecords(std::string_view text);
 
 }  // namespace csv

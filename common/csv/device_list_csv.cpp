@@ -1,6 +1,8 @@
 #include "common/csv/device_list_csv.h"
 
 #include "common/csv/csv_records.h"
+#include "common/csv/text_mark.h"
+#include "common/device/access_entry.h"
 #include "common/device/device_values.h"
 #include "platform/base/cp1252.h"
 #include "platform/base/strings.h"
@@ -9,32 +11,45 @@ namespace csv {
 
 namespace {
 
+// What a column holds; the reader refuses a line whose column does not fit (a missing or extra ","
+// shifts the columns after it, and a shifted line must not become a device).
+enum class ColumnKind {
+  kText,
+  kYesNo,       // "Yes", "No", "Y", "N" in any case, or empty (No)
+  kYN,          // the same, written "Y" / "N"
+  kDecimal,     // an optional "-" and decimal digits, or empty
+  kFeatures,    // decimal, or Yes / No (the import writes 1 / 0)
+  kMask,        // hexadecimal (an optional "0x"), at most 24 bits: one bit an hour
+  kAccessList,  // text; a WCTP path with "/" as typed (the directory's record writes "(47)")
+};
+
 // The list's columns, declared once: the header, the writer and the reader all follow this table.
 struct Column {
   const char* Header;
   bool Quoted;
   std::string DeviceCsvRow::*Value;
+  ColumnKind Kind;
 };
 
 constexpr Column kColumns[kDeviceListCsvColumns] = {
-    {"DistinguishedName", true, &DeviceCsvRow::Container},
-    {"LegacyDN", true, &DeviceCsvRow::LegacyDn},
-    {"Display Name", true, &DeviceCsvRow::DisplayName},
-    {"Alias", true, &DeviceCsvRow::Alias},
-    {"Type", false, &DeviceCsvRow::Type},
-    {"2-Way", false, &DeviceCsvRow::TwoWay},
-    {"Service", true, &DeviceCsvRow::Service},
-    {"Access List", true, &DeviceCsvRow::AccessList},
-    {"PIN", false, &DeviceCsvRow::Pins},
-    {"Alternate PIN", false, &DeviceCsvRow::AlternatePins},
-    {"Use Alternate PIN", false, &DeviceCsvRow::UseAlternatePins},
-    {"Legacy Maximum Page Length", false, &DeviceCsvRow::LegacyMaxPageLength},
-    {"Features", false, &DeviceCsvRow::Features},
-    {"Counter", false, &DeviceCsvRow::Counter},
-    {"Weekday Time Restrictions", false, &DeviceCsvRow::WeekdayHours},
-    {"Weekend Time Restrictions", false, &DeviceCsvRow::WeekendHours},
-    {"RemindersEnable", false, &DeviceCsvRow::RemindersEnable},
-    {"RemindersFromDN", true, &DeviceCsvRow::RemindersFromDn},
+    {"DistinguishedName", true, &DeviceCsvRow::Container, ColumnKind::kText},
+    {"LegacyDN", true, &DeviceCsvRow::LegacyDn, ColumnKind::kText},
+    {"Display Name", true, &DeviceCsvRow::DisplayName, ColumnKind::kText},
+    {"Alias", true, &DeviceCsvRow::Alias, ColumnKind::kText},
+    {"Type", false, &DeviceCsvRow::Type, ColumnKind::kText},
+    {"2-Way", false, &DeviceCsvRow::TwoWay, ColumnKind::kYesNo},
+    {"Service", true, &DeviceCsvRow::Service, ColumnKind::kText},
+    {"Access List", true, &DeviceCsvRow::AccessList, ColumnKind::kAccessList},
+    {"PIN", false, &DeviceCsvRow::Pins, ColumnKind::kText},
+    {"Alternate PIN", false, &DeviceCsvRow::AlternatePins, ColumnKind::kText},
+    {"Use Alternate PIN", false, &DeviceCsvRow::UseAlternatePins, ColumnKind::kYesNo},
+    {"Legacy Maximum Page Length", false, &DeviceCsvRow::LegacyMaxPageLength, ColumnKind::kDecimal},
+    {"Features", false, &DeviceCsvRow::Features, ColumnKind::kFeatures},
+    {"Counter", false, &DeviceCsvRow::Counter, ColumnKind::kDecimal},
+    {"Weekday Time Restrictions", false, &DeviceCsvRow::WeekdayHours, ColumnKind::kMask},
+    {"Weekend Time Restrictions", false, &DeviceCsvRow::WeekendHours, ColumnKind::kMask},
+    {"RemindersEnable", false, &DeviceCsvRow::RemindersEnable, ColumnKind::kYN},
+    {"RemindersFromDN", true, &DeviceCsvRow::RemindersFromDn, ColumnKind::kText},
 };
 
 constexpr std::string_view kLegacyDnCut = "/cn=";
@@ -45,18 +60,11 @@ constexpr int kLegacyDnColumn = 1;
 constexpr int kRemindersEnableColumn = 16;
 constexpr int kRemindersFromDnColumn = 17;
 
-// Whether a spreadsheet would read `value` as a formula, a number or a date and so change it on
-// saving: a formula character first, or a digit or "." first in anything but a plain integer that a
-// spreadsheet keeps as written (no leading zero, at most 15 digits).
-bool SpreadsheetWouldChange(std::string_view value) {
-  if (value.empty()) return false;
-  const char first = value.front();
-  if (first == '=' || first == '+' || first == '-' || first == '@') return true;
-  if (first == '\'') return SpreadsheetWouldChange(value.substr(1));
-  if (first != '.' && (first < '0' || first > '9')) return false;
-  const bool plainInteger = value.find_first_not_of("0123456789") == std::string_view::npos &&
-                            (value.size() == 1 || first != '0') && value.size() <= 15;
-  return !plainInteger;
+// A WCTP path as people type it, in the form EncodeWctpPath (the device page's reading) gives back
+// exactly: "(47)" written "/", and one "/" more in front of a path that then begins with "/".
+std::string TypedWctpPath(std::string_view stored) {
+  const std::string typed = device::DecodeWctpPath(stored);
+  return typed.starts_with('/') ? "/" + typed : typed;
 }
 
 // TextMark(value), quotes doubled: a quoted column is always quoted, a bare one when it holds what
@@ -64,7 +72,7 @@ bool SpreadsheetWouldChange(std::string_view value) {
 void AppendValue(std::string& out, std::string_view value, bool quoted) {
   quoted = quoted || value.find_first_of(",\"\r\n") != std::string_view::npos;
   if (quoted) out += '"';
-  if (SpreadsheetWouldChange(value)) out += '\'';
+  if (TextMarkNeeded(value)) out += '\'';
   for (size_t quote = value.find('"'); quote != std::string_view::npos; quote = value.find('"')) {
     out.append(value.substr(0, quote + 1)).append(1, '"');
     value.remove_prefix(quote + 1);
@@ -101,18 +109,13 @@ void AppendDeviceCsvLine(std::string& out, const DeviceCsvRow& row) {
   for (int i = 0; i < kDeviceListCsvColumns; ++i) {
     const Column& c = kColumns[i];
     if (i > 0) out += ',';
-    AppendValue(out, row.*c.Value, c.Quoted);
+    if (c.Kind == ColumnKind::kAccessList) {
+      AppendValue(out, device::MapWctpPaths(row.*c.Value, TypedWctpPath), c.Quoted);
+    } else {
+      AppendValue(out, row.*c.Value, c.Quoted);
+    }
   }
   out += kCsvLineEnd;
-}
-
-std::string TextMark(std::string_view value) {
-  return SpreadsheetWouldChange(value) ? "'" + std::string(value) : std::string(value);
-}
-
-std::string TextUnmark(std::string_view text) {
-  if (text.starts_with('\'') && SpreadsheetWouldChange(text.substr(1))) text.remove_prefix(1);
-  return std::string(text);
 }
 
 std::string CutLegacyDn(std::string_view legacyExchangeDn, std::string_view alias) {
@@ -192,38 +195,10 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool HasHighByte(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
-  }
-  return false;
-}
-
-// Whether `text` is well-formed UTF-8 (shortest forms, no surrogates, at most U+10FFFF).
-bool IsUtf8(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    const size_t len = qvnx::base::Utf8SequenceLength(lead);
-    if (lead >= 0x80 && len == 1) return false;
-    if (i + len > text.size()) return false;
-    uint32_t cp = len == 1 ? lead : lead & (0xFFu >> (len + 1));
-    for (size_t k = 1; k < len; ++k) {
-      const unsigned char c = static_cast<unsigned char>(text[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3Fu);
-    }
-    constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (len > 1 && (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) return false;
-    i += len;
-  }
-  return true;
-}
-
 // The programs' Windows-1252 form of one value of the file; false when it has a character that
-// Windows-1252 cannot hold (or, in a file marked UTF-8, is not UTF-8).
+// Windows-1252 cannot hold (or, in a file read as UTF-8, is not UTF-8).
 bool DecodeValue(std::string_view raw, bool utf8File, std::string& out) {
-  if (!HasHighByte(raw) || (!utf8File && !IsUtf8(raw))) {
+  if (!utf8File || ClassifyTextBytes(raw) == TextBytes::kAscii) {
     out.assign(raw);
     return true;
   }
@@ -231,10 +206,80 @@ bool DecodeValue(std::string_view raw, bool utf8File, std::string& out) {
   return qvnx::base::AnsiToUtf8(out) == raw;
 }
 
+bool IsFlag(std::string_view v) {
+  using qvnx::base::EqualsNoCase;
+  return v.empty() || EqualsNoCase(v, "Yes") || EqualsNoCase(v, "No") || EqualsNoCase(v, "Y") || EqualsNoCase(v, "N");
+}
+
+bool IsDecimal(std::string_view v) {
+  if (v.starts_with('-')) v.remove_prefix(1);
+  return v.empty() || v.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Hexadecimal digits (after an optional "0x") whose value fits in 24 bits.
+bool IsHourMask(std::string_view v) {
+  if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) v.remove_prefix(2);
+  if (v.empty() || v.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) return false;
+  v.remove_prefix(std::min(v.find_first_not_of('0'), v.size() - 1));
+  return v.size() <= 6;
+}
+
+bool Fits(ColumnKind kind, std::string_view v) {
+  switch (kind) {
+    case ColumnKind::kYesNo:
+    case ColumnKind::kYN:
+      return IsFlag(v);
+    case ColumnKind::kDecimal:
+      return v != "-" && IsDecimal(v);
+    case ColumnKind::kFeatures:
+      return v != "-" && (IsDecimal(v) || IsFlag(v));
+    case ColumnKind::kMask:
+      return IsHourMask(v);
+    default:
+      return true;
+  }
+}
+
+const char* KindText(ColumnKind kind) {
+  switch (kind) {
+    case ColumnKind::kYesNo:
+      return "Yes or No";
+    case ColumnKind::kYN:
+      return "Y or N";
+    case ColumnKind::kDecimal:
+      return "a decimal number";
+    case ColumnKind::kFeatures:
+      return "a decimal number, Yes or No";
+    case ColumnKind::kMask:
+      return "a hexadecimal hour mask of at most 24 bits (ffffff)";
+    default:
+      return "";
+  }
+}
+
+// The column's value from its text in the list: the apostrophe taken off, a WCTP path's "/" stored.
+std::string StoredValue(const Column& column, std::string_view text) {
+  std::string value = TextUnmark(text);
+  if (column.Kind == ColumnKind::kAccessList) value = device::MapWctpPaths(value, device::EncodeWctpPath);
+  return value;
+}
+
 // The fields a device record must have: the layout's leading columns and columns 3 to 16; columns 17
 // and 18 may follow.
 int MinimumColumns(const DeviceListCsvLayout& layout) {
   return (layout.HasDnColumn ? 1 : 0) + (layout.HasLegacyDnColumn ? 1 : 0) + kRemindersEnableColumn - 2;
+}
+
+// The error text when a column of the filled row does not hold what its kind asks for. A deletion
+// uses only the container and the display name: its other columns are not looked at.
+std::string CheckColumnKinds(const DeviceCsvRow& row) {
+  if (qvnx::base::EqualsNoCase(row.Service, "delete")) return {};
+  for (const Column& c : kColumns) {
+    if (!Fits(c.Kind, row.*c.Value)) {
+      return qvnx::base::Format("the column \"%s\" does not hold %s", c.Header, KindText(c.Kind));
+    }
+  }
+  return {};
 }
 
 // Fills the row from a record's fields; the error text when they do not read as the layout's columns.
@@ -249,15 +294,20 @@ std::string RowOfRecord(const CsvRecord& record, const DeviceListCsvLayout& layo
   int column = layout.HasDnColumn ? kDnColumn : kLegacyDnColumn + 1;
   for (int i = 0; i < count; ++i, ++column) {
     if (column == kLegacyDnColumn && !layout.HasLegacyDnColumn) ++column;
-    std::string text;
-    if (!DecodeValue(record.Fields[i], utf8File, text)) {
-      return qvnx::base::Format("column %d holds characters that the device list cannot hold", i + 1);
+    const Column& c = kColumns[column];
+    const std::string& raw = record.Fields[i];
+    if (raw.find('\0') != std::string::npos) {
+      return qvnx::base::Format("the column \"%s\" holds a NUL byte", c.Header);
     }
-    row.*kColumns[column].Value = TextUnmark(text);
+    std::string text;
+    if (!DecodeValue(raw, utf8File, text)) {
+      return qvnx::base::Format("the column \"%s\" holds characters that the device list cannot hold", c.Header);
+    }
+    row.*c.Value = StoredValue(c, text);
   }
   row.HasRemindersEnable = count > minimum;
   row.HasRemindersFromDn = count > minimum + 1;
-  return {};
+  return CheckColumnKinds(row);
 }
 
 std::string HeaderText(const CsvRecord& record) {
@@ -269,31 +319,71 @@ std::string HeaderText(const CsvRecord& record) {
   return header;
 }
 
+// The list's encoding, decided for the whole text (one value alone cannot tell): a byte-order mark
+// (taken off) makes it UTF-8; without one it is UTF-8 only when all of it is, else Windows-1252.
+bool TakeEncoding(std::string_view& contents) {
+  if (contents.starts_with(kByteOrderMark)) {
+    contents.remove_prefix(kByteOrderMark.size());
+    return true;
+  }
+  return ClassifyTextBytes(contents) == TextBytes::kUtf8;
+}
+
+// One device of the list from its record.
+DeviceCsvLine LineOfRecord(const CsvRecord& record, const DeviceListCsvLayout& layout, bool utf8File) {
+  DeviceCsvLine line;
+  line.LineNumber = record.LineNumber;
+  line.Error = RowOfRecord(record, layout, utf8File, line.Row);
+  if (line.Error.empty()) return line;
+  line.Row = DeviceCsvRow{};
+  if (record.LastLineNumber > record.LineNumber) {
+    line.Error += qvnx::base::Format(" (the device's values run on to line %d)", record.LastLineNumber);
+  }
+  return line;
+}
+
 }  // namespace
+
+TextBytes ClassifyTextBytes(std::string_view text) {
+  bool high = false;
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const size_t len = qvnx::base::Utf8SequenceLength(lead);
+    if (lead >= 0x80 && len == 1) return TextBytes::kNotUtf8;
+    if (i + len > text.size()) return TextBytes::kNotUtf8;
+    uint32_t cp = len == 1 ? lead : lead & (0xFFu >> (len + 1));
+    for (size_t k = 1; k < len; ++k) {
+      const unsigned char c = static_cast<unsigned char>(text[i + k]);
+      if ((c & 0xC0) != 0x80) return TextBytes::kNotUtf8;
+      cp = (cp << 6) | (c & 0x3Fu);
+    }
+    constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (len > 1 && (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) return TextBytes::kNotUtf8;
+    high = high || len > 1;
+    i += len;
+  }
+  return high ? TextBytes::kUtf8 : TextBytes::kAscii;
+}
 
 DeviceListCsvText ReadDeviceListCsv(std::string_view contents) {
   DeviceListCsvText list;
-  const bool utf8File = contents.starts_with(kByteOrderMark);
-  if (utf8File) contents.remove_prefix(kByteOrderMark.size());
+  const bool utf8File = TakeEncoding(contents);
   const std::vector<CsvRecord> records = SplitCsvRecords(contents);
   if (records.empty()) return list;
   list.Layout = ReadDeviceListCsvHeader(HeaderText(records.front()));
   for (size_t i = 1; i < records.size(); ++i) {
-    const CsvRecord& record = records[i];
-    if (record.Empty()) continue;
-    DeviceCsvLine line;
-    line.LineNumber = record.LineNumber;
-    line.Error = RowOfRecord(record, list.Layout, utf8File, line.Row);
-    if (!line.Error.empty()) line.Row = DeviceCsvRow{};
-    list.Devices.push_back(std::move(line));
+    if (records[i].Empty()) continue;
+    list.Devices.push_back(LineOfRecord(records[i], list.Layout, utf8File));
   }
   return list;
 }
 
 DeviceCsvRow ReadDeviceCsvLine(std::string_view text, const DeviceListCsvLayout& layout) {
   DeviceCsvRow row;
+  const bool utf8File = TakeEncoding(text);
   const std::vector<CsvRecord> records = SplitCsvRecords(text);
-  if (records.size() != 1 || !RowOfRecord(records.front(), layout, false, row).empty()) return DeviceCsvRow{};
+  if (records.size() != 1 || !RowOfRecord(records.front(), layout, utf8File, row).empty()) return DeviceCsvRow{};
   return row;
 }
 

@@ -9,14 +9,17 @@
 // or a line break. Inside quotes a quote is doubled and line breaks are kept, as spreadsheets write
 // and read them, so every value reads back whole.
 //
-// A value that a spreadsheet would take for a formula (first character "=", "+", "-" or "@") or would
-// re-save as a number or date (a PIN "0123", a mask "3e4") gets an apostrophe in front (TextMark); the
-// readers take it off again (TextUnmark). The rule is one-to-one: a value that itself begins with an
-// apostrophe in front of such a value gets one more.
+// A value that a spreadsheet would evaluate or convert (a formula, a number it would not write back
+// as it stands, a date, a boolean: text_mark.h) gets an apostrophe in front (TextMark); the readers
+// take it off again (TextUnmark). A WCTP path in the Access List is written with "/" as typed; the
+// directory's record holds "(47)" for it (device::EncodeWctpPath).
 //
-// Readers take a byte-order mark as UTF-8, and each value that is valid UTF-8 as UTF-8; other values are
-// Windows-1252. A record that does not read as the list's columns, or holds a character the programs'
-// Windows-1252 texts cannot hold, is refused with its line number (ReadDeviceListCsv).
+// Readers decide the encoding for the whole file: a byte-order mark makes it UTF-8; without one it is
+// UTF-8 when all of it is valid UTF-8, else Windows-1252 (the exports see to it that a list of theirs is
+// never taken for UTF-8: device_list_export.h). A record is refused with its line number
+// when it does not read as the list's columns, when a column does not hold what its kind asks for
+// (Yes/No, Y/N, decimal, a 24-bit hexadecimal hour mask), or when a value holds a NUL byte or a
+// character the programs' Windows-1252 texts cannot hold (ReadDeviceListCsv).
 //
 // Plain functions on values; safe on any thread.
 
@@ -25,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/csv/text_mark.h"
 #include "common/device/device_record.h"
 
 namespace csv {
@@ -72,10 +76,6 @@ std::string FormatDeviceCsvLine(const DeviceCsvRow& row);
 // The same line appended to `out` (an exporter reuses one buffer for all its lines).
 void AppendDeviceCsvLine(std::string& out, const DeviceCsvRow& row);
 
-// The apostrophe rule: TextMark(v) is "'" + v when a spreadsheet would change v, else v;
-// TextUnmark(TextMark(v)) == v for every v.
-std::string TextMark(std::string_view value);
-std::string TextUnmark(std::string_view text);
 
 // What a device contact gives its line.
 struct DeviceCsvContact {
@@ -135,12 +135,19 @@ struct DeviceListCsvText {
   std::vector<DeviceCsvLine> Devices;  // in file order; empty lines are left out
 };
 
-// Reads a whole list: the byte-order mark, records (CR LF, LF or CR line ends; quoted fields with
-// doubled quotes and line breaks), the header's layout (line 1), then each device record's columns.
-// A record is refused when a quote ends a quoted field before other text, a quoted field is not closed
-// by the end of the file (the reader goes on at the next line), its column count is not that of the
-// layout (columns 17 and 18 may be missing), or a value cannot be held as Windows-1252 text.
+// Reads a whole list: the encoding (see the format above), records (CR LF, LF or CR line ends; quoted
+// fields with doubled quotes and line breaks: csv_records.h), the header's layout (line 1), then each
+// device record's columns. A record is refused when it is malformed (only its first line: the next
+// line is read anew), its column count is not that of the layout (columns 17 and 18 may be missing), a
+// column does not fit its kind (not checked on a line whose Service is "delete"), or a value holds a
+// NUL byte or cannot be held as Windows-1252 text. A refused record that runs over several lines says
+// so in its Error.
 DeviceListCsvText ReadDeviceListCsv(std::string_view contents);
+
+// How the bytes of a text read: kAscii (none above 127), kUtf8 (well-formed UTF-8: shortest forms, no
+// surrogates, at most U+10FFFF) or kNotUtf8.
+enum class TextBytes { kAscii, kUtf8, kNotUtf8 };
+TextBytes ClassifyTextBytes(std::string_view text);
 
 // The columns of one data line, for lists read line by line: ReadDeviceListCsv on the golden header
 // and this line. An empty row when the line is refused.

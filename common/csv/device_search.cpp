@@ -47,18 +47,13 @@ bool ReadRowDeviceRecord(dir::SearchResult& rows, device::DeviceRecord& record) 
   return device::DecodeDeviceRecord(text, record) == 1;
 }
 
-namespace {
-
-// Whether a text column of the row was read with characters that Windows-1252 cannot hold.
-bool AnyInexact(dir::SearchResult& rows, std::initializer_list<const char*> names) {
+bool AnyColumnInexact(dir::SearchResult& rows, std::initializer_list<const char*> names) {
   for (const char* name : names) {
     const std::vector<dir::Value>* values = rows.FindColumn(name);
     if (values != nullptr && values->front().inexact) return true;
   }
   return false;
 }
-
-}  // namespace
 
 bool ReadDeviceCsvContact(dir::SearchResult& rows, const std::string& addressType, DeviceCsvContact& contact,
                           std::string& dn) {
@@ -72,8 +67,8 @@ bool ReadDeviceCsvContact(dir::SearchResult& rows, const std::string& addressTyp
   FirstColumnValue(rows, "legacyExchangeDN", contact.LegacyExchangeDn);
   std::string reminders;
   if (FirstColumnValue(rows, "extensionAttribute1", reminders)) contact.ReminderSettings = reminders;
-  contact.HasInexactText = AnyInexact(rows, {"distinguishedName", "displayName", "mailNickname", "legacyExchangeDN",
-                                             "extensionAttribute1"});
+  contact.HasInexactText = AnyColumnInexact(
+      rows, {"distinguishedName", "displayName", "mailNickname", "legacyExchangeDN", "extensionAttribute1"});
   return true;
 }
 

@@ -5,6 +5,7 @@
 //
 // Runs on the caller's thread with the directory layer's process-wide provider; no lock.
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,10 @@ bool TargetAddressOfType(const std::string& targetAddress, const std::string& ad
 // The row's DeviceRecord: true when its first extensionData value is a DeviceRecord text
 // (ReadDeviceRecordOctets) that decodes whole (DecodeDeviceRecord).
 bool ReadRowDeviceRecord(qvnx::directory::SearchResult& rows, device::DeviceRecord& record);
+
+// Whether one of the named text columns of the current row was read with characters that Windows-1252
+// cannot hold (its first value; a missing column is not).
+bool AnyColumnInexact(qvnx::directory::SearchResult& rows, std::initializer_list<const char*> names);
 
 // Reads the current row into `contact` (all but Container, which the caller looks up) and `dn` (the
 // row's distinguished name). False, with the row to be skipped, unless its targetAddress is of

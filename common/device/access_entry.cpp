@@ -1,6 +1,7 @@
 #include "common/device/access_entry.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "common/device/device_values.h"
 #include "common/device/entry_fields.h"
@@ -209,24 +210,27 @@ std::string DecodeWctpPath(std::string_view field) {
   return out;
 }
 
-std::string AccessEntryAsTyped(std::string_view entry) {
+std::string MapWctpPath(std::string_view entry, const std::function<std::string(std::string_view)>& map) {
   if (!entry.starts_with("WCTP:")) return std::string(entry);
   std::vector<std::string> fields = ReadEntry(EntryProtocol::kWctp, entry)->All();
   if (fields.size() <= wctp_field::kPath) return std::string(entry);
-  fields[wctp_field::kPath] = DecodeWctpPath(fields[wctp_field::kPath]);
+  fields[wctp_field::kPath] = map(fields[wctp_field::kPath]);
   return BuildEntry(fields.front(), std::span(fields).subspan(1));
 }
 
-std::string AccessListAsTyped(std::string_view list) {
+std::string MapWctpPaths(std::string_view list, const std::function<std::string(std::string_view)>& map) {
   std::string out;
   for (;;) {
     const size_t end = list.find(';');
-    out += AccessEntryAsTyped(list.substr(0, end));
+    out += MapWctpPath(list.substr(0, end), map);
     if (end == std::string_view::npos) return out;
     out += ';';
     list.remove_prefix(end + 1);
   }
 }
 
-}  // namespace device
+std::string AccessEntryAsTyped(std::string_view entry) { return MapWctpPath(entry, DecodeWctpPath); }
 
+std::string AccessListAsTyped(std::string_view list) { return MapWctpPaths(list, DecodeWctpPath); }
+
+}  // namespace device

@@ -10,6 +10,7 @@
 // Plain functions on values; nothing is thrown; safe on any thread.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,5 +121,10 @@ std::string DecodeWctpPath(std::string_view field);
 // piece so, the rest of the list as it is.
 std::string AccessEntryAsTyped(std::string_view entry);
 std::string AccessListAsTyped(std::string_view list);
+
+// A "WCTP:" entry with its path field (host : port : path ...) replaced by map(path); other entries
+// unchanged. MapWctpPaths: each ";"-separated piece of a list so, the rest of the list as it is.
+std::string MapWctpPath(std::string_view entry, const std::function<std::string(std::string_view)>& map);
+std::string MapWctpPaths(std::string_view list, const std::function<std::string(std::string_view)>& map);
 
 }  // namespace device

@@ -336,6 +336,17 @@ TEST_F(ImpExpRoundTripTest, ImportOfTheExportChangesNothing) {
       {"M\xFCller Pager", "mueller",
        "QVNXRD:42/TAP:5551212:1200::0:80/1/300//80/8/2/*/Alphanumeric/<None>/0/0/ffffff/ffffff/1/1/-43/44",
        "0,CN=Alice Admin,CN=Users,DC=quorvane,DC=test", "/o=Org/cn=Other/cn=x"},
+      // Windows-1252 names whose bytes also form UTF-8: C3 BC (A tilde, one quarter) is UTF-8 for u umlaut,
+      // C9 92 (E acute, right quote) for a letter Windows-1252 lacks. The line above shows the file is
+      // Windows-1252, and they are written and read back as they are.
+      {"M\xC3\xBCller Mojibake", "mojibake",
+       "QVNXRD:43/TAP:5551212:1200::0:80/1/300//80/8/2/*/Alphanumeric/<None>/0/0/ffffff/ffffff/0/0/", "", ""},
+      {"JOS\xC9\x92s Pager", "jose",
+       "QVNXRD:44/TAP:5551212:1200::0:80/1/300//80/8/2/*/Alphanumeric/<None>/0/0/ffffff/ffffff/0/0/", "", ""},
+      // A WCTP path with "/" (the record's "(47)"), written as typed.
+      {"Pager Web", "web",
+       "QVNXRD:45/WCTP:w.example:443:wctp(47)send:1:id:code:/0///////Alphanumeric/Web Co/0//ffffff/ffffff/0/0/", "",
+       ""},
   };
   std::string ldif;
   for (const DeviceContactEntry& e : kinds) ldif += Ldif(e);
@@ -350,6 +361,9 @@ TEST_F(ImpExpRoundTripTest, ImportOfTheExportChangesNothing) {
   ASSERT_EQ(Run({"-E", "-APAGE", "-Fsecond.csv"}).exit_code, 0);
   EXPECT_EQ(ReadFile("second.csv"), ReadFile("first.csv"));
   EXPECT_EQ(TextLines(ReadFile("first.csv")).size(), 1u + 2u + std::size(kinds) + 1u);  // a line break in a name
+  EXPECT_NE(ReadFile("first.csv").find("\"M\xC3\xBCller Mojibake\""), std::string::npos);
+  EXPECT_NE(ReadFile("first.csv").find("\"JOS\xC9\x92s Pager\""), std::string::npos);
+  EXPECT_NE(ReadFile("first.csv").find("\"WCTP:w.example:443:wctp/send:1:id:code:\""), std::string::npos);
 }
 
 TEST_F(ImpExpRoundTripTest, LinesThatDoNotReadAsDevicesAreRefusedWithTheirNumber) {
@@ -395,22 +409,76 @@ TEST_F(ImpExpRoundTripTest, LinesThatDoNotReadAsDevicesAreRefusedWithTheirNumber
   EXPECT_EQ(names, seeded);
 }
 
-TEST_F(ImpExpRoundTripTest, NamesOutsideWindows1252AreLeftOutOfTheExportAndReported) {
-  AddEntries("dn:: " + qvnx::base::Base64Encode("CN=\xC5\x81\xC3\xB3" "d\xC5\xBA Pager," + kUsers) +
-             "\nobjectClass: contact\ncn:: " + qvnx::base::Base64Encode("\xC5\x81\xC3\xB3" "d\xC5\xBA Pager") +
-             "\ndisplayName:: " + qvnx::base::Base64Encode("\xC5\x81\xC3\xB3" "d\xC5\xBA Pager") +
+TEST_F(ImpExpRoundTripTest, NamesAListWouldAlterAreLeftOutAndReported) {
+  const std::string lodz = "\xC5\x81\xC3\xB3" "d\xC5\xBA";  // UTF-8; "?\xF3" "d?" in Windows-1252
+  AddEntries("dn:: " + qvnx::base::Base64Encode("CN=" + lodz + " Pager," + kUsers) +
+             "\nobjectClass: contact\ncn:: " + qvnx::base::Base64Encode(lodz + " Pager") +
+             "\ndisplayName:: " + qvnx::base::Base64Encode(lodz + " Pager") +
              "\nmailNickname: lodz\ntargetAddress: PAGE:A/TAP:1/1///80/0/0/ffffff/ffffff\nextensionName: QVNX\n"
              "extensionData:: " +
-             qvnx::base::Base64Encode("QVNXRD:1/TAP:1/0///80////Alphanumeric/<None>/0/0/ffffff/ffffff/0/0/") + "\n\n");
+             qvnx::base::Base64Encode("QVNXRD:1/TAP:1/0///80////Alphanumeric/<None>/0/0/ffffff/ffffff/0/0/") + "\n\n" +
+             // A Windows-1252 name whose bytes also form UTF-8, in a list where nothing else shows that the
+             // file is Windows-1252: a reader would take the file for UTF-8.
+             Ldif({"JOS\xC9\x92s Pager", "jose",
+                   "QVNXRD:44/TAP:5551212:1200::0:80/1/300//80/8/2/*/Alphanumeric/<None>/0/0/ffffff/ffffff/0/0/", "",
+                   ""}) +
+             "dn:: " + qvnx::base::Base64Encode("CN=" + lodz + " Team," + kUsers) +
+             "\nobjectClass: group\ncn:: " + qvnx::base::Base64Encode(lodz + " Team") +
+             "\nmember: CN=Pager One," + kUsers + "\n\n");
   ProgramResult r = Run({"-E", "-APAGE", "-Fdevices.csv"});
   EXPECT_EQ(r.exit_code, 1) << r.output;
   EXPECT_NE(r.output.find("attempting to export the device object CN=?\xF3" "d? Pager," + kUsers +
                           ".  Its names hold characters that the device list cannot hold"),
             std::string::npos)
       << r.output;
+  EXPECT_NE(r.output.find("attempting to export the device object CN=JOS\xC9\x92s Pager," + kUsers +
+                          ".  Its names would be read back as other characters"),
+            std::string::npos)
+      << r.output;
   const std::vector<std::string> lines = TextLines(ReadFile("devices.csv"));
   EXPECT_EQ(lines.size(), 3u);  // the header, Pager One and Pager Two
-  for (const std::string& l : lines) EXPECT_EQ(l.find("Pager\",\"lodz\""), std::string::npos) << l;
+  for (const std::string& l : lines) {
+    EXPECT_EQ(l.find("Pager\",\"lodz\""), std::string::npos) << l;
+    EXPECT_EQ(l.find("\"jose\""), std::string::npos) << l;
+  }
+
+  // Once a line shows that the list is Windows-1252, the held device follows it, and an import of that
+  // list changes nothing.
+  AddEntries(Ldif({"Zo\xEB Pager", "zoe",
+                   "QVNXRD:45/TAP:5551212:1200::0:80/1/300//80/8/2/*/Alphanumeric/<None>/0/0/ffffff/ffffff/0/0/", "",
+                   ""}));
+  r = Run({"-E", "-APAGE", "-Fdevices.csv"});
+  EXPECT_EQ(r.exit_code, 1) << r.output;  // the Lodz device still
+  EXPECT_EQ(r.output.find("read back as other characters"), std::string::npos) << r.output;
+  const std::string list = ReadFile("devices.csv");
+  EXPECT_EQ(TextLines(list).size(), 5u);
+  EXPECT_LT(list.find("\"Zo\xEB Pager\""), list.find("\"JOS\xC9\x92s Pager\""));
+  const std::string before = Dump();
+  r = Run({"-I", "-APAGE", "-Fdevices.csv", "-SMYSERVER"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(Dump(), before);
+
+  // The client data files are Windows-1252 too: the device and the group are reported and left out
+  // instead of being written with "?" in their names.
+  r = Run({"-X", "-APAGE", "-SMYSERVER"});
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find("attempting to export the device object CN=?\xF3" "d? Pager," + kUsers +
+                          ".  Its names hold characters that Devices.dat cannot hold; the device was left out"),
+            std::string::npos)
+      << r.output;
+  // (the server gives memberOf in its own case)
+  EXPECT_NE(qvnx::base::ToLower(r.output).find("attempting to export the group cn=?\xF3" "d? team," +
+                                               qvnx::base::ToLower(kUsers) +
+                                               ".  its name holds characters that devices.dat cannot hold; the "
+                                               "group was left out"),
+            std::string::npos)
+      << r.output;
+  const std::string devices = ReadFile("Devices.dat");
+  EXPECT_EQ(devices.find('?'), std::string::npos) << devices;
+  EXPECT_NE(devices.find("DISPLAYNAME=Zo\xEB Pager\r\n"), std::string::npos) << devices;
+  EXPECT_NE(devices.find("DISPLAYNAME=JOS\xC9\x92s Pager\r\n"), std::string::npos) << devices;
+  EXPECT_NE(devices.find("DISPLAYNAME=Pager One\r\n"), std::string::npos) << devices;
+  EXPECT_EQ(devices.find("BEGINGROUP"), std::string::npos) << devices;
 }
 
 }  // namespace

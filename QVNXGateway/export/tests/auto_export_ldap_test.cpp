@@ -71,7 +71,7 @@ const std::vector<std::string> kWantLines = {
     "7654321,,No,,0,0,ffffff,0,Y,\"\"",
     "\"OU=Sales/Marketing,DC=quorvane,DC=test\",\"/cn=Recipients/cn=pager4\",\"Pager \"\"Four\"\"\",\"pager4\","
     // extensionAttribute1 "1" holds no ",": no setting, read as "0,".
-    "Alphanumeric,Yes,\"Two Way Co\",\"SNPP:snpp.example:444:0:0:::160\",P12~~~~,'555/666,Yes,,15,12,fff,0,Y,\"\"",
+    "Alphanumeric,Yes,\"Two Way Co\",\"SNPP:snpp.example:444:0:0:::160\",P12~~~~,555/666,Yes,,15,12,fff,0,Y,\"\"",
 };
 
 class AutoExportLdapTest : public qvnx::testing::SlapdFixture {

@@ -49,14 +49,21 @@ std::vector<DeviceCase> DeviceCases() {
        Contact("Ann \"Big\" Lee", "ann", "/cn=Recipients/cn=ann", std::string("1"),
                "QVNXRD:P12~~~~/SNPP:snpp.example:444:0:0:::160/12///////Alphanumeric/Two Way Co/15/0/fff/0/1/1/555/666"),
        "\"CN=Users,DC=quorvane,DC=test\",\"/cn=Recipients/cn=ann\",\"Ann \"\"Big\"\" Lee\",\"ann\",Alphanumeric,Yes,"
-       "\"Two Way Co\",\"SNPP:snpp.example:444:0:0:::160\",P12~~~~,'555/666,Yes,,15,12,fff,0,Y,\"\"\r\n",
+       "\"Two Way Co\",\"SNPP:snpp.example:444:0:0:::160\",P12~~~~,555/666,Yes,,15,12,fff,0,Y,\"\"\r\n",
        "1,"},
       {"values a spreadsheet would take for formulas, numbers or dates, a line break, a comma in a bare column",
        Contact("=HYPERLINK(\"x\")\nPager", "@alias", "/o=Org/cn=Other/cn=x", std::string("0,CN=Ann"),
-               "QVNXRD:0123/TAP:1/+1,5///////Alphanumeric/-Svc/1//3e4/ffffff/0/0/'=x"),
+               "QVNXRD:0123/+1,5/12///////Alphanumeric/-Svc/1//3e4/ffffff/0/0/'=x"),
        "\"CN=Users,DC=quorvane,DC=test\",\"/o=Org/cn=Other/cn=x\",\"'=HYPERLINK(\"\"x\"\")\nPager\",\"'@alias\","
-       "Alphanumeric,No,\"'-Svc\",\"TAP:1\",'0123,''=x,No,,1,\"'+1,5\",'3e4,ffffff,N,\"CN=Ann\"\r\n",
+       "Alphanumeric,No,\"'-Svc\",\"'+1,5\",'0123,''=x,No,,1,12,'3e4,ffffff,N,\"CN=Ann\"\r\n",
        "0,CN=Ann"},
+      {"WCTP paths with \"/\" as typed (\"(47)\" in the record), one of them beginning with \"/\"",
+       Contact("Pager Web", "web", "", std::nullopt,
+               "QVNXRD:99/WCTP:w.example:443:wctp(47)send:1:id:code:;WCTP:v.example:80:(47)x:0:::/0///////"
+               "Alphanumeric/Web Co/0//ffffff/ffffff/0/0/"),
+       "\"CN=Users,DC=quorvane,DC=test\",\"\",\"Pager Web\",\"web\",Alphanumeric,No,\"Web Co\","
+       "\"WCTP:w.example:443:wctp/send:1:id:code:;WCTP:v.example:80://x:0:::\",99,,No,,0,0,ffffff,ffffff,N,\"\"\r\n",
+       "0,"},
   };
 }
 
@@ -148,21 +155,36 @@ TEST(DeviceListCsv, ColumnRules) {
 }
 
 TEST(DeviceListCsv, TextMarkIsUndoneByTextUnmark) {
+  // Marked: what a spreadsheet evaluates or converts; nothing else.
   struct {
     const char* value;
     const char* marked;
   } const cases[] = {
-      {"", ""},           {"Pager", "Pager"},   {"=1+1", "'=1+1"},   {"+49 555", "'+49 555"},
-      {"-x", "'-x"},      {"@home", "'@home"},  {"0123", "'0123"},   {"3e4", "'3e4"},
-      {"1.5", "'1.5"},    {"1/2", "'1/2"},      {"0", "0"},          {"1234567", "1234567"},
-      {"1234567890123456", "'1234567890123456"},                     {"ffffff", "ffffff"},
-      {"'=x", "''=x"},    {"'0123", "''0123"},  {"'plain", "'plain"}, {"''", "''"},
-      {"2nd floor", "'2nd floor"},
+      // formulas, also after blanks or a TAB; a TAB or CR first
+      {"=1+1", "'=1+1"}, {"+49 555", "'+49 555"}, {"-x", "'-x"}, {"@home", "'@home"}, {"  =1+1", "'  =1+1"},
+      {"\t=1+1", "'\t=1+1"}, {"\t", "'\t"}, {"\rx", "'\rx"},
+      // numbers a spreadsheet would write back otherwise
+      {"0123", "'0123"}, {"3e4", "'3e4"}, {"1.5E-3", "'1.5E-3"}, {"1.5", "'1.5"}, {".5", "'.5"}, {"1,5", "'1,5"},
+      {"1234567890123456", "'1234567890123456"}, {" 123", "' 123"}, {"123 ", "'123 "},
+      // dates, times and booleans
+      {"1/2", "'1/2"}, {"12-31", "'12-31"}, {"2024-01-31", "'2024-01-31"}, {"31.12.2024", "'31.12.2024"},
+      {"1/2024", "'1/2024"}, {"12:30", "'12:30"}, {"1:30 pm", "'1:30 pm"}, {"Jan 5", "'Jan 5"},
+      {"5-jan-2024", "'5-jan-2024"}, {"September 5, 2024", "'September 5, 2024"}, {"true", "'true"},
+      {"FALSE", "'FALSE"},
+      // kept as they are: plain integers, masks, PIN lists, names, other texts
+      {"", ""}, {"0", "0"}, {"1234567", "1234567"}, {"123456789012345", "123456789012345"}, {"ffffff", "ffffff"},
+      {"3ff00", "3ff00"}, {"11~22~33", "11~22~33"}, {"555/666", "555/666"}, {"2nd floor", "2nd floor"},
+      {"Pager", "Pager"}, {"May", "May"}, {"Pager May 5", "Pager May 5"}, {"trueish", "trueish"}, {" ", " "},
+      {"TAP:5551212:1200::0:80", "TAP:5551212:1200::0:80"}, {"P12~~~~", "P12~~~~"}, {"1e", "1e"},
+      // one-to-one: an apostrophe of the value's own gets one more where TextUnmark would take it off
+      {"'=x", "''=x"}, {"'0123", "''0123"}, {"'3ff00", "''3ff00"}, {"'plain", "'plain"}, {"''", "''"}, {"'", "'"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TextMark(c.value), c.marked) << c.value;
     EXPECT_EQ(TextUnmark(c.marked), c.value) << c.value;
   }
+  const std::string apostrophes(1 << 20, '\'');  // looked through without a call for each
+  EXPECT_EQ(TextUnmark(TextMark(apostrophes + "0123")), apostrophes + "0123");
 }
 
 TEST(DeviceListCsv, HeaderDecidesTheLeadingColumns) {
@@ -259,10 +281,21 @@ TEST(DeviceListCsv, ImportNormalisesTypeFeaturesFlagsAndMasks) {
   }
 }
 
-// A list's device line: `name` and `pin` as they stand in the file, the rest fixed.
+// A list's device line: fixed columns but for `changes` (column number from 1, text as it stands in
+// the file).
+std::string LineWith(std::initializer_list<std::pair<int, std::string>> changes) {
+  std::vector<std::string> columns = {"\"CN=Users,DC=q\"", "\"\"", "\"Name\"", "\"alias\"", "Alphanumeric", "No",
+                                      "\"Svc\"", "\"TAP:1\"", "1234", "", "No", "80", "0", "1", "ff", "ff", "N",
+                                      "\"\""};
+  for (const auto& [column, text] : changes) columns.at(column - 1) = text;
+  std::string line;
+  for (const std::string& c : columns) line += (line.empty() ? "" : ",") + c;
+  return line;
+}
+
+// A list's device line: `name`, `pin` and the weekday mask as they stand in the file, the rest fixed.
 std::string DeviceLine(const std::string& name, const std::string& pin = "1234", const std::string& mask = "ff") {
-  return "\"CN=Users,DC=q\",\"\"," + name + ",\"alias\",Alphanumeric,No,\"Svc\",\"TAP:1\"," + pin + ",,No,80,0,1," +
-         mask + ",ff,N,\"\"";
+  return LineWith({{3, name}, {9, pin}, {15, mask}});
 }
 
 TEST(DeviceListCsv, FilesAsSpreadsheetsAndEditorsLeaveThem) {
@@ -270,10 +303,17 @@ TEST(DeviceListCsv, FilesAsSpreadsheetsAndEditorsLeaveThem) {
   const std::string bom = "\xEF\xBB\xBF";
   struct Want {
     int line;
-    const char* nameOrError;  // the display name read, or the start of the refusal
+    std::string nameOrError;  // the display name read, or the refusal
     const char* pin = "1234";
     uint32_t mask = 0xff;
+    const char* accessList = "TAP:1";
   };
+  const std::string kNotClosed = "a quoted value is not closed on its line";
+  const std::string kBareQuote = "a quote stands inside a value that does not begin with one";
+  auto notA = [](const char* column, const char* kind) {
+    return std::string("the column \"") + column + "\" does not hold " + kind;
+  };
+  const char* kMaskKind = "a hexadecimal hour mask of at most 24 bits (ffffff)";
   struct {
     const char* label;
     std::string file;
@@ -296,28 +336,85 @@ TEST(DeviceListCsv, FilesAsSpreadsheetsAndEditorsLeaveThem) {
        {{2, "a quote inside a quoted value is not doubled"}, {3, "Next"}}},
       {"a quote that is never closed",
        header + "\r\n" + DeviceLine("\"Next\"") + "\r\n\"Open, no end\r\nx,y\r\n",
-       {{2, "Next"}, {3, "a quoted value is not closed"}, {4, "the line has 2 columns where 16 to 18 were expected"}}},
+       {{2, "Next"}, {3, kNotClosed}, {4, "the line has 2 columns where 16 to 18 were expected"}}},
       {"too few and too many columns",
        header + "\r\n\"Short\",x\r\n" + DeviceLine("\"Long\"") + ",extra\r\n\r\n" + DeviceLine("\"Ok\""),
        {{2, "the line has 2 columns where 16 to 18 were expected"},
         {3, "the line has 19 columns where 16 to 18 were expected"},
         {5, "Ok"}}},
       {"a name outside Windows-1252", header + "\r\n" + DeviceLine("\"\xC5\x81\xC3\xB3" "d\xC5\xBA Pager\""),
-       {{2, "column 3 holds characters that the device list cannot hold"}}},
+       {{2, "the column \"Display Name\" holds characters that the device list cannot hold"}}},
       {"a file marked UTF-8 that is not", bom + header + "\r\n" + DeviceLine("\"M\xFCller\""),
-       {{2, "column 3 holds characters that the device list cannot hold"}}},
+       {{2, "the column \"Display Name\" holds characters that the device list cannot hold"}}},
       {"PINs and masks as the export marks them", header + "\r\n" + DeviceLine("\"Zero\"", "'0123", "'3e4"),
        {{2, "Zero", "0123", 0x3e4}}},
       {"formulas as the export marks them", header + "\r\n" + DeviceLine("\"'=cmd|' /C calc'!A0\"", "'+123"),
        {{2, "=cmd|' /C calc'!A0", "+123"}}},
       {"a spreadsheet's re-saved numbers are taken as they stand",
        header + "\r\n" + DeviceLine("\"Zero\"", "123", "30000"), {{2, "Zero", "123", 0x30000}}},
+      {"marks of lists written before the rule was narrowed",
+       header + "\r\n" + DeviceLine("\"Old\"", "'11~22", "'3ff00"),
+       {{2, "Old", "11~22", 0x3ff00}}},
+      // A quote left open: its line alone is refused, and the lines after it are read on their own.
+      {"a quote left open at the end of a line",
+       header + "\r\n" + DeviceLine("\"One\"") + "\r\n\"CN=Users,DC=q\",\"\",\"Open\r\n" + DeviceLine("\"Next\"") +
+           "\r\n" + DeviceLine("\"Last\"") + "\r\n",
+       {{2, "One"}, {3, kNotClosed}, {4, "Next"}, {5, "Last"}}},
+      {"the rest of a value left open, with quotes of its own",
+       header + "\r\n\"CN=Users,DC=q\",\"\",\"Open\r\nand \"closed\" here\",x\r\n" + DeviceLine("\"Next\"") + "\r\n",
+       {{2, kNotClosed}, {3, kBareQuote}, {4, "Next"}}},
+      // Each column holds what its kind asks for, or the line is refused naming the column.
+      {"a comma missing between PIN and Alternate PIN shifts the later columns",
+       header + "\r\n\"CN=Users,DC=q\",\"\",\"Shifted\",\"alias\",Alphanumeric,No,\"Svc\",\"TAP:1\",1234,No,80,0,"
+                "1,ffffff,ffffff,0,Y,\"CN=Ann\"\r\n",
+       {{2, notA("Use Alternate PIN", "Yes or No")}}},
+      {"masks that are not 24-bit hexadecimal",
+       header + "\r\n" + DeviceLine("\"A\"", "1", "business") + "\r\n" + DeviceLine("\"B\"", "1", "ffffffffff") +
+           "\r\n" + DeviceLine("\"C\"", "1", "1000000") + "\r\n" + DeviceLine("\"D\"", "1", "") + "\r\n" +
+           LineWith({{16, "all day"}}) + "\r\n",
+       {{2, notA("Weekday Time Restrictions", kMaskKind)},
+        {3, notA("Weekday Time Restrictions", kMaskKind)},
+        {4, notA("Weekday Time Restrictions", kMaskKind)},
+        {5, notA("Weekday Time Restrictions", kMaskKind)},
+        {6, notA("Weekend Time Restrictions", kMaskKind)}}},
+      {"flags and numbers that are not",
+       header + "\r\n" + LineWith({{6, "Maybe"}}) + "\r\n" + LineWith({{12, "80 chars"}}) + "\r\n" +
+           LineWith({{13, "7 days"}}) + "\r\n" + LineWith({{14, "ffffff"}}) + "\r\n" + LineWith({{17, "Q"}}) + "\r\n",
+       {{2, notA("2-Way", "Yes or No")},
+        {3, notA("Legacy Maximum Page Length", "a decimal number")},
+        {4, notA("Features", "a decimal number, Yes or No")},
+        {5, notA("Counter", "a decimal number")},
+        {6, notA("RemindersEnable", "Y or N")}}},
+      {"the forms the import has always read",
+       header + "\r\n" + LineWith({{3, "\"A\""}, {6, "y"}, {11, "YES"}, {13, "Yes"}, {15, "0x00FF00"}, {17, "yes"}}) +
+           "\r\n" + LineWith({{3, "\"B\""}, {6, ""}, {12, ""}, {13, "n"}, {14, ""}, {15, "00ffffff"}, {17, ""}}) +
+           "\r\n",
+       {{2, "A", "1234", 0xff00}, {3, "B", "1234", 0xffffff}}},
+      {"a deletion needs only its container and name",
+       header + "\r\n" + LineWith({{3, "\"Gone\""}, {7, "\"DELETE\""}, {9, ""}, {15, ""}, {16, "x"}}) + "\r\n",
+       {{2, "Gone", "", 0}}},
+      {"a refused record over two lines",
+       header + "\r\n" + DeviceLine("\"Line\r\nBreak\"", "1", "zz") + "\r\n" + DeviceLine("\"Next\"") + "\r\n",
+       {{2, notA("Weekday Time Restrictions", kMaskKind) + " (the device's values run on to line 3)"}, {4, "Next"}}},
+      // What the directory must not get, and what the list shows as typed.
+      {"a NUL byte in a value", header + "\r\n" + DeviceLine(std::string("\"Nul\0Name\"", 10)) + "\r\n",
+       {{2, "the column \"Display Name\" holds a NUL byte"}}},
+      {"WCTP paths with \"/\" as typed",
+       header + "\r\n" +
+           LineWith({{3, "\"Web\""}, {8, "\"WCTP:w.example:80:/wctp/send:0:::;WCTP:v.example:80:x:0:::\""}}) + "\r\n",
+       {{2, "Web", "1234", 0xff, "WCTP:w.example:80:wctp(47)send:0:::;WCTP:v.example:80:x:0:::"}}},
+      // The encoding is the whole file's: Windows-1252 whose bytes happen to form UTF-8 stays as written
+      // when another line shows the file is not UTF-8.
+      {"Windows-1252 that also reads as UTF-8, beside a letter that does not",
+       header + "\r\n" + DeviceLine("\"M\xC3\xBCller Mojibake\"") + "\r\n" + DeviceLine("\"JOS\xC9\x92s Pager\"") +
+           "\r\n" + DeviceLine("\"M\xFCller\"") + "\r\n",
+       {{2, "M\xC3\xBCller Mojibake"}, {3, "JOS\xC9\x92s Pager"}, {4, "M\xFCller"}}},
   };
   for (const auto& c : cases) {
     const DeviceListCsvText list = ReadDeviceListCsv(c.file);
     EXPECT_TRUE(list.Layout.HasDnColumn && list.Layout.HasLegacyDnColumn) << c.label;
-    ASSERT_EQ(list.Devices.size(), c.want.size()) << c.label;
-    for (size_t i = 0; i < c.want.size(); ++i) {
+    EXPECT_EQ(list.Devices.size(), c.want.size()) << c.label;
+    for (size_t i = 0; i < std::min(c.want.size(), list.Devices.size()); ++i) {
       const DeviceCsvLine& got = list.Devices[i];
       const Want& want = c.want[i];
       EXPECT_EQ(got.LineNumber, want.line) << c.label;
@@ -328,6 +425,7 @@ TEST(DeviceListCsv, FilesAsSpreadsheetsAndEditorsLeaveThem) {
       }
       EXPECT_EQ(got.Row.DisplayName, want.nameOrError) << c.label;
       EXPECT_EQ(got.Row.Pins, want.pin) << c.label;
+      EXPECT_EQ(got.Row.AccessList, want.accessList) << c.label;
       EXPECT_EQ(ImportDeviceCsvRow(got.Row).Record.WeekdayHours, want.mask) << c.label;
     }
   }
