@@ -50,22 +50,27 @@ struct Sheet {
   }
 };
 
-TEST(ConnectorSheet, PagesInSheetOrderWithTheirHelpTopics) {
+TEST(ConnectorSheet, PagesInSheetOrderWithTheirTemplatesAndHelpTopics) {
   Sheet s;
   s.Open();
-  const char* want[][2] = {
-      {"General", "QuorvaneEX.chm::General Tab (Connector Properties).htm"},
-      {"Service Providers", "QuorvaneEX.chm::Service Providers Tab (Connector Properties).htm"},
-      {"Modems", "QuorvaneEX.chm::Modems Tab (Connector Properties).htm"},
-      {"Logging", "QuorvaneEX.chm::Logging Tab (Connector Properties).htm"},
-      {"Notification", "QuorvaneEX.chm::Notification_Tab_(Connector_Properties).htm"},
-      {"Reminders", "QuorvaneEX.chm::Reminders_Tab_(Connector_Properties).htm"},
-      {"Address Space", "QuorvaneEX.chm::Address Space Tab (Connector Properties).htm"},
+  const struct {
+    const char* title;
+    int dialog_template;
+    const char* help;
+  } want[] = {
+      {"General", 160, "QuorvaneEX.chm::General Tab (Connector Properties).htm"},
+      {"Service Providers", 12, "QuorvaneEX.chm::Service Providers Tab (Connector Properties).htm"},
+      {"Modems", 10, "QuorvaneEX.chm::Modems Tab (Connector Properties).htm"},
+      {"Logging", 13, "QuorvaneEX.chm::Logging Tab (Connector Properties).htm"},
+      {"Notification", 167, "QuorvaneEX.chm::Notification_Tab_(Connector_Properties).htm"},
+      {"Reminders", 168, "QuorvaneEX.chm::Reminders_Tab_(Connector_Properties).htm"},
+      {"Address Space", 163, "QuorvaneEX.chm::Address Space Tab (Connector Properties).htm"},
   };
-  ASSERT_EQ(s.model->page_count(), 7u);
-  for (size_t i = 0; i < 7; ++i) {
-    EXPECT_EQ(s.Page(i).Title(), want[i][0]);
-    EXPECT_EQ(s.Page(i).HelpTopic(), want[i][1]);
+  ASSERT_EQ(s.model->page_count(), std::size(want));
+  for (size_t i = 0; i < std::size(want); ++i) {
+    EXPECT_EQ(s.Page(i).Title(), want[i].title);
+    EXPECT_EQ(s.Page(i).DialogTemplate(), want[i].dialog_template) << want[i].title;
+    EXPECT_EQ(s.Page(i).HelpTopic(), want[i].help);
   }
 }
 

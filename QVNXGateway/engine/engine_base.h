@@ -80,7 +80,6 @@ class PageEngineBase : public PageEngine {
   const std::string& AccessEntry() const { return m_accessEntry; }
   int32_t Retries() const { return m_retries; }
   MessageLog* Log() const { return m_log; }
-  uint32_t TraceCategory() const { return m_traceCategory; }
   // The entry's maximum page length; -1 (the default) lets the device's apply.
   int32_t MaxCharacters() const { return m_maxCharacters; }
   void SetMaxCharacters(int32_t maxCharacters) { m_maxCharacters = maxCharacters; }

@@ -34,4 +34,3 @@ const char* MissingExchangeLinkMember(const ExchangeLink& link) {
   return nullptr;
 }
 
-bool HasExchangeLink() { return MissingExchangeLinkMember(Link()) == nullptr; }

@@ -58,5 +58,3 @@ const char* MissingExchangeLinkMember(const ExchangeLink& link);
 void SetExchangeLink(const ExchangeLink& link);
 // The link in force (members possibly empty).
 const ExchangeLink& GetExchangeLink();
-// Whether a link with every member is installed.
-bool HasExchangeLink();

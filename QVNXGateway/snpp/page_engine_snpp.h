@@ -73,8 +73,6 @@ class CPageEngineSNPP : public PageEngineBase {
 
   const SnppEntry& Entry() const { return m_entry; }
   bool IsConnected() const { return m_connection.IsOpen(); }
-  const std::string& LastReplyText() const { return m_lastReplyText; }
-  uint32_t LastSystemError() const { return m_lastSystemError; }
 
  protected:
   bool OpenForSend() override { return OpenConnection() == 1; }

@@ -65,7 +65,6 @@ class CPageEngineTAP : public ModemPageEngine {
   // 0: "M2"; 2: "M0"; anything else: no speaker command (the default).
   void SetSpeakerMode(int32_t mode);
 
-  const std::string& ProviderNumber() const { return m_providerNumber; }
   const std::string& LastDialCommand() const { return m_lastDialCommand; }
   size_t QueueSize() const { return m_queue.size(); }
 

@@ -74,8 +74,6 @@ class CPageEngineWCTP : public PageEngineBase {
   bool Tls() const { return m_tls; }
   const std::string& SenderId() const { return m_senderId; }
   const std::string& TemplateDirectory() const { return m_templateDirectory; }
-  // The server's error text, "None", or the last transfer error in lowercase hexadecimal.
-  const std::string& LastText() const { return m_lastText; }
   bool IsConnected() const { return m_connection.IsOpen(); }
 
  protected:

@@ -1,21 +1,24 @@
 #pragma once
-// A file that replaces another as a whole: written to a temp file beside the target, then flushed and
-// renamed over it, the directory synced after, so the target is either the old file or the complete new
-// one, never half of one, also after a crash.
+// A file that replaces another as a whole (qvnx::base::AtomicFile, with its failures kept as an errno
+// value): written to a temp file beside the target, then flushed and renamed over it, the directory
+// synced after, so the target is either the old file or the complete new one, never half of one, also
+// after a crash.
 // Destroying an object that was not renamed removes the temp file and leaves the target alone.
 //
 // The device list exports and the utility's output files (Pagers.dat, ServiceProviders.dat, Devices.dat) are
 // written this way. Failures set error() to the errno value. One object on one thread.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/base/files.h"
+
 class ReplacementFile {
  public:
-  // `mode`: the permissions of the new file.
+  // `mode`: the permissions of the new file (less the process's mask).
   ReplacementFile(std::filesystem::path target, unsigned mode);
-  ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
@@ -34,12 +37,11 @@ class ReplacementFile {
   int error() const { return error_; }
 
  private:
+  // Keeps errno as the error; false.
   bool Fail();
 
   std::filesystem::path target_;
   unsigned mode_;
-  std::string temp_;
-  int fd_ = -1;
-  bool renamed_ = false;
+  std::optional<qvnx::base::AtomicFile> file_;
   int error_ = 0;
 };

@@ -20,10 +20,10 @@
 
 class CallListProxy final : public ICallList {
  public:
-  static HRESULT Create(const qvnx::rpc::Destination& where, std::unique_ptr<CallListProxy>& out);
-  HRESULT Snapshot() override;
-  HRESULT GetCount(int32_t* count) override;
-  HRESULT GetCall(int index, std::string* address, std::string* port, int32_t* page_count, int32_t* type) override;
+  [[nodiscard]] static HRESULT Create(const qvnx::rpc::Destination& where, std::unique_ptr<CallListProxy>& out);
+  [[nodiscard]] HRESULT Snapshot() override;
+  [[nodiscard]] HRESULT GetCount(int32_t* count) override;
+  [[nodiscard]] HRESULT GetCall(int index, std::string* address, std::string* port, int32_t* page_count, int32_t* type) override;
 
  private:
   explicit CallListProxy(std::unique_ptr<qvnx::rpc::RemoteObject> remote) : remote_(std::move(remote)) {}
@@ -32,18 +32,18 @@ class CallListProxy final : public ICallList {
 
 class MessagingProxy final : public IMessaging {
  public:
-  static HRESULT Create(const qvnx::rpc::Destination& where, std::unique_ptr<MessagingProxy>& out);
-  HRESULT SendTAP(const std::string& from_name, const std::string& to_name, const std::string& phone_number,
+  [[nodiscard]] static HRESULT Create(const qvnx::rpc::Destination& where, std::unique_ptr<MessagingProxy>& out);
+  [[nodiscard]] HRESULT SendTAP(const std::string& from_name, const std::string& to_name, const std::string& phone_number,
                   const std::string& port_settings, const std::string& password, int32_t messages_per_call,
                   int32_t characters_per_message, const std::string& pin, const std::string& message,
                   std::string* id_list) override;
-  HRESULT SendSNPP(const std::string& from_name, const std::string& to_name, const std::string& address,
+  [[nodiscard]] HRESULT SendSNPP(const std::string& from_name, const std::string& to_name, const std::string& address,
                    const std::string& port, int32_t characters_per_message, const std::string& pin,
                    const std::string& message, std::string* id_list) override;
-  HRESULT SendWCTP(const std::string& from_name, const std::string& to_name, const std::string& address,
+  [[nodiscard]] HRESULT SendWCTP(const std::string& from_name, const std::string& to_name, const std::string& address,
                    const std::string& port, const std::string& path, int32_t characters_per_message,
                    const std::string& pin, const std::string& message, std::string* id_list) override;
-  HRESULT SendSMPP(const std::string& from_name, const std::string& to_name, const std::string& address,
+  [[nodiscard]] HRESULT SendSMPP(const std::string& from_name, const std::string& to_name, const std::string& address,
                    const std::string& port, const std::string& username, const std::string& password,
                    const std::string& system_type, const std::string& source_address, int32_t characters_per_message,
                    const std::string& pin, const std::string& message, std::string* id_list) override;
@@ -55,10 +55,10 @@ class MessagingProxy final : public IMessaging {
 
 class ClientProxy final : public IClient {
  public:
-  static HRESULT Create(const qvnx::rpc::Destination& where, std::unique_ptr<ClientProxy>& out);
-  HRESULT SendMessage(const std::string& from_name, const std::string& to_name, const std::string& address,
+  [[nodiscard]] static HRESULT Create(const qvnx::rpc::Destination& where, std::unique_ptr<ClientProxy>& out);
+  [[nodiscard]] HRESULT SendMessage(const std::string& from_name, const std::string& to_name, const std::string& address,
                       const std::string& message, std::string* id_list) override;
-  HRESULT LogGroupSend(const std::string& from_name, const std::string& group_name,
+  [[nodiscard]] HRESULT LogGroupSend(const std::string& from_name, const std::string& group_name,
                        const std::string& message) override;
 
  private:
@@ -68,9 +68,9 @@ class ClientProxy final : public IClient {
 
 class AdminProxy final : public IQVNXAdmin {
  public:
-  static HRESULT Create(const qvnx::rpc::Destination& where, std::unique_ptr<AdminProxy>& out);
-  HRESULT ConfigurationRefresh() override;
-  HRESULT RemindersRefreshPersonList() override;
+  [[nodiscard]] static HRESULT Create(const qvnx::rpc::Destination& where, std::unique_ptr<AdminProxy>& out);
+  [[nodiscard]] HRESULT ConfigurationRefresh() override;
+  [[nodiscard]] HRESULT RemindersRefreshPersonList() override;
 
  private:
   explicit AdminProxy(std::unique_ptr<qvnx::rpc::RemoteObject> remote) : remote_(std::move(remote)) {}
@@ -80,5 +80,5 @@ class AdminProxy final : public IQVNXAdmin {
 // The generic form qvnx-rpc uses: one method of an interface called on `object` by name, with the
 // in-values checked against the table before anything is sent and the out-values checked after.
 struct MethodInfo;
-HRESULT CallByTable(qvnx::rpc::RemoteObject& object, const MethodInfo& method, const qvnx::rpc::Values& in,
+[[nodiscard]] HRESULT CallByTable(qvnx::rpc::RemoteObject& object, const MethodInfo& method, const qvnx::rpc::Values& in,
                     qvnx::rpc::Values& out);

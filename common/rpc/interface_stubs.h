@@ -11,10 +11,10 @@
 #include "common/rpc/qvnx_interfaces.h"
 #include "platform/rpc/value.h"
 
-HRESULT InvokeCallList(ICallList& target, std::string_view method, const qvnx::rpc::Values& in,
+[[nodiscard]] HRESULT InvokeCallList(ICallList& target, std::string_view method, const qvnx::rpc::Values& in,
                        qvnx::rpc::Values& out);
-HRESULT InvokeMessaging(IMessaging& target, std::string_view method, const qvnx::rpc::Values& in,
+[[nodiscard]] HRESULT InvokeMessaging(IMessaging& target, std::string_view method, const qvnx::rpc::Values& in,
                         qvnx::rpc::Values& out);
-HRESULT InvokeClient(IClient& target, std::string_view method, const qvnx::rpc::Values& in, qvnx::rpc::Values& out);
-HRESULT InvokeAdmin(IQVNXAdmin& target, std::string_view method, const qvnx::rpc::Values& in,
+[[nodiscard]] HRESULT InvokeClient(IClient& target, std::string_view method, const qvnx::rpc::Values& in, qvnx::rpc::Values& out);
+[[nodiscard]] HRESULT InvokeAdmin(IQVNXAdmin& target, std::string_view method, const qvnx::rpc::Values& in,
                     qvnx::rpc::Values& out);

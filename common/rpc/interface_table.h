@@ -62,4 +62,4 @@ const InterfaceInfo& InterfaceOf() {
 const MethodInfo* FindMethodByInvoker(HRESULT (*invoke)(void*, const qvnx::rpc::Values&, qvnx::rpc::Values&));
 
 // S_OK when `values` match `params` one to one; DISP_E_BADPARAMCOUNT or DISP_E_TYPEMISMATCH otherwise.
-HRESULT CheckValues(const std::vector<ParamInfo>& params, const qvnx::rpc::Values& values);
+[[nodiscard]] HRESULT CheckValues(const std::vector<ParamInfo>& params, const qvnx::rpc::Values& values);

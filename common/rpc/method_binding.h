@@ -64,7 +64,7 @@ struct Binding<Fn> {
   static_assert(InsComeFirst(), "the in-values of a method come before its out-values");
 
   // The table's invoker (MethodInfo::invoke).
-  static HRESULT Invoke(void* object, const qvnx::rpc::Values& in, qvnx::rpc::Values& out) {
+  [[nodiscard]] static HRESULT Invoke(void* object, const qvnx::rpc::Values& in, qvnx::rpc::Values& out) {
     return InvokeWith(static_cast<I*>(object), in, out, std::index_sequence_for<A...>{});
   }
 
@@ -72,7 +72,7 @@ struct Binding<Fn> {
   // them) and gives the result; on S_OK its out-values are written through the out-arguments that are
   // not null.
   template <typename Call>
-  static HRESULT Forward(Call&& call, A... args) {
+  [[nodiscard]] static HRESULT Forward(Call&& call, A... args) {
     const MethodInfo* method = FindMethodByInvoker(&Invoke);
     qvnx::rpc::Values in;
     in.reserve(kIns);
@@ -90,7 +90,7 @@ struct Binding<Fn> {
 
  private:
   template <size_t... k>
-  static HRESULT InvokeWith(I* object, const qvnx::rpc::Values& in, qvnx::rpc::Values& out,
+  [[nodiscard]] static HRESULT InvokeWith(I* object, const qvnx::rpc::Values& in, qvnx::rpc::Values& out,
                             std::index_sequence<k...>) {
     (void)in;  // a method without parameters reads none
     std::tuple<typename ParamOf<A>::Held...> held;

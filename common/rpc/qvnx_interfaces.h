@@ -53,14 +53,14 @@ class ICallList {
  public:
   virtual ~ICallList() = default;
   // Takes a new snapshot of the call queue (empty when the service's dispatcher does not exist yet).
-  virtual HRESULT Snapshot() = 0;
+  [[nodiscard]] virtual HRESULT Snapshot() = 0;
   // The number of rows of the last snapshot.
-  virtual HRESULT GetCount(int32_t* count) = 0;
+  [[nodiscard]] virtual HRESULT GetCount(int32_t* count) = 0;
   // Row `index` (from 0) of the last snapshot: the access entry being tried (its password or security
   // code left empty), the port ("" waiting, "socket" for a network call, else the modem's port), the
   // number of pages, and the type (0 numeric, otherwise alphanumeric). S_OK, kGetCallNoSuchRow or
   // kGetCallEmptyRow.
-  virtual HRESULT GetCall(int index, std::string* address, std::string* port, int32_t* page_count,
+  [[nodiscard]] virtual HRESULT GetCall(int index, std::string* address, std::string* port, int32_t* page_count,
                           int32_t* type) = 0;
 };
 
@@ -71,17 +71,17 @@ class ICallList {
 class IMessaging {
  public:
   virtual ~IMessaging() = default;
-  virtual HRESULT SendTAP(const std::string& from_name, const std::string& to_name, const std::string& phone_number,
+  [[nodiscard]] virtual HRESULT SendTAP(const std::string& from_name, const std::string& to_name, const std::string& phone_number,
                           const std::string& port_settings, const std::string& password, int32_t messages_per_call,
                           int32_t characters_per_message, const std::string& pin, const std::string& message,
                           std::string* id_list) = 0;
-  virtual HRESULT SendSNPP(const std::string& from_name, const std::string& to_name, const std::string& address,
+  [[nodiscard]] virtual HRESULT SendSNPP(const std::string& from_name, const std::string& to_name, const std::string& address,
                            const std::string& port, int32_t characters_per_message, const std::string& pin,
                            const std::string& message, std::string* id_list) = 0;
-  virtual HRESULT SendWCTP(const std::string& from_name, const std::string& to_name, const std::string& address,
+  [[nodiscard]] virtual HRESULT SendWCTP(const std::string& from_name, const std::string& to_name, const std::string& address,
                            const std::string& port, const std::string& path, int32_t characters_per_message,
                            const std::string& pin, const std::string& message, std::string* id_list) = 0;
-  virtual HRESULT SendSMPP(const std::string& from_name, const std::string& to_name, const std::string& address,
+  [[nodiscard]] virtual HRESULT SendSMPP(const std::string& from_name, const std::string& to_name, const std::string& address,
                            const std::string& port, const std::string& username, const std::string& password,
                            const std::string& system_type, const std::string& source_address,
                            int32_t characters_per_message, const std::string& pin, const std::string& message,
@@ -92,9 +92,9 @@ class IMessaging {
 class IClient {
  public:
   virtual ~IClient() = default;
-  virtual HRESULT SendMessage(const std::string& from_name, const std::string& to_name, const std::string& address,
+  [[nodiscard]] virtual HRESULT SendMessage(const std::string& from_name, const std::string& to_name, const std::string& address,
                               const std::string& message, std::string* id_list) = 0;
-  virtual HRESULT LogGroupSend(const std::string& from_name, const std::string& group_name,
+  [[nodiscard]] virtual HRESULT LogGroupSend(const std::string& from_name, const std::string& group_name,
                                const std::string& message) = 0;
 };
 
@@ -103,7 +103,7 @@ class IQVNXAdmin {
  public:
   virtual ~IQVNXAdmin() = default;
   // Changes nothing: configuration changes take effect when the service restarts.
-  virtual HRESULT ConfigurationRefresh() = 0;
+  [[nodiscard]] virtual HRESULT ConfigurationRefresh() = 0;
   // Starts a rescan of the reminder settings in the directory (nothing in standalone mode).
-  virtual HRESULT RemindersRefreshPersonList() = 0;
+  [[nodiscard]] virtual HRESULT RemindersRefreshPersonList() = 0;
 };

@@ -32,7 +32,6 @@ class CServiceList {
   void SetPath(const std::string& path);
   const std::string& GetServer() const { return m_serverName; }
   const std::string& GetPath() const { return m_filePath; }
-  void* GetOwnerWindow() const { return m_ownerWindow; }
 
   // Empties the list and reads the file. Results: 0 when it was read, also when it is empty; the Win32
   // code of a failed open (2 when the file is missing: no providers saved yet, and the list is empty;

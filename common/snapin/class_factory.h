@@ -37,6 +37,6 @@ class CClassFactory : public qvnx::com::Object<E_FAIL, qvnx::com::Implements<ICl
 
 // DllGetClassObject: CLASS_E_CLASSNOTAVAILABLE for another class, E_FAIL without an out pointer,
 // E_NOINTERFACE for an interface other than IUnknown and IClassFactory, else a new factory.
-HRESULT GetClassObject(const SnapinClasses& classes, const CLSID& clsid, const IID& iid, void** out);
+[[nodiscard]] HRESULT GetClassObject(const SnapinClasses& classes, const CLSID& clsid, const IID& iid, void** out);
 
 }  // namespace snapin

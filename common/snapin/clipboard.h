@@ -12,7 +12,7 @@ namespace snapin {
 
 // Reads `format` into a zero-filled block of `size` bytes (GetDataHere) and copies the block out.
 // E_OUTOFMEMORY when the block cannot be made, else GetDataHere's answer.
-HRESULT ExtractClipboardData(IDataObject* data, CLIPFORMAT format, size_t size, std::vector<uint8_t>& out);
+[[nodiscard]] HRESULT ExtractClipboardData(IDataObject* data, CLIPFORMAT format, size_t size, std::vector<uint8_t>& out);
 
 // The first object of the data object's "DsObjectNames" (GetData, global memory, content aspect,
 // index -1; the medium is released). False when the data object does not answer or names no object.

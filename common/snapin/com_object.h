@@ -21,7 +21,7 @@ using SnapinObject = qvnx::com::Object<E_FAIL, qvnx::com::Implements<Primary, Pr
 // A new T(args...) handed out as `iid` in *out: E_POINTER without an out pointer, E_OUTOFMEMORY when
 // it cannot be made, else T's QueryInterface.
 template <class T, class... Args>
-HRESULT CreateObject(const IID& iid, void** out, Args&&... args) {
+[[nodiscard]] HRESULT CreateObject(const IID& iid, void** out, Args&&... args) {
   if (out == nullptr) return E_POINTER;
   *out = nullptr;
   auto* object = new (std::nothrow) T(std::forward<Args>(args)...);

@@ -61,7 +61,7 @@ class CDataObjectBase : public qvnx::com::Object<E_FAIL, qvnx::com::Implements<I
   ~CDataObjectBase() override { Table().Remove(id_); }
 
   // The internal format's content: the id and the library's tag.
-  HRESULT WriteInternal(HGlobalWriter& stream) const {
+  [[nodiscard]] HRESULT WriteInternal(HGlobalWriter& stream) const {
     const uint32_t words[2] = {id_, LibraryTag()};
     return stream.Write(words, sizeof words);
   }
@@ -81,7 +81,7 @@ class CDataObjectBase : public qvnx::com::Object<E_FAIL, qvnx::com::Implements<I
 // CompareObjects of two of a library's data objects: S_OK when both are its own and name the same
 // cookie, else S_FALSE.
 template <class Derived>
-HRESULT CompareCookies(const Derived* a, const Derived* b) {
+[[nodiscard]] HRESULT CompareCookies(const Derived* a, const Derived* b) {
   return a != nullptr && b != nullptr && a->cookie() == b->cookie() ? S_OK : S_FALSE;
 }
 

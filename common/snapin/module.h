@@ -27,6 +27,6 @@ struct ObjectCounted {
 std::string ModulePath();
 
 // DllCanUnloadNow: S_OK when no object and no lock is left, else S_FALSE.
-HRESULT CanUnloadNow();
+[[nodiscard]] HRESULT CanUnloadNow();
 
 }  // namespace snapin

@@ -48,9 +48,9 @@ struct ExtensionLibrary {
 
 // Both classes' keys, SnapIns\{snap-in class} NameString and About, the extension rows and, when they
 // were all written, SnapIns\{directory snap-in}\NodeTypes\{directory node} (no value). S_OK always.
-HRESULT RegisterExtensionLibrary(const ExtensionLibrary& library, const std::string& library_path);
+[[nodiscard]] HRESULT RegisterExtensionLibrary(const ExtensionLibrary& library, const std::string& library_path);
 // Removes the snap-in class's key, its SnapIns key and the extension values; the about class's key,
 // the Extensions keys and the directory snap-in's key stay. S_OK always.
-HRESULT UnregisterExtensionLibrary(const ExtensionLibrary& library);
+[[nodiscard]] HRESULT UnregisterExtensionLibrary(const ExtensionLibrary& library);
 
 }  // namespace snapin

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <random>
+#include <utility>
 
 namespace qvnx::base {
 
@@ -78,14 +79,16 @@ AtomicFile::~AtomicFile() {
 
 bool AtomicFile::Write(std::string_view data) { return fd_ >= 0 && WriteAll(fd_, data); }
 
-bool AtomicFile::Commit(bool keep_open) {
+bool AtomicFile::Close() {
   if (fd_ < 0 || committed_) return false;
   if (::fsync(fd_) != 0) return false;
-  if (!keep_open) {
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) return false;
-  }
+  const int fd = std::exchange(fd_, -1);
+  return ::close(fd) == 0;
+}
+
+bool AtomicFile::Commit(bool keep_open) {
+  if (temp_.empty() || committed_) return false;
+  if (fd_ >= 0 && (keep_open ? ::fsync(fd_) != 0 : !Close())) return false;  // not Closed before
   if (::rename(temp_.c_str(), target_.c_str()) != 0) return false;
   committed_ = true;
   SyncDirectory(target_.parent_path());

@@ -34,6 +34,9 @@ void SyncDirectory(const std::filesystem::path& dir);
 // it over the target and syncs the directory. Until Commit succeeds the target is untouched, and the
 // destructor removes the temp file. The file is made with `mode` less the process's mask (see
 // ProtectCreatedFiles). Failures leave errno set.
+//
+// A writer that replaces several files together first Closes each (its data synced, nothing renamed
+// yet), and Commits them only when every one was written.
 class AtomicFile {
  public:
   AtomicFile(const std::filesystem::path& target, unsigned mode = kRootFileMode);
@@ -44,7 +47,9 @@ class AtomicFile {
   // The temp file's descriptor; -1 when it could not be made.
   int fd() const { return fd_; }
   [[nodiscard]] bool Write(std::string_view data);
-  // Syncs, renames and syncs the directory. With `keep_open` the descriptor stays open for the caller
+  // Syncs and closes the temp file; the target stays untouched until Commit.
+  [[nodiscard]] bool Close();
+  // Syncs (unless Closed), renames and syncs the directory. With `keep_open` the descriptor stays open for the caller
   // (see Release); otherwise it is closed before the rename, and a failed close fails the commit.
   [[nodiscard]] bool Commit(bool keep_open = false);
   // After a Commit with keep_open: hands the descriptor over to the caller.

@@ -85,7 +85,6 @@ class MailMessage {
   // Adds a recipient (`name` may be empty). 0, or kErrorBadAddress (the recipient is not added).
   [[nodiscard]] int32_t AddRecipient(std::string_view name, std::string_view address,
                                      RecipientType type = RecipientType::kTo);
-  void ClearRecipients() { recipients_.clear(); }
 
   // Sends the message once. 0 or the failure code (see above).
   [[nodiscard]] int32_t Send();
