@@ -271,9 +271,11 @@ int MinimumColumns(const DeviceListCsvLayout& layout) {
 }
 
 // The error text when a column of the filled row does not hold what its kind asks for. A deletion
-// uses only the container and the display name: its other columns are not looked at.
+// uses only the container and the display name: its other columns are not looked at. A line that names
+// no device (a row a spreadsheet left blank) is not looked at either: the import refuses it for that.
 std::string CheckColumnKinds(const DeviceCsvRow& row) {
   if (qvnx::base::EqualsNoCase(row.Service, "delete")) return {};
+  if (row.Container.empty() && row.DisplayName.empty() && row.Alias.empty()) return {};
   for (const Column& c : kColumns) {
     if (!Fits(c.Kind, row.*c.Value)) {
       return qvnx::base::Format("the column \"%s\" does not hold %s", c.Header, KindText(c.Kind));

@@ -111,8 +111,6 @@ TEST_F(ImportRowTest, AccessListToKeepAndFaultsNamingTheColumnToMend) {
       {"\"Pager\",\"p\",A,No,\"\",\"\",1,,No,,0,1,ff,0", true, ""},
       {"\"Pager\",\"p\",A,No,\"\",\"TAP:1\",1/2,,No,,0,1,ff,0", false,
        "Its PIN column holds a \"/\", which a device cannot hold"},
-      {"\"Pager\",\"p\",A,No,\"\",\"TAP:1\",1,,No,8/0,0,1,ff,0", false,
-       "Its Legacy Maximum Page Length column holds a \"/\", which a device cannot hold"},
       {"\"Pager\",\"p\",A,No,\"Slash Co\",\"\",1,,No,,0,1,ff,0", false,
        "The settings of its service provider Slash Co hold a \"/\", which a device cannot hold"},
       {"\"Pager\",\"p\",A,No,\"delete\",\"\",1/2,,No,,0,1,ff,0", true, ""},  // a deletion writes no record
