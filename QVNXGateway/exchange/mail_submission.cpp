@@ -74,14 +74,6 @@ HRESULT BuildMessages(mapi::Folder& mtsIn, const MailTexts& t, Submission& s) {
   return S_OK;
 }
 
-// The directory address of a sender known by it ("[EX:/o=...]" or "EX:/o=..."), or empty.
-std::string DirectoryAddress(const std::string& toName) {
-  std::string_view text = toName;
-  if (text.size() >= 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
-  if (text.size() <= 3 || !qvnx::base::EqualsNoCase(text.substr(0, 3), "EX:")) return "";
-  return std::string(text.substr(3));
-}
-
 // The recipient as one resolved entry: a sender known by a directory address is looked up by that
 // address in the global address list; any other text is an exact display name.
 HRESULT ResolveRecipient(mapi::AddrBook& addressBook, const std::string& toName, mapi::AdrList& recipients) {
@@ -90,17 +82,7 @@ HRESULT ResolveRecipient(mapi::AddrBook& addressBook, const std::string& toName,
     recipients = {RecipientProps("=" + toName)};
     return addressBook.ResolveName(0, recipients);
   }
-  std::shared_ptr<mapi::ABContainer> globalAddressList = GetGlobalAddressList();
-  if (!globalAddressList) return E_UNEXPECTED;
-  mapi::AdrList list = {RecipientProps("EX:" + dn)};
-  std::vector<uint32_t> flags;
-  HRESULT hr = globalAddressList->ResolveNames(nullptr, mapi::EMS_AB_ADDRESS_LOOKUP, list, flags);
-  if (FAILED(hr)) return hr;
-  if (flags[0] != mapi::MAPI_RESOLVED) {
-    return flags[0] == mapi::MAPI_AMBIGUOUS ? mapi::MAPI_E_AMBIGUOUS_RECIP : mapi::MAPI_E_NOT_FOUND;
-  }
-  recipients = std::move(list);
-  return S_OK;
+  return ResolveAddress("EX:" + dn, recipients);
 }
 
 // Resolves the recipient, addresses both messages, saves them and submits the envelope.
@@ -132,6 +114,29 @@ HRESULT AddressAndSubmit(mapi::AddrBook& addressBook, const MailTexts& t, Submis
 }
 
 }  // namespace
+
+std::string DirectoryAddress(const std::string& text) {
+  std::string_view address = text;
+  if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
+    address = address.substr(1, address.size() - 2);
+  }
+  if (address.size() <= 3 || !qvnx::base::EqualsNoCase(address.substr(0, 3), "EX:")) return "";
+  return std::string(address.substr(3));
+}
+
+HRESULT ResolveAddress(const std::string& typedAddress, mapi::AdrList& out) {
+  std::shared_ptr<mapi::ABContainer> globalAddressList = GetGlobalAddressList();
+  if (!globalAddressList) return E_UNEXPECTED;
+  mapi::AdrList list = {RecipientProps(typedAddress)};
+  std::vector<uint32_t> flags;
+  HRESULT hr = globalAddressList->ResolveNames(nullptr, mapi::EMS_AB_ADDRESS_LOOKUP, list, flags);
+  if (FAILED(hr)) return hr;
+  if (flags.empty() || flags[0] != mapi::MAPI_RESOLVED) {
+    return !flags.empty() && flags[0] == mapi::MAPI_AMBIGUOUS ? mapi::MAPI_E_AMBIGUOUS_RECIP : mapi::MAPI_E_NOT_FOUND;
+  }
+  out = std::move(list);
+  return S_OK;
+}
 
 HRESULT ResolveDisplayName(mapi::AddrBook& addressBook, const std::string& displayName, mapi::AdrList& out) {
   mapi::AdrList list{{PropValue::String(mapi::PR_DISPLAY_NAME, displayName)}};

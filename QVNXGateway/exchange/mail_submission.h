@@ -26,3 +26,12 @@
 // one-entry list with the resolved entry. The address book's code on failure (`out` then empty).
 [[nodiscard]] HRESULT ResolveDisplayName(qvnx::mapi::AddrBook& addressBook, const std::string& displayName,
                            qvnx::mapi::AdrList& out);
+
+// The legacy DN of a directory address written "[EX:dn]" or "EX:dn" (the form in which the envelope
+// names an Exchange sender), or empty for any other text.
+std::string DirectoryAddress(const std::string& text);
+
+// Looks `typedAddress` ("TYPE:address": "EX:" and a legacy DN, or any proxy address) up in the global
+// address list: `out` becomes a one-entry list with the entry. MAPI_E_NOT_FOUND / MAPI_E_AMBIGUOUS_RECIP
+// when no or several entries have it, E_UNEXPECTED without gateway objects (`out` then unchanged).
+[[nodiscard]] HRESULT ResolveAddress(const std::string& typedAddress, qvnx::mapi::AdrList& out);

@@ -195,6 +195,20 @@ TEST_F(SmtpAddressTest, ThePrimaryProxyIsTakenWhateverItsPlace) {
   }
 }
 
+TEST_F(SmtpAddressTest, AnExchangeSenderIsFoundByItsDirectoryAddress) {
+  AddUser("Alice Admin", "alice", {"SMTP:alice@example.com"});
+  const std::string dn = "/o=Org/ou=Site/cn=Recipients/cn=alice";
+  // As the envelope gives an Exchange sender, and as a name.
+  for (const std::string& sender : {"[EX:" + dn + "]", "EX:" + dn, std::string("Alice Admin")}) {
+    std::string address;
+    EXPECT_EQ(MAPI_GetSMTPAddress(sender, address), S_OK) << sender;
+    EXPECT_EQ(address, "alice@example.com") << sender;
+  }
+  std::string address = "unchanged";
+  EXPECT_EQ(MAPI_GetSMTPAddress("[EX:/o=Org/ou=Site/cn=Recipients/cn=gone]", address), mapi::MAPI_E_NOT_FOUND);
+  EXPECT_EQ(address, "unchanged");
+}
+
 TEST_F(SmtpAddressTest, TracesOfTheSubmissionAndTheProxiesMaskDeviceSecrets) {
   const std::string device = "A/SNPP:h:444:0:1:user1:S3cretPW:80/12///80/0/0/ffffff/ffffff";
   AddUser("Ann Smith", "asmith", {"SMTP:ann@example.com", "QVNX:" + device});
