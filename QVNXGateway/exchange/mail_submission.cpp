@@ -30,12 +30,39 @@ mapi::PropList RecipientProps(const std::string& recipientText) {
 
 struct MailTexts {
   const std::string& fromName;
-  const std::string& fromAddress;
+  const std::string& fromAddress;  // of `addressType`: never a device address with its secrets
   const std::string& toName;
   const std::string& subject;
   const std::string& body;
   const std::string& addressType;
 };
+
+// The address a mail from a device goes out from. The device address holds the access entries, with
+// the provider's login, which the recipient of the mail must not get: the mail comes from the device
+// contact instead, by its directory address (the contact whose proxy address of the connector's type is
+// the device address), which leads back to the device as well. A device that is no contact of the
+// directory (or whose address several contacts share) keeps its device address with the secrets masked.
+// A directory that fails the look-up fails the mail (its code).
+struct MailSender {
+  std::string addressType;
+  std::string address;
+};
+
+HRESULT SenderOfDevice(const std::string& deviceAddress, const std::string& connectorType, MailSender& out) {
+  mapi::AdrList found;
+  const HRESULT hr = ResolveAddress(connectorType + ":" + deviceAddress, found);
+  if (FAILED(hr) && hr != mapi::MAPI_E_NOT_FOUND && hr != mapi::MAPI_E_AMBIGUOUS_RECIP) return hr;
+  if (SUCCEEDED(hr) && !found.empty()) {
+    const PropValue* type = mapi::FindProp(found[0], mapi::PR_ADDRTYPE);
+    const PropValue* address = mapi::FindProp(found[0], mapi::PR_EMAIL_ADDRESS);
+    if (type != nullptr && address != nullptr && !type->IsError() && !address->IsError() && !address->s.empty()) {
+      out = {type->s, address->s};
+      return S_OK;
+    }
+  }
+  out = {connectorType, device::MaskDeviceAddress(deviceAddress)};
+  return S_OK;
+}
 
 // The objects of one submission, released together whatever step failed.
 struct Submission {
@@ -157,14 +184,15 @@ HRESULT SubmitMailToExchange(const std::string& fromName, const std::string& fro
   for (const std::string* text : {&fromName, &maskedFrom, &toName, &subject, &body}) Trace(*text);
   Trace("SM2");
 
-  const std::string addressType = Configuration().AddressType;
-  const MailTexts texts{fromName, fromAddress, toName, subject, body, addressType};
+  MailSender sender;
+  const MailTexts texts{fromName, sender.address, toName, subject, body, sender.addressType};
   std::shared_ptr<mapi::Folder> mtsIn = GetMtsInFolder();
   std::shared_ptr<mapi::AddrBook> addressBook = GetGatewayAddressBook();
   HRESULT hr = E_UNEXPECTED;
   Submission s;
   if (mtsIn && addressBook) {
-    hr = BuildMessages(*mtsIn, texts, s);
+    hr = SenderOfDevice(fromAddress, Configuration().AddressType, sender);
+    if (SUCCEEDED(hr)) hr = BuildMessages(*mtsIn, texts, s);
     if (SUCCEEDED(hr)) hr = AddressAndSubmit(*addressBook, texts, s);
   }
   if (hr == S_OK) {

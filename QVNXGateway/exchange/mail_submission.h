@@ -13,8 +13,11 @@
 #include "platform/base/hresult.h"
 #include "platform/mapi/address_book.h"
 
-// Submits a mail from `fromName` <`fromAddress`> (of the connector's address type) to the Exchange user
-// `toName` (a directory address "[EX:dn]" / "EX:dn", or an exact display name). S_OK when it was
+// Submits a mail from `fromName` and the device address `fromAddress` to the Exchange user `toName` (a
+// directory address "[EX:dn]" / "EX:dn", or an exact display name). The mail names its sender by the
+// device contact's directory address ("EX" and its legacy DN), found by the device address as a proxy
+// address of the connector's type; a device that is no contact is named by its device address with the
+// access entries' secrets masked (of the connector's address type). S_OK when it was
 // submitted. Otherwise the code of the first failing step (MAPI_E_NOT_FOUND / MAPI_E_AMBIGUOUS_RECIP
 // when `toName` matches no or several entries, E_UNEXPECTED without gateway objects) or the warning of
 // the submission; nothing is submitted then, and an error event names the mail (the from-address
