@@ -128,6 +128,16 @@ HRESULT Folder::EmptyFolder(uint32_t) {
   return key_.empty() ? S_OK : FolderFiles(key_).DeleteAll();
 }
 
+HRESULT Folder::SetAsideMessage(const EntryId& id) {
+  HRESULT hr = Alive();
+  if (FAILED(hr)) return hr;
+  StoreObjectId sid;
+  if (key_.empty() || !ParseStoreEntryId(id, sid) || sid.kind != StoreObjectKind::kMessage || sid.folder != key_) {
+    return MAPI_E_NOT_FOUND;
+  }
+  return FolderFiles(key_).SetAside(sid.message);
+}
+
 HRESULT Folder::OpenEntry(const EntryId& id, uint32_t flags, uint32_t& object_type,
                           std::shared_ptr<MapiObject>& out) {
   return OpenStoreEntry(session(), id, flags, object_type, out);
