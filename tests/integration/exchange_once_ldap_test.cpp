@@ -92,7 +92,8 @@ TEST_F(ExchangeOnce, AnEnvelopeWithoutASenderIsPagedOnceAcrossRestartsAndPagesCo
   ex::RunConnectorUntil(
       [] {
         ex::Drop("[envelope]\n[recipient]\nname = SMS Four\naddress = EX:" + kRecipients +
-                 "sms4\nPR_RESPONSIBILITY = yes\n[content]\nsubject = NoSender\nbody = Server down\n");
+                 "sms4\nPR_RESPONSIBILITY = yes\nPR_ORIGINATOR_DELIVERY_REPORT_REQUESTED = yes\n"
+                 "[content]\nsubject = NoSender\nbody = Server down\n");
       },
       [&] { return Pages("NO MESSAGE CONTENT").size() == 1 && MtsOutEmpty(); });
   for (const char* restart : {"Restart 1", "Restart 2", "Restart 3"}) RunWithPage(restart);
