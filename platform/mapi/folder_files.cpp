@@ -86,7 +86,7 @@ bool FolderFiles::Exists(std::string_view id) const {
 HRESULT FolderFiles::Load(std::string_view id, MessageData& out) const {
   if (!IsValidMessageId(id)) return MAPI_E_NOT_FOUND;
   std::string text;
-  if (!base::ReadWholeFile(PathOf(id), text)) return errno == ENOENT ? MAPI_E_NOT_FOUND : MAPI_E_CORRUPT_DATA;
+  if (!base::ReadWholeFile(PathOf(id), text)) return errno == ENOENT ? MAPI_E_NOT_FOUND : E_FAIL;
   return DecodeMessage(text, out) ? S_OK : MAPI_E_CORRUPT_DATA;
 }
 

@@ -52,7 +52,9 @@ class FolderFiles {
   // Ids of the folder's messages in creation order. E_FAIL when the directory cannot be read.
   [[nodiscard]] HRESULT List(std::vector<std::string>& ids) const;
   bool Exists(std::string_view id) const;
-  // MAPI_E_NOT_FOUND when there is no such message, MAPI_E_CORRUPT_DATA when its file is unreadable.
+  // MAPI_E_NOT_FOUND when there is no such message, MAPI_E_CORRUPT_DATA when its file is no message file
+  // (message_data.h), E_FAIL when the file could not be read (out of descriptors, an I/O error: it may be
+  // read later).
   [[nodiscard]] HRESULT Load(std::string_view id, MessageData& out) const;
   // Writes the message. With `must_exist`, MAPI_E_NOT_FOUND when it has been deleted meanwhile.
   // MAPI_E_NOT_ENOUGH_DISK when the disk (or the quota) is full, E_FAIL when the file cannot be written

@@ -57,7 +57,8 @@ class MsgStore : public MapiObject {
   uint32_t ObjectType() const override { return MAPI_STORE; }
 
   // MAPI_E_UNKNOWN_ENTRYID for an identifier that is not of this store, MAPI_E_NOT_FOUND for a
-  // message or folder that does not exist, MAPI_E_CORRUPT_DATA for an unreadable message file.
+  // message or folder that does not exist, MAPI_E_CORRUPT_DATA for a message file that is no message
+  // file, E_FAIL for one that could not be read this time.
   [[nodiscard]] HRESULT OpenEntry(const EntryId& id, uint32_t flags, uint32_t& object_type,
       std::shared_ptr<MapiObject>& out);
   // fnevNewMail on a folder's entry identifier: `sink` is told of every message that arrives there.
