@@ -33,8 +33,9 @@
 
 // Reports on the `recipients` of `envelope` (the original is the message embedded in its attachment 0,
 // or the envelope itself when it has none) and submits the report. S_OK without an envelope or
-// recipients (no report); S_FALSE, a success, when the original has no sender (no report either). A DR lists only the recipients whose own PR_ORIGINATOR_DELIVERY_REPORT_REQUESTED
-// is absent or TRUE (none of them: no DR). E_UNEXPECTED without gateway objects.
+// recipients (no report); S_FALSE, a success, when the original has no sender (no report either). A DR
+// lists only the recipients whose own PR_ORIGINATOR_DELIVERY_REPORT_REQUESTED is absent or TRUE (none
+// of them: no DR). E_UNEXPECTED without gateway objects.
 [[nodiscard]] HRESULT SendReport(ReportKind kind, const qvnx::mapi::AdrList& recipients, qvnx::mapi::Message* envelope);
 [[nodiscard]] inline HRESULT SendNdr(const qvnx::mapi::AdrList& recipients, qvnx::mapi::Message* envelope) {
   return SendReport(ReportKind::kNdr, recipients, envelope);

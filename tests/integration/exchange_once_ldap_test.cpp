@@ -59,9 +59,8 @@ class ExchangeOnce : public ex::ConnectorFixture {
     ConnectorFixture::SetUp();
     if (HasFatalFailure()) return;
     std::string error;
-    ASSERT_TRUE(slapd().AddLdif(ex::DeviceContactLdif("SMS Four", "sms4", "A/SMTP:%p@sms.example/5550004///80/0/0/ffffff/ffffff"),
-                                &error))
-        << error;
+    const std::string device = "A/SMTP:%p@sms.example/5550004///80/0/0/ffffff/ffffff";
+    ASSERT_TRUE(slapd().AddLdif(ex::DeviceContactLdif("SMS Four", "sms4", device), &error)) << error;
     ASSERT_TRUE(relay_.started());
     RegKey mail;
     ASSERT_EQ(mail.Create(Hive::kLocalMachine, "SOFTWARE\\Quorvane\\Mail"), 0u);
@@ -120,11 +119,10 @@ TEST_F(ExchangeOnce, TheMailsOfATwoWayDeviceCarryNoSecretOfItsProvider) {
   peer.Script("SEND", {"960 77 88 OK, Message Queued for Delivery"});
   peer.Script("MSTA", {"889 77 88 See you at noon"});
   const std::string password = "S3cretPW";
+  // The provider's login is in the device's access entry.
+  const std::string device = "T/" + peer.PlainEntry() + ":user7:" + password + "/1234///80/0/0/ffffff/ffffff";
   std::string error;
-  ASSERT_TRUE(slapd().AddLdif(ex::DeviceContactLdif("SMS Seven", "sms7", "T/" + peer.PlainEntry() + ":user7:" +
-                                                                               password + "/1234///80/0/0/ffffff/ffffff"),
-                              &error))
-      << error;
+  ASSERT_TRUE(slapd().AddLdif(ex::DeviceContactLdif("SMS Seven", "sms7", device), &error)) << error;
   // The device's reply comes with the claim check, about a minute after the page.
   ex::RunConnectorUntil([] { ex::Drop(ex::PageEnvelope("SMS Seven", "sms7", "Lunch?", "yes")); },
                         [] { return RunProgram(kMta, {"list", "submitted"}).output.find(
