@@ -1,6 +1,8 @@
 // A batch of MTS-OUT rows against the gateway's objects: an envelope that cannot be paged is answered
-// with a non-delivery report and an event saying why, and is deleted only once that report is written;
-// an envelope that was taken stays in MTS-OUT until its reports are written and is not taken twice.
+// with a non-delivery report and an event saying why (a full store disk among the reasons), and is
+// deleted only once that report is written; an envelope that was taken stays in MTS-OUT until its reports
+// are written and is not taken twice, nor when reports are off and it cannot be deleted; a message file
+// that cannot be read is moved aside with one event.
 
 #include "QVNXGateway/intake/mts_out_batch.h"
 
