@@ -30,12 +30,39 @@ mapi::PropList RecipientProps(const std::string& recipientText) {
 
 struct MailTexts {
   const std::string& fromName;
-  const std::string& fromAddress;
+  const std::string& fromAddress;  // of `addressType`: never a device address with its secrets
   const std::string& toName;
   const std::string& subject;
   const std::string& body;
   const std::string& addressType;
 };
+
+// The address a mail from a device goes out from. The device address holds the access entries, with
+// the provider's login, which the recipient of the mail must not get: the mail comes from the device
+// contact instead, by its directory address (the contact whose proxy address of the connector's type is
+// the device address), which leads back to the device as well. A device that is no contact of the
+// directory (or whose address several contacts share) keeps its device address with the secrets masked.
+// A directory that fails the look-up fails the mail (its code).
+struct MailSender {
+  std::string addressType;
+  std::string address;
+};
+
+HRESULT SenderOfDevice(const std::string& deviceAddress, const std::string& connectorType, MailSender& out) {
+  mapi::AdrList found;
+  const HRESULT hr = ResolveAddress(connectorType + ":" + deviceAddress, found);
+  if (FAILED(hr) && hr != mapi::MAPI_E_NOT_FOUND && hr != mapi::MAPI_E_AMBIGUOUS_RECIP) return hr;
+  if (SUCCEEDED(hr) && !found.empty()) {
+    const PropValue* type = mapi::FindProp(found[0], mapi::PR_ADDRTYPE);
+    const PropValue* address = mapi::FindProp(found[0], mapi::PR_EMAIL_ADDRESS);
+    if (type != nullptr && address != nullptr && !type->IsError() && !address->IsError() && !address->s.empty()) {
+      out = {type->s, address->s};
+      return S_OK;
+    }
+  }
+  out = {connectorType, device::MaskDeviceAddress(deviceAddress)};
+  return S_OK;
+}
 
 // The objects of one submission, released together whatever step failed.
 struct Submission {
@@ -74,14 +101,6 @@ HRESULT BuildMessages(mapi::Folder& mtsIn, const MailTexts& t, Submission& s) {
   return S_OK;
 }
 
-// The directory address of a sender known by it ("[EX:/o=...]" or "EX:/o=..."), or empty.
-std::string DirectoryAddress(const std::string& toName) {
-  std::string_view text = toName;
-  if (text.size() >= 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
-  if (text.size() <= 3 || !qvnx::base::EqualsNoCase(text.substr(0, 3), "EX:")) return "";
-  return std::string(text.substr(3));
-}
-
 // The recipient as one resolved entry: a sender known by a directory address is looked up by that
 // address in the global address list; any other text is an exact display name.
 HRESULT ResolveRecipient(mapi::AddrBook& addressBook, const std::string& toName, mapi::AdrList& recipients) {
@@ -90,17 +109,7 @@ HRESULT ResolveRecipient(mapi::AddrBook& addressBook, const std::string& toName,
     recipients = {RecipientProps("=" + toName)};
     return addressBook.ResolveName(0, recipients);
   }
-  std::shared_ptr<mapi::ABContainer> globalAddressList = GetGlobalAddressList();
-  if (!globalAddressList) return E_UNEXPECTED;
-  mapi::AdrList list = {RecipientProps("EX:" + dn)};
-  std::vector<uint32_t> flags;
-  HRESULT hr = globalAddressList->ResolveNames(nullptr, mapi::EMS_AB_ADDRESS_LOOKUP, list, flags);
-  if (FAILED(hr)) return hr;
-  if (flags[0] != mapi::MAPI_RESOLVED) {
-    return flags[0] == mapi::MAPI_AMBIGUOUS ? mapi::MAPI_E_AMBIGUOUS_RECIP : mapi::MAPI_E_NOT_FOUND;
-  }
-  recipients = std::move(list);
-  return S_OK;
+  return ResolveAddress("EX:" + dn, recipients);
 }
 
 // Resolves the recipient, addresses both messages, saves them and submits the envelope.
@@ -133,6 +142,29 @@ HRESULT AddressAndSubmit(mapi::AddrBook& addressBook, const MailTexts& t, Submis
 
 }  // namespace
 
+std::string DirectoryAddress(const std::string& text) {
+  std::string_view address = text;
+  if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
+    address = address.substr(1, address.size() - 2);
+  }
+  if (address.size() <= 3 || !qvnx::base::EqualsNoCase(address.substr(0, 3), "EX:")) return "";
+  return std::string(address.substr(3));
+}
+
+HRESULT ResolveAddress(const std::string& typedAddress, mapi::AdrList& out) {
+  std::shared_ptr<mapi::ABContainer> globalAddressList = GetGlobalAddressList();
+  if (!globalAddressList) return E_UNEXPECTED;
+  mapi::AdrList list = {RecipientProps(typedAddress)};
+  std::vector<uint32_t> flags;
+  HRESULT hr = globalAddressList->ResolveNames(nullptr, mapi::EMS_AB_ADDRESS_LOOKUP, list, flags);
+  if (FAILED(hr)) return hr;
+  if (flags.empty() || flags[0] != mapi::MAPI_RESOLVED) {
+    return !flags.empty() && flags[0] == mapi::MAPI_AMBIGUOUS ? mapi::MAPI_E_AMBIGUOUS_RECIP : mapi::MAPI_E_NOT_FOUND;
+  }
+  out = std::move(list);
+  return S_OK;
+}
+
 HRESULT ResolveDisplayName(mapi::AddrBook& addressBook, const std::string& displayName, mapi::AdrList& out) {
   mapi::AdrList list{{PropValue::String(mapi::PR_DISPLAY_NAME, displayName)}};
   HRESULT hr = addressBook.ResolveName(0, list);
@@ -152,14 +184,15 @@ HRESULT SubmitMailToExchange(const std::string& fromName, const std::string& fro
   for (const std::string* text : {&fromName, &maskedFrom, &toName, &subject, &body}) Trace(*text);
   Trace("SM2");
 
-  const std::string addressType = Configuration().AddressType;
-  const MailTexts texts{fromName, fromAddress, toName, subject, body, addressType};
+  MailSender sender;
+  const MailTexts texts{fromName, sender.address, toName, subject, body, sender.addressType};
   std::shared_ptr<mapi::Folder> mtsIn = GetMtsInFolder();
   std::shared_ptr<mapi::AddrBook> addressBook = GetGatewayAddressBook();
   HRESULT hr = E_UNEXPECTED;
   Submission s;
   if (mtsIn && addressBook) {
-    hr = BuildMessages(*mtsIn, texts, s);
+    hr = SenderOfDevice(fromAddress, Configuration().AddressType, sender);
+    if (SUCCEEDED(hr)) hr = BuildMessages(*mtsIn, texts, s);
     if (SUCCEEDED(hr)) hr = AddressAndSubmit(*addressBook, texts, s);
   }
   if (hr == S_OK) {

@@ -13,8 +13,11 @@
 #include "platform/base/hresult.h"
 #include "platform/mapi/address_book.h"
 
-// Submits a mail from `fromName` <`fromAddress`> (of the connector's address type) to the Exchange user
-// `toName` (a directory address "[EX:dn]" / "EX:dn", or an exact display name). S_OK when it was
+// Submits a mail from `fromName` and the device address `fromAddress` to the Exchange user `toName` (a
+// directory address "[EX:dn]" / "EX:dn", or an exact display name). The mail names its sender by the
+// device contact's directory address ("EX" and its legacy DN), found by the device address as a proxy
+// address of the connector's type; a device that is no contact is named by its device address with the
+// access entries' secrets masked (of the connector's address type). S_OK when it was
 // submitted. Otherwise the code of the first failing step (MAPI_E_NOT_FOUND / MAPI_E_AMBIGUOUS_RECIP
 // when `toName` matches no or several entries, E_UNEXPECTED without gateway objects) or the warning of
 // the submission; nothing is submitted then, and an error event names the mail (the from-address
@@ -26,3 +29,12 @@
 // one-entry list with the resolved entry. The address book's code on failure (`out` then empty).
 [[nodiscard]] HRESULT ResolveDisplayName(qvnx::mapi::AddrBook& addressBook, const std::string& displayName,
                            qvnx::mapi::AdrList& out);
+
+// The legacy DN of a directory address written "[EX:dn]" or "EX:dn" (the form in which the envelope
+// names an Exchange sender), or empty for any other text.
+std::string DirectoryAddress(const std::string& text);
+
+// Looks `typedAddress` ("TYPE:address": "EX:" and a legacy DN, or any proxy address) up in the global
+// address list: `out` becomes a one-entry list with the entry. MAPI_E_NOT_FOUND / MAPI_E_AMBIGUOUS_RECIP
+// when no or several entries have it, E_UNEXPECTED without gateway objects (`out` then unchanged).
+[[nodiscard]] HRESULT ResolveAddress(const std::string& typedAddress, qvnx::mapi::AdrList& out);

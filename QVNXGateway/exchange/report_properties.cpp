@@ -103,7 +103,8 @@ HRESULT GetReportProperties(mapi::Message& original, ReportKind kind, PropList& 
 
   // An original without a sender gets no report. The report goes back to whoever the original names
   // for reports, else to its sender.
-  if (read[6].IsError() || read[7].IsError()) return E_FAIL;
+  out.clear();
+  if (read[6].IsError() || read[7].IsError()) return S_FALSE;
   const bool reportTo = !read[16].IsError() && !read[17].IsError();
   const PropValue& destName = reportTo ? read[16] : read[6];
   const PropValue& destId = reportTo ? read[17] : read[7];

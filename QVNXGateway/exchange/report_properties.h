@@ -24,8 +24,9 @@ qvnx::mapi::PropList DrRecipientDefaults(const qvnx::mapi::PropList& row);
 // The report's 16 message properties from `original`: class "REPORT.<class>.NDR" / ".DR" (IPM.NOTE for
 // a missing or empty class), subject texts, submit time, subject id, report destination (the original's
 // report name and entry id when it has both, else its sender's), delete-after-submit TRUE, the four
-// requested flags, content return, priority and importance. The failure of GetProps is returned;
-// E_FAIL when the original has no sender name or sender entry id.
+// requested flags, content return, priority and importance. The failure of GetProps is returned.
+// S_FALSE with `out` empty when the original has no sender name or sender entry id: such an original
+// gets no report, which is the end of its reporting and no failure.
 HRESULT GetReportProperties(qvnx::mapi::Message& original, ReportKind kind, qvnx::mapi::PropList& out);
 
 // The one-off "System Administrator" of address type "SYSTEM" as report sender: name, address type,

@@ -88,8 +88,9 @@ HRESULT CreateReport(ReportKind kind, mapi::AddrBook& addressBook, mapi::Folder&
   mapi::PropList props;
   mapi::PropList sender;
   std::shared_ptr<mapi::Message> report;
-  if (FAILED(GetReportProperties(original, kind, props)) || FAILED(ReportSenderProperties(addressBook, sender)))
-    return E_FAIL;
+  const HRESULT hr = GetReportProperties(original, kind, props);
+  if (hr == S_FALSE) return S_FALSE;
+  if (FAILED(hr) || FAILED(ReportSenderProperties(addressBook, sender))) return E_FAIL;
   // The sender's properties go in with the others, taking the place of any of the same tag.
   for (PropValue& v : sender) mapi::SetProp(props, std::move(v));
   if (FAILED(CreateReportMessage(folder, &original, recipients, std::move(props), report))) return E_FAIL;
@@ -109,6 +110,8 @@ HRESULT SendReport(ReportKind kind, const mapi::AdrList& reported, mapi::Message
   if (!mtsIn || !addressBook) return E_UNEXPECTED;
   std::shared_ptr<mapi::Message> report;
   if (FAILED(hr = CreateReport(kind, *addressBook, *mtsIn, *original, recipients, report))) return hr;
+  // An original without a sender gets no report: its reporting ends here.
+  if (report == nullptr) return S_FALSE;
   // The report is written once, by its submission: nothing of it stays in MTS-IN.
   if (FAILED(hr = report->SetProps({PropValue::Bool(mapi::PR_DELETE_AFTER_SUBMIT, true)}))) return hr;
   return report->SubmitMessage(mapi::FORCE_SUBMIT);

@@ -25,16 +25,17 @@
                             const qvnx::mapi::AdrList& recipients, qvnx::mapi::PropList props,
                             std::shared_ptr<qvnx::mapi::Message>& out);
 
-// GetReportProperties, CreateReportMessage and the report sender: the report, not yet saved. Any
-// failure: E_FAIL (no report).
+// GetReportProperties, CreateReportMessage and the report sender: the report, not yet saved. S_FALSE
+// with `out` null when the original has no sender (no report is made for it). Any failure: E_FAIL.
 [[nodiscard]] HRESULT CreateReport(ReportKind kind, qvnx::mapi::AddrBook& addressBook, qvnx::mapi::Folder& folder,
                      qvnx::mapi::Message& original, const qvnx::mapi::AdrList& recipients,
                      std::shared_ptr<qvnx::mapi::Message>& out);
 
 // Reports on the `recipients` of `envelope` (the original is the message embedded in its attachment 0,
 // or the envelope itself when it has none) and submits the report. S_OK without an envelope or
-// recipients (no report). A DR lists only the recipients whose own PR_ORIGINATOR_DELIVERY_REPORT_REQUESTED
-// is absent or TRUE (none of them: no DR). E_UNEXPECTED without gateway objects.
+// recipients (no report); S_FALSE, a success, when the original has no sender (no report either). A DR
+// lists only the recipients whose own PR_ORIGINATOR_DELIVERY_REPORT_REQUESTED is absent or TRUE (none
+// of them: no DR). E_UNEXPECTED without gateway objects.
 [[nodiscard]] HRESULT SendReport(ReportKind kind, const qvnx::mapi::AdrList& recipients, qvnx::mapi::Message* envelope);
 [[nodiscard]] inline HRESULT SendNdr(const qvnx::mapi::AdrList& recipients, qvnx::mapi::Message* envelope) {
   return SendReport(ReportKind::kNdr, recipients, envelope);
@@ -44,5 +45,5 @@
 }
 
 // A non-delivery report with diagnostic code `diagCode` for every recipient of `envelope`, numbered by
-// their position from 1 (an envelope that cannot be taken at all).
+// their position from 1 (an envelope that cannot be taken at all). Results as SendReport's.
 [[nodiscard]] HRESULT NdrAllRecipients(int32_t diagCode, qvnx::mapi::Message& envelope);

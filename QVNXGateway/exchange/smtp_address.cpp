@@ -46,7 +46,11 @@ HRESULT MAPI_GetSMTPAddress(const std::string& displayName, std::string& result)
   Trace(displayName);
   std::shared_ptr<mapi::AddrBook> addressBook = GetGatewayAddressBook();
   mapi::AdrList resolved;
-  HRESULT hr = addressBook ? ResolveDisplayName(*addressBook, displayName, resolved) : E_UNEXPECTED;
+  // An Exchange sender comes as its directory address ("[EX:dn]"), which no display name matches.
+  const std::string dn = DirectoryAddress(displayName);
+  HRESULT hr = !addressBook   ? E_UNEXPECTED
+               : dn.empty() ? ResolveDisplayName(*addressBook, displayName, resolved)
+                            : ResolveAddress("EX:" + dn, resolved);
   if (SUCCEEDED(hr)) {
     Trace("POPWEASEL2");
     for (const mapi::PropValue& prop : resolved.front()) {

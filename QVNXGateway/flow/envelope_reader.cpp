@@ -60,7 +60,11 @@ void ReadTexts(mapi::Message& embedded, EnvelopeContent& out) {
   hr = embedded.GetProps({mapi::PR_SENDER_NAME, mapi::PR_NORMALIZED_SUBJECT}, 0, props);
   name = Present(props, mapi::PR_SENDER_NAME);
   subject = Present(props, mapi::PR_NORMALIZED_SUBJECT);
-  if (hr != S_OK || name == nullptr || subject == nullptr) return;
+  if (hr != S_OK || name == nullptr || subject == nullptr) {
+    // No texts for the pages; the subject still names the message in events and the queue.
+    if (subject != nullptr) out.Subject = subject->s;
+    return;
+  }
   out.TextCase = EnvelopeTextCase::kNoBody;
   out.SenderName = name->s;
   out.Subject = subject->s;

@@ -35,7 +35,7 @@ struct EnvelopeContent {
   int32_t ReportRequested = 0;         // PR_ORIGINATOR_DELIVERY_REPORT_REQUESTED, 0 when unreadable
   EnvelopeTextCase TextCase = EnvelopeTextCase::kNone;
   std::string SenderName;
-  std::string Subject;                 // PR_NORMALIZED_SUBJECT
+  std::string Subject;                 // PR_NORMALIZED_SUBJECT (read in every text case)
   std::string Body;                    // PR_BODY, as read
   std::vector<std::string> Names;      // display names of the embedded message's recipients ("Unknown")
   std::vector<EnvelopeRecipientRow> Rows;  // the envelope's recipient table, in order

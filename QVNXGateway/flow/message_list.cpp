@@ -227,6 +227,7 @@ void MessageList::BuildMessage(MessageRecord& message, const EnvelopeContent& co
       }
       case EnvelopeTextCase::kNone:
         Trace("RE4b");
+        message.Subject = content.Subject;
         message.SkipLength = 0;
         break;
     }

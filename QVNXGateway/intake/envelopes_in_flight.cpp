@@ -29,8 +29,8 @@ bool IsEnvelopeTaken(const std::string& entryId) {
 HRESULT FinishTakenEnvelope(const std::string& entryId) {
   std::shared_ptr<qvnx::mapi::Folder> mtsOut = GetMtsOutFolder();
   if (!mtsOut || FAILED(DeleteFromFolder(*mtsOut, entryId))) {
-    ReportErrorEvent(kEventText, "A reported envelope could not be deleted from MTS-OUT; it is taken again at "
-                                 "the next start.");
+    ReportErrorEvent(kEventText, "A finished envelope could not be deleted from MTS-OUT; it is passed over until "
+                                 "the next start, which takes it again.");
     return E_FAIL;
   }
   IntakeState& s = State();

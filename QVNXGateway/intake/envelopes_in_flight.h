@@ -15,6 +15,7 @@
 void MarkEnvelopeTaken(const std::string& entryId);
 // Whether `entryId` was taken and not yet finished.
 bool IsEnvelopeTaken(const std::string& entryId);
-// The reports of `entryId` are written: the envelope is deleted from MTS-OUT and forgotten. E_FAIL when
-// it could not be deleted (an error event says so; it stays taken, so it is not paged twice in this run).
+// The envelope `entryId` is finished (its reports are written, or reports are off): it is deleted from
+// MTS-OUT and forgotten. E_FAIL when it could not be deleted (an error event says so; it stays taken, so
+// it is not paged twice in this run).
 HRESULT FinishTakenEnvelope(const std::string& entryId);

@@ -14,6 +14,8 @@
 #include "QVNXGateway/intake/outbound_recipients.h"
 #include "QVNXGateway/process/process_state.h"
 #include "platform/base/strings.h"
+#include "platform/mapi/entry_ids.h"
+#include "platform/mapi/folder_files.h"
 #include "platform/mapi/prop_tags.h"
 
 namespace mapi = qvnx::mapi;
@@ -38,18 +40,18 @@ void TakeEnvelope(BatchContext& c, std::shared_ptr<mapi::Message> envelope, cons
   MessageRecord* record = c.messages->AddMessage(envelope, id, messageClass);
   // The message list was busy: the envelope stays in MTS-OUT and comes again with a later fetch.
   if (record == nullptr) return;
-  if (c.settings.SendNdrOnFailure) {
-    MarkEnvelopeTaken(id);
-  } else {
-    DeleteFromFolder(c.mtsOut, id);
-  }
+  MarkEnvelopeTaken(id);
+  // Without reports it is finished at once. One that cannot be deleted stays taken (an event says so),
+  // so that it is not paged again in this run.
+  if (!c.settings.SendNdrOnFailure) (void)FinishTakenEnvelope(id);
   std::string ids;
   c.calls->AddCalls(c.settings.DialingPrefix, c.settings.AreaCode, record, ids);
   if (c.messages->CheckMessageCompletion(record) == 1) c.messages->DeleteMessage(record);
 }
 
-// Why an envelope cannot be taken, for its event.
-std::string UnprocessableReason(const EnvelopeContent& content) {
+// Why an envelope cannot be taken, for its event; `hr` is the result of its recipient processing.
+std::string UnprocessableReason(const EnvelopeContent& content, HRESULT hr) {
+  if (hr == mapi::MAPI_E_NOT_ENOUGH_DISK) return "the disk of the gateway store is full";
   if (content.Rows.empty()) return "it has no recipient rows";
   for (const EnvelopeRecipientRow& row : content.Rows) {
     if (!row.EmailAddress) return "a recipient row has no address";
@@ -58,13 +60,15 @@ std::string UnprocessableReason(const EnvelopeContent& content) {
 }
 
 // An envelope that cannot be taken: every recipient gets a non-delivery report, and the envelope is
-// deleted once that report is written. An event says why; one whose report cannot be written stays in
-// MTS-OUT for the next pass.
-void RefuseEnvelope(BatchContext& c, std::shared_ptr<mapi::Message> envelope, const mapi::EntryId& id) {
+// deleted once that report is written (or when its original has no sender to report to). An event says
+// why; one whose report cannot be written stays in MTS-OUT for the next pass.
+void RefuseEnvelope(BatchContext& c, std::shared_ptr<mapi::Message> envelope, const mapi::EntryId& id,
+                    HRESULT why) {
   EnvelopeContent content;
   ReadEnvelope(*envelope, content, Trace);
-  const std::string about = "The envelope \"" + content.Subject + "\" from " + content.SenderName +
-                            " cannot be paged: " + UnprocessableReason(content);
+  const std::string from = content.SenderName.empty() ? std::string() : " from " + content.SenderName;
+  const std::string about =
+      "The envelope \"" + content.Subject + "\"" + from + " cannot be paged: " + UnprocessableReason(content, why);
   const HRESULT hr = NdrAllRecipients(kNdrDiagUnprocessable, *envelope);
   envelope.reset();
   if (FAILED(hr)) {
@@ -74,10 +78,29 @@ void RefuseEnvelope(BatchContext& c, std::shared_ptr<mapi::Message> envelope, co
     ReportErrorEvent(kEventText, text.c_str());
     return;
   }
-  ReportErrorEvent(kEventText, (about + (content.Rows.empty() ? "; it is deleted without a report."
-                                                   : "; its recipients get a non-delivery report (code 15)."))
-                                   .c_str());
+  const char* outcome = content.Rows.empty() ? "; it is deleted without a report."
+                        : hr == S_FALSE      ? "; it has no sender to report to, and is deleted."
+                                             : "; its recipients get a non-delivery report (code 15).";
+  ReportErrorEvent(kEventText, (about + outcome).c_str());
   DeleteFromFolder(c.mtsOut, id);
+}
+
+// A message of MTS-OUT whose file cannot be read (not a message file, or nested too deep) can never be
+// taken: it is moved out of the folder with one event, so that it is not offered at every pass. One that
+// cannot be moved stays, passed over until the next start.
+void SetAsideUnreadable(BatchContext& c, const mapi::EntryId& id, HRESULT readError) {
+  mapi::StoreObjectId message;
+  (void)mapi::ParseStoreEntryId(id, message);  // it was opened by this identifier
+  const HRESULT moved = c.mtsOut.SetAsideMessage(id);
+  const std::string outcome = SUCCEEDED(moved)
+                                  ? "it is moved to " + mapi::UnreadableDirectory().string() + " and not taken."
+                                  : std::string("it could not be moved aside and is passed over until the next start.");
+  const std::string text =
+      qvnx::base::Format("Unable to read message %s of MTS-OUT (error 0x%08lx); ", message.message.c_str(),
+                         static_cast<unsigned long>(static_cast<uint32_t>(readError))) +
+      outcome;
+  ReportErrorEvent(kEventText, text.c_str());
+  if (FAILED(moved)) MarkEnvelopeTaken(id);
 }
 
 void ProcessRow(BatchContext& c, const mapi::PropList& row) {
@@ -87,7 +110,12 @@ void ProcessRow(BatchContext& c, const mapi::PropList& row) {
   if (IsEnvelopeTaken(id)) return;
   uint32_t type = 0;
   std::shared_ptr<mapi::MapiObject> object;
-  if (c.mtsOut.OpenEntry(id, mapi::MAPI_MODIFY | mapi::MAPI_DEFERRED_ERRORS, type, object) != S_OK) return;
+  const HRESULT opened = c.mtsOut.OpenEntry(id, mapi::MAPI_MODIFY | mapi::MAPI_DEFERRED_ERRORS, type, object);
+  if (opened == mapi::MAPI_E_CORRUPT_DATA) {
+    SetAsideUnreadable(c, id, opened);
+    return;
+  }
+  if (opened != S_OK) return;
   Trace("MTSOUT4");
   auto envelope = std::dynamic_pointer_cast<mapi::Message>(object);
   if (type != mapi::MAPI_MESSAGE || !envelope) return;
@@ -105,13 +133,14 @@ void ProcessRow(BatchContext& c, const mapi::PropList& row) {
   }
   // The directory names are read before the filter drops rows; the kept rows then keep their own.
   std::vector<size_t> keptRows;
+  HRESULT hr = E_FAIL;
   if (c.addressBook != nullptr && c.messages->SetDNList(*envelope) == 0 &&
-      ProcessOutboundRecipients(*c.addressBook, *envelope, c.settings.AddressType, &keptRows) == S_OK) {
+      (hr = ProcessOutboundRecipients(*c.addressBook, *envelope, c.settings.AddressType, &keptRows)) == S_OK) {
     c.messages->KeepDNListRows(keptRows);
     TakeEnvelope(c, std::move(envelope), id, messageClass);
     return;
   }
-  RefuseEnvelope(c, std::move(envelope), id);
+  RefuseEnvelope(c, std::move(envelope), id, hr);
 }
 
 }  // namespace

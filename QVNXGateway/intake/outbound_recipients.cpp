@@ -53,7 +53,9 @@ HRESULT ProcessOutboundRecipients(mapi::AddrBook& addressBook, mapi::Message& en
   }
   if (FAILED(envelope.ModifyRecipients(0, kept))) return E_FAIL;
   Trace("EXP10");
-  if (FAILED(envelope.SaveChanges(mapi::KEEP_OPEN_READWRITE | mapi::MAPI_DEFERRED_ERRORS))) return E_FAIL;
+  // The store's own code (a full disk among them) tells the intake's event why the envelope is refused.
+  const HRESULT saved = envelope.SaveChanges(mapi::KEEP_OPEN_READWRITE | mapi::MAPI_DEFERRED_ERRORS);
+  if (FAILED(saved)) return saved;
   Trace("EXP11");
   Trace("EXP12");
   return S_OK;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -40,6 +41,8 @@ bool IsValidMessageId(std::string_view id) {
   return id.size() == 32 &&
          std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
+
+fs::path UnreadableDirectory() { return base::RootSubdirectory("mapi/store/unreadable", true); }
 
 FolderFiles::FolderFiles(std::string_view key) : key_(key) {}
 
@@ -83,7 +86,7 @@ bool FolderFiles::Exists(std::string_view id) const {
 HRESULT FolderFiles::Load(std::string_view id, MessageData& out) const {
   if (!IsValidMessageId(id)) return MAPI_E_NOT_FOUND;
   std::string text;
-  if (!base::ReadWholeFile(PathOf(id), text)) return errno == ENOENT ? MAPI_E_NOT_FOUND : MAPI_E_CORRUPT_DATA;
+  if (!base::ReadWholeFile(PathOf(id), text)) return errno == ENOENT ? MAPI_E_NOT_FOUND : E_FAIL;
   return DecodeMessage(text, out) ? S_OK : MAPI_E_CORRUPT_DATA;
 }
 
@@ -96,7 +99,8 @@ HRESULT FolderFiles::Save(std::string_view id, const MessageData& m, bool must_e
   FileLock lock(Directory() / ".lock", must_exist ? FileLock::Mode::kExclusive : FileLock::Mode::kShared);
   if (!lock.held()) return E_FAIL;
   if (must_exist && !Exists(id)) return MAPI_E_NOT_FOUND;
-  return base::WriteFileAtomic(PathOf(id), text, 0600) ? S_OK : E_FAIL;
+  if (base::WriteFileAtomic(PathOf(id), text, 0600)) return S_OK;
+  return errno == ENOSPC || errno == EDQUOT ? MAPI_E_NOT_ENOUGH_DISK : E_FAIL;
 }
 
 void FolderFiles::RemoveStaleTemporariesOnce() const {
@@ -128,6 +132,15 @@ HRESULT FolderFiles::Delete(std::string_view id) {
   FileLock lock(Directory() / ".lock");
   if (!lock.held()) return E_FAIL;
   if (::unlink(PathOf(id).c_str()) == 0) return S_OK;
+  return errno == ENOENT ? MAPI_E_NOT_FOUND : E_FAIL;
+}
+
+HRESULT FolderFiles::SetAside(std::string_view id) {
+  if (!IsValidMessageId(id)) return MAPI_E_NOT_FOUND;
+  const fs::path aside = UnreadableDirectory() / (std::string(id) + std::string(kSuffix));
+  FileLock lock(Directory() / ".lock");
+  if (!lock.held()) return E_FAIL;
+  if (::rename(PathOf(id).c_str(), aside.c_str()) == 0) return S_OK;
   return errno == ENOENT ? MAPI_E_NOT_FOUND : E_FAIL;
 }
 

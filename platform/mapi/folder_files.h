@@ -33,6 +33,10 @@ std::string_view FindFolderKey(std::string_view name);
 // A message id is 32 lower-case hexadecimal digits; anything else never names a file.
 bool IsValidMessageId(std::string_view id);
 
+// Where message files that cannot be read are moved out of their folder ($QVNX_ROOT/mapi/store/unreadable,
+// created when missing, mode 0700): no folder lists them, so they are not offered again.
+std::filesystem::path UnreadableDirectory();
+
 class FolderFiles {
  public:
   // `key` must be one of FolderKeys().
@@ -48,13 +52,19 @@ class FolderFiles {
   // Ids of the folder's messages in creation order. E_FAIL when the directory cannot be read.
   [[nodiscard]] HRESULT List(std::vector<std::string>& ids) const;
   bool Exists(std::string_view id) const;
-  // MAPI_E_NOT_FOUND when there is no such message, MAPI_E_CORRUPT_DATA when its file is unreadable.
+  // MAPI_E_NOT_FOUND when there is no such message, MAPI_E_CORRUPT_DATA when its file is no message file
+  // (message_data.h), E_FAIL when the file could not be read (out of descriptors, an I/O error: it may be
+  // read later).
   [[nodiscard]] HRESULT Load(std::string_view id, MessageData& out) const;
   // Writes the message. With `must_exist`, MAPI_E_NOT_FOUND when it has been deleted meanwhile.
-  // E_FAIL when the file cannot be written (the old content stays).
+  // MAPI_E_NOT_ENOUGH_DISK when the disk (or the quota) is full, E_FAIL when the file cannot be written
+  // otherwise (the old content stays in either case).
   [[nodiscard]] HRESULT Save(std::string_view id, const MessageData& m, bool must_exist);
   // MAPI_E_NOT_FOUND when the message was not there.
   [[nodiscard]] HRESULT Delete(std::string_view id);
+  // Moves the message's file, under its own name, into UnreadableDirectory(). MAPI_E_NOT_FOUND when
+  // the message was not there, E_FAIL when it could not be moved (it stays).
+  [[nodiscard]] HRESULT SetAside(std::string_view id);
   // Deletes every message; E_FAIL when one could not be removed.
   [[nodiscard]] HRESULT DeleteAll();
 

@@ -37,7 +37,8 @@ class ContentsSource final : public TableSource {
     if (needed != nullptr && AllComputed(*needed)) return files_.Exists(id) ? S_OK : MAPI_E_NOT_FOUND;
     MessageData m;
     HRESULT hr = files_.Load(id, m);
-    if (hr == MAPI_E_CORRUPT_DATA) return S_OK;  // listed, so that it can be opened and dealt with
+    // Listed, so that it can be opened and dealt with.
+    if (hr == MAPI_E_CORRUPT_DATA || hr == E_FAIL) return S_OK;
     if (FAILED(hr)) return hr;
     row.insert(row.end(), m.props.begin(), m.props.end());
     return S_OK;
@@ -126,6 +127,16 @@ HRESULT Folder::EmptyFolder(uint32_t) {
   HRESULT hr = Alive();
   if (FAILED(hr)) return hr;
   return key_.empty() ? S_OK : FolderFiles(key_).DeleteAll();
+}
+
+HRESULT Folder::SetAsideMessage(const EntryId& id) {
+  HRESULT hr = Alive();
+  if (FAILED(hr)) return hr;
+  StoreObjectId sid;
+  if (key_.empty() || !ParseStoreEntryId(id, sid) || sid.kind != StoreObjectKind::kMessage || sid.folder != key_) {
+    return MAPI_E_NOT_FOUND;
+  }
+  return FolderFiles(key_).SetAside(sid.message);
 }
 
 HRESULT Folder::OpenEntry(const EntryId& id, uint32_t flags, uint32_t& object_type,

@@ -34,6 +34,10 @@ class Folder : public MapiObject {
   // (or belong elsewhere); E_FAIL when a file could not be removed.
   [[nodiscard]] HRESULT DeleteMessages(const std::vector<EntryId>& ids, uint32_t flags);
   [[nodiscard]] HRESULT EmptyFolder(uint32_t flags);
+  // Moves a message of this folder whose file cannot be read out of the store's folders, into
+  // UnreadableDirectory() (folder_files.h), where nothing offers it again. MAPI_E_NOT_FOUND when it is
+  // not a message of this folder or not there; E_FAIL when it could not be moved.
+  [[nodiscard]] HRESULT SetAsideMessage(const EntryId& id);
   [[nodiscard]] HRESULT OpenEntry(const EntryId& id, uint32_t flags, uint32_t& object_type,
       std::shared_ptr<MapiObject>& out);
 
@@ -53,7 +57,8 @@ class MsgStore : public MapiObject {
   uint32_t ObjectType() const override { return MAPI_STORE; }
 
   // MAPI_E_UNKNOWN_ENTRYID for an identifier that is not of this store, MAPI_E_NOT_FOUND for a
-  // message or folder that does not exist, MAPI_E_CORRUPT_DATA for an unreadable message file.
+  // message or folder that does not exist, MAPI_E_CORRUPT_DATA for a message file that is no message
+  // file, E_FAIL for one that could not be read this time.
   [[nodiscard]] HRESULT OpenEntry(const EntryId& id, uint32_t flags, uint32_t& object_type,
       std::shared_ptr<MapiObject>& out);
   // fnevNewMail on a folder's entry identifier: `sink` is told of every message that arrives there.

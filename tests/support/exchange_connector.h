@@ -114,16 +114,25 @@ inline std::string PageEnvelope(const std::string& name, const std::string& alia
          "\n" + sender;
 }
 
-// Runs the connector (no start delay) until `done`, after `send` ran once it had started; then stops it
-// with Ctrl-C and expects a clean end.
-inline void RunConnectorUntil(const std::function<void()>& send, const std::function<bool()>& done) {
+// The LDIF of a device contact under CN=Users: `name`, alias `alias`, the device address `device` (of
+// type PAGE) as its target and proxy address, and its legacyExchangeDN under the recipients.
+inline std::string DeviceContactLdif(const std::string& name, const std::string& alias, const std::string& device) {
+  return "dn: CN=" + name + ",CN=Users,DC=quorvane,DC=test\nobjectClass: contact\ncn: " + name +
+         "\ndisplayName: " + name + "\nmailNickname: " + alias + "\ntargetAddress: PAGE:" + device +
+         "\nproxyAddresses: PAGE:" + device + "\nlegacyExchangeDN: " + kRecipients + alias + "\n\n";
+}
+
+// Runs the connector (no start delay) until `done` (waiting up to `timeout_ms`), after `send` ran once it
+// had started; then stops it with Ctrl-C and expects a clean end.
+inline void RunConnectorUntil(const std::function<void()>& send, const std::function<bool()>& done,
+                              int timeout_ms = 60000) {
   StartDelay delay("0");
   const size_t startsBefore = StartCount();
   BackgroundProgram gateway(kGateway, {"NOTSERV", "QuorvaneEX"});
   ASSERT_TRUE(gateway.started());
   ASSERT_TRUE(WaitUntil(30000, [&] { return StartCount() > startsBefore; })) << EventLog();
   send();
-  EXPECT_TRUE(WaitUntil(60000, done)) << EventLog();
+  EXPECT_TRUE(WaitUntil(timeout_ms, done)) << EventLog();
   gateway.Signal(SIGINT);
   ProgramResult stopped;
   ASSERT_TRUE(gateway.Wait(90000, stopped));

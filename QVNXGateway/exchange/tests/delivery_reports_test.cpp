@@ -27,9 +27,12 @@ class DeliveryReportsTest : public ExchangeTest {
   // `drRequested` gives each row's own request (missing rows: requested).
   HRESULT Finish(const std::vector<int32_t>& statuses, std::vector<bool> drRequested = {}) {
     drRequested.resize(statuses.size(), true);
-    envelope_ = SavedMessage(*mts_out_, {PropValue::String(mapi::PR_MESSAGE_CLASS, "IPM.NOTE"),
-                                         PropValue::String(mapi::PR_SENDER_NAME, "Ann"),
-                                         PropValue::Binary(mapi::PR_SENDER_ENTRYID, "id-Ann")});
+    mapi::PropList original = {PropValue::String(mapi::PR_MESSAGE_CLASS, "IPM.NOTE")};
+    if (withSender_) {
+      original.push_back(PropValue::String(mapi::PR_SENDER_NAME, "Ann"));
+      original.push_back(PropValue::Binary(mapi::PR_SENDER_ENTRYID, "id-Ann"));
+    }
+    envelope_ = SavedMessage(*mts_out_, original);
     mapi::AdrList rows;
     // Each row as the intake leaves it: a one-off address of the connector's type.
     for (size_t i = 0; i < statuses.size(); ++i) {
@@ -63,6 +66,7 @@ class DeliveryReportsTest : public ExchangeTest {
     return nullptr;
   }
 
+  bool withSender_ = true;  // the original names its sender
   std::shared_ptr<mapi::Message> envelope_;
   MessageRecord record_;
 };
@@ -103,6 +107,14 @@ TEST_F(DeliveryReportsTest, AReportThatCannotBeWrittenFailsWithAnEventNamingTheM
   EXPECT_TRUE(Submitted().empty());
   EXPECT_NE(Events().find("The reports of the message \"Disk alarm\" could not be written"), std::string::npos)
       << Events();
+}
+
+TEST_F(DeliveryReportsTest, AnOriginalWithoutASenderIsReportedToNoOneAndThatIsNoFailure) {
+  withSender_ = false;
+  record_.Subject = "NoSender";
+  EXPECT_TRUE(SUCCEEDED(Finish({kPageSent, kPageFailed})));
+  EXPECT_TRUE(Submitted().empty());
+  EXPECT_EQ(Events().find("could not be written"), std::string::npos) << Events();
 }
 
 TEST_F(DeliveryReportsTest, EachRecipientGetsTheReportOfItsStatus) {

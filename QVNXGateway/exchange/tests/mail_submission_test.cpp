@@ -125,6 +125,38 @@ TEST_F(SubmitMailTest, ASenderKnownByItsDirectoryAddressGetsTheMail) {
             mapi::MAPI_E_NOT_FOUND);
 }
 
+TEST_F(SubmitMailTest, AMailFromADeviceCarriesNoSecretOfItsAccessEntries) {
+  const std::string device = "T/SNPP:h:444:0:1:user1:S3cretPW:80/12///80/0/0/ffffff/ffffff";
+  const std::string contactDn = "/o=Org/ou=Site/cn=Recipients/cn=pager6";
+  AddUser("Ann Smith", "asmith");
+  struct Case {
+    const char* label;
+    bool contact;  // the device is a contact of the directory, with the device address as its proxy
+    std::string addressType, address;
+  } cases[] = {
+      {"no contact: the device address masked", false, "QVNX", "T/SNPP:h:444:0:1:user1::80/12///80/0/0/ffffff/ffffff"},
+      {"a device contact: its directory address", true, "EX", contactDn},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.contact) AddUser("Pager Six", "pager6", {"QVNX:" + device});
+    ASSERT_EQ(mapi::FolderFiles(mapi::kSubmittedFolder).DeleteAll(), S_OK);
+    ASSERT_EQ(SubmitMailToExchange("Pager Six", device, "Ann Smith", "Reply from Text Message Device", "yes"), S_OK);
+    const std::vector<mapi::MessageData> spool = Submitted();
+    ASSERT_EQ(spool.size(), 1u);
+    EXPECT_EQ(Text(spool[0].props, mapi::PR_ORIGINATOR_ADDR), c.address);
+    EXPECT_EQ(Text(spool[0].props, mapi::PR_ORIGINATOR_ADDRTYPE), c.addressType);
+    ASSERT_EQ(spool[0].attachments.size(), 1u);
+    ASSERT_NE(spool[0].attachments[0].embedded, nullptr);
+    const mapi::PropList& content = spool[0].attachments[0].embedded->props;
+    EXPECT_EQ(Text(content, mapi::PR_SENDER_EMAIL_ADDRESS), c.address);
+    EXPECT_EQ(Text(content, mapi::PR_SENDER_ADDRTYPE), c.addressType);
+    EXPECT_EQ(Text(content, mapi::PR_SENT_REPRESENTING_ADDRTYPE), c.addressType);
+    EXPECT_EQ(Text(content, mapi::PR_SENDER_NAME), "Pager Six");
+    EXPECT_EQ(mapi::EncodeMessage(spool[0]).find("S3cretPW"), std::string::npos) << mapi::EncodeMessage(spool[0]);
+  }
+}
+
 TEST_F(SubmitMailTest, AMailThatCannotBeSubmittedIsAnErrorEventWithTheSecretsMasked) {
   const std::string from = "T/SNPP:h:444:0:1:user1:S3cretPW:80/12///80/0/0/ffffff/ffffff";
   EXPECT_EQ(SubmitMailToExchange("Pager", from, "[EX:/o=Org/cn=gone]", "Text Message Delivery Receipt", "b"),
@@ -193,6 +225,20 @@ TEST_F(SmtpAddressTest, ThePrimaryProxyIsTakenWhateverItsPlace) {
     EXPECT_EQ(MAPI_GetSMTPAddress(c.name, address), S_OK) << c.name;
     EXPECT_EQ(address, c.expected) << c.name;
   }
+}
+
+TEST_F(SmtpAddressTest, AnExchangeSenderIsFoundByItsDirectoryAddress) {
+  AddUser("Alice Admin", "alice", {"SMTP:alice@example.com"});
+  const std::string dn = "/o=Org/ou=Site/cn=Recipients/cn=alice";
+  // As the envelope gives an Exchange sender, and as a name.
+  for (const std::string& sender : {"[EX:" + dn + "]", "EX:" + dn, std::string("Alice Admin")}) {
+    std::string address;
+    EXPECT_EQ(MAPI_GetSMTPAddress(sender, address), S_OK) << sender;
+    EXPECT_EQ(address, "alice@example.com") << sender;
+  }
+  std::string address = "unchanged";
+  EXPECT_EQ(MAPI_GetSMTPAddress("[EX:/o=Org/ou=Site/cn=Recipients/cn=gone]", address), mapi::MAPI_E_NOT_FOUND);
+  EXPECT_EQ(address, "unchanged");
 }
 
 TEST_F(SmtpAddressTest, TracesOfTheSubmissionAndTheProxiesMaskDeviceSecrets) {

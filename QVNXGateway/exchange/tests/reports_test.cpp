@@ -121,11 +121,12 @@ TEST_F(ReportsTest, ReportPropertiesComeFromTheOriginalOrTheirDefaults) {
     EXPECT_EQ(mapi::FindProp(props, mapi::PR_SENDER_NAME), nullptr) << c.name;  // retagged
   }
 
-  // Without a sender name or entry id there is no report.
+  // Without a sender name or entry id there is no report, and that is no failure.
   for (const PropList& noSender : {PropList{Sender("Ann")[0]}, PropList{Sender("Ann")[1]}, reportTo}) {
     std::shared_ptr<mapi::Message> original = SavedMessage(*mts_out_, noSender);
-    PropList props;
-    EXPECT_EQ(GetReportProperties(*original, ReportKind::kNdr, props), E_FAIL);
+    PropList props = {PropValue::Long(mapi::PR_PRIORITY, 0)};
+    EXPECT_EQ(GetReportProperties(*original, ReportKind::kNdr, props), S_FALSE);
+    EXPECT_TRUE(props.empty());
   }
 }
 
@@ -214,7 +215,7 @@ TEST_F(ReportsTest, WhichReportsAreMade) {
       {"ndr", ReportKind::kNdr, &original, {}, {NdrRecipientDefaults(Recipients({"P"})[0])}, S_OK, 1, 1},
       {"no content return", ReportKind::kNdr, &noReturn, {}, {NdrRecipientDefaults(Recipients({"P"})[0])}, S_OK, 1, 0},
       {"no recipients", ReportKind::kNdr, &original, {}, {}, S_OK, 0, 0},
-      {"no sender", ReportKind::kNdr, &noSender, {}, {NdrRecipientDefaults(Recipients({"P"})[0])}, E_FAIL, 0, 0},
+      {"no sender", ReportKind::kNdr, &noSender, {}, {NdrRecipientDefaults(Recipients({"P"})[0])}, S_FALSE, 0, 0},
       {"envelope is original", ReportKind::kNdr, nullptr,
        Plus(Sender("Env"), {PropValue::String(mapi::PR_MESSAGE_CLASS, "IPM.NOTE")}), {NdrRecipientDefaults(Recipients({"P"})[0])},
        S_OK, 1, 1},

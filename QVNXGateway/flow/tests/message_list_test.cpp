@@ -90,6 +90,7 @@ TEST_F(MessageListTest, EnvelopeCases) {
     std::string numeric;
     int32_t skip;
     std::string body;
+    const char* subject = nullptr;  // checked when given
   } rows[] = {
       {"QVTOEX sends the body alone", "[content]\nsender = Ann <SMTP:ann@x>\nsubject = QVTOEX\nbody = Call 555-1212\n",
        "From %f Sub:%s Msg:%m", "", "Call 555-1212", "5551212", 0, "Call 555-1212"},
@@ -104,7 +105,7 @@ TEST_F(MessageListTest, EnvelopeCases) {
       {"case B ignores QVTOEX", "[content]\nsender = Ann <SMTP:ann@x>\nsubject = QVTOEX\n", "%s:%m", "",
        "QVTOEX:", "01234567", 7, ""},
       {"case C: no sender", "[content]\nsubject = Hi\nbody = b\n", "From %f Sub:%s Msg:%m", "",
-       "NO MESSAGE CONTENT", "01234567", 0, ""},
+       "NO MESSAGE CONTENT", "01234567", 0, "", "Hi"},
       {"no attachment: texts stay empty", "", "From %f Sub:%s Msg:%m", "", "", "", 0, ""},
       {"forwarding cut", "[content]\nsender = Ann <SMTP:ann@x>\nsubject = Fw\nbody = x Auto forwarded by a Rule\\r\\nHello\n",
        "%m", "", "Hello", "01234567", 0, "Hello"},
@@ -127,6 +128,9 @@ TEST_F(MessageListTest, EnvelopeCases) {
     EXPECT_EQ(m->NumericText, r.numeric);
     EXPECT_EQ(m->SkipLength, r.skip);
     EXPECT_EQ(m->Body, r.body);
+    if (r.subject != nullptr) {
+      EXPECT_EQ(m->Subject, r.subject);
+    }
     EXPECT_EQ(m->Recipients.size(), 2u);
   }
 }

@@ -1,11 +1,18 @@
 // A batch of MTS-OUT rows against the gateway's objects: an envelope that cannot be paged is answered
-// with a non-delivery report and an event saying why, and is deleted only once that report is written;
-// an envelope that was taken stays in MTS-OUT until its reports are written and is not taken twice.
+// with a non-delivery report and an event saying why (a full store disk among the reasons), and is
+// deleted only once that report is written; an envelope that was taken stays in MTS-OUT until its reports
+// are written and is not taken twice, nor when reports are off and it cannot be deleted; a message file
+// that cannot be read is moved aside with one event.
 
 #include "QVNXGateway/intake/mts_out_batch.h"
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,7 +23,12 @@
 #include "QVNXGateway/gateway/gateway_mode.h"
 #include "QVNXGateway/gateway/gateway_objects.h"
 #include "QVNXGateway/intake/envelopes_in_flight.h"
+#include "QVNXGateway/events/event_writers.h"
+#include "QVNXGateway/events/trace_categories.h"
 #include "QVNXGateway/process/process_state.h"
+#include "platform/base/files.h"
+#include "platform/base/root.h"
+#include "platform/eventlog/eventlog.h"
 #include "platform/mapi/entry_ids.h"
 
 namespace {
@@ -42,8 +54,9 @@ class MtsOutBatchTest : public ExchangeTest {
     ExchangeTest::TearDown();
   }
 
-  // An envelope in MTS-OUT whose original is "Disk alarm" from Ann, with these recipient rows.
-  std::shared_ptr<mapi::Message> Envelope(const mapi::AdrList& rows) {
+  // An envelope in MTS-OUT whose original is "Disk alarm" from Ann (or from no one), with these recipient
+  // rows.
+  std::shared_ptr<mapi::Message> Envelope(const mapi::AdrList& rows, bool fromAnn = true) {
     std::shared_ptr<mapi::Message> envelope =
         SavedMessage(*mts_out_, {PropValue::String(mapi::PR_MESSAGE_CLASS, "ENVELOPE.IPM.NOTE")});
     int32_t number = 0;
@@ -53,11 +66,13 @@ class MtsOutBatchTest : public ExchangeTest {
     EXPECT_EQ(attachment->SetProps({PropValue::Long(mapi::PR_ATTACH_METHOD, mapi::ATTACH_EMBEDDED_MSG)}), S_OK);
     EXPECT_EQ(attachment->OpenProperty(mapi::PR_ATTACH_DATA_OBJ, mapi::MAPI_CREATE | mapi::MAPI_MODIFY, original),
               S_OK);
-    EXPECT_EQ(original->SetProps({PropValue::String(mapi::PR_MESSAGE_CLASS, "IPM.NOTE"),
-                                  PropValue::String(mapi::PR_NORMALIZED_SUBJECT, "Disk alarm"),
-                                  PropValue::String(mapi::PR_SENDER_NAME, "Ann"),
-                                  PropValue::Binary(mapi::PR_SENDER_ENTRYID, "id-Ann")}),
-              S_OK);
+    mapi::PropList props = {PropValue::String(mapi::PR_MESSAGE_CLASS, "IPM.NOTE"),
+                            PropValue::String(mapi::PR_NORMALIZED_SUBJECT, "Disk alarm")};
+    if (fromAnn) {
+      props.push_back(PropValue::String(mapi::PR_SENDER_NAME, "Ann"));
+      props.push_back(PropValue::Binary(mapi::PR_SENDER_ENTRYID, "id-Ann"));
+    }
+    EXPECT_EQ(original->SetProps(props), S_OK);
     EXPECT_EQ(original->SaveChanges(mapi::KEEP_OPEN_READWRITE), S_OK);
     EXPECT_EQ(attachment->SaveChanges(mapi::KEEP_OPEN_READWRITE), S_OK);
     if (!rows.empty()) {
@@ -111,6 +126,7 @@ TEST_F(MtsOutBatchTest, AnEnvelopeThatCannotBePagedIsAnsweredAndExplained) {
     size_t reports;     // non-delivery reports submitted
     bool leftInMtsOut;  // the envelope stays for the next pass
     const char* event;
+    bool fromAnn = true;
   } cases[] = {
       {"no recipient rows", {}, false, 0, false, "it has no recipient rows; it is deleted without a report."},
       {"a row without an address", {DeviceRow(), RowWithoutAddress()}, false, 1, false,
@@ -119,12 +135,16 @@ TEST_F(MtsOutBatchTest, AnEnvelopeThatCannotBePagedIsAnsweredAndExplained) {
        "none of its recipients could be resolved to a device of this gateway"},
       {"report cannot be written", {RowWithoutAddress()}, true, 0, true,
        "its non-delivery report could not be written"},
+      {"no sender to report to", {MailRow()}, false, 0, false,
+       "none of its recipients could be resolved to a device of this gateway; it has no sender to report to, and "
+       "is deleted.",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ASSERT_EQ(mapi::FolderFiles(mapi::kSubmittedFolder).DeleteAll(), S_OK);
     const size_t eventsBefore = Events().size();
-    const mapi::EntryId id = Envelope(c.rows)->entry_id();
+    const mapi::EntryId id = Envelope(c.rows, c.fromAnn)->entry_id();
     BlockReports(c.reportsBlocked);
     RunBatch({id});
     BlockReports(false);
@@ -137,7 +157,10 @@ TEST_F(MtsOutBatchTest, AnEnvelopeThatCannotBePagedIsAnsweredAndExplained) {
     }
     EXPECT_EQ(OpenMessage(id) != nullptr, c.leftInMtsOut);
     const std::string events = Events().substr(eventsBefore);
-    EXPECT_NE(events.find("The envelope \"Disk alarm\" from Ann cannot be paged: "), std::string::npos) << events;
+    EXPECT_NE(events.find(c.fromAnn ? "The envelope \"Disk alarm\" from Ann cannot be paged: "
+                                    : "The envelope \"Disk alarm\" cannot be paged: "),
+              std::string::npos)
+        << events;
     EXPECT_NE(events.find(c.event), std::string::npos) << events;
     if (c.leftInMtsOut) {
       ASSERT_EQ(mts_out_->DeleteMessages({id}, 0), S_OK);
@@ -159,6 +182,127 @@ TEST_F(MtsOutBatchTest, ATakenEnvelopeStaysInMtsOutUntilItsReportsAreWrittenAndI
   EXPECT_EQ(FinishTakenEnvelope(id), S_OK);
   EXPECT_FALSE(IsEnvelopeTaken(id));
   EXPECT_EQ(OpenMessage(id), nullptr);
+}
+
+TEST_F(MtsOutBatchTest, AMessageThatCannotBeReadIsMovedAsideWithOneEvent) {
+  std::string tooDeep = "QVNX-MAPI 1\n";
+  for (int level = 0; level <= mapi::kMaxEmbeddingDepth; ++level) tooDeep += "attachment 0\nembedded\n";
+  struct Case {
+    const char* label;
+    std::string file;
+  } cases[] = {
+      {"not a message file", "\x01garbage\n"},
+      {"nested too deep", tooDeep},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string messageId = mapi::FolderFiles::NewMessageId();
+    const std::string name = messageId + ".msg";
+    ASSERT_TRUE(qvnx::base::WriteFileAtomic(mapi::FolderFiles(mapi::kMtsOutFolder).Directory() / name, c.file));
+    const mapi::EntryId id = mapi::MakeStoreEntryId({mapi::StoreObjectKind::kMessage, std::string(mapi::kMtsOutFolder),
+                                                     messageId});
+    const size_t eventsBefore = Events().size();
+    RunBatch({id});
+    RunBatch({id});  // a later pass
+    const std::string events = Events().substr(eventsBefore);
+    const std::string event = "Unable to read message " + messageId + " of MTS-OUT (error 0x8004011b); it is moved to ";
+    EXPECT_NE(events.find(event), std::string::npos) << events;
+    EXPECT_EQ(events.find(event), events.rfind(event)) << "one event:\n" << events;
+    EXPECT_FALSE(mapi::FolderFiles(mapi::kMtsOutFolder).Exists(messageId));
+    std::string kept;
+    EXPECT_TRUE(qvnx::base::ReadWholeFile(mapi::UnreadableDirectory() / name, kept));
+    EXPECT_EQ(kept, c.file);
+  }
+}
+
+// Mounts a small file system over the gateway store, for the calling thread only (a mount namespace of
+// its own), and fills it: the store's disk is full. Needs the right to mount (root).
+class FullStoreDisk {
+ public:
+  FullStoreDisk() : store_(qvnx::base::RootSubdirectory("mapi/store", true)) {
+    if (::unshare(CLONE_NEWNS) != 0) return;
+    // Nothing mounted here may reach the other namespaces.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return;
+    mounted_ = ::mount("tmpfs", store_.c_str(), "tmpfs", 0, "size=256k,mode=0700") == 0;
+  }
+  ~FullStoreDisk() {
+    if (mounted_) ::umount2(store_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  // Takes the room left.
+  void Fill() {
+    std::ofstream filler(store_ / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+    }
+  }
+
+ private:
+  std::filesystem::path store_;
+  bool mounted_ = false;
+};
+
+TEST_F(MtsOutBatchTest, AnEnvelopeThatCannotBeSavedOnAFullDiskSaysSo) {
+  FullStoreDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small file system needs root: " << std::strerror(errno);
+  const mapi::EntryId id = Envelope({DeviceRow()})->entry_id();
+  disk.Fill();
+  const size_t eventsBefore = Events().size();
+  RunBatch({id});
+  const std::string events = Events().substr(eventsBefore);
+  EXPECT_NE(events.find("The envelope \"Disk alarm\" from Ann cannot be paged: the disk of the gateway store is full; "
+                        "its non-delivery report could not be written (error 0x8004010d), so it stays in MTS-OUT."),
+            std::string::npos)
+      << events;
+  EXPECT_EQ(events.find("could be resolved"), std::string::npos) << events;
+  EXPECT_NE(OpenMessage(id), nullptr);
+}
+
+// Keeps the events and counts the envelopes handed to the message list (the trace written after their
+// recipients were saved). At the first of them the lock file of MTS-OUT becomes a directory, so that
+// deleting from MTS-OUT fails until Mend.
+class DeletesFailAfterTheSave : public qvnx::eventlog::EventSink {
+ public:
+  DeletesFailAfterTheSave() { qvnx::eventlog::SetSinkForTest(this); }
+  ~DeletesFailAfterTheSave() override {
+    qvnx::eventlog::SetSinkForTest(nullptr);
+    Mend();
+  }
+  void Write(const qvnx::eventlog::EventRecord& record) override {
+    if (!record.strings.empty() && record.strings[0] == "MTSOUT5" && ++taken_ == 1) {
+      std::filesystem::remove(Lock());
+      std::filesystem::create_directory(Lock());
+    }
+    texts_ += record.text + "\n";
+  }
+  void Mend() {
+    if (std::filesystem::is_directory(Lock())) std::filesystem::remove(Lock());
+  }
+  int taken() const { return taken_; }
+  const std::string& texts() const { return texts_; }
+
+ private:
+  static std::filesystem::path Lock() { return mapi::FolderFiles(mapi::kMtsOutFolder).Directory() / ".lock"; }
+  int taken_ = 0;
+  std::string texts_;
+};
+
+TEST_F(MtsOutBatchTest, WithoutReportsAnEnvelopeThatCannotBeDeletedIsNotTakenAgain) {
+  GatewayConfiguration settings = Configuration();
+  settings.SendNdrOnFailure = false;
+  SetConfigurationForTest(settings);
+  const mapi::EntryId id = Envelope({DeviceRow()})->entry_id();
+  const uint32_t mask = GetDebugMask();
+  SetDebugMask(kTraceService);
+  DeletesFailAfterTheSave deletesFail;
+  RunBatch({id});
+  deletesFail.Mend();
+  EXPECT_NE(OpenMessage(id), nullptr) << "the delete was to fail";
+  RunBatch({id});  // a later pass
+  SetDebugMask(mask);
+  EXPECT_EQ(deletesFail.taken(), 1) << "taken again";
+  EXPECT_NE(deletesFail.texts().find("A finished envelope could not be deleted from MTS-OUT"), std::string::npos)
+      << deletesFail.texts();
 }
 
 }  // namespace

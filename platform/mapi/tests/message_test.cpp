@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/base/files.h"
+#include "platform/mapi/entry_ids.h"
 #include "platform/mapi/folder_files.h"
 #include "platform/mapi/tests/gateway_fixture.h"
 
@@ -308,6 +311,13 @@ TEST_F(MessageTest, ContentsTableShowsArrivalsAfterSeek) {
   uint32_t type = 0;
   std::shared_ptr<MapiObject> obj;
   EXPECT_EQ(store_->OpenEntry(rows[1][0].s, MAPI_MODIFY, type, obj), MAPI_E_CORRUPT_DATA);
+  // A file that cannot be read at all is no proof of a bad message: it may be read later.
+  std::string unread_id = FolderFiles::NewMessageId();
+  ASSERT_TRUE(std::filesystem::create_directory(FolderFiles(kMtsOutFolder).Directory() / (unread_id + ".msg")));
+  EXPECT_EQ(store_->OpenEntry(MakeStoreEntryId({StoreObjectKind::kMessage, std::string(kMtsOutFolder), unread_id}),
+                              MAPI_MODIFY, type, obj),
+            E_FAIL);
+  std::filesystem::remove(FolderFiles(kMtsOutFolder).Directory() / (unread_id + ".msg"));
 
   // The root folder holds no messages.
   std::shared_ptr<MapiObject> root;
