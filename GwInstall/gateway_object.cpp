@@ -6,6 +6,7 @@
 
 #include "GwInstall/directory_search.h"
 #include "GwInstall/setup_common.h"
+#include "common/config/address_space_entry.h"
 #include "common/config/connector_config.h"
 #include "platform/directory/directory.h"
 
@@ -110,29 +111,19 @@ bool LoadGatewaySettings(ExchangeNames n, const std::string& name) {
   return read;
 }
 
-std::string RewriteAddressSpaceEntry(const std::string& entry, const std::string& address_type) {
-  std::string rest = entry;
-  bool local = rest.size() >= 7 && rest.compare(0, 6, "Local:") == 0;
-  if (local) rest.erase(0, 6);
+std::string RewriteAddressSpaceEntry(const std::string& value, const std::string& address_type) {
+  const config::AddressSpaceEntry entry = config::ParseAddressSpaceEntry(value);
   std::string address = "*", cost = "1";
-  size_t colon = rest.find(':');
-  if (colon != std::string::npos && colon != 0) {
-    std::string after = rest.substr(colon + 1);
-    size_t semi = after.find(';');
-    if (semi != std::string::npos) {
-      address = after.substr(0, semi);
-      if (address.empty()) address = "*";
-      std::string tail = after.substr(semi + 1);
-      if (tail.empty()) {
-        cost = "1";
-      } else {
-        size_t digits = 0;
-        while (digits < tail.size() && std::isdigit(static_cast<unsigned char>(tail[digits]))) ++digits;
-        cost = digits == 0 ? "0" : std::to_string(std::stoll(tail.substr(0, std::min<size_t>(digits, 18))));
-      }
+  if (entry.address) {
+    if (!entry.address->empty()) address = *entry.address;
+    // The cost's leading digits (0 when it has none); an empty cost is 1.
+    if (!entry.cost.empty()) {
+      size_t digits = 0;
+      while (digits < entry.cost.size() && std::isdigit(static_cast<unsigned char>(entry.cost[digits]))) ++digits;
+      cost = digits == 0 ? "0" : std::to_string(std::stoll(entry.cost.substr(0, std::min<size_t>(digits, 18))));
     }
   }
-  return (local ? "Local:" : "") + address_type + ":" + address + ";" + cost;
+  return config::FormatAddressSpaceEntry(entry.local, address_type, address, cost);
 }
 
 std::string BuildDefaultConnectorConfig(const std::string& server, const std::string& program_directory) {

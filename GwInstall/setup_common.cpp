@@ -44,8 +44,12 @@ Answer AskAbortRetryIgnore(const std::string& caption, const std::string& text, 
   }
 }
 
-int AskYesNoCancel(const std::string& caption, const std::string& text) {
-  return Show(caption, text, MB_YESNOCANCEL, Icon::kQuestion);
+Reply AskYesNoCancel(const std::string& caption, const std::string& text) {
+  switch (Show(caption, text, MB_YESNOCANCEL, Icon::kQuestion)) {
+    case IDYES: return Reply::kYes;
+    case IDNO: return Reply::kNo;
+    default: return Reply::kCancel;
+  }
 }
 
 bool RetryStep(const std::function<HRESULT()>& step, const std::function<std::string(HRESULT)>& box,

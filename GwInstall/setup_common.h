@@ -27,8 +27,9 @@ enum class Answer { kAbort, kRetry, kIgnore };
 void ShowBox(const std::string& caption, const std::string& text, Icon icon);
 // A box with Abort, Retry and Ignore and no owner.
 Answer AskAbortRetryIgnore(const std::string& caption, const std::string& text, Icon icon);
-// A box with Yes, No and Cancel: 6 (yes), 7 (no) or 2 (cancel).
-int AskYesNoCancel(const std::string& caption, const std::string& text);
+enum class Reply { kYes, kNo, kCancel };
+// A question box with Yes, No and Cancel and no owner; a box closed otherwise counts as Cancel.
+Reply AskYesNoCancel(const std::string& caption, const std::string& text);
 
 // Runs `step` until it succeeds or the administrator stops asking for Retry. True when the caller goes
 // on (success or Ignore), false on Abort. `box` builds the box text from the failure.

@@ -12,9 +12,10 @@
 #include "GwInstall/gwinstall.h"
 #include "GwInstall/root_paths.h"
 #include "GwInstall/setup_common.h"
+#include "common/config/address_space_entry.h"
 #include "platform/base/strings.h"
-#include "platform/console/mmc.h"
 #include "platform/directory/directory.h"
+#include "platform/directory/dn.h"
 #include "platform/registry/registry.h"
 #include "platform/service/service_control.h"
 
@@ -84,10 +85,9 @@ void DeleteTemplateFiles(const std::string& type_directory) {
 }
 
 bool GetObjectParentAndName(const std::string& dn, std::string& parent, std::string& rdn) {
-  std::string path = dn.size() >= 6 && dn.compare(0, 5, "LDAP:") == 0 ? dn : "LDAP://" + dn;
   std::unique_ptr<dir::DirectoryObject> object;
   dir::ObjectInfo info;
-  if (FAILED(dir::OpenObject(path, object)) || FAILED(object->GetObjectInformation(info))) return false;
+  if (FAILED(dir::OpenObject(dir::AdsPathOf(dn), object)) || FAILED(object->GetObjectInformation(info))) return false;
   parent = info.parent_path.size() >= 8 && info.parent_path.compare(0, 7, "LDAP://") == 0 ? info.parent_path.substr(7)
                                                                                           : info.parent_path;
   rdn = info.rdn;
@@ -95,9 +95,8 @@ bool GetObjectParentAndName(const std::string& dn, std::string& parent, std::str
 }
 
 bool DeleteDirectoryObject(const std::string& rdn, const std::string& parent) {
-  std::string path = parent.size() >= 6 && parent.compare(0, 5, "LDAP:") == 0 ? parent : "LDAP://" + parent;
   std::unique_ptr<dir::DirectoryObject> container;
-  return SUCCEEDED(dir::OpenObject(path, container)) && SUCCEEDED(container->DeleteDSObject(rdn));
+  return SUCCEEDED(dir::OpenObject(dir::AdsPathOf(parent), container)) && SUCCEEDED(container->DeleteDSObject(rdn));
 }
 
 bool HasText(const std::vector<dir::Value>& values, std::string_view want) {
@@ -114,32 +113,34 @@ bool IsDeviceContactRow(dir::SearchResult& row) {
          row.GetColumn("extensionName", extension) == S_OK && HasText(extension, "QVNX");
 }
 
-// The questions; -1 when cancelled, else whether the address type (and the devices) go.
+// What the answers to the questions remove besides the connector.
 struct Choices {
   bool remove_type = false;
   bool remove_devices = false;
 };
-int Ask(const std::string& text) { return AskYesNoCancel(kCaption, text); }
+Reply Ask(const std::string& text) { return AskYesNoCancel(kCaption, text); }
 
+// The questions; false when one of them was cancelled.
 bool AskQuestions(const UninstallInputs& in, const std::string& type, Choices& out) {
-  int other = Ask("Is Quorvane/ex installed on any servers other than " + in.home_dsa + " in the site " +
-                  in.organization + "?");
-  if (other == IDCANCEL) return false;
+  Reply other = Ask("Is Quorvane/ex installed on any servers other than " + in.home_dsa + " in the site " +
+                    in.organization + "?");
+  if (other == Reply::kCancel) return false;
   // Without a known address type (no connector object) nothing of a type could be removed: the
   // questions about it are not asked.
   if (type.empty()) return true;
-  int remove = other == IDYES
-                   ? Ask("The connector on this server processes pages for the " + type +
-                         " address type.  Do you want to remove this address type?  Do not remove the address type if "
-                         "a Quorvane/ex connector on another server processes messages for this same address type.")
-                   : Ask("Do you want to remove all text message devices and the " + type + " address type?");
-  if (remove == IDCANCEL) return false;
-  if (remove != IDYES) return true;
-  int sure = Ask("Are you sure?  This is an unrecoverable operation.  Once deleted, you will not be able to restore "
-                 "your devices.");
-  if (sure == IDCANCEL) return false;
-  out.remove_type = sure == IDYES;
-  out.remove_devices = out.remove_type && other != IDYES;
+  Reply remove = other == Reply::kYes
+                     ? Ask("The connector on this server processes pages for the " + type +
+                           " address type.  Do you want to remove this address type?  Do not remove the address type "
+                           "if a Quorvane/ex connector on another server processes messages for this same address "
+                           "type.")
+                     : Ask("Do you want to remove all text message devices and the " + type + " address type?");
+  if (remove == Reply::kCancel) return false;
+  if (remove != Reply::kYes) return true;
+  Reply sure = Ask("Are you sure?  This is an unrecoverable operation.  Once deleted, you will not be able to restore "
+                   "your devices.");
+  if (sure == Reply::kCancel) return false;
+  out.remove_type = sure == Reply::kYes;
+  out.remove_devices = out.remove_type && other != Reply::kYes;
   return true;
 }
 
@@ -150,11 +151,9 @@ bool GetGatewayAddressType(const std::string& organization, const std::string& a
   LoadGatewaySettings({"", organization, admin_group, routing_group, ""}, name);
   const std::vector<std::string>& list = SavedSettings().address_list;
   if (list.empty()) return false;
-  std::string entry = list.back();
-  if (entry.size() >= 7 && entry.compare(0, 6, "Local:") == 0) entry.erase(0, 6);
-  size_t colon = entry.find(':');
-  if (colon == std::string::npos || colon == 0) return false;
-  type = entry.substr(0, colon);
+  config::AddressSpaceEntry entry = config::ParseAddressSpaceEntry(list.back());
+  if (entry.type.empty()) return false;
+  type = std::move(entry.type);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "common/config/address_space_entry.h"
 #include "platform/base/strings.h"
 
 namespace qvnxadmin {
@@ -12,21 +13,14 @@ AddressSpace ParseAddressSpace(const std::vector<std::string>& values) {
   AddressSpace space;
   space.Addresses.clear();
   space.Costs.clear();
-  for (std::string value : values) {
-    if (value.size() >= 7 && value.compare(0, 6, "Local:") == 0) {
-      value.erase(0, 6);
-      space.Scope = 1;
-    }
-    const size_t colon = value.find(':');
-    if (colon == std::string::npos || colon == 0) continue;
-    space.AddressType = value.substr(0, colon);
-    const std::string rest = value.substr(colon + 1);
-    const size_t semicolon = rest.find(';');
-    if (semicolon == std::string::npos) continue;
-    const std::string address = rest.substr(0, semicolon);
-    const std::string cost = rest.substr(semicolon + 1);
-    space.Addresses.push_back(address.empty() ? "*" : address);
-    space.Costs.push_back(cost.empty() ? 1 : qvnx::base::AtoI32(cost));
+  for (const std::string& value : values) {
+    const config::AddressSpaceEntry entry = config::ParseAddressSpaceEntry(value);
+    if (entry.local) space.Scope = 1;
+    if (entry.type.empty()) continue;
+    space.AddressType = entry.type;
+    if (!entry.address) continue;
+    space.Addresses.push_back(entry.address->empty() ? "*" : *entry.address);
+    space.Costs.push_back(entry.cost.empty() ? 1 : qvnx::base::AtoI32(entry.cost));
   }
   if (space.Addresses.empty()) {
     space.AddressType.clear();
@@ -41,8 +35,8 @@ AddressSpace ParseAddressSpace(const std::vector<std::string>& values) {
 std::vector<std::string> BuildAddressSpace(const AddressSpace& space) {
   std::vector<std::string> values;
   for (size_t i = 0; i < space.Addresses.size() && i < space.Costs.size(); ++i) {
-    std::string value = (space.Scope == 1 ? "Local:" : "") + space.AddressType + ":" + space.Addresses[i] + ";" +
-                        std::to_string(space.Costs[i]);
+    std::string value = config::FormatAddressSpaceEntry(space.Scope == 1, space.AddressType, space.Addresses[i],
+                                                        std::to_string(space.Costs[i]));
     if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(std::move(value));
   }
   return values;

@@ -27,10 +27,6 @@ const std::string kEncountered = "An error was encountered when attempting to ";
 
 HRESULT NotADeviceContact() { return HRESULT_FROM_WIN32(dir::ERROR_DS_OBJ_CLASS_VIOLATION); }
 
-std::string WithLdapPrefix(const std::string& path) {
-  return path.compare(0, 5, "LDAP:") == 0 ? path : std::string(kLdapPrefix) + path;
-}
-
 // The path of a container: "LDAP://" + the name, or "" when the name would be read as another server
 // or does not parse.
 std::string ContainerPath(const std::string& container) {
@@ -524,7 +520,7 @@ bool DeviceContactWriter::DeleteDeviceContact(const std::string& container, cons
 bool DeviceContactWriter::PutDeviceRecord(const std::string& rawPath, const std::string& recordText) {
   Flush();
   Forget();
-  const std::string path = WithLdapPrefix(rawPath);
+  const std::string path = dir::AdsPathOf(rawPath);
   std::unique_ptr<dir::DirectoryObject> object;
   HRESULT hr = dir::OpenObject(path, object);
   if (FAILED(hr)) {
@@ -560,7 +556,7 @@ bool DeviceContactWriter::PutDeviceRecord(const std::string& rawPath, const std:
 bool DeviceContactWriter::SetDeviceProxyAddresses(const std::string& rawPath, const std::string& address) {
   Flush();
   Forget();
-  const std::string path = WithLdapPrefix(rawPath);
+  const std::string path = dir::AdsPathOf(rawPath);
   std::unique_ptr<dir::DirectoryObject> object;
   HRESULT hr = dir::OpenObject(path, object);
   if (FAILED(hr)) {

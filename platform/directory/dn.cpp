@@ -248,6 +248,12 @@ std::string FormatAdsPath(const std::string& server, const std::string& dn) {
   return out;
 }
 
+std::string AdsPathOf(std::string_view name) {
+  constexpr std::string_view kScheme = "LDAP:";
+  if (name.size() > kScheme.size() && name.starts_with(kScheme)) return std::string(name);
+  return "LDAP://" + std::string(name);
+}
+
 std::string CanonicalName(const Dn& dn) {
   std::string domain;
   size_t first_dc = dn.size();

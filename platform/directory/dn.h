@@ -49,6 +49,8 @@ struct AdsPath {
 };
 [[nodiscard]] HRESULT ParseAdsPath(std::string_view path, AdsPath& out);
 std::string FormatAdsPath(const std::string& server, const std::string& dn);
+// `name` as a path to bind: itself when it is one already ("LDAP:..."), else "LDAP://" + name.
+std::string AdsPathOf(std::string_view name);
 
 // The domain part of a DN ("DC=quorvane,DC=test" -> "quorvane.test") followed by the other RDN
 // values from the top down, joined by "/": "quorvane.test/Users/Pager One".
