@@ -63,7 +63,7 @@ ValueType SchemaTypeOf(std::string_view attribute) {
 }
 
 bool SchemaCaseExact(std::string_view attribute) {
-  static const char* const kExact[] = {"proxyAddresses", "extensionName", "adminDisplayName", "helpFileName"};
+  static const char* const kExact[] = {"extensionName", "adminDisplayName", "helpFileName"};
   for (const char* n : kExact) {
     if (base::EqualsNoCase(attribute, n)) return true;
   }

@@ -13,7 +13,7 @@ namespace qvnx::directory {
 // The value type an attribute has in this system's schema (tests/fixtures/ldap/qvnx.schema):
 // octet strings, integers and booleans by name; everything else a string.
 ValueType SchemaTypeOf(std::string_view attribute);
-// Whether the schema compares the attribute's values with case (proxyAddresses, extensionName, ...).
+// Whether the schema compares the attribute's values with case (extensionName, adminDisplayName, ...).
 bool SchemaCaseExact(std::string_view attribute);
 
 // Parses `text` into entries in file order. Texts are UTF-8 in LDIF and Windows-1252 in the entries;

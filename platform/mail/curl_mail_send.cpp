@@ -9,11 +9,12 @@
 
 #include "platform/base/files.h"
 #include "platform/mail/mail.h"
-#include "platform/net/curl_cancel.h"
+#include "platform/mail/transfer_cut.h"
 #include "platform/net/net_errors.h"
 #include "platform/net/tcp_socket.h"
 #include "platform/net/tls_client.h"
 #include "platform/net/tls_settings.h"
+#include "platform/sync/cancel.h"
 
 namespace qvnx::mail {
 
@@ -153,10 +154,13 @@ int32_t SocketCode(CURL* curl, uint32_t fallback) {
   return static_cast<int32_t>(os_errno ? net::WsaErrorFromErrno(static_cast<int>(os_errno)) : fallback);
 }
 
-int32_t MapFailure(CURL* curl, CURLcode code) {
+// `stopped`: the sending thread's cancel cut the transfer short; it reads as a time-out unless the relay
+// had refused a step.
+int32_t MapFailure(CURL* curl, CURLcode code, bool stopped) {
   long reply = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply);
   if (reply >= 400 && reply <= 599) return static_cast<int32_t>(reply);
+  if (stopped) return static_cast<int32_t>(net::WSAETIMEDOUT);
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
       return static_cast<int32_t>(net::WSAHOST_NOT_FOUND);
@@ -181,6 +185,14 @@ int32_t MapFailure(CURL* curl, CURLcode code) {
   }
 }
 
+// The progress callback under a cancel scope: a stop ends the waits before the data goes out (the
+// resolver's among them). From then on the cut (transfer_cut.h) ends them instead, so that an answer
+// already in hand, the relay's acceptance of the message, is still read and the message counts as sent:
+// aborting here could drop it unread.
+int AbortBeforeData(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent) {
+  return sync::CancelRequested() && sent == 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int32_t MailMessage::Send() {
@@ -202,9 +214,11 @@ int32_t MailMessage::Send() {
   }
   if (!net::IsValidHostName(host)) return Fail(static_cast<int32_t>(net::WSAHOST_NOT_FOUND), "bad relay host name");
 
+  TransferCut cut;  // outlives the handle, which closes its sockets through it
   std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
   if (!handle) return Fail(kErrorMailFailed, "no mail handle");
   CURL* curl = handle.get();
+  cut.Attach(curl);
   const bool ipv6 = host.find(':') != std::string::npos;
   const std::string url = "smtp://" + (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port) + "/" +
                           LocalHeloName();
@@ -222,7 +236,10 @@ int32_t MailMessage::Send() {
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp");
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(settings.timeout_seconds));
-  net::AbortTransferOnCancel(curl);
+  if (sync::CancelScopeSet()) {
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, AbortBeforeData);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  }
   curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str());
   curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt.get());
   curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
@@ -244,8 +261,14 @@ int32_t MailMessage::Send() {
   }
 
   const CURLcode code = curl_easy_perform(curl);
-  int32_t result = code == CURLE_OK ? 0 : MapFailure(curl, code);
-  if (result != 0) last_error_text_ = error_text[0] ? error_text : curl_easy_strerror(code);
+  int32_t result = 0;
+  if (code != CURLE_OK) {
+    const bool stopped = cut.Cut() || code == CURLE_ABORTED_BY_CALLBACK;
+    result = MapFailure(curl, code, stopped);
+    const bool timedOut = stopped && result == static_cast<int32_t>(net::WSAETIMEDOUT);
+    last_error_text_ = timedOut ? "cut short: the program is stopping"
+                                : (error_text[0] ? error_text : curl_easy_strerror(code));
+  }
   log.Finish(result == 0 ? "Sent" : "Failed: " + last_error_text_);
   return result;
 }

@@ -26,6 +26,9 @@
 //   - the relay's SMTP reply code (421, 450, 550, 554 ...) when it refused a step;
 //   - kErrorBadAddress for a refused address or no recipient (nothing is sent);
 //   - Winsock-style codes: 10061 refused, 10060 timed out, 11001 host not found, 10054 connection lost;
+//     10060 also when the sending thread's cancel event (platform/sync/cancel.h) cut the send short, at
+//     any step of the dialogue (transfer_cut.h); a message whose acceptance (250) came in before that is
+//     sent (0);
 //   - kErrorStartTlsUnavailable when TLS is required and the relay does not offer it;
 //   - certificate codes of platform/net/net_errors.h: SEC_E_CERT_EXPIRED, CERT_E_CN_NO_MATCH,
 //     CERT_E_CHAINING, CERT_E_UNTRUSTEDROOT ...; SEC_E_ILLEGAL_MESSAGE for another TLS failure;

@@ -51,37 +51,6 @@ AbEntry ReadRow(dir::SearchResult& row) {
   return e;
 }
 
-// Equality filters that find every object with the proxy "type:address" whatever the server's case rules
-// for proxyAddresses: the value as given, upper- and lower-cased, and the type in either case before the
-// address as given. Answered from an equality index. Candidates are compared again here.
-std::vector<std::string> ProxyCandidates(std::string_view type, std::string_view address) {
-  std::string proxy = std::string(type) + ":" + std::string(address);
-  std::vector<std::string> out;
-  for (const std::string& v : {proxy, base::ToUpper(proxy), base::ToLower(proxy),
-                               base::ToUpper(type) + ":" + std::string(address),
-                               base::ToLower(type) + ":" + std::string(address)})
-    out.push_back(dir::EqualityFilter("proxyAddresses", v));
-  return out;
-}
-
-// The fallback when no equality matched: when the value holds a run of four or more characters without
-// letters (a device address's digits), every value containing that run (an unanchored substring search,
-// slow in a large directory); empty otherwise.
-std::string ProxySubstringFilter(std::string_view type, std::string_view address) {
-  std::string proxy = std::string(type) + ":" + std::string(address);
-  std::string best, run;
-  for (char c : proxy + "a") {
-    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80;
-    if (!letter) {
-      run.push_back(c);
-      continue;
-    }
-    if (run.size() > best.size()) best = run;
-    run.clear();
-  }
-  return best.size() >= 4 ? "(proxyAddresses=*" + dir::EscapeFilterValue(best) + "*)" : std::string();
-}
-
 class DirectoryAddressSource final : public AddressSource {
  public:
   HRESULT FindByName(std::string_view name, bool exact, std::vector<AbEntry>& out) override {
@@ -95,20 +64,16 @@ class DirectoryAddressSource final : public AddressSource {
     return hr;
   }
 
+  // One equality filter for the proxy, answered from the equality index: proxyAddresses compare without
+  // regard to case (as in Active Directory), so a search key's upper-cased text finds the value however
+  // it is stored.
   HRESULT FindByProxy(std::string_view type, std::string_view address, std::vector<AbEntry>& out) override {
-    std::vector<std::string> alternatives = ProxyCandidates(type, address);
-    if (base::EqualsNoCase(type, "EX")) alternatives.push_back(dir::EqualityFilter("legacyExchangeDN", address));
-    if (base::EqualsNoCase(type, "SMTP")) alternatives.push_back(dir::EqualityFilter("mail", address));
-    std::string filter = "(|";
-    for (const std::string& a : alternatives) filter += a;
+    std::string filter = "(|" + dir::EqualityFilter("proxyAddresses", std::string(type) + ":" + std::string(address));
+    if (base::EqualsNoCase(type, "EX")) filter += dir::EqualityFilter("legacyExchangeDN", address);
+    if (base::EqualsNoCase(type, "SMTP")) filter += dir::EqualityFilter("mail", address);
     filter += ")";
-    auto matches = [&](const AbEntry& e) { return MatchesProxy(e, type, address); };
     HRESULT hr = Search(filter, out);
-    if (SUCCEEDED(hr)) Keep(out, matches);
-    const std::string substring = ProxySubstringFilter(type, address);
-    if (FAILED(hr) || !out.empty() || substring.empty()) return hr;
-    hr = Search(substring, out);
-    if (SUCCEEDED(hr)) Keep(out, matches);
+    if (SUCCEEDED(hr)) Keep(out, [&](const AbEntry& e) { return MatchesProxy(e, type, address); });
     return hr;
   }
 

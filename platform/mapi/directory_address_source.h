@@ -5,11 +5,10 @@
 //
 //   by name:        exact: (displayName=name), then compared without case here;
 //                   otherwise the directory's ambiguous-name match (anr=name)
-//   by proxy:       proxyAddresses "TYPE:address" compared without case (the server's matching of
-//                   proxyAddresses may be case-exact, so candidates come from equality searches of
-//                   case variants, answered from an index; only when none matches, from a substring
-//                   search of a letter-free part of the value; all are compared here); "EX" compares
-//                   legacyExchangeDN; "SMTP" also the mail attribute
+//   by proxy:       (proxyAddresses=TYPE:address), one equality search; the directory must compare
+//                   proxyAddresses without regard to case, as Active Directory does (README, "Directory
+//                   indexes"); candidates are compared again here; "EX" also compares
+//                   legacyExchangeDN, "SMTP" also the mail attribute
 //   by legacy DN:   (legacyExchangeDN=dn)
 // Kinds: objectClass group -> kGroup, contact -> kContact, else kUser.
 // Failures: a lost or refused connection gives MAPI_E_END_OF_SESSION (the next call binds again);

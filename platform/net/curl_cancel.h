@@ -1,5 +1,6 @@
 #pragma once
-// For the layers that transfer with libcurl (http, mail): a transfer on a thread with a cancel scope
+// For the layers that transfer with libcurl (http; the mail layer has a rule of its own, see
+// platform/mail/transfer_cut.h): a transfer on a thread with a cancel scope
 // (platform/sync/cancel.h) is aborted once its cancel is requested. libcurl asks at least once a
 // second, also while it connects or waits for an answer; the transfer then ends with
 // CURLE_ABORTED_BY_CALLBACK. Header only, so that this layer itself does not link libcurl.

@@ -12,6 +12,8 @@ bool CancelRequested() { return t_cancel != nullptr && t_cancel->IsSet(); }
 
 bool CancelScopeSet() { return t_cancel != nullptr; }
 
+Event* CancelEvent() { return t_cancel; }
+
 bool SleepUnlessCancelled(uint32_t ms) {
   if (t_cancel == nullptr) {
     SleepMs(ms);

@@ -21,6 +21,9 @@ inline constexpr uint32_t kCancelPollMs = 100;
 bool CancelRequested();
 // True when the calling thread has a cancel event (its waits must look at it now and then).
 bool CancelScopeSet();
+// The calling thread's cancel event (not owned), or nullptr: for a helper thread that cuts short a
+// wait the calling thread cannot look up from (see platform/mail/transfer_cut.h).
+Event* CancelEvent();
 
 // Waits `ms` of the clock, or less when the calling thread's cancel event is (or becomes) set; true
 // when it was cancelled.

@@ -168,6 +168,51 @@ TEST_F(ExchangeGateway, EnvelopesArePagedAndAnsweredWithReportsToTheDirectoryEnt
   }
 }
 
+// A relay that holds the answer to a page's data for 30 s: the stop cuts the mail transfer as it cuts any
+// other call, instead of waiting for the relay, and the mail the relay accepted before it is reported
+// delivered. A relay answers nothing to a client that left, so the cut page is not delivered.
+TEST_F(ExchangeGateway, AStopCutsAMailTheRelayHoldsAndReportsNoFailureForAcceptedMail) {
+  constexpr int kHoldSeconds = 30;
+  StartDelay delay("0");
+  SmtpTestServer::Options options;
+  options.hold = {"5550007@slow.example"};
+  options.hold_seconds = kHoldSeconds;
+  SmtpTestServer relay(options);
+  ASSERT_TRUE(relay.started());
+  std::string error;
+  ASSERT_TRUE(slapd().AddLdif(Contact("SMS Seven", "sms7", "A/SMTP:%p@slow.example/5550007///80/0/0/ffffff/ffffff"),
+                              &error))
+      << error;
+  RegKey mail;
+  ASSERT_EQ(mail.Create(Hive::kLocalMachine, "SOFTWARE\\Quorvane\\Mail"), 0u);
+  ASSERT_EQ(mail.SetString("RelayHost", "127.0.0.1"), 0u);
+  ASSERT_EQ(mail.SetDword("RelayPort", relay.port()), 0u);
+  BackgroundProgram gateway(kGateway, {"NOTSERV", "QuorvaneEX"});
+  ASSERT_TRUE(gateway.started());
+  ASSERT_TRUE(WaitUntil(30000, [] { return ex::StartCount() > 0; })) << ex::EventLog();
+
+  // One message to both: the page to SMS Four is accepted at once, the one to SMS Seven is held.
+  Drop(Envelope(Recipient("SMS Four", "EX:" + kRecipients + "sms4") + Recipient("SMS Seven", "EX:" + kRecipients + "sms7"),
+                "Both"));
+  ASSERT_TRUE(WaitUntil(30000, [&] { return relay.Received().size() == 1 && relay.DataHeld() == 1; }))
+      << relay.Received().size() << " accepted, " << relay.DataHeld() << " held\n" << ex::EventLog();
+
+  gateway.Signal(SIGINT);
+  ProgramResult stopped;
+  ASSERT_TRUE(gateway.Wait(10000, stopped)) << "the stop waited for the relay's answer";
+  EXPECT_EQ(stopped.exit_code, 0) << stopped.output;
+
+  std::vector<std::string> accepted;
+  for (const auto& m : relay.Received()) accepted.insert(accepted.end(), m.rcpt_tos.begin(), m.rcpt_tos.end());
+  EXPECT_EQ(accepted, std::vector<std::string>{"5550004@sms.example"});
+  const std::vector<std::string> drs = Submitted("REPORT.IPM.NOTE.DR");
+  ASSERT_EQ(drs.size(), 1u) << RunProgram(kMta, {"list", "submitted"}).output;
+  EXPECT_NE(drs[0].find(kRecipients + "sms4"), std::string::npos) << drs[0];
+  for (const std::string& ndr : Submitted("REPORT.IPM.NOTE.NDR")) {
+    EXPECT_EQ(ndr.find(kRecipients + "sms4"), std::string::npos) << "accepted mail reported as failed:\n" << ndr;
+  }
+}
+
 TEST_F(ExchangeGateway, ATwoWayDevicesReplyReachesTheSendersMailbox) {
   SnppTestServer peer;
   peer.Script("SEND", {"960 77 88 OK, Message Queued for Delivery"});

@@ -154,7 +154,8 @@ bool SlapdServer::Start(bool seed, std::string* error) {
     std::string conf = dir_ + "/slapd.conf";
     std::string binary = SlapdBinary();
     std::vector<char*> args = {binary.data(), const_cast<char*>("-f"), conf.data(), const_cast<char*>("-h"),
-                               urls.data(), const_cast<char*>("-d"), const_cast<char*>("none"), nullptr};
+                               urls.data(), const_cast<char*>("-d"),
+                               const_cast<char*>(log_operations_ ? "stats" : "none"), nullptr};
     int rc = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
@@ -254,6 +255,7 @@ directory::LdapSettings SlapdServer::SimpleSettings(const std::string& dn, const
 void SlapdFixture::SetUp() {
   root_ = std::make_unique<TempRoot>();
   slapd_ = std::make_unique<SlapdServer>();
+  if (LogOperations()) slapd_->LogOperations();
   std::string error;
   ASSERT_TRUE(slapd_->Start(LoadSeed(), &error)) << error;
   UseSettings(slapd_->ExternalSettings());

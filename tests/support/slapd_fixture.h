@@ -54,6 +54,11 @@ class SlapdServer {
   // key (PEM files). The URI is known once Start has succeeded.
   void ServeTls(const std::string& cert_file, const std::string& key_file);
   const std::string& ldaps_uri() const { return ldaps_uri_; }
+  // Before Start: slapd writes every operation (its "stats" lines: each search with its filter) to its
+  // log, read with ReadLog.
+  void LogOperations() { log_operations_ = true; }
+  // What slapd wrote to its standard output and error.
+  std::string ReadLog() const;
   const std::string& directory() const { return dir_; }
   // A file holding the root DN's password (mode 0600).
   const std::string& root_password_file() const { return root_password_file_; }
@@ -68,7 +73,6 @@ class SlapdServer {
 
  private:
   bool WaitReady(std::string* error);
-  std::string ReadLog() const;
 
   std::string dir_;
   std::string ldapi_uri_;
@@ -77,6 +81,7 @@ class SlapdServer {
   std::string tls_cert_;
   std::string tls_key_;
   std::string root_password_file_;
+  bool log_operations_ = false;
   pid_t pid_ = -1;
 };
 
@@ -97,6 +102,8 @@ class SlapdFixture : public ::testing::Test {
   void UseSettings(const directory::LdapSettings& settings);
   // Whether the seed is loaded at start (override to return false for an empty directory).
   virtual bool LoadSeed() const { return true; }
+  // Whether slapd logs its operations (SlapdServer::LogOperations).
+  virtual bool LogOperations() const { return false; }
 
  private:
   std::unique_ptr<TempRoot> root_;

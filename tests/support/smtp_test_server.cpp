@@ -101,6 +101,8 @@ bool SmtpTestServer::Start(const Options& options) {
     args.insert(args.end(), {"--cert", options.starttls->cert_file, "--key", options.starttls->key_file});
   }
   for (const std::string& r : options.refuse) args.insert(args.end(), {"--refuse", r});
+  for (const std::string& h : options.hold) args.insert(args.end(), {"--hold", h});
+  args.insert(args.end(), {"--hold-seconds", std::to_string(options.hold_seconds)});
   int in_pipe[2];
   int out_pipe[2];
   if (::pipe2(in_pipe, O_CLOEXEC) != 0) return false;
@@ -140,6 +142,12 @@ void SmtpTestServer::Stop() {
     }
   }
   pid_ = -1;
+}
+
+int SmtpTestServer::DataHeld() const {
+  int n = 0;
+  while (fs::exists(fs::path(dir_) / ("held-" + std::to_string(n + 1) + ".txt"))) ++n;
+  return n;
 }
 
 std::vector<ReceivedMail> SmtpTestServer::Received() const {

@@ -1,8 +1,8 @@
 #pragma once
 // A real SMTP server for tests: aiosmtpd (Debian python3-aiosmtpd) run by /usr/bin/python3 from
 // tests/support/smtp_peer.py on 127.0.0.1, in a temp directory, stopped by the destructor. It offers
-// STARTTLS when given a certificate, refuses chosen recipients with 550, and keeps every accepted
-// message with its envelope.
+// STARTTLS when given a certificate, refuses chosen recipients with 550, holds the answer to the data of
+// messages to chosen recipients (a slow relay), and keeps every accepted message with its envelope.
 
 #include <sys/types.h>
 
@@ -34,6 +34,10 @@ class SmtpTestServer {
   struct Options {
     std::optional<CertPair> starttls;
     std::vector<std::string> refuse;
+    // Messages to these recipients are answered (accepted and kept) `hold_seconds` after their data
+    // came in, unless the client leaves first.
+    std::vector<std::string> hold;
+    int hold_seconds = 30;
   };
 
   explicit SmtpTestServer(const Options& options);
@@ -48,6 +52,8 @@ class SmtpTestServer {
 
   // The messages accepted so far, in order.
   std::vector<ReceivedMail> Received() const;
+  // How many held messages' data the server has taken in so far.
+  int DataHeld() const;
 
  private:
   bool Start(const Options& options);

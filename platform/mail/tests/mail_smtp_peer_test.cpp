@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 #include "platform/base/files.h"
 #include "platform/base/win32_error.h"
 #include "platform/mail/mail.h"
 #include "platform/net/net_errors.h"
 #include "platform/net/tls_settings.h"
 #include "platform/registry/registry.h"
+#include "platform/sync/cancel.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/smtp_test_server.h"
 #include "tests/support/temp_root.h"
 #include "tests/support/test_certificates.h"
@@ -15,8 +20,29 @@ namespace qvnx::mail {
 namespace {
 
 using testing::GetTestCertificates;
+using testing::LoopbackServer;
+using testing::PeerConnection;
 using testing::ReceivedMail;
 using testing::SmtpTestServer;
+
+// A relay of the test's own script: it answers one mail's dialogue up to the end of the data, then hands
+// the connection to `atEnd` for the answer to it.
+LoopbackServer::Handler RelayUntilDataEnd(std::function<void(PeerConnection&)> atEnd) {
+  return [atEnd](PeerConnection& peer) {
+    peer.Write("220 relay ready\r\n");
+    for (std::string line; peer.ReadLine(line);) {
+      const std::string verb = line.substr(0, 4);
+      if (verb == "DATA") {
+        peer.Write("354 go ahead\r\n");
+        while (peer.ReadLine(line) && line != ".") {
+        }
+        atEnd(peer);
+        return;
+      }
+      peer.Write(verb == "EHLO" || verb == "HELO" || verb == "MAIL" || verb == "RCPT" ? "250 OK\r\n" : "502 no\r\n");
+    }
+  };
+}
 
 class MailSmtpTest : public ::testing::Test {
  protected:
@@ -96,6 +122,44 @@ TEST_F(MailSmtpTest, ReportsRefusalAndUnreachableRelay) {
   EXPECT_EQ(named.Send(), static_cast<int32_t>(net::WSAECONNREFUSED));
   named.SetServer("bad host:25");
   EXPECT_EQ(named.Send(), static_cast<int32_t>(net::WSAHOST_NOT_FOUND));
+}
+
+// A stop (the sending thread's cancel event) while the relay holds its answer to the end of the data cuts
+// the send short, as a time-out, instead of waiting for the relay; a stop that comes just after the relay
+// accepted leaves the mail sent.
+TEST_F(MailSmtpTest, AStopCutsAHeldAnswerShortButNotAnAcceptedMail) {
+  SmtpTestServer::Options options;
+  options.hold = {"5551234@pager.example.com"};
+  options.hold_seconds = 10;
+  SmtpTestServer holding(options);
+  ASSERT_TRUE(holding.started());
+  SetRelay("127.0.0.1", holding.port());
+  sync::Event stop;
+  // The stop comes while the send waits for the answer.
+  std::thread stopper([&] {
+    testing::WaitUntil(30000, [&] { return holding.DataHeld() > 0; });
+    stop.Set();
+  });
+  {
+    const sync::CancelScope scope(&stop);
+    MailMessage m;
+    Fill(m, "5551234@pager.example.com");
+    EXPECT_EQ(m.Send(), static_cast<int32_t>(net::WSAETIMEDOUT)) << m.LastErrorText();
+  }
+  stopper.join();
+  EXPECT_TRUE(holding.Received().empty()) << "the send waited for the relay's answer";
+
+  sync::Event late;
+  LoopbackServer accepting(RelayUntilDataEnd([&](PeerConnection& peer) {
+    peer.Write("250 accepted\r\n");
+    late.Set();
+    peer.WaitForClient(5000);
+  }));
+  SetRelay("127.0.0.1", accepting.port());
+  const sync::CancelScope scope(&late);
+  MailMessage m;
+  Fill(m, "5551234@pager.example.com");
+  EXPECT_EQ(m.Send(), 0) << "accepted, then stopped: " << m.LastErrorText();
 }
 
 TEST_F(MailSmtpTest, UsesStartTlsAsConfigured) {
