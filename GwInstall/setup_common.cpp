@@ -10,6 +10,7 @@
 #include "platform/console/runtime/console_runtime.h"
 #include "platform/mapi/session.h"
 #include "platform/registry/registry.h"
+#include "platform/service/service_control.h"
 
 namespace gwinstall {
 
@@ -75,8 +76,7 @@ HRESULT GetRootDomainName(std::string& out) { return GetConfigurationNamingConte
 HRESULT ReadServiceParameter(std::string_view service, std::string_view value, uint32_t expected_type,
                              std::string& out) {
   out.clear();
-  std::string key_path = "SYSTEM\\CurrentControlSet\\Services\\" + std::string(service);
-  if (value != "ImagePath") key_path += "\\Parameters";
+  const std::string key_path = qvnx::service::ServiceKeyPath(service, value == "ImagePath" ? "" : "Parameters");
   qvnx::registry::RegKey key;
   uint32_t err = key.Open(qvnx::registry::Hive::kLocalMachine, key_path);
   qvnx::registry::RegValue stored;

@@ -7,12 +7,6 @@ using qvnx::registry::Hive;
 using qvnx::registry::RegKey;
 using qvnx::registry::RegValue;
 
-std::string ServiceKeyPath(std::string_view service_name, std::string_view subkey) {
-  std::string path = "SYSTEM\\CurrentControlSet\\Services\\" + std::string(service_name);
-  if (!subkey.empty()) path += "\\" + std::string(subkey);
-  return path;
-}
-
 HRESULT ReadRegistryString(const RegKey& key, std::string_view name, std::string& out) {
   std::string value;
   uint32_t err = key.QueryString(name, value);

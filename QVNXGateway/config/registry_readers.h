@@ -14,9 +14,9 @@
 #include "common/config/connector_config.h"
 #include "platform/base/hresult.h"
 #include "platform/registry/registry.h"
+#include "platform/service/service_control.h"
 
-// "SYSTEM\CurrentControlSet\Services\<service>" and, when `subkey` is given, "\<subkey>" after it.
-std::string ServiceKeyPath(std::string_view service_name, std::string_view subkey = {});
+using qvnx::service::ServiceKeyPath;
 
 HRESULT ReadRegistryString(const qvnx::registry::RegKey& key, std::string_view name, std::string& out);
 HRESULT ReadRegistryDword(const qvnx::registry::RegKey& key, std::string_view name, int32_t& out);

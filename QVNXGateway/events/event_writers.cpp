@@ -9,6 +9,7 @@
 #include "platform/base/win32_error.h"
 #include "platform/eventlog/eventlog.h"
 #include "platform/registry/registry.h"
+#include "platform/service/service_control.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ void TraceEvent(uint32_t category, std::string_view text) {
 }
 
 uint32_t ReadDebugMask() {
-  std::string path = "SYSTEM\\CurrentControlSet\\Services\\" + GetEventSourceName() + "\\Parameters";
+  const std::string path = qvnx::service::ServiceKeyPath(GetEventSourceName(), "Parameters");
   qvnx::registry::RegKey key;
   uint32_t mask = 0;
   if (key.Open(qvnx::registry::Hive::kLocalMachine, path) != ERROR_SUCCESS ||

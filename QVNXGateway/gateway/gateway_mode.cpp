@@ -3,21 +3,16 @@
 #include "QVNXGateway/process/process_state.h"
 #include "QVNXGateway/product/product.h"
 #include "platform/base/strings.h"
+#include "platform/service/service_control.h"
 
-namespace {
-
-std::string ServiceSubkey(const char* service, const char* subkey) {
-  return std::string("SYSTEM\\CurrentControlSet\\Services\\") + service + "\\" + subkey;
-}
-
-}  // namespace
+using qvnx::service::ServiceKeyPath;
 
 const GatewayMode kExchangeMode{product::kExchangeServiceName, product::kExchangeDisplayName, "QVNX", true};
 const GatewayMode kStandaloneMode{product::kStandaloneServiceName, product::kStandaloneDisplayName, "QVSV", false};
 
-std::string GatewayMode::ParametersKey() const { return ServiceSubkey(ServiceName, "Parameters"); }
-std::string GatewayMode::PreferencesKey() const { return ServiceSubkey(ServiceName, "Preferences"); }
-std::string GatewayMode::ConfigurationKey() const { return ServiceSubkey(ServiceName, "Configuration"); }
+std::string GatewayMode::ParametersKey() const { return ServiceKeyPath(ServiceName, "Parameters"); }
+std::string GatewayMode::PreferencesKey() const { return ServiceKeyPath(ServiceName, "Preferences"); }
+std::string GatewayMode::ConfigurationKey() const { return ServiceKeyPath(ServiceName, "Configuration"); }
 
 // No mode selected yet is Exchange mode, the mode of a fresh program.
 const GatewayMode& GetGatewayMode() {

@@ -89,8 +89,10 @@ int SignalForControl(uint32_t control) {
 
 }  // namespace
 
-std::string ServiceKeyPath(std::string_view name) {
-  return "SYSTEM\\CurrentControlSet\\Services\\" + std::string(name);
+std::string ServiceKeyPath(std::string_view name, std::string_view subkey) {
+  std::string path = "SYSTEM\\CurrentControlSet\\Services\\" + std::string(name);
+  if (!subkey.empty()) path.append("\\").append(subkey);
+  return path;
 }
 
 std::string QuoteProgramPath(std::string_view program) { return "\"" + std::string(program) + "\""; }

@@ -55,8 +55,9 @@ struct ServiceConfig {
   std::string description;
 };
 
-// "SYSTEM\CurrentControlSet\Services\<name>".
-std::string ServiceKeyPath(std::string_view name);
+// "SYSTEM\CurrentControlSet\Services\<name>", and "\<subkey>" after it when `subkey` is given: the one
+// spelling of a service's registry key for every program.
+std::string ServiceKeyPath(std::string_view name, std::string_view subkey = {});
 
 // The ImagePath text of a program without arguments: the path in double quotes.
 std::string QuoteProgramPath(std::string_view program);
