@@ -272,7 +272,7 @@ TEST_F(CallListTest, NextCallByProtocol) {
   } rows[] = {
       {"SNPP:h", "SNPP"}, {"SMPP:h", "SMPP"}, {"SMTP:a", "SMTP"}, {"WCTP:h", "WCTP"},
       {"SNPP:", "modem"}, {"TAP:5551234", "modem"}, {"DTMF:5551234", "modem"}, {"COM2", "modem"},
-      {"snpp:h", "modem"},
+      {"snpp:h", "SNPP"},  // the protocol word is read without regard to case
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.entry);
