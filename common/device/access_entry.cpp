@@ -170,12 +170,7 @@ bool HasOverlongValue(const EntryFields& fields, std::string* why) {
   const EntryLayout& layout = fields.Layout();
   for (size_t i = 1; i <= layout.fields.size(); ++i) {
     const EntryFieldSpec& spec = layout.Field(i);
-    const std::string& text = fields.Text(i);
-    if (spec.max_value == 0) continue;
-    const size_t tilde = spec.paired ? text.find('~') : std::string::npos;
-    const size_t longest =
-        tilde == std::string::npos ? text.size() : std::max(tilde, text.size() - tilde - 1);
-    if (longest <= spec.max_value) continue;
+    if (ValueFits(spec, fields.Text(i))) continue;
     if (why != nullptr) {
       *why = qvnx::base::Format("the %s %s is longer than %zu characters", std::string(layout.word).c_str(),
                                 std::string(spec.name).c_str(), spec.max_value);
@@ -186,6 +181,13 @@ bool HasOverlongValue(const EntryFields& fields, std::string* why) {
 }
 
 }  // namespace
+
+bool ValueFits(const EntryFieldSpec& spec, std::string_view value) {
+  if (spec.max_value == 0) return true;
+  const size_t tilde = spec.paired ? value.find('~') : std::string_view::npos;
+  const size_t longest = tilde == std::string_view::npos ? value.size() : std::max(tilde, value.size() - tilde - 1);
+  return longest <= spec.max_value;
+}
 
 EntryFault CheckAccessEntry(std::string_view entry, std::string* why) {
   const EntryForm form = FormOf(entry);

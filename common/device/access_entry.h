@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/device/entry_layout.h"
+
 namespace device {
 
 // Serial settings of a modem call, as Win32 codes: parity 0 none, 1 odd, 2 even, 3 mark; stop bits
@@ -100,6 +102,10 @@ enum class EntryFault { kNone, kNoProtocol, kBadPort, kValueTooLong };
 // The first fault of an entry; with `why`, also a text that names it, e.g. "the SMPP password is
 // longer than 8 characters" (never a value of the entry).
 EntryFault CheckAccessEntry(std::string_view entry, std::string* why = nullptr);
+
+// Whether `value` fits a field of that spec: no limit, or each value (the two of a paired field's
+// "TX~RX") at most max_value characters long.
+bool ValueFits(const EntryFieldSpec& spec, std::string_view value);
 
 // Index (1-based, after the protocol word) of the field that holds a secret in an entry of this
 // protocol (its layout's secret: TAP 3 password, SNPP 6 login password, WCTP 6 security code, SMPP 4
