@@ -197,7 +197,7 @@ EntryFault CheckAccessEntry(std::string_view entry, std::string* why) {
   }
   if (form != EntryForm::kProtocol) return EntryFault::kNone;
   if (!AccessEntryPortValid(entry)) {
-    if (why != nullptr) *why = "the port is not a number from 1 to 65535";
+    if (why != nullptr) *why = "the port is not a number from 1 to 65535, or a \"[\" host is not closed";
     return EntryFault::kBadPort;
   }
   const EntryLayout* layout = LayoutOfWord(ProtocolWordOf(entry));

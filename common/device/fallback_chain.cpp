@@ -40,10 +40,6 @@ std::string TapForm(std::string_view number, const DeviceCallFields& call) {
   return BuildEntry(LayoutOf(EntryProtocol::kTap).word, fields);
 }
 
-}  // namespace
-
-namespace {
-
 // The entry as the chain reads it: an entry of a protocol with its word as the protocol writes it (no
 // blanks around it, its own case), a direct line with fields as the "TAP:" entry it stands for.
 std::string ReadForm(std::string_view written) {

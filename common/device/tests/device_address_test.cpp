@@ -273,7 +273,9 @@ TEST(ParseDeviceAddress, ARefusedEntryIsTracedWithItsReason) {
     const char* trace;
   } cases[] = {
       {"A/TAP:1;FOO:1:2:PW/1///80", "Invalid access entry \"FOO:::\": the entry holds \":\" but names no protocol"},
-      {"A/SNPP:h:0:0:1:u:PW/1///80", "Invalid access entry \"SNPP:h:0:0:1:u:\": the port is not a number from 1 to 65535"},
+      {"A/SNPP:h:0:0:1:u:PW/1///80",
+       "Invalid access entry \"SNPP:h:0:0:1:u:\": the port is not a number from 1 to 65535, or a \"[\" host is "
+       "not closed"},
       {"A/SMPP:h:1:u:PW3456789::/1///80",
        "Invalid access entry \"SMPP:h:1:u:::\": the SMPP password is longer than 8 characters"},
       {"A/SMPP:h:1:0123456789abcdef:p::/1///80",
