@@ -33,9 +33,8 @@ namespace device {
 enum class AddressKind { kNone, kAlphanumeric, kTwoWay, kNumeric };
 AddressKind KindOf(std::string_view address);
 
-// The fields (1-based after the kind) that hold what the masking hides: the access list of both kinds,
-// the password of an alphanumeric address.
-inline constexpr size_t kAccessListField = 1;
+// The field (1-based after the kind) that holds the password of an alphanumeric address, as the parser
+// reads it (field 4 below) and the masking empties it.
 inline constexpr size_t kAddressPasswordField = 4;
 
 // The call values that a device address and its access entries set; the defaults are those of a new
