@@ -62,11 +62,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // fields then read differently, so the comparison holds when masking changed no field but the access
   // list and the address password.
   std::string masked = MaskDeviceAddress(address);
+  // Masking what is masked changes nothing: every secret the masking can tell is gone at once, also
+  // from a text that is no device address (masked whole) and from entries that name no protocol.
+  FUZZ_CHECK(MaskDeviceAddress(masked) == masked);
   DeviceCallFields mcall;
   DevicePageFields mpage;
   AddressStatus mstatus = ParseDeviceAddress(masked, mcall, mpage, table);
   if (OnlySecretFieldsDiffer(address, masked)) {
-    FUZZ_CHECK(mstatus == status);
+    // A secret longer than its field allows is the one fault that masking (which empties the secret)
+    // takes away.
+    bool overlong = false;
+    for (const std::string& entry : SplitAccessList(call.AccessList))
+      overlong = overlong || CheckAccessEntry(entry) == EntryFault::kValueTooLong;
+    FUZZ_CHECK(mstatus == status || (overlong && mstatus == AddressStatus::kValid));
     if (status == AddressStatus::kValid) {
       FUZZ_CHECK(mcall.Password.empty() || mcall.Alphanumeric == 0);
       FUZZ_CHECK(mcall.MaxPageLength == call.MaxPageLength);

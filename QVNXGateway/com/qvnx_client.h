@@ -2,8 +2,11 @@
 // CQVNXClient: messages to a device address the caller gives whole, and the group send log (IClient).
 //
 // SendMessage submits the message with the caller's address unchanged (the call list reports an address
-// it cannot parse as an invalid device address, and the message is completed at once). Results as for
-// the IMessaging methods (qvnx_messaging.h) without the separator check. LogGroupSend writes the group
+// it cannot parse as an invalid device address, and the message is completed at once). An address
+// whose kind and fields read but that holds an access entry that cannot be used (ParseDeviceAddress
+// gives kBadEntry: an entry with ":" that names no protocol, a port outside 1-65535, an SMPP value
+// longer than its field) is refused with E_INVALIDARG and nothing is submitted. Results otherwise as
+// for the IMessaging methods (qvnx_messaging.h) without the separator check. LogGroupSend writes the group
 // send log: S_OK, E_FAIL when nothing could be written (a group name that is no plain file name, files
 // that cannot be written), kHrServiceNotReady without the message flow.
 

@@ -36,8 +36,9 @@ bool BuildMessagingAddress(const std::string& protocol, const std::vector<std::s
     entry += ":" + f;
   }
   if (HoldsAny(pin, kPinSeparators) || pin.find("(126)") != std::string::npos) return false;
-  // A port outside 1-65535 would reach the engine as another port than the one the logs show.
-  if (!device::AccessEntryPortValid(entry)) return false;
+  // A port outside 1-65535 would reach the engine as another port than the one the logs show; an SMPP
+  // value longer than its field could never be bound with.
+  if (device::CheckAccessEntry(entry) != device::EntryFault::kNone) return false;
   device::DeviceAddressParts parts;
   parts.Alphanumeric = true;
   parts.AccessList = entry;

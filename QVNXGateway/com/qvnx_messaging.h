@@ -13,7 +13,9 @@
 // the entry would reshape it (another field, another entry, another PIN). Such calls are refused with
 // E_INVALIDARG and nothing is submitted: in entry fields ":", ";", "/", "|" (older lists read it as ":"),
 // "~", CR and LF (a WCTP path may hold "/", which is encoded); in the pin "/", ";", "~", "(126)" (read as
-// "~"), CR and LF. from_name, to_name and message are not part of the address and pass as they are.
+// "~"), CR and LF. So is an entry that device::CheckAccessEntry finds unusable: a port outside 1-65535,
+// an SMPP user name, password or system type longer than SMPP allows (15, 8, 12 characters).
+// from_name, to_name and message are not part of the address and pass as they are.
 //
 // Results: S_OK with the id list (empty when no message was made, e.g. for an address the call list
 // finds invalid); E_INVALIDARG as above; E_POINTER for a null id_list; kHrServiceNotReady when the

@@ -6,10 +6,7 @@ namespace logtext {
 
 namespace {
 
-bool IsDeviceKind(std::string_view text) {
-  std::string_view kind = text.substr(0, 2);
-  return kind == "A/" || kind == "T/" || kind == "N/";
-}
+bool IsDeviceKind(std::string_view text) { return device::KindOf(text) != device::AddressKind::kNone; }
 
 }  // namespace
 

@@ -18,10 +18,7 @@ namespace {
 
 void Trace(std::string_view text) { TraceEvent(kTraceMessageLog, text); }
 
-bool IsRawDeviceAddress(std::string_view name) {
-  std::string_view kind = name.substr(0, 2);
-  return kind == "A/" || kind == "T/" || kind == "N/";
-}
+bool IsRawDeviceAddress(std::string_view name) { return device::KindOf(name) != device::AddressKind::kNone; }
 
 bool IsAlphaDevice(std::string_view address) {
   return !address.empty() && (address[0] == 'A' || address[0] == 'a' || address[0] == 'T' || address[0] == 't');

@@ -222,9 +222,19 @@ std::optional<Protocol> EditableProtocolOf(std::string_view entry) {
   return std::nullopt;
 }
 
+// A value longer than the protocol allows for its entry field (SMPP's bind values) could never be used.
+std::optional<FormError> CheckLength(Protocol protocol, const FieldSpec& field, const std::string& value) {
+  if (field.entry_field == 0) return std::nullopt;
+  const device::EntryFieldSpec& spec = device::LayoutOf(protocol).Field(field.entry_field);
+  if (device::ValueFits(spec, value)) return std::nullopt;
+  return FormError{field.id, "The " + field.label + " cannot be longer than " + std::to_string(spec.max_value) +
+                                 " characters."};
+}
+
 std::optional<FormError> ValidateForm(const ProtocolForm& form) {
   for (const FieldSpec& field : SpecOf(form.protocol).fields) {
     if (auto error = CheckField(field, form.Value(field.id))) return error;
+    if (auto error = CheckLength(form.protocol, field, form.Value(field.id))) return error;
   }
   return std::nullopt;
 }

@@ -126,6 +126,13 @@ std::vector<std::string> SplitEntryFields(std::string_view entry) {
   return fields;
 }
 
+EntryForm FormOf(std::string_view entry) {
+  if (entry.find(':') == std::string_view::npos) return EntryForm::kBare;
+  const std::string_view word = ProtocolWordOf(entry);
+  if (LayoutOfWord(word) != nullptr) return EntryForm::kProtocol;
+  return IsDirectLine(word) ? EntryForm::kDirectLine : EntryForm::kNoProtocol;
+}
+
 int SecretFieldOf(std::string_view entry) {
   const EntryLayout* layout = LayoutOfWord(ProtocolWordOf(entry));
   return layout ? static_cast<int>(layout->secret) : 0;
@@ -159,8 +166,73 @@ bool AccessEntryPortValid(std::string_view entry) {
 
 namespace {
 
+// Whether a value of a field is longer than the layout allows; `why` names the first such field.
+bool HasOverlongValue(const EntryFields& fields, std::string* why) {
+  const EntryLayout& layout = fields.Layout();
+  for (size_t i = 1; i <= layout.fields.size(); ++i) {
+    const EntryFieldSpec& spec = layout.Field(i);
+    if (ValueFits(spec, fields.Text(i))) continue;
+    if (why != nullptr) {
+      *why = qvnx::base::Format("the %s %s is longer than %zu characters", std::string(layout.word).c_str(),
+                                std::string(spec.name).c_str(), spec.max_value);
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ValueFits(const EntryFieldSpec& spec, std::string_view value) {
+  if (spec.max_value == 0) return true;
+  const size_t tilde = spec.paired ? value.find('~') : std::string_view::npos;
+  const size_t longest = tilde == std::string_view::npos ? value.size() : std::max(tilde, value.size() - tilde - 1);
+  return longest <= spec.max_value;
+}
+
+EntryFault CheckAccessEntry(std::string_view entry, std::string* why) {
+  const EntryForm form = FormOf(entry);
+  if (form == EntryForm::kNoProtocol) {
+    if (why != nullptr) *why = "the entry holds \":\" but names no protocol";
+    return EntryFault::kNoProtocol;
+  }
+  if (form != EntryForm::kProtocol) return EntryFault::kNone;
+  if (!AccessEntryPortValid(entry)) {
+    if (why != nullptr) *why = "the port is not a number from 1 to 65535, or a \"[\" host is not closed";
+    return EntryFault::kBadPort;
+  }
+  const EntryLayout* layout = LayoutOfWord(ProtocolWordOf(entry));
+  std::optional<EntryFields> fields = ReadEntry(layout->protocol, entry, EntrySplit::kHostAware);
+  if (fields && HasOverlongValue(*fields, why)) return EntryFault::kValueTooLong;
+  return EntryFault::kNone;
+}
+
+namespace {
+
+std::string KeptSlashes(std::string_view field, bool keep_slashes) {
+  return std::string(keep_slashes ? static_cast<size_t>(std::count(field.begin(), field.end(), '/')) : 0, '/');
+}
+
+// An entry whose fields no one can tell: its word and its ":", every field written empty.
+std::string MaskEveryField(std::string_view entry, bool keep_slashes) {
+  std::vector<std::string> fields = qvnx::base::Split(entry, ':');
+  for (size_t i = 1; i < fields.size(); ++i) fields[i] = KeptSlashes(fields[i], keep_slashes);
+  return BuildEntry(fields.front(), std::span(fields).subspan(1));
+}
+
+std::string MaskEntry(std::string_view entry, bool keep_slashes);
+
+// A direct line with fields reads as "TAP:" + entry: masked as that entry, then without the word.
+std::string MaskDirectLine(std::string_view entry, bool keep_slashes) {
+  const std::string word = std::string(LayoutOf(EntryProtocol::kTap).word) + ":";
+  return MaskEntry(word + std::string(entry), keep_slashes).substr(word.size());
+}
+
 // The entry with its secret field emptied, or with only the "/" of the secret left in it.
 std::string MaskEntry(std::string_view entry, bool keep_slashes) {
+  const EntryForm form = FormOf(entry);
+  if (form == EntryForm::kNoProtocol) return MaskEveryField(entry, keep_slashes);
+  if (form == EntryForm::kDirectLine) return MaskDirectLine(entry, keep_slashes);
   const EntryLayout* layout = LayoutOfWord(ProtocolWordOf(entry));
   if (layout == nullptr || layout->secret == 0) return std::string(entry);
   std::vector<std::string> fields = ReadEntry(layout->protocol, entry, EntrySplit::kHostAware)->All();
@@ -170,13 +242,13 @@ std::string MaskEntry(std::string_view entry, bool keep_slashes) {
   size_t index = open_host ? 1 : layout->secret;
   if (index < fields.size()) {
     std::string& field = fields[index];
-    field.assign(keep_slashes ? static_cast<size_t>(std::count(field.begin(), field.end(), '/')) : 0, '/');
+    field = KeptSlashes(field, keep_slashes);
     if (open_host) field.insert(0, "[");
   }
   return BuildEntry(fields.front(), std::span(fields).subspan(1));
 }
 
-std::string MaskList(std::string_view list, bool keep_slashes) {
+std::string MaskList(std::string_view list, bool keep_slashes, bool bare_too) {
   std::string copy(list);
   for (char& c : copy)
     if (c == '|') c = ':';
@@ -184,7 +256,8 @@ std::string MaskList(std::string_view list, bool keep_slashes) {
   std::vector<std::string> pieces = qvnx::base::Split(copy, ';');
   for (size_t i = 0; i < pieces.size(); ++i) {
     if (i) out += ';';
-    out += MaskEntry(pieces[i], keep_slashes);
+    out += bare_too && FormOf(pieces[i]) == EntryForm::kBare ? KeptSlashes(pieces[i], true)
+                                                            : MaskEntry(pieces[i], keep_slashes);
   }
   return out;
 }
@@ -193,9 +266,11 @@ std::string MaskList(std::string_view list, bool keep_slashes) {
 
 std::string MaskAccessEntry(std::string_view entry) { return MaskEntry(entry, false); }
 
-std::string MaskAccessList(std::string_view list) { return MaskList(list, false); }
+std::string MaskAccessList(std::string_view list) { return MaskList(list, false, false); }
 
-std::string MaskAccessListKeepingSlashes(std::string_view list) { return MaskList(list, true); }
+std::string MaskAccessListKeepingSlashes(std::string_view list) { return MaskList(list, true, false); }
+
+std::string MaskAccessListWhole(std::string_view list) { return MaskList(list, true, true); }
 
 std::string EncodeWctpPath(std::string_view path) {
   if (!path.empty() && path.front() == '/') path.remove_prefix(1);

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/device/entry_layout.h"
+
 namespace device {
 
 // Serial settings of a modem call, as Win32 codes: parity 0 none, 1 odd, 2 even, 3 mark; stop bits
@@ -85,6 +87,27 @@ std::string_view ProtocolWordOf(std::string_view entry);
 // its colons separate nothing. A "[" never closed makes the whole rest after the protocol word field 1.
 std::vector<std::string> SplitEntryFields(std::string_view entry);
 
+// What an access entry is, as the fallback chain, the address check and the masking all read it:
+enum class EntryForm {
+  kBare,        // no ":": a bare number or a direct line ("COM...") of an older address
+  kProtocol,    // its protocol word (ProtocolWordOf) names a protocol, without regard to case
+  kDirectLine,  // a direct line "COM..." followed by ":" and fields: a "TAP:" entry without its word
+  kNoProtocol,  // it holds ":" but names no protocol: no number to dial, and no fields anyone can tell
+};
+EntryForm FormOf(std::string_view entry);
+
+// Why an entry cannot be used. kNoProtocol: FormOf says so. kBadPort: AccessEntryPortValid is false.
+// kValueTooLong: a value is longer than its field allows (EntryFieldSpec::max_value).
+enum class EntryFault { kNone, kNoProtocol, kBadPort, kValueTooLong };
+
+// The first fault of an entry; with `why`, also a text that names it, e.g. "the SMPP password is
+// longer than 8 characters" (never a value of the entry).
+EntryFault CheckAccessEntry(std::string_view entry, std::string* why = nullptr);
+
+// Whether `value` fits a field of that spec: no limit, or each value (the two of a paired field's
+// "TX~RX") at most max_value characters long.
+bool ValueFits(const EntryFieldSpec& spec, std::string_view value);
+
 // Index (1-based, after the protocol word) of the field that holds a secret in an entry of this
 // protocol (its layout's secret: TAP 3 password, SNPP 6 login password, WCTP 6 security code, SMPP 4
 // password); 0 for DTMF, SMTP and bare entries. The protocol word is compared trimmed, without regard
@@ -99,7 +122,9 @@ bool AccessEntryPortValid(std::string_view entry);
 
 // The entry with its password / security-code field written empty; every other byte unchanged. When
 // the secret's field cannot be told (a "[" host never closed), everything after the protocol word but
-// that "[" is written empty. Every writer of a trace, event, log or work file line that shows an entry uses this.
+// that "[" is written empty; an entry that names no protocol (EntryForm::kNoProtocol) keeps only its
+// word and its ":"; a direct line with fields is masked as the "TAP:" entry it stands for. Every
+// writer of a trace, event, log or work file line that shows an entry uses this.
 std::string MaskAccessEntry(std::string_view entry);
 
 // Each entry of a list masked; "|" is read as ":" first (so older lists cannot leak), empty pieces and
@@ -109,6 +134,10 @@ std::string MaskAccessList(std::string_view list);
 // As MaskAccessList, but any "/" in a secret stays (as the secret's only content), so that an entry of
 // a device address which a "/" in its secret cut in two masks without changing the address's fields.
 std::string MaskAccessListKeepingSlashes(std::string_view list);
+
+// As MaskAccessListKeepingSlashes, and every bare entry written empty too (its "/" kept): for a piece
+// of a text that is no device address, where any piece may be a password.
+std::string MaskAccessListWhole(std::string_view list);
 
 // A WCTP path as stored in a "WCTP:" entry: without its leading "/", and every further "/" written
 // "(47)", so the entry can live inside device addresses and records ("/"-separated). The WCTP engine

@@ -104,15 +104,23 @@ int ParseNumericAddress(std::string_view text, DeviceCallFields& call, DevicePag
   return 1;
 }
 
+AddressKind KindOf(std::string_view address) {
+  const std::string_view kind = address.substr(0, 2);
+  if (kind == "A/") return AddressKind::kAlphanumeric;
+  if (kind == "T/") return AddressKind::kTwoWay;
+  if (kind == "N/") return AddressKind::kNumeric;
+  return AddressKind::kNone;
+}
+
 AddressStatus ParseDeviceAddress(std::string_view address, DeviceCallFields& call, DevicePageFields& page,
                                  const PinScrambleTable& table, const DeviceTrace& trace) {
-  std::string_view kind = address.substr(0, 2);
+  const AddressKind kind = KindOf(address);
   std::string_view body = address.size() > 2 ? address.substr(2) : std::string_view();
-  page.TwoWay = kind == "T/" ? 1 : 0;
+  page.TwoWay = kind == AddressKind::kTwoWay ? 1 : 0;
   int valid;
-  if (kind == "A/" || kind == "T/") {
+  if (kind == AddressKind::kAlphanumeric || kind == AddressKind::kTwoWay) {
     valid = ParseAlphaAddress(body, call, page, table, trace);
-  } else if (kind == "N/") {
+  } else if (kind == AddressKind::kNumeric) {
     valid = ParseNumericAddress(body, call, page, table);
   } else {
     page.Features = 0;
@@ -120,7 +128,10 @@ AddressStatus ParseDeviceAddress(std::string_view address, DeviceCallFields& cal
   }
   if (!valid) return AddressStatus::kMissingField;
   for (const std::string& entry : SplitAccessList(call.AccessList)) {
-    if (!AccessEntryPortValid(entry)) return AddressStatus::kBadPort;
+    std::string why;
+    if (CheckAccessEntry(entry, &why) == EntryFault::kNone) continue;
+    if (trace) trace("Invalid access entry \"" + MaskAccessEntry(entry) + "\": " + why);
+    return AddressStatus::kBadEntry;
   }
   return AddressStatus::kValid;
 }
@@ -171,11 +182,11 @@ bool EndsInOpenHost(std::string_view before) {
 }  // namespace
 
 std::string MaskDeviceAddress(std::string_view address) {
-  std::string_view kind = address.substr(0, 2);
-  bool alpha = kind == "A/" || kind == "T/";
-  bool known = alpha || kind == "N/";
+  const AddressKind kind = KindOf(address);
+  const bool alpha = kind == AddressKind::kAlphanumeric || kind == AddressKind::kTwoWay;
+  const bool known = kind != AddressKind::kNone;
   std::vector<std::string> pieces = qvnx::base::Split(known ? address.substr(2) : address, '/');
-  if (alpha && pieces.size() > 3) pieces[3].clear();
+  if (alpha && pieces.size() >= kAddressPasswordField) pieces[kAddressPasswordField - 1].clear();
   // Every piece is masked as an access list, wherever it stands: an address that is not well formed may
   // hold its entries in any field, and an entry whose secret holds a "/" goes on into the next piece.
   std::vector<std::string> groups;
@@ -187,10 +198,10 @@ std::string MaskDeviceAddress(std::string_view address) {
       groups.push_back(piece);
     }
   }
-  std::string out = known ? std::string(kind) : std::string();
+  std::string out = known ? std::string(address.substr(0, 2)) : std::string();
   for (size_t i = 0; i < groups.size(); ++i) {
     if (i) out += '/';
-    out += MaskAccessListKeepingSlashes(groups[i]);
+    out += known ? MaskAccessListKeepingSlashes(groups[i]) : MaskAccessListWhole(groups[i]);
   }
   return out;
 }

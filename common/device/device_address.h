@@ -26,6 +26,17 @@
 
 namespace device {
 
+// The kind of a DeviceAddress, told by its first two characters exactly as written: "A/", "T/", "N/".
+// Any other text (" A/", "a/", "X/") is no device address: the parser refuses it and the masking
+// masks it whole. The parser, the masking and every reader that tells a raw device address apart use
+// this one reading.
+enum class AddressKind { kNone, kAlphanumeric, kTwoWay, kNumeric };
+AddressKind KindOf(std::string_view address);
+
+// The field (1-based after the kind) that holds the password of an alphanumeric address, as the parser
+// reads it (field 4 below) and the masking empties it.
+inline constexpr size_t kAddressPasswordField = 4;
+
 // The call values that a device address and its access entries set; the defaults are those of a new
 // call. The call list's CallRecord carries these under the same names.
 struct DeviceCallFields : CommSettings {
@@ -67,14 +78,15 @@ int ParseNumericAddress(std::string_view text, DeviceCallFields& call, DevicePag
 
 enum class AddressStatus {
   kValid,
-  kUnknownKind,     // the address does not begin "A/", "T/" or "N/"
+  kUnknownKind,     // KindOf is kNone
   kMissingField,    // one of fields 1 to 4 is not ended by "/"
-  kBadPort,         // an SNPP, WCTP or SMPP entry names a port outside 1-65535 (AccessEntryPortValid)
+  kBadEntry,        // an access entry cannot be used (CheckAccessEntry: no protocol, port, value too long)
 };
 
 // A whole DeviceAddress (with its kind prefix): sets page.TwoWay for "T/", runs the parser of the kind
 // (an unknown kind only sets Features 0). Any status but kValid is an invalid device address, which the
-// call list reports as PageStatus 32.
+// call list reports as PageStatus 32. For kBadEntry, `trace` gets 'Invalid access entry "<entry
+// masked>": <why>'.
 AddressStatus ParseDeviceAddress(std::string_view address, DeviceCallFields& call, DevicePageFields& page,
                                  const PinScrambleTable& table, const DeviceTrace& trace = {});
 
@@ -97,8 +109,9 @@ struct DeviceAddressParts {
 std::string BuildDeviceAddress(const DeviceAddressParts& parts);
 
 // A device address for a trace, log or work file: the access list masked (MaskAccessList) and the
-// password field (4) of an alphanumeric address emptied. For a text of an unknown kind every
-// "/"-separated piece is masked as an access list.
+// password field (4) of an alphanumeric address emptied. A text of no kind (KindOf kNone) is masked
+// whole: which of its "/"-separated pieces holds a password cannot be told, so every piece is written
+// empty but the entries of a protocol, which are masked as entries (MaskAccessListWhole).
 std::string MaskDeviceAddress(std::string_view address);
 
 }  // namespace device

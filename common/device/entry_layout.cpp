@@ -24,9 +24,16 @@ constexpr EntryFieldSpec kDtmfFields[] = {
     {"phone number", ""}, {"pause after dialling", ""}, {"pause after PIN", ""}, {"separator", ""},
 };
 
+// The bind values are C-Octet strings of SMPP v3.4 (system id 16, password 9, system type 13 octets, the
+// terminating NUL included): a longer value cannot be sent, so the bind could never be made.
 constexpr EntryFieldSpec kSmppFields[] = {
-    {"host", ""},        {"port", "2000"},       {"system id", ""},      {"password", ""},
-    {"system type", ""}, {"source address", ""}, {"maximum length", "0"},
+    {"host", ""},
+    {"port", "2000"},
+    {"system id", "", 15, true},
+    {"password", "", 8, true},
+    {"system type", "", 12, true},
+    {"source address", ""},
+    {"maximum length", "0"},
 };
 
 constexpr EntryFieldSpec kSmtpFields[] = {

@@ -41,6 +41,11 @@ struct EntryFieldSpec {
   // What a reader takes for the field when the entry leaves it empty or out ("" where the reader's
   // caller decides, e.g. the maximum length of a TAP entry keeps the caller's value).
   std::string_view initial;
+  // The most characters a value of the field may hold, where the protocol has a limit (0: none). A
+  // paired field holds one value, or "TX value~RX value" split at its first "~"; each value is held to
+  // the limit.
+  size_t max_value = 0;
+  bool paired = false;
 };
 
 struct EntryLayout {

@@ -40,25 +40,36 @@ std::string TapForm(std::string_view number, const DeviceCallFields& call) {
   return BuildEntry(LayoutOf(EntryProtocol::kTap).word, fields);
 }
 
+// The entry as the chain reads it: an entry of a protocol with its word as the protocol writes it (no
+// blanks around it, its own case), a direct line with fields as the "TAP:" entry it stands for.
+std::string ReadForm(std::string_view written) {
+  const size_t colon = written.find(':');
+  switch (FormOf(written)) {
+    case EntryForm::kProtocol:
+      return std::string(LayoutOfWord(ProtocolWordOf(written))->word) + std::string(written.substr(colon));
+    case EntryForm::kDirectLine:
+      return std::string(LayoutOf(EntryProtocol::kTap).word) + ":" + std::string(ProtocolWordOf(written)) +
+             std::string(written.substr(colon));
+    default:
+      return std::string(written);
+  }
+}
+
 }  // namespace
 
 void NormaliseAccessEntry(DeviceCallFields& call, std::string_view written, std::string_view dialing_prefix,
                           std::string_view area_code) {
-  // Blanks around the protocol word are dropped, so " SMPP:..." is the SMPP entry it is masked as,
-  // never a number dialled with the digits of its password.
-  std::string word_trimmed;
-  if (written.find(':') != std::string_view::npos)
-    word_trimmed = std::string(ProtocolWordOf(written)) + std::string(written.substr(written.find(':')));
-  std::string_view entry = word_trimmed.empty() ? written : std::string_view(word_trimmed);
+  const std::string entry = ReadForm(written);
   std::string normalised;
   if (StartsWith(entry, "TAP:")) {
-    normalised = DialPrefixed("TAP:", entry.substr(4), dialing_prefix, area_code);
+    normalised = DialPrefixed("TAP:", std::string_view(entry).substr(4), dialing_prefix, area_code);
     NarrowByTapEntry(call, normalised);
   } else if (StartsWith(entry, "DTMF:")) {
-    normalised = DialPrefixed("DTMF:", entry.substr(5), dialing_prefix, area_code);
-  } else if (StartsWith(entry, "SNPP:") || StartsWith(entry, "SMPP:") || StartsWith(entry, "SMTP:") ||
-             StartsWith(entry, "WCTP:")) {
-    normalised.assign(entry);
+    normalised = DialPrefixed("DTMF:", std::string_view(entry).substr(5), dialing_prefix, area_code);
+  } else if (FormOf(entry) != EntryForm::kBare) {
+    // Another protocol's entry goes unchanged; one that names no protocol too: its address is refused
+    // (CheckAccessEntry), so it is never dialled.
+    normalised = entry;
   } else if (IsDirectLine(entry)) {
     normalised = TapForm(entry, call);
   } else {

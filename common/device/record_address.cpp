@@ -100,14 +100,14 @@ bool ReadLegacyDeviceAddress(std::string_view target_address, DeviceRecord& rec,
   std::string_view text = target_address;
   size_t colon = text.find(':');
   if (colon != std::string_view::npos) text.remove_prefix(colon + 1);
-  std::string_view kind = text.substr(0, 2);
+  const AddressKind kind = KindOf(text);
   std::string_view body = text.size() > 2 ? text.substr(2) : std::string_view();
-  if (kind == "A/" || kind == "T/") {
+  if (kind == AddressKind::kAlphanumeric || kind == AddressKind::kTwoWay) {
     rec.Type = "Alphanumeric";
     ParseLegacyAlphaAddress(body, rec, encrypt_pins, table, trace);
     return true;
   }
-  if (kind == "N/") {
+  if (kind == AddressKind::kNumeric) {
     rec.Type = "Numeric";
     ParseLegacyNumericAddress(body, rec, table);
     return true;

@@ -54,6 +54,11 @@ ClientSettings ReadClientSettings() {
 }
 
 bool ParseHostPort(const std::string& text, uint16_t default_port, std::string& host, uint16_t& port) {
+  // No host name or address holds a blank or a control byte: one before the host is as wrong as one
+  // after the port.
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f') return false;
+  }
   std::string rest;
   if (!text.empty() && text[0] == '[') {
     size_t close = text.find(']');

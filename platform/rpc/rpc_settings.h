@@ -46,7 +46,8 @@ ServerSettings ReadServerSettings();
 ClientSettings ReadClientSettings();
 
 // Splits "[address]:port", "address:port" or ":port" (the port 1-65535 required); "[v6]:port" for IPv6.
-// With `default_port` nonzero, a text without ":port" takes it. False for anything else.
+// With `default_port` nonzero, a text without ":port" takes it. False for anything else, and for a text
+// that holds a blank or a control byte anywhere (before the host as after the port).
 bool ParseHostPort(const std::string& text, uint16_t default_port, std::string& host, uint16_t& port);
 
 }  // namespace qvnx::rpc

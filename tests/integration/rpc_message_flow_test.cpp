@@ -26,6 +26,7 @@
 #include "common/rpc/interface_proxies.h"
 #include "platform/base/files.h"
 #include "platform/base/win32_error.h"
+#include "platform/registry/registry.h"
 #include "platform/rpc/endpoints.h"
 #include "platform/rpc/frame.h"
 #include "tests/support/program_runner.h"
@@ -43,12 +44,19 @@ const std::string kGateway = QVNX_PROGRAM_QVNXGATEWAY;
 const std::string kRpc = QVNX_PROGRAM_QVNX_RPC;
 const qvnx::rpc::Destination kService{"QuorvaneSV", ""};
 
-// QuorvaneSV installed on a fresh root and running in console mode until Stop.
+// QuorvaneSV installed on a fresh root and running in console mode until Stop; `debug` is the trace
+// mask it starts with (its Parameters "Debug", which the install sets to 0).
 class RunningService {
  public:
-  RunningService() {
+  explicit RunningService(uint32_t debug = 0) {
     ::setenv("QVNX_START_DELAY_MS", "0", 1);
     installed_ = RunProgram(kGateway, {"RegSVService"}).exit_code == 0;
+    qvnx::registry::RegKey params;
+    const std::string key = "SYSTEM\\CurrentControlSet\\Services\\QuorvaneSV\\Parameters";
+    if (installed_ && debug != 0) {
+      installed_ = params.Open(qvnx::registry::Hive::kLocalMachine, key) == ERROR_SUCCESS &&
+                   params.SetDword("Debug", debug) == ERROR_SUCCESS;
+    }
     if (installed_) gateway_ = std::make_unique<BackgroundProgram>(kGateway, std::vector<std::string>{"NOTSERV", "QuorvaneSV"});
   }
   ~RunningService() { ::unsetenv("QVNX_START_DELAY_MS"); }
@@ -67,6 +75,8 @@ class RunningService {
   std::string ResultLog() const {
     return qvnx::testing::ReadText(root_.path() / "program" / "QVSV.log");
   }
+  // The event log, where the traces go.
+  std::string EventLog() const { return qvnx::testing::ReadText(root_.path() / "eventlog" / "Application.log"); }
   // Ctrl-C, then the program's end.
   ProgramResult Stop() {
     ProgramResult stopped;
@@ -186,6 +196,60 @@ TEST(RpcMessageFlow, EverySubmittingMethodPutsAMessageIntoTheFlow) {
   const std::string groupLog = qvnx::testing::ReadText(service.root().path() / "program" / "Sales.log");
   EXPECT_NE(groupLog.find("\"me\",\"Hello all\""), std::string::npos) << "the group send is logged: " << groupLog;
   for (const char* secret : {"sesame", "secretpw"}) EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+}
+
+// Every form of address a caller may give: each is refused at the call, or its passwords are masked
+// in the result log and in every trace (all categories on). Each secret is marked "PW" so one search
+// finds any that got through.
+TEST(RpcMessageFlow, AddressFormsAreRefusedOrMaskedInTheResultLogAndTraces) {
+  RunningService service(0xFFFFFFFF);
+  ASSERT_TRUE(service.Ready());
+  const std::string network = "127.0.0.1:" + ClosedPort();
+  const std::string tail = "/123//APW/80/0/0/ffffff/ffffff";
+  struct Case {
+    std::vector<std::string> args;
+    bool refused;  // E_INVALIDARG, nothing submitted; otherwise a line in the result log
+  } cases[] = {
+      // Well formed: TAP (waits for a modem until the stop), a direct line with fields, SMPP, WCTP.
+      {{"IClient", "SendMessage", "me", "form-tap", "A/TAP:5551234:300:PW:0" + tail, "m"}, false},
+      {{"IClient", "SendMessage", "me", "form-line", "A/COM1:9600:PW" + tail, "m"}, false},
+      {{"IClient", "SendMessage", "me", "form-smpp", "A/SMPP:" + network + ":u:PW::" + tail, "m"}, false},
+      {{"IClient", "SendMessage", "me", "form-wctp", "T/WCTP:" + network + ":p:0:me:PW:80" + tail, "m"}, false},
+      {{"IMessaging", "SendSMPP", "me", "form-one-off", "127.0.0.1", "1", "u", "PW", "t", "a", "80", "1", "m"},
+       false},
+      // No device address (a kind in lower case, after a blank, another letter): invalid, masked whole.
+      {{"IClient", "SendMessage", "me", "form-lower", "a/SMPP:" + network + ":u:PW::" + tail, "m"}, false},
+      {{"IClient", "SendMessage", "me", "form-blank", " A/TAP:5551234" + tail, "m"}, false},
+      {{"IClient", "SendMessage", "me", "form-x", "x/TAP:5551234:300:PW" + tail, "m"}, false},
+      // Entries with ":" that name no protocol, and SMPP values longer than SMPP allows: refused.
+      {{"IClient", "SendMessage", "me", "form-foo", "A/FOO:1:2:PW" + tail, "m"}, true},
+      {{"IClient", "SendMessage", "me", "form-split", "A/S MPP:h:1:u:PW::" + tail, "m"}, true},
+      {{"IClient", "SendMessage", "me", "form-nbsp", "A/\xA0SMPP:h:1:u:PW::" + tail, "m"}, true},
+      {{"IClient", "SendMessage", "me", "form-long-entry", "A/SMPP:" + network + ":u:PW3456789::" + tail, "m"}, true},
+      {{"IMessaging", "SendSMPP", "me", "form-long-one-off", "127.0.0.1", "1", "u", "PW3456789", "t", "a", "80",
+        "1", "m"},
+       true},
+  };
+  for (const Case& c : cases) {
+    ProgramResult sent = RunProgram(kRpc, c.args);
+    if (c.refused) {
+      EXPECT_NE(sent.exit_code, 0) << c.args[3];
+      EXPECT_NE(sent.output.find("HRESULT 0x80070057"), std::string::npos) << c.args[3] << ": " << sent.output;
+    } else {
+      EXPECT_EQ(sent.exit_code, 0) << c.args[3] << ": " << sent.output;
+    }
+  }
+  ProgramResult stopped = service.Stop();
+  EXPECT_EQ(stopped.exit_code, 0) << stopped.output;
+  const std::string log = service.ResultLog();
+  for (const Case& c : cases) {
+    EXPECT_EQ(log.find(c.args[3]) == std::string::npos, c.refused) << c.args[3] << "\n" << log;
+  }
+  EXPECT_EQ(log.find("PW"), std::string::npos) << log;
+  const std::string traces = service.EventLog();
+  EXPECT_NE(traces.find("Looking for matching call"), std::string::npos) << "the traces are on";
+  const size_t leak = traces.find("PW");
+  EXPECT_EQ(leak, std::string::npos) << traces.substr(leak - std::min<size_t>(leak, 300), 600);
 }
 
 // Connects to the socket and reads the greeting; -1 when that fails.

@@ -109,6 +109,28 @@ TEST(Messaging, PortsOutsideTheirRangeAreRefused) {
   EXPECT_EQ(flow.Submissions().size(), 3u);
 }
 
+// SMPP's bind values have limits (system id 15, password 8, system type 12 characters): a longer one
+// could never be bound with, so the call is refused rather than ending in a failed bind.
+TEST(Messaging, SmppBindValuesLongerThanSmppAllowsAreRefused) {
+  FakeFlow flow;
+  Held<ComInterface<IMessaging>> m{Make<CFactoryMessaging, IMessaging>(IID_IMessaging)};
+  std::string ids;
+  struct Case {
+    const char *user, *password, *type;
+    HRESULT want;
+  } cases[] = {
+      {"0123456789abcde", "12345678", "0123456789ab", S_OK},
+      {"0123456789abcdef", "p", "t", E_INVALIDARG},
+      {"u", "123456789", "t", E_INVALIDARG},
+      {"u", "p", "0123456789abc", E_INVALIDARG},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(m->SendSMPP("f", "t", "h", "2775", c.user, c.password, c.type, "a", 80, "1", "m", &ids), c.want)
+        << c.user << " " << c.password << " " << c.type;
+  }
+  EXPECT_EQ(flow.Submissions().size(), 1u);
+}
+
 TEST(Messaging, SendWCTPIsAlwaysTraced) {
   qvnx::testing::TempRoot root;
   qvnx::eventlog::MemoryEventSink sink;
@@ -133,6 +155,15 @@ TEST(Client, SendMessageTakesTheAddressAsGivenAndGroupSendsAreLogged) {
   ids = "x";
   EXPECT_EQ(c->SendMessage("me", "you", "A/x", "hi", &ids), MakeHResult(0x80070005)) << "the flow's failure";
   EXPECT_EQ(ids, "x");
+
+  // An address whose entry cannot be used is refused, nothing submitted: an entry with ":" that names
+  // no protocol (it would be dialled as the digits in it), a bad port, an SMPP value too long.
+  flow.submit_result = S_OK;
+  for (const char* address : {"A/FOO:1:2:pw/123///80", "A/S MPP:h:1:u:pw::/123///80", "N/555:1234/1////0/ff/ff",
+                              "A/SNPP:h:0/1///80", "A/SMPP:h:2775:u:123456789::/1///80"}) {
+    EXPECT_EQ(c->SendMessage("me", "you", address, "hi", &ids), E_INVALIDARG) << address;
+  }
+  EXPECT_EQ(flow.Submissions().size(), 2u);
 
   EXPECT_EQ(c->LogGroupSend("me", "Sales", "hello"), S_OK);
   EXPECT_EQ(flow.group_sends.at(0), "me|Sales|hello");

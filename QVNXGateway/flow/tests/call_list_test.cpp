@@ -221,6 +221,20 @@ TEST_F(CallListTest, InvalidAddressesAndClosedHoursGetNoCall) {
   EXPECT_EQ(Add(*next), "");
 }
 
+// An entry with ":" that names no protocol is no number to dial, and an SMPP password longer than SMPP
+// allows could never be bound with: the address is invalid and no call (a TAP call dialling the digits
+// found in the entry, a bind bound to fail) is made.
+TEST_F(CallListTest, EntriesThatCannotBeUsedMakeTheAddressInvalid) {
+  auto m = MakeMessage({"A/FOO:1:2:pw/1///0/0/0", "A/S MPP:h:2775:u:pw::/1///0/0/0",
+                        "A/SMPP:h:2775:u:123456789::/1///0/0/0", "A/SMPP:h:2775:u:12345678::/1///0/0/0"});
+  Add(*m);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(m->Recipients[i]->Status.load(), kPageInvalidAddress) << i;
+  EXPECT_EQ(m->Recipients[3]->Status.load(), kPagePending);
+  auto queue = Queue();
+  ASSERT_EQ(queue.size(), 1u);
+  EXPECT_EQ(queue[0]->Chain, std::vector<std::string>{"SMPP:h:2775:u:12345678::"});
+}
+
 TEST_F(CallListTest, AnAccessListLongerThanTheLimitIsAnInvalidAddress) {
   auto address = [](size_t entries) {
     std::string list = "SNPP:h0:444";
@@ -272,7 +286,7 @@ TEST_F(CallListTest, NextCallByProtocol) {
   } rows[] = {
       {"SNPP:h", "SNPP"}, {"SMPP:h", "SMPP"}, {"SMTP:a", "SMTP"}, {"WCTP:h", "WCTP"},
       {"SNPP:", "modem"}, {"TAP:5551234", "modem"}, {"DTMF:5551234", "modem"}, {"COM2", "modem"},
-      {"snpp:h", "modem"},
+      {"snpp:h", "SNPP"},  // the protocol word is read without regard to case
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.entry);

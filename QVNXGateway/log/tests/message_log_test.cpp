@@ -45,7 +45,7 @@ MessageLog::Message MixedMessage() {
   reported.DisplayName = "Carol";
   reported.Status = -4;
   Recipient invalid;
-  invalid.DeviceAddress = "X/bad";
+  invalid.DeviceAddress = "x/TAP:5551234:300:tappw/5550004//pw4/80";  // no device address: masked whole
   invalid.DirectoryName = "dave@example.com";
   invalid.DisplayName = "Dave";
   invalid.Status = 32;

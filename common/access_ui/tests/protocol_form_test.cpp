@@ -132,6 +132,11 @@ TEST(ProtocolFormTest, RefusesWhatWouldBreakTheEntry) {
       {"colon in a wctp path", With(Protocol::kWctp, {{1008, "/a:b"}}), 1008},
       {"slash in a dtmf separator", With(Protocol::kDtmf, {{1108, "/"}}), 1108},
       {"slash in an smtp template", With(Protocol::kSmtp, {{1017, "%p/x"}}), 1017},
+      // SMPP's bind values: user name 15, password 8, system type 12 characters (each of "TX~RX").
+      {"smpp user name too long", With(Protocol::kSmpp, {{1004, "0123456789abcdef"}}), 1004},
+      {"smpp password too long", With(Protocol::kSmpp, {{1009, "123456789"}}), 1009},
+      {"smpp receiver password too long", With(Protocol::kSmpp, {{1009, "tx~123456789"}}), 1009},
+      {"smpp system type too long", With(Protocol::kSmpp, {{1010, "0123456789abc"}}), 1010},
   };
   for (const InvalidCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -141,6 +146,12 @@ TEST(ProtocolFormTest, RefusesWhatWouldBreakTheEntry) {
     EXPECT_FALSE(error->message.empty());
   }
   EXPECT_FALSE(ValidateForm(With(Protocol::kSmpp, {{1007, "2775"}})).has_value());
+  EXPECT_EQ(ValidateForm(With(Protocol::kSmpp, {{1009, "123456789"}}))->message,
+            "The Password cannot be longer than 8 characters.");
+  EXPECT_FALSE(ValidateForm(With(Protocol::kSmpp, {{1004, "0123456789abcde"}, {1009, "12345678~12345678"},
+                                                   {1010, "0123456789ab"}}))
+                   .has_value());
+  EXPECT_FALSE(ValidateForm(With(Protocol::kSnpp, {{1017, "0123456789abcdef"}})).has_value()) << "no SNPP limit";
   EXPECT_FALSE(ValidateForm(With(Protocol::kTap, {{1024, "007"}})).has_value());
 }
 

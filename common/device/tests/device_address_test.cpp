@@ -84,16 +84,16 @@ TEST(ParseDeviceAddress, PortsOutsideTheirRangeMakeTheAddressInvalid) {
     const char* access_list;
     AddressStatus status;
   } cases[] = {
-      {"SNPP:h:99999", AddressStatus::kBadPort},
-      {"SNPP:h:65536:0:1:u:p:80", AddressStatus::kBadPort},
-      {"WCTP:h:0:path", AddressStatus::kBadPort},
-      {"SMPP:h~1:-1:sys", AddressStatus::kBadPort},
-      {"snpp:h:44x", AddressStatus::kBadPort},
-      {"TAP:555;SNPP:h:4294967740", AddressStatus::kBadPort},
-      {"SMTP:x;SMPP|h|70000", AddressStatus::kBadPort},
-      {"SMPP:[::1]:99999:u:p", AddressStatus::kBadPort},
-      {" SMPP :h:0", AddressStatus::kBadPort},
-      {"SMPP:[::1:2775:u:p", AddressStatus::kBadPort},  // a bracket never closed
+      {"SNPP:h:99999", AddressStatus::kBadEntry},
+      {"SNPP:h:65536:0:1:u:p:80", AddressStatus::kBadEntry},
+      {"WCTP:h:0:path", AddressStatus::kBadEntry},
+      {"SMPP:h~1:-1:sys", AddressStatus::kBadEntry},
+      {"snpp:h:44x", AddressStatus::kBadEntry},
+      {"TAP:555;SNPP:h:4294967740", AddressStatus::kBadEntry},
+      {"SMTP:x;SMPP|h|70000", AddressStatus::kBadEntry},
+      {"SMPP:[::1]:99999:u:p", AddressStatus::kBadEntry},
+      {" SMPP :h:0", AddressStatus::kBadEntry},
+      {"SMPP:[::1:2775:u:p", AddressStatus::kBadEntry},  // a bracket never closed
       {"SMPP:[::1]:2775:u:p", AddressStatus::kValid},
       {"SNPP:h:65535", AddressStatus::kValid},
       {"SNPP:h:1;WCTP:h:443:p;SMPP:h:2775", AddressStatus::kValid},
@@ -190,7 +190,7 @@ TEST(MaskDeviceAddress, HidesPasswordsOfEntriesAndAddress) {
        "A/TAP:555:300::0;SNPP:h:444:0:0:u::80/12/300//80/0/0/ffffff/ffffff"},
       {"T/WCTP:h:80:p:0:me:code:1/9/x/secret", "T/WCTP:h:80:p:0:me::1/9/x/"},
       {"N/TAP|555|300|pw/1////0/ff/ff", "N/TAP:555:300:/1////0/ff/ff"},
-      {"X/TAP:555:300:pw", "X/TAP:555:300:"},
+      {"X/TAP:555:300:pw", "/TAP:555:300:"},  // no device address: masked whole
       {"", ""},
       // A malformed address: access entries in other fields are masked too.
       {"A/123/SNPP:h:444:0:1:u:spw:80/TAP:555:300:tpw/apw/WCTP:h:80:p:0:me:code:1/SMPP:h:1:s:mpw",
@@ -211,6 +211,85 @@ TEST(MaskDeviceAddress, HidesPasswordsOfEntriesAndAddress) {
       {"A/TAP:[:5551234:SECRET/x:y]/1///80", "A/TAP:[//1///80"},
   };
   for (const Case& c : cases) EXPECT_EQ(MaskDeviceAddress(c.address), c.want) << c.address;
+}
+
+// The parser and the masking read an address alike: whatever the parser takes as a device address,
+// the masking masks as one; a text it refuses is masked whole, and an entry it refuses is masked with
+// every field empty. No form lets a password ("PW" in an entry, "APW" as the address's password)
+// through.
+TEST(ParseDeviceAddress, ParserAndMaskingAgreeOnEveryForm) {
+  struct Case {
+    std::string address;
+    AddressStatus status;
+    std::string masked;
+  } cases[] = {
+      {"A/SMPP:h:1:u:PW::/123//APW/80", AddressStatus::kValid, "A/SMPP:h:1:u:::/123///80"},
+      {"T/TAP:5551234:300:PW/123//APW/80", AddressStatus::kValid, "T/TAP:5551234:300:/123///80"},
+      {"N/WCTP:h:80:p:0:me:PW:1/1////0/ff/ff", AddressStatus::kValid, "N/WCTP:h:80:p:0:me::1/1////0/ff/ff"},
+      {"A/5551234/123//APW/80", AddressStatus::kValid, "A/5551234/123///80"},
+      {"A/COM2/123//APW/80", AddressStatus::kValid, "A/COM2/123///80"},
+      // A direct line with fields is the TAP entry it stands for.
+      {"A/COM1:9600:PW/123//APW/80", AddressStatus::kValid, "A/COM1:9600:/123///80"},
+      // The protocol word read without regard to case and without the blanks around it.
+      {"A/smpp:h:1:u:PW::/123//APW/80", AddressStatus::kValid, "A/smpp:h:1:u:::/123///80"},
+      {"A/ SMPP :h:1:u:PW::/123//APW/80", AddressStatus::kValid, "A/ SMPP :h:1:u:::/123///80"},
+      // No device address: a kind in lower case, after a blank, or another letter; no kind at all.
+      {"a/SMPP:h:1:u:PW::/123//APW/80", AddressStatus::kUnknownKind, "/SMPP:h:1:u:::////"},
+      {" A/TAP:5551234/123//APW/80", AddressStatus::kUnknownKind, "/TAP:5551234////"},
+      {"x/TAP:5551234/123//APW/80", AddressStatus::kUnknownKind, "/TAP:5551234////"},
+      {"FOO:1:2:PW", AddressStatus::kUnknownKind, "FOO:::"},
+      {"APW", AddressStatus::kUnknownKind, ""},
+      // Entries that hold ":" but name no protocol: refused, never dialled as the digits in them.
+      {"A/FOO:1:2:PW/123//APW/80", AddressStatus::kBadEntry, "A/FOO:::/123///80"},
+      {"A/S MPP:h:1:u:PW::/123//APW/80", AddressStatus::kBadEntry, "A/S MPP::::::/123///80"},
+      {"A/\xA0SMPP:h:1:u:PW::/123//APW/80", AddressStatus::kBadEntry, "A/\xA0SMPP::::::/123///80"},
+      {"A/\xC2\xA0SMPP:h:1:u:PW::/123//APW/80", AddressStatus::kBadEntry, "A/\xC2\xA0SMPP::::::/123///80"},
+      {"N/5551234;FOO|PW/1////0/ff/ff", AddressStatus::kBadEntry, "N/5551234;FOO:/1////0/ff/ff"},
+      {"A/5551234:PW/123//APW/80", AddressStatus::kBadEntry, "A/5551234:/123///80"},
+      // SMPP bind values longer than SMPP allows: password 8, system id 15, system type 12 characters,
+      // each of a "TX~RX" pair.
+      {"A/SMPP:h:1:u:PW3456789::/1///80", AddressStatus::kBadEntry, "A/SMPP:h:1:u:::/1///80"},
+      {"A/SMPP:h:1:u:PW345678~PW3456789::/1///80", AddressStatus::kBadEntry, "A/SMPP:h:1:u:::/1///80"},
+      {"A/SMPP:h:1:u:PW345678~PW345678::/1///80", AddressStatus::kValid, "A/SMPP:h:1:u:::/1///80"},
+      {"A/SMPP:h:1:0123456789abcdef:PW::/1///80", AddressStatus::kBadEntry, "A/SMPP:h:1:0123456789abcdef:::/1///80"},
+      {"A/SMPP:h:1:0123456789abcde:PW::/1///80", AddressStatus::kValid, "A/SMPP:h:1:0123456789abcde:::/1///80"},
+      {"A/SMPP:h:1:u:PW:0123456789abc:/1///80", AddressStatus::kBadEntry, "A/SMPP:h:1:u::0123456789abc:/1///80"},
+  };
+  for (const Case& c : cases) {
+    DeviceCallFields call;
+    DevicePageFields page;
+    EXPECT_EQ(ParseDeviceAddress(c.address, call, page, CompiledPinScrambleTable()), c.status) << c.address;
+    const std::string masked = MaskDeviceAddress(c.address);
+    EXPECT_EQ(masked, c.masked) << c.address;
+    EXPECT_EQ(masked.find("PW"), std::string::npos) << c.address;
+    EXPECT_EQ(MaskDeviceAddress(masked), masked) << "masking twice changes nothing: " << c.address;
+  }
+}
+
+// A refused entry is traced with what is wrong with it, masked.
+TEST(ParseDeviceAddress, ARefusedEntryIsTracedWithItsReason) {
+  struct Case {
+    const char* address;
+    const char* trace;
+  } cases[] = {
+      {"A/TAP:1;FOO:1:2:PW/1///80", "Invalid access entry \"FOO:::\": the entry holds \":\" but names no protocol"},
+      {"A/SNPP:h:0:0:1:u:PW/1///80",
+       "Invalid access entry \"SNPP:h:0:0:1:u:\": the port is not a number from 1 to 65535, or a \"[\" host is "
+       "not closed"},
+      {"A/SMPP:h:1:u:PW3456789::/1///80",
+       "Invalid access entry \"SMPP:h:1:u:::\": the SMPP password is longer than 8 characters"},
+      {"A/SMPP:h:1:0123456789abcdef:p::/1///80",
+       "Invalid access entry \"SMPP:h:1:0123456789abcdef:::\": the SMPP system id is longer than 15 characters"},
+  };
+  for (const Case& c : cases) {
+    DeviceCallFields call;
+    DevicePageFields page;
+    std::vector<std::string> traces;
+    ParseDeviceAddress(c.address, call, page, CompiledPinScrambleTable(),
+                       [&](const std::string& line) { traces.push_back(line); });
+    ASSERT_FALSE(traces.empty()) << c.address;
+    EXPECT_EQ(traces.back(), c.trace) << c.address;
+  }
 }
 
 }  // namespace

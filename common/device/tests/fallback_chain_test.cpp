@@ -28,10 +28,17 @@ TEST(NormaliseAccessEntry, FormsOfEntries) {
       {"1-555-123-4567", 0, "DTMF:91234567:8:3:#"},
       {"COM3", 1, "TAP:COM3:300:pw:2"},
       {"COM3", 0, "TAP:COM3:300:pw:2"},
-      {"snpp:host", 1, "TAP:9:300:pw:2"},   // protocol prefixes compare case-sensitively
-      // Blanks around the protocol word are dropped: never a number dialled from the entry's digits.
+      // The protocol word is read without regard to case and without the blanks around it, and
+      // written as the protocol writes it: never a number dialled from the entry's digits.
+      {"snpp:host", 1, "SNPP:host"},
+      {"dtmf:5551234:8:2:*", 0, "DTMF:95551234:8:2:*"},
       {" SMPP :h:2775:u:1234", 1, "SMPP:h:2775:u:1234"},
       {"\tTAP:5551234567", 1, "TAP:91234567"},
+      // A direct line with fields is the TAP entry it stands for.
+      {"COM1:9600:secret", 1, "TAP:COM1:9600:secret"},
+      // An entry that names no protocol stays as it is (its address is refused, nothing is dialled).
+      {"FOO:1:2:3", 1, "FOO:1:2:3"},
+      {"S MPP:h:2775", 0, "S MPP:h:2775"},
   };
   for (const Case& c : cases) {
     DeviceCallFields call;

@@ -147,7 +147,7 @@ TEST(RpcSettings, ARemoteListenThatDoesNotParseIsNamed) {
   qvnx::testing::TempRoot root;
   registry::RegKey key;
   ASSERT_EQ(key.Create(registry::Hive::kLocalMachine, kRpcSettingsKey), ERROR_SUCCESS);
-  for (const char* value : {"garbage", ":0", "127.0.0.1:99999"}) {
+  for (const char* value : {"garbage", ":0", "127.0.0.1:99999", " 127.0.0.1:7461", "127.0.0.1:7461 "}) {
     ASSERT_EQ(key.SetString("RemoteListen", value), ERROR_SUCCESS);
     ServerOptions options;
     std::string why;
@@ -193,6 +193,9 @@ TEST(RpcSettings, DefaultsAndRemoteListenParsing) {
       {"host:0", 0, false, "", 0},                {"host:65536", 0, false, "", 0},
       {"host:x1", 0, false, "", 0},               {"a:b:c", 0, false, "", 0},
       {"[::1", 0, false, "", 0},                  {"[::1]x", 0, false, "", 0},
+      // A blank or control byte anywhere, before the host as after the port.
+      {" host:80", 0, false, "", 0},              {"host:80 ", 0, false, "", 0},
+      {"\thost", 7461, false, "", 0},             {"[ ::1]:9", 0, false, "", 0},
   };
   for (const Case& c : cases) {
     std::string host;
