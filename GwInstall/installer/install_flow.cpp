@@ -128,14 +128,11 @@ bool ConnectorObjectInstalled(const InstallChoices& c) {
 // The connector program in the program directory, as a link to the shipped program.
 bool PlaceProgram(const InstallChoices& c, std::string& error) {
   std::error_code ec;
-  fs::create_directories(c.program_directory, ec);
-  fs::path placed = fs::path(c.program_directory) / "qvnxgateway";
-  if (!fs::exists(c.gateway_program, ec)) {
-    error = "the connector program " + c.gateway_program + " does not exist";
-    return false;
-  }
-  if (qvnx::base::ReplaceSymlink(fs::absolute(c.gateway_program), placed, ec)) return true;
-  error = "the connector program cannot be placed in " + c.program_directory + ": " + ec.message();
+  fs::path placed;
+  if (qvnx::service::PlaceProgram(c.gateway_program, c.program_directory, placed, ec, "qvnxgateway")) return true;
+  error = fs::exists(c.gateway_program)
+              ? "the connector program cannot be placed in " + c.program_directory + ": " + ec.message()
+              : "the connector program " + c.gateway_program + " does not exist";
   return false;
 }
 

@@ -64,12 +64,13 @@ std::string PlacedProgramPath() {
 }
 
 bool PlaceProgram(std::string& placed_path) {
-  std::error_code ec;
-  std::string running = qvnx::service::ProgramFilePath();
+  const std::string running = qvnx::service::ProgramFilePath();
   if (running.empty()) return false;
-  placed_path = PlacedProgramPath();
-  if (fs::equivalent(placed_path, running, ec)) return true;
-  return qvnx::base::ReplaceSymlink(running, placed_path, ec);
+  std::error_code ec;
+  fs::path placed;
+  const bool done = qvnx::service::PlaceProgram(running, qvnx::base::ProgramDirectory(), placed, ec);
+  placed_path = placed.string();
+  return done;
 }
 
 void PlaceProgramFiles() {

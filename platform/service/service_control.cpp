@@ -95,6 +95,21 @@ std::string ServiceKeyPath(std::string_view name, std::string_view subkey) {
   return path;
 }
 
+bool PlaceProgram(const std::filesystem::path& program, const std::filesystem::path& directory,
+                  std::filesystem::path& placed, std::error_code& ec, std::string_view name) {
+  namespace fs = std::filesystem;
+  placed = directory / (name.empty() ? program.filename() : fs::path(name));
+  if (!fs::exists(program, ec)) {
+    if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+    return false;
+  }
+  fs::create_directories(directory, ec);
+  if (ec) return false;
+  if (fs::equivalent(placed, program, ec)) return true;
+  ec.clear();
+  return base::ReplaceSymlink(fs::absolute(program), placed, ec);
+}
+
 std::string QuoteProgramPath(std::string_view program) { return "\"" + std::string(program) + "\""; }
 
 bool SplitImagePath(std::string_view image_path, std::string& program, std::vector<std::string>& args) {

@@ -31,8 +31,10 @@
 // process_spawn.h. Every function may be called from any thread and from several processes at once.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "platform/service/service_status.h"
@@ -58,6 +60,13 @@ struct ServiceConfig {
 // "SYSTEM\CurrentControlSet\Services\<name>", and "\<subkey>" after it when `subkey` is given: the one
 // spelling of a service's registry key for every program.
 std::string ServiceKeyPath(std::string_view name, std::string_view subkey = {});
+
+// Puts `program` into the program directory `directory` (made when missing) as a symbolic link named
+// `name` (default: the program's own file name), so that a service entry's ImagePath can name it there;
+// nothing to do when that name is the program already. `placed` is the path in the directory. False
+// with `ec` set on failure (the program missing included).
+[[nodiscard]] bool PlaceProgram(const std::filesystem::path& program, const std::filesystem::path& directory,
+                                std::filesystem::path& placed, std::error_code& ec, std::string_view name = {});
 
 // The ImagePath text of a program without arguments: the path in double quotes.
 std::string QuoteProgramPath(std::string_view program);
