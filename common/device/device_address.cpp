@@ -151,16 +151,16 @@ std::string BuildDeviceAddress(const DeviceAddressParts& parts) {
 
 namespace {
 
-// Whether a "/"-separated piece of an address goes on the access entry before it: that entry has a
-// secret field it ends in or does not reach, and the piece holds ":" (or "|") as only entries do but
-// begins no entry with a secret of its own, so it is the rest of an entry whose field held a "/" (a
-// password or a WCTP path written plainly).
 // The last access entry of `before`, masked.
 std::string LastEntryMasked(std::string_view before) {
   size_t semicolon = before.rfind(';');
   return MaskAccessList(before.substr(semicolon == std::string_view::npos ? 0 : semicolon + 1));
 }
 
+// Whether a "/"-separated piece of an address goes on the access entry before it: that entry has a
+// secret field it ends in or does not reach, and the piece holds ":" (or "|") as only entries do but
+// begins no entry with a secret of its own, so it is the rest of an entry whose field held a "/" (a
+// password or a WCTP path written plainly).
 bool ContinuesEntry(std::string_view piece, std::string_view before) {
   if (piece.find_first_of(":|") == std::string_view::npos) return false;
   if (SecretFieldOf(MaskAccessList(piece)) != 0) return false;
