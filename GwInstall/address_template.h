@@ -16,10 +16,10 @@ struct AddressTemplateFiles {
   std::optional<std::string> help_file_name;
 };
 
-HRESULT CreateAddressTemplate(const std::string& organization, const std::string& display_name,
+[[nodiscard]] HRESULT CreateAddressTemplate(const std::string& organization, const std::string& display_name,
                               const std::string& relative_name, const std::string& address_type,
                               const AddressTemplateFiles& files, const std::string& locale);
-HRESULT AddressTemplateExists(const std::string& organization, const std::string& address_type);
-HRESULT DeleteAddressTemplate(const std::string& organization, const std::string& address_type);
+[[nodiscard]] HRESULT AddressTemplateExists(const std::string& organization, const std::string& address_type);
+[[nodiscard]] HRESULT DeleteAddressTemplate(const std::string& organization, const std::string& address_type);
 
 }  // namespace gwinstall

@@ -11,6 +11,6 @@ namespace gwinstall {
 // Binds `path` for searching, runs `filter` over the subtree asking for objectClass and cn, and appends
 // the first cn value of each row (rows without one are skipped). Rows are read until the search has no
 // more or a row cannot be fetched. The result of the bind or of the search start.
-HRESULT SearchNames(const std::string& path, const std::string& filter, std::vector<std::string>& names);
+[[nodiscard]] HRESULT SearchNames(const std::string& path, const std::string& filter, std::vector<std::string>& names);
 
 }  // namespace gwinstall

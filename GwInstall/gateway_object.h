@@ -19,8 +19,8 @@ struct SavedGatewaySettings {
 SavedGatewaySettings& SavedSettings();
 
 // `n` without `root`: each operation reads the root domain name first and fails with its result.
-HRESULT GatewayObjectExists(ExchangeNames n, const std::string& name);
-HRESULT DeleteGatewayObject(ExchangeNames n, const std::string& name);
+[[nodiscard]] HRESULT GatewayObjectExists(ExchangeNames n, const std::string& name);
+[[nodiscard]] HRESULT DeleteGatewayObject(ExchangeNames n, const std::string& name);
 // Fills SavedSettings() from an existing object; true when delivEITs was read.
 bool LoadGatewaySettings(ExchangeNames n, const std::string& name);
 
@@ -30,9 +30,9 @@ std::string RewriteAddressSpaceEntry(const std::string& entry, const std::string
 std::string BuildDefaultConnectorConfig(const std::string& server, const std::string& program_directory);
 
 // The full names of the server's private stores (each storage group's msExchPrivateMDB objects).
-HRESULT FindPrivateStores(ExchangeNames n, std::vector<std::string>& stores);
+[[nodiscard]] HRESULT FindPrivateStores(ExchangeNames n, std::vector<std::string>& stores);
 
-HRESULT CreateGatewayObject(ExchangeNames n, const std::string& display_name, const std::string& name,
+[[nodiscard]] HRESULT CreateGatewayObject(ExchangeNames n, const std::string& display_name, const std::string& name,
                             const std::string& config_text, const std::vector<std::string>& address_list,
                             bool can_preserve_dns);
 

@@ -40,11 +40,11 @@ bool RetryStep(const std::function<HRESULT()>& step, const std::function<std::st
 void Diagnostic(const std::string& caption, const std::string& text);
 
 // The forest root domain's name (configurationNamingContext without "CN=Configuration,").
-HRESULT GetRootDomainName(std::string& out);
+[[nodiscard]] HRESULT GetRootDomainName(std::string& out);
 
 // A value of the service's key ("ImagePath") or of its Parameters key (every other name), of the
 // expected registry type. A missing key or value gives the Win32 error as a result; another type E_FAIL.
-HRESULT ReadServiceParameter(std::string_view service, std::string_view value, uint32_t expected_type,
+[[nodiscard]] HRESULT ReadServiceParameter(std::string_view service, std::string_view value, uint32_t expected_type,
                              std::string& out);
 
 }  // namespace gwinstall

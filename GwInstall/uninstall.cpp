@@ -39,8 +39,9 @@ UninstallInputs ReadInputs() {
                                                          {"ExchangeOrganization", &in.organization},
                                                          {"ExchangeAdminGroup", &in.admin_group},
                                                          {"ExchangeRoutingGroup", &in.routing_group}};
-  for (const auto& [name, out] : values) ReadServiceParameter(kServiceName, name, qvnx::registry::REG_SZ, *out);
-  ReadServiceParameter(kServiceName, "ImagePath", qvnx::registry::REG_EXPAND_SZ, in.image_path);
+  // A value that cannot be read counts as empty.
+  for (const auto& [name, out] : values) (void)ReadServiceParameter(kServiceName, name, qvnx::registry::REG_SZ, *out);
+  (void)ReadServiceParameter(kServiceName, "ImagePath", qvnx::registry::REG_EXPAND_SZ, in.image_path);
   return in;
 }
 

@@ -21,7 +21,8 @@ void* CComponent::QueryExtraInterface(const IID& iid) {
 
 HRESULT CComponent::Notify(IDataObject* data, MMC_NOTIFY_TYPE event, LPARAM arg, LPARAM param) {
   if (event == MMCN_ADD_IMAGES) {
-    SetImageStrips(reinterpret_cast<IImageList*>(arg));
+    // Strips the console cannot take leave its own images: nothing to tell the user.
+    (void)SetImageStrips(reinterpret_cast<IImageList*>(arg));
     return S_OK;
   }
   CDelegationBase* node = ExtractNode(data);

@@ -43,7 +43,8 @@ HRESULT CComponentData::Initialize(IUnknown* console) {
   if (console_ != nullptr) {
     IImageList* images = nullptr;
     if (SUCCEEDED(console_->QueryScopeImageList(&images)) && images != nullptr) {
-      SetImageStrips(images);
+      // Strips the console cannot take leave its own images: nothing to tell the user.
+      (void)SetImageStrips(images);
       images->Release();
     }
     SetReportConsole(console_);

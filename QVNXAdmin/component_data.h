@@ -40,7 +40,7 @@ class CComponentData : public snapin::CComponentDataBase {
 
  private:
   ~CComponentData() override;
-  HRESULT ExpandConnectors(IDataObject* data, HSCOPEITEM parent);
+  [[nodiscard]] HRESULT ExpandConnectors(IDataObject* data, HSCOPEITEM parent);
   void InsertGatewayNode(const std::string& ads_path, HSCOPEITEM parent);
 
   IConsole* console_ = nullptr;

@@ -95,7 +95,8 @@ void CGWNode::ClearRows() {
 HRESULT CGWNode::OnListpad(IConsole* console, BOOL attaching) {
   if (!attaching) return S_OK;
   if (IImageList* images = nullptr; console != nullptr && SUCCEEDED(console->QueryResultImageList(&images)) && images) {
-    SetImageStrips(images);
+    // Strips the console cannot take leave its own images: nothing to tell the user.
+    (void)SetImageStrips(images);
     images->Release();
   }
   IHeaderCtrl* header = QueryConsole<IHeaderCtrl>(console, IID_IHeaderCtrl);

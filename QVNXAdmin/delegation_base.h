@@ -26,25 +26,25 @@ class CDelegationBase {
   virtual GUID GetNodeType() { return GUID_NULL; }            // 4
   virtual MMC_COOKIE GetCookie() { return cookie_; }          // 5
   virtual int GetBitmapIndex() = 0;                           // 6
-  virtual HRESULT GetResultViewType(LPOLESTR* view, LONG* options);                       // 7
-  virtual HRESULT OnExpand(IConsoleNameSpace* name_space, IConsole* console, HSCOPEITEM parent);  // 8
-  virtual HRESULT OnShow(IConsole* console, BOOL selecting, HSCOPEITEM item);            // 9
-  virtual HRESULT OnAddImages(IImageList* images, HSCOPEITEM item);                      // 10
-  virtual HRESULT OnUnused(LPARAM a, LPARAM b);                                          // 11
-  virtual HRESULT OnAddMenuItems(IContextMenuCallback* menu, LONG* insertion_allowed);   // 12
-  virtual HRESULT OnMenuCommand(IConsole* console, LONG command_id);                     // 13
-  virtual HRESULT OnSelect(IConsole* console, BOOL scope, BOOL select);                  // 14
-  virtual HRESULT CreatePropertyPages(IPropertySheetCallback* sheet, LONG_PTR handle, IDataObject* data);  // 15
-  virtual HRESULT HasPropertyPages();                                                    // 16
-  virtual HRESULT OnListpad(IConsole* console, BOOL attaching);                          // 17
-  virtual HRESULT TaskNotify(IConsole* console, LPARAM arg, LPARAM param);               // 18
+  [[nodiscard]] virtual HRESULT GetResultViewType(LPOLESTR* view, LONG* options);                       // 7
+  [[nodiscard]] virtual HRESULT OnExpand(IConsoleNameSpace* name_space, IConsole* console, HSCOPEITEM parent);  // 8
+  [[nodiscard]] virtual HRESULT OnShow(IConsole* console, BOOL selecting, HSCOPEITEM item);            // 9
+  [[nodiscard]] virtual HRESULT OnAddImages(IImageList* images, HSCOPEITEM item);                      // 10
+  [[nodiscard]] virtual HRESULT OnUnused(LPARAM a, LPARAM b);                                          // 11
+  [[nodiscard]] virtual HRESULT OnAddMenuItems(IContextMenuCallback* menu, LONG* insertion_allowed);   // 12
+  [[nodiscard]] virtual HRESULT OnMenuCommand(IConsole* console, LONG command_id);                     // 13
+  [[nodiscard]] virtual HRESULT OnSelect(IConsole* console, BOOL scope, BOOL select);                  // 14
+  [[nodiscard]] virtual HRESULT CreatePropertyPages(IPropertySheetCallback* sheet, LONG_PTR handle, IDataObject* data);  // 15
+  [[nodiscard]] virtual HRESULT HasPropertyPages();                                                    // 16
+  [[nodiscard]] virtual HRESULT OnListpad(IConsole* console, BOOL attaching);                          // 17
+  [[nodiscard]] virtual HRESULT TaskNotify(IConsole* console, LPARAM arg, LPARAM param);               // 18
   // The node's tasks for a group: a new array of `*count` tasks (whose texts are task memory) that the
   // caller owns, or null for none.
   virtual MMC_TASK* GetTasks(LPOLESTR group, LONG* count);                               // 19
-  virtual HRESULT GetTaskpadTitle(LPOLESTR* title);                                      // 20
-  virtual HRESULT GetTaskpadDescription(LPOLESTR* text);                                 // 21
-  virtual HRESULT GetTaskpadBackground(MMC_TASK_DISPLAY_OBJECT* background);             // 22
-  virtual HRESULT GetListpadInfo(MMC_LISTPAD_INFO* info);                                // 23
+  [[nodiscard]] virtual HRESULT GetTaskpadTitle(LPOLESTR* title);                                      // 20
+  [[nodiscard]] virtual HRESULT GetTaskpadDescription(LPOLESTR* text);                                 // 21
+  [[nodiscard]] virtual HRESULT GetTaskpadBackground(MMC_TASK_DISPLAY_OBJECT* background);             // 22
+  [[nodiscard]] virtual HRESULT GetListpadInfo(MMC_LISTPAD_INFO* info);                                // 23
 
   // The live node of a cookie, or null.
   static CDelegationBase* FromCookie(MMC_COOKIE cookie);

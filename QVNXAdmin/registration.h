@@ -19,7 +19,7 @@ namespace qvnxadmin {
 
 // Both always answer S_OK; single registry failures are not reported. `library_path` is the full path
 // written as the InprocServer32 default.
-HRESULT RegisterServer(const std::string& library_path);
-HRESULT UnregisterServer();
+[[nodiscard]] HRESULT RegisterServer(const std::string& library_path);
+[[nodiscard]] HRESULT UnregisterServer();
 
 }  // namespace qvnxadmin

@@ -18,6 +18,6 @@ enum ResourceId { IDI_SNAPIN = 108, IDB_FOLDER_OPEN = 111, IDB_FOLDER_16 = 112, 
 HBITMAP LoadBitmapResource(int id);
 
 // Sets the two strips on an image list from index 0 and returns its answer.
-HRESULT SetImageStrips(IImageList* images);
+[[nodiscard]] HRESULT SetImageStrips(IImageList* images);
 
 }  // namespace qvnxadmin

@@ -52,7 +52,7 @@ class DeviceCommandWindows {
   virtual void SetWaitCursor(bool on) = 0;
   // Runs `work` off the windows' thread, which meanwhile keeps painting and shows the progress, and
   // returns its result. The default runs it on the calling thread.
-  virtual HRESULT RunBusy(const std::function<HRESULT()>& work) { return work(); }
+  [[nodiscard]] virtual HRESULT RunBusy(const std::function<HRESULT()>& work) { return work(); }
   // Runs `show` (a box) on the windows' thread and waits for it; for RunBusy's work. The default runs
   // it on the calling thread.
   virtual void OnWindowThread(const std::function<void()>& show) { show(); }

@@ -28,13 +28,13 @@
 // classes are registered already; the failure of the settings (nothing registered then); or, when
 // OpenClassListeners came first, the failure of opening the listeners (the classes stay registered,
 // nothing open).
-HRESULT RegisterClassObjects();
+[[nodiscard]] HRESULT RegisterClassObjects();
 // With options of the caller's (tests).
-HRESULT RegisterClassObjects(const qvnx::rpc::ServerOptions& options);
+[[nodiscard]] HRESULT RegisterClassObjects(const qvnx::rpc::ServerOptions& options);
 // The service can take calls: opens the listeners. S_OK (also when open already); S_FALSE when no
 // classes are registered yet (registering opens them); the failure of qvnx::rpc::Server::Start
 // otherwise (nothing open then).
-HRESULT OpenClassListeners();
+[[nodiscard]] HRESULT OpenClassListeners();
 // The service can no longer take calls: closes the listeners and ends every connection (waiting for
 // calls in progress); the classes stay registered. Harmless when closed.
 void CloseClassListeners();

@@ -47,7 +47,7 @@ class ComMessageFlow {
   // `id_list` stays empty when no message was made. S_OK when the message was taken (also when it was
   // completed at once); a failure when it could not be (e.g. a list's busy flag timed out): then
   // nothing of it stays queued.
-  virtual HRESULT SubmitMessage(const std::string& from_name, const std::string& to_name,
+  [[nodiscard]] virtual HRESULT SubmitMessage(const std::string& from_name, const std::string& to_name,
                                 const std::string& device_address, const std::string& message,
                                 std::string& id_list) = 0;
 
@@ -55,7 +55,7 @@ class ComMessageFlow {
   // S_OK; S_FALSE (and no rows) when the CallThread does not exist; a failure when the list could not be
   // read (its busy flag timed out). A call whose row could not be copied is std::nullopt (GetCall
   // answers 14 for it).
-  virtual HRESULT SnapshotCalls(std::vector<std::optional<ComCallRow>>& rows) = 0;
+  [[nodiscard]] virtual HRESULT SnapshotCalls(std::vector<std::optional<ComCallRow>>& rows) = 0;
 
   // MessageLog::LogGroupSend: false when nothing was written.
   virtual bool LogGroupSend(const std::string& from_name, const std::string& group_name,

@@ -57,5 +57,5 @@ bool BuildMessagingAddress(const std::string& protocol, const std::vector<std::s
                            const std::string& pin, int32_t characters_per_message, std::string& address);
 
 // Submits a message with one recipient through the message flow (shared with CQVNXClient::SendMessage).
-HRESULT SubmitComMessage(const std::string& from_name, const std::string& to_name, const std::string& address,
+[[nodiscard]] HRESULT SubmitComMessage(const std::string& from_name, const std::string& to_name, const std::string& address,
                          const std::string& message, std::string* id_list);

@@ -34,7 +34,8 @@ HRESULT ReadConnectorConfiguration(std::string_view service_name, std::string& t
   HRESULT hr = GetConfigurationNamingContext(naming_context);
   if (FAILED(hr)) return hr;
   std::string ad_path;
-  ReadADPath(service_name, ad_path);
+  // Without the value the path stays empty: the open below then fails, and its result is returned.
+  (void)ReadADPath(service_name, ad_path);
 
   std::unique_ptr<DirectoryObject> object;
   hr = qvnx::directory::OpenObject("LDAP://" + ad_path + "," + naming_context, object);

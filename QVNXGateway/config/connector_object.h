@@ -19,7 +19,7 @@ struct Value;
 // Reads the ConnectorConfig text (empty when there is none) and, as a side effect, the address type of
 // the service's connector object. Returns the directory's result; the text stays empty and the address
 // type unchanged when the naming context, the object or its attributes cannot be read.
-HRESULT ReadConnectorConfiguration(std::string_view service_name, std::string& text, std::string& address_type);
+[[nodiscard]] HRESULT ReadConnectorConfiguration(std::string_view service_name, std::string& text, std::string& address_type);
 
 // The bytes of an octet-string value as text, one character per byte; empty for any other value.
 void OctetsToText(const qvnx::directory::Value& value, std::string& text);

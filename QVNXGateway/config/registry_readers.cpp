@@ -57,9 +57,9 @@ void ReadRegistryConfiguration(std::string_view service_name, std::string_view p
     for (const ConfigLine& field : config::ConnectorConfigLines()) {
       if (field.standalone != which) continue;
       if (field.flag) {
-        ReadRegistryFlag(key, field.key, settings.*field.flag);
+        (void)ReadRegistryFlag(key, field.key, settings.*field.flag);  // a value not set keeps the default
       } else if (field.number) {
-        ReadRegistryDword(key, field.key, settings.*field.number);
+        (void)ReadRegistryDword(key, field.key, settings.*field.number);
       } else if (field.text) {
         std::string& member = settings.*field.text;
         if (SUCCEEDED(ReadRegistryString(key, field.key, member)) && field.type == FieldType::kDirectory) {
@@ -74,6 +74,7 @@ void ReadPreferences(std::string_view service_name, bool& bad_time_auto_resubmit
                      std::string& reminders_from_address) {
   RegKey key;
   if (key.Open(Hive::kLocalMachine, ServiceKeyPath(service_name, "Preferences")) != ERROR_SUCCESS) return;
-  ReadRegistryFlag(key, "BadTimeAutoResubmit", bad_time_auto_resubmit);
-  ReadRegistryString(key, "RemindersFromAddress", reminders_from_address);
+  // A value not set keeps the default.
+  (void)ReadRegistryFlag(key, "BadTimeAutoResubmit", bad_time_auto_resubmit);
+  (void)ReadRegistryString(key, "RemindersFromAddress", reminders_from_address);
 }

@@ -18,13 +18,13 @@
 
 using qvnx::service::ServiceKeyPath;
 
-HRESULT ReadRegistryString(const qvnx::registry::RegKey& key, std::string_view name, std::string& out);
-HRESULT ReadRegistryDword(const qvnx::registry::RegKey& key, std::string_view name, int32_t& out);
+[[nodiscard]] HRESULT ReadRegistryString(const qvnx::registry::RegKey& key, std::string_view name, std::string& out);
+[[nodiscard]] HRESULT ReadRegistryDword(const qvnx::registry::RegKey& key, std::string_view name, int32_t& out);
 // A number where nonzero is on.
-HRESULT ReadRegistryFlag(const qvnx::registry::RegKey& key, std::string_view name, bool& out);
+[[nodiscard]] HRESULT ReadRegistryFlag(const qvnx::registry::RegKey& key, std::string_view name, bool& out);
 
 // "ADPath" of the service's Parameters key.
-HRESULT ReadADPath(std::string_view service_name, std::string& out);
+[[nodiscard]] HRESULT ReadADPath(std::string_view service_name, std::string& out);
 
 // The standalone settings of the service's Configuration\General, \Modems and \Logging keys; a key that
 // cannot be opened and a value that cannot be read leave their settings as they are. Directories that
@@ -40,4 +40,4 @@ void ReadPreferences(std::string_view service_name, bool& bad_time_auto_resubmit
 // Parameters "Debug" = 0 and every Configuration value that the standalone service reads, except
 // "MessageFormat", with its default (directories: the program directory). A key that cannot be created
 // is skipped and the rest still written; the result is S_OK, or the HRESULT of the first failure.
-HRESULT WriteStandaloneDefaults();
+[[nodiscard]] HRESULT WriteStandaloneDefaults();

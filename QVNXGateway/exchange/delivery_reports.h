@@ -28,4 +28,4 @@ struct MessageRecord;
 // The explanation for recipient row `index` being outside its hours (MessageList::GetRecipientNDRMessage).
 using OutOfHoursText = std::function<std::string(const MessageRecord& message, int32_t index)>;
 
-HRESULT SendDeliveryReports(const MessageRecord& message, const OutOfHoursText& outOfHoursText);
+[[nodiscard]] HRESULT SendDeliveryReports(const MessageRecord& message, const OutOfHoursText& outOfHoursText);

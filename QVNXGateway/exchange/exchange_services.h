@@ -17,7 +17,7 @@ inline constexpr uint32_t kServiceRunning = 4;
 uint32_t GetExchangeServiceState(const std::string& machine, const std::string& service, uint32_t& state);
 
 // E_FAIL (noted for the start-up's event) at the first of the three services that is not running.
-HRESULT CheckExchangeServiceStates(const std::string& server);
+[[nodiscard]] HRESULT CheckExchangeServiceStates(const std::string& server);
 
 // HomeDSA of the service's Parameters (REG_SZ; else E_FAIL, noted), then CheckExchangeServiceStates.
-HRESULT CheckExchangeServices(const std::string& serviceName);
+[[nodiscard]] HRESULT CheckExchangeServices(const std::string& serviceName);

@@ -68,7 +68,8 @@ void AddExchangeLinkParts(ExchangeLink& link) {
         return text;
       });
       // A held message is reported again when its delayed recipients are done; its envelope waits.
-      if (SUCCEEDED(hr) && !HasDelayedRecipients(message)) FinishTakenEnvelope(message.EntryId);
+      // A failed delete is an event of its own, and the envelope stays taken for the rest of the run.
+      if (SUCCEEDED(hr) && !HasDelayedRecipients(message)) (void)FinishTakenEnvelope(message.EntryId);
     });
     // The receipt or reply is traced by the submission; a mail that cannot be submitted is dropped after
     // the submission has written its error event.

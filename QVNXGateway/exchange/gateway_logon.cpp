@@ -167,7 +167,8 @@ HRESULT OpenAddressing(LogonState& s, const mapi::EntryId& mtsOutId) {
 void CleanUp(HRESULT hr, LogonState& s) {
   Trace("HrInternalGatewayLogon cleanup");
   Trace(qvnx::base::HexLower(static_cast<uint32_t>(hr)));
-  if (s.profileCreated) DeleteGatewayProfile(s.profile);
+  // Clean-up after a failed logon: the logon's own failure is the one returned.
+  if (s.profileCreated) (void)DeleteGatewayProfile(s.profile);
   if (SUCCEEDED(hr)) return;
   // Undoing a failed logon: the failure is the answer, whatever the undo steps give.
   if (s.connection != 0 && s.objects.Store) (void)s.objects.Store->Unadvise(s.connection);

@@ -15,7 +15,7 @@
 #include "platform/mapi/notify.h"
 #include "platform/mapi/session.h"
 
-HRESULT HrExchangeGatewayLogon();
+[[nodiscard]] HRESULT HrExchangeGatewayLogon();
 
 // The logoff: ends the new-mail advise, drops the gateway's MAPI objects, logs the session off and
 // uninitialises MAPI. Nothing when no logon succeeded.
@@ -23,11 +23,11 @@ void ExchangeGatewayLogoff();
 
 // The entry id of the session's default store (GW_E_NOT_FOUND without stores, E_FAIL when none is the
 // default).
-HRESULT FindDefaultStore(qvnx::mapi::Session& session, qvnx::mapi::EntryId& out);
+[[nodiscard]] HRESULT FindDefaultStore(qvnx::mapi::Session& session, qvnx::mapi::EntryId& out);
 
 // The entry id of the global address list: exactly one container of the Exchange directory provider
 // with container id 0 (else E_FAIL).
-HRESULT FindGlobalAddressList(qvnx::mapi::AddrBook& addressBook, qvnx::mapi::EntryId& out);
+[[nodiscard]] HRESULT FindGlobalAddressList(qvnx::mapi::AddrBook& addressBook, qvnx::mapi::EntryId& out);
 
 // The advise callback of MTS-OUT: sets the new-mail event; returns 0.
 uint32_t NewMailNotify(void* context, const std::vector<qvnx::mapi::Notification>& notifications);

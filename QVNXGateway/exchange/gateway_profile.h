@@ -15,17 +15,17 @@ inline constexpr const char* kGatewayObjectGuid = "61DF5950-E40A-11ce-A2C9-00AA0
 
 // "<service> <pid><FILETIME high><FILETIME low>", each number as eight lower-case hex digits; at most
 // `size` - 1 characters (E_FAIL and an empty name when longer).
-HRESULT BuildGatewayProfileName(const std::string& serviceName, size_t size, std::string& name);
+[[nodiscard]] HRESULT BuildGatewayProfileName(const std::string& serviceName, size_t size, std::string& name);
 
 // E_ACCESSDENIED when a profile of that name (any case) exists, else the table's result (S_OK).
-HRESULT ProfileExists(qvnx::mapi::ProfAdmin& admin, const std::string& name);
+[[nodiscard]] HRESULT ProfileExists(qvnx::mapi::ProfAdmin& admin, const std::string& name);
 
 // S_OK when it created the profile with the gateway service, E_ACCESSDENIED when it exists already,
 // another failure otherwise (a missing or mistyped Parameters value, another ObjectGUID: E_FAIL).
-HRESULT HrCreateGatewayProfile(const std::string& serviceName, const std::string& profileName);
+[[nodiscard]] HRESULT HrCreateGatewayProfile(const std::string& serviceName, const std::string& profileName);
 
 // The directory provider section (home server = a global catalog server, the directory's host) and the
 // global section (this computer's fully qualified name) of the profile.
-HRESULT SetGatewayProfileSections(const std::string& profileName);
+[[nodiscard]] HRESULT SetGatewayProfileSections(const std::string& profileName);
 
-HRESULT DeleteGatewayProfile(const std::string& profileName);
+[[nodiscard]] HRESULT DeleteGatewayProfile(const std::string& profileName);

@@ -20,10 +20,10 @@ std::filesystem::path InitMAPIDir();
 
 // Sets `key` of `section` to `value` in the file (created with the section when missing). The Win32
 // error as an HRESULT when the file cannot be written.
-HRESULT WriteProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
+[[nodiscard]] HRESULT WriteProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                            std::string_view value);
 // Removes `key` of `section` (nothing when absent); the other keys and sections stay.
-HRESULT RemoveProfileKey(const std::filesystem::path& file, std::string_view section, std::string_view key);
+[[nodiscard]] HRESULT RemoveProfileKey(const std::filesystem::path& file, std::string_view section, std::string_view key);
 // The value of `key` in `section`; false when absent.
 bool ReadProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                        std::string& value);
@@ -31,5 +31,5 @@ bool ReadProfileString(const std::filesystem::path& file, std::string_view secti
 // Writes every row of the gateway profile service table into both files ("MAPISVC.INF" of the system
 // directory, then the file InitMAPIDir names; once when they are the same file). The first failed write
 // ends it with its code.
-HRESULT WriteGatewayProfileService(const std::string& siteDn, const std::string& commonName,
+[[nodiscard]] HRESULT WriteGatewayProfileService(const std::string& siteDn, const std::string& commonName,
                                    const std::string& homeServer);

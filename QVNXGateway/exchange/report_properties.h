@@ -27,13 +27,13 @@ qvnx::mapi::PropList DrRecipientDefaults(const qvnx::mapi::PropList& row);
 // requested flags, content return, priority and importance. The failure of GetProps is returned.
 // S_FALSE with `out` empty when the original has no sender name or sender entry id: such an original
 // gets no report, which is the end of its reporting and no failure.
-HRESULT GetReportProperties(qvnx::mapi::Message& original, ReportKind kind, qvnx::mapi::PropList& out);
+[[nodiscard]] HRESULT GetReportProperties(qvnx::mapi::Message& original, ReportKind kind, qvnx::mapi::PropList& out);
 
 // The one-off "System Administrator" of address type "SYSTEM" as report sender: name, address type,
 // address, search key and the address book's one-off entry id.
-HRESULT ReportSenderProperties(qvnx::mapi::AddrBook& addressBook, qvnx::mapi::PropList& out);
+[[nodiscard]] HRESULT ReportSenderProperties(qvnx::mapi::AddrBook& addressBook, qvnx::mapi::PropList& out);
 
 // The global domain identifier of an X.400 address: "C=..;A=..;P=..;" in upper case, from the last
 // "C=", "A=" and "P=" pieces between the `separators`; a missing part is written "A=;", followed by
 // the ";" as every part ("C=US;A=;;P=ORG;").
-HRESULT BuildGlobalDomainId(std::string_view x400Address, std::string_view separators, std::string& out);
+[[nodiscard]] HRESULT BuildGlobalDomainId(std::string_view x400Address, std::string_view separators, std::string& out);

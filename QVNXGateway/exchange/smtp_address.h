@@ -10,4 +10,4 @@
 // proxy (the one written "SMTP:" in upper case; the last one when there are several).
 // S_OK with `result` unchanged when the entry has none; the resolution's code (MAPI_E_NOT_FOUND,
 // MAPI_E_AMBIGUOUS_RECIP, E_UNEXPECTED without gateway objects) with `result` unchanged otherwise.
-HRESULT MAPI_GetSMTPAddress(const std::string& displayName, std::string& result);
+[[nodiscard]] HRESULT MAPI_GetSMTPAddress(const std::string& displayName, std::string& result);

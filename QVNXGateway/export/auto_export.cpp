@@ -88,4 +88,5 @@ HRESULT ExportDevicesToFile(const std::string& addressType, const std::filesyste
   return S_OK;
 }
 
-void AutoExportDevices() { ExportDevicesToFile(Configuration().AddressType, AutoExportFilePath()); }
+// A failure has written its event; the previous file stays, and tomorrow's export tries again.
+void AutoExportDevices() { (void)ExportDevicesToFile(Configuration().AddressType, AutoExportFilePath()); }

@@ -34,5 +34,5 @@ std::filesystem::path AutoExportFilePath();
 // the contact's container (its name without the first part; empty when that does not parse).
 // Returns S_OK with `devices` (optional) set to the number of lines written, or the failing step's
 // result; on failure the file is untouched and the event has been written.
-HRESULT ExportDevicesToFile(const std::string& addressType, const std::filesystem::path& file,
+[[nodiscard]] HRESULT ExportDevicesToFile(const std::string& addressType, const std::filesystem::path& file,
                             int32_t* devices = nullptr);

@@ -45,7 +45,7 @@ HRESULT CheckServiceRoot(const GatewayMode& mode) {
 
 // A failure of the logon: stop the service with 1359, undo what the logon made, and return `hr`.
 HRESULT FailLogon(HRESULT hr, const std::string& why) {
-  FailStartup(hr, why);
+  (void)FailStartup(hr, why);  // it answers `hr` again, returned below
   SetServiceExitCode(kExitInternalError, 0);
   SignalServiceStop();
   if (IsExchangeMode()) {

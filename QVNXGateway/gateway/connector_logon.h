@@ -9,4 +9,4 @@
 
 #include "platform/base/hresult.h"
 
-HRESULT HrGWLogon();
+[[nodiscard]] HRESULT HrGWLogon();

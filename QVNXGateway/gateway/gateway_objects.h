@@ -46,7 +46,7 @@ bool IsGatewayShutdown();
 // statistics and the CallThread), the claim-check list, the message log (with the mode's log name
 // prefix), the modem pool and the flow adapter (not yet installed). S_OK, or E_OUTOFMEMORY / E_FAIL
 // when one cannot be made: then nothing of them is left. E_UNEXPECTED when they exist already.
-HRESULT CreateGatewayObjects(const GatewayMode& mode, const std::string& serverName);
+[[nodiscard]] HRESULT CreateGatewayObjects(const GatewayMode& mode, const std::string& serverName);
 
 // Destroys the objects in the service's order: the CallThread (dispatch thread and workers end), the
 // message list, the claim-check list, the message log, the modem pool, the statistics. The flow

@@ -53,4 +53,4 @@ qvnx::sync::Event* GetNewMailEvent();
 qvnx::sync::CriticalSection* GetNewMailListLock();
 
 // Notes why the start-up fails (the first note wins until the next start-up) and returns `hr`.
-HRESULT FailStartup(HRESULT hr, const std::string& why);
+[[nodiscard]] HRESULT FailStartup(HRESULT hr, const std::string& why);

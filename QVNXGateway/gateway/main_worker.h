@@ -23,7 +23,7 @@ void GWMain();
 
 // Exchange mode: the gateway link's wait for the new-mail threads. Then, when GWMain did not finish its
 // teardown (a fault), the teardown is finished here; last, the worker's dispatch lock reference goes.
-HRESULT WaitForNewMailThreads();
+[[nodiscard]] HRESULT WaitForNewMailThreads();
 
 // For the logoff: true when GWMain has not begun; GWMain then never runs its body, and the caller owns
 // the objects' teardown. False when the main worker has begun (it tears down, or has torn down, itself).

@@ -19,12 +19,12 @@ inline constexpr const char* kParametersKeyFormat = "SYSTEM\\CurrentControlSet\\
 std::string ServiceRegistryKey(std::string_view keyFormat, std::string_view serviceName);
 
 // Reads value `valueName` of type `expectedType` (a qvnx::registry::ValueType) from that key.
-HRESULT ReadServiceRegistryValue(std::string_view serviceName, std::string_view keyFormat,
+[[nodiscard]] HRESULT ReadServiceRegistryValue(std::string_view serviceName, std::string_view keyFormat,
                                  std::string_view valueName, uint32_t expectedType, std::string& out);
 
 // "ImagePath" of the service's own key; REG_EXPAND_SZ required. The text as stored (quoted program path).
-HRESULT GetServiceImagePath(std::string_view serviceName, std::string& out);
+[[nodiscard]] HRESULT GetServiceImagePath(std::string_view serviceName, std::string& out);
 
 // "HomeDSA" of the service's Parameters key; REG_SZ required: the name of this connector server, which
 // names the statistics file (and, in Exchange mode, the Exchange server of the gateway logon).
-HRESULT GetHomeDSA(std::string_view serviceName, std::string& out);
+[[nodiscard]] HRESULT GetHomeDSA(std::string_view serviceName, std::string& out);

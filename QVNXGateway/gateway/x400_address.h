@@ -14,10 +14,10 @@
 
 // The organisation of a SiteDN text: the text between a leading "/o=" and the first "/ou=". E_FAIL when
 // the text holds no "/ou=" or does not begin with "/o=" before it.
-HRESULT OrganizationFromSiteDN(std::string_view siteDn, std::string& out);
+[[nodiscard]] HRESULT OrganizationFromSiteDN(std::string_view siteDn, std::string& out);
 
 // "SiteDN" of the mode's Parameters key, then OrganizationFromSiteDN.
-HRESULT ReadOrganizationName(std::string& out);
+[[nodiscard]] HRESULT ReadOrganizationName(std::string& out);
 
 // The path of the default recipient policy of `organization` in the forest `forestDn` (the
 // configuration naming context without "CN=Configuration,"); the organisation is escaped as a DN value.

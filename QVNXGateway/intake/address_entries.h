@@ -31,7 +31,7 @@ struct GatheredEntries {
 };
 
 // E_FAIL when the envelope's properties or recipient table cannot be read.
-HRESULT GatherAddressEntries(qvnx::mapi::Message& message, GatheredEntries& out);
+[[nodiscard]] HRESULT GatherAddressEntries(qvnx::mapi::Message& message, GatheredEntries& out);
 
 // Address type, ":" and address, upper-cased (no terminating zero: the binary value is the text).
 std::string BuildSearchKey(const std::string& addressType, const std::string& address);
@@ -39,7 +39,7 @@ std::string BuildSearchKey(const std::string& addressType, const std::string& ad
 // The first five properties of a one-off entry: display name, address type, address, search key and
 // the entry identifier the address book makes (rich flag 1: flags 0, else MAPI_SEND_NO_RICH_INFO).
 // E_INVALIDARG when a text is empty.
-HRESULT CreateOneOffEntry(qvnx::mapi::AddrBook& addressBook, bool rich, const std::string& displayName,
+[[nodiscard]] HRESULT CreateOneOffEntry(qvnx::mapi::AddrBook& addressBook, bool rich, const std::string& displayName,
                           const std::string& addressType, const std::string& address,
                           qvnx::mapi::PropList& firstFive);
 
@@ -50,12 +50,12 @@ qvnx::mapi::PropList CopyAddressEntry(const std::string& displayName, const std:
 // Each entry with its directory properties (PrepareRecips), then rewritten as a one-off entry: a proxy
 // address of `addressType` gives that type and the proxy's address, otherwise the entry keeps its own.
 // E_FAIL when PrepareRecips fails or a proxy address has no type; a one-off failure ends it with its code.
-HRESULT MapAddressEntries(qvnx::mapi::AddrBook& addressBook, const std::string& addressType,
+[[nodiscard]] HRESULT MapAddressEntries(qvnx::mapi::AddrBook& addressBook, const std::string& addressType,
                           qvnx::mapi::AdrList& list);
 
 // Entries displayed as "System Administrator" become the one-off "System Administrator" of
 // `addressType` with the address "sysadmin".
-HRESULT MapSystemAdministrator(qvnx::mapi::AddrBook& addressBook, const std::string& addressType,
+[[nodiscard]] HRESULT MapSystemAdministrator(qvnx::mapi::AddrBook& addressBook, const std::string& addressType,
                                qvnx::mapi::AdrList& list);
 
 struct WrittenBack {
@@ -64,7 +64,7 @@ struct WrittenBack {
 };
 
 // E_INVALIDARG for a list too short, E_FAIL for an originator entry not headed by PR_DISPLAY_NAME.
-HRESULT WriteBackAddressEntries(const GatheredEntries& gathered, WrittenBack& out);
+[[nodiscard]] HRESULT WriteBackAddressEntries(const GatheredEntries& gathered, WrittenBack& out);
 
 // Flat entry lists (PR_REPLY_RECIPIENT_ENTRIES): count, size, then each entry's size and bytes padded
 // to four bytes.

@@ -18,4 +18,4 @@ bool IsEnvelopeTaken(const std::string& entryId);
 // The envelope `entryId` is finished (its reports are written, or reports are off): it is deleted from
 // MTS-OUT and forgotten. E_FAIL when it could not be deleted (an error event says so; it stays taken, so
 // it is not paged twice in this run).
-HRESULT FinishTakenEnvelope(const std::string& entryId);
+[[nodiscard]] HRESULT FinishTakenEnvelope(const std::string& entryId);

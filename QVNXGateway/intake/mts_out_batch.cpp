@@ -59,6 +59,12 @@ std::string UnprocessableReason(const EnvelopeContent& content, HRESULT hr) {
   return "none of its recipients could be resolved to a device of this gateway";
 }
 
+// Deletes a message of MTS-OUT that is not paged. One that cannot be deleted is passed over until the
+// next start, so that it is not answered again (a second event, a second report) at every pass.
+void DeleteRefused(BatchContext& c, const mapi::EntryId& id) {
+  if (FAILED(DeleteFromFolder(c.mtsOut, id))) MarkEnvelopeTaken(id);
+}
+
 // An envelope that cannot be taken: every recipient gets a non-delivery report, and the envelope is
 // deleted once that report is written (or when its original has no sender to report to). An event says
 // why; one whose report cannot be written stays in MTS-OUT for the next pass.
@@ -82,7 +88,7 @@ void RefuseEnvelope(BatchContext& c, std::shared_ptr<mapi::Message> envelope, co
                         : hr == S_FALSE      ? "; it has no sender to report to, and is deleted."
                                              : "; its recipients get a non-delivery report (code 15).";
   ReportErrorEvent(kEventText, (about + outcome).c_str());
-  DeleteFromFolder(c.mtsOut, id);
+  DeleteRefused(c, id);
 }
 
 // A message of MTS-OUT whose file cannot be read (not a message file, or nested too deep) can never be
@@ -121,14 +127,14 @@ void ProcessRow(BatchContext& c, const mapi::PropList& row) {
   if (type != mapi::MAPI_MESSAGE || !envelope) return;
   mapi::PropList props;
   if (FAILED(envelope->GetProps({mapi::PR_MESSAGE_CLASS}, 0, props)) || props.empty() || props[0].IsError()) {
-    DeleteFromFolder(c.mtsOut, id);
+    DeleteRefused(c, id);
     return;
   }
   const std::string messageClass = props[0].s;
   Trace(messageClass);
   if (messageClass.find("ENVELOPE.IPM") == std::string::npos) {
     ReportErrorEvent(kEventText, ("Unable to process message containing unsupported class " + messageClass).c_str());
-    DeleteFromFolder(c.mtsOut, id);
+    DeleteRefused(c, id);
     return;
   }
   // The directory names are read before the filter drops rows; the kept rows then keep their own.

@@ -26,4 +26,4 @@ inline constexpr int32_t kNdrDiagUnprocessable = 15;
 uint32_t ProcessMtsOutBatch(NewMailHandlerBlock& block);
 
 // Deletes one message of `folder`. S_OK or E_FAIL.
-HRESULT DeleteFromFolder(qvnx::mapi::Folder& folder, const qvnx::mapi::EntryId& entryId);
+[[nodiscard]] HRESULT DeleteFromFolder(qvnx::mapi::Folder& folder, const qvnx::mapi::EntryId& entryId);

@@ -30,14 +30,14 @@ struct NewMailHandlerBlock {
 };
 
 // Starts the handler thread. E_FAIL when it cannot be started; E_UNEXPECTED when one is running.
-HRESULT StartNewMailHandler(int32_t firstArgument, uint32_t waitMs, int32_t rowsPerQuery, int32_t workerCount,
+[[nodiscard]] HRESULT StartNewMailHandler(int32_t firstArgument, uint32_t waitMs, int32_t rowsPerQuery, int32_t workerCount,
                             const std::string& addressType, const std::string& folderName,
                             uint32_t (*batch)(NewMailHandlerBlock& block));
 
 // Waits without a time limit for the handler thread (when one was started). S_OK.
-HRESULT WaitForNewMailHandler();
+[[nodiscard]] HRESULT WaitForNewMailHandler();
 
 // Up to `rowsPerQuery` rows of `table`; S_OK only with at least one row. Waits while the folder is
 // empty (see above); GW_E_END_OF_LIST (0x800B0002) when the stop is requested. Serialised between the
 // workers by the new-mail list lock.
-HRESULT HrGetNewMailList(qvnx::mapi::Table& table, int32_t rowsPerQuery, uint32_t waitMs, qvnx::mapi::RowSet& rows);
+[[nodiscard]] HRESULT HrGetNewMailList(qvnx::mapi::Table& table, int32_t rowsPerQuery, uint32_t waitMs, qvnx::mapi::RowSet& rows);

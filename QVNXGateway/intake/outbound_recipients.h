@@ -16,5 +16,5 @@
 // 0 on success; E_FAIL when a step fails or no recipient is kept (the envelope is then not saved), the
 // store's code when the envelope cannot be saved (MAPI_E_NOT_ENOUGH_DISK: its disk is full). With
 // `keptRows`, the original row number of each kept row, in the new order.
-HRESULT ProcessOutboundRecipients(qvnx::mapi::AddrBook& addressBook, qvnx::mapi::Message& envelope,
+[[nodiscard]] HRESULT ProcessOutboundRecipients(qvnx::mapi::AddrBook& addressBook, qvnx::mapi::Message& envelope,
                                   const std::string& addressType, std::vector<size_t>* keptRows = nullptr);

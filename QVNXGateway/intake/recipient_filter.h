@@ -10,12 +10,12 @@
 
 // `rows` and `recipients` go together, entry f with row f. E_FAIL (nothing kept) when a recipient entry
 // has no PR_ADDRTYPE value as its second property. With `forceNotResponsible` every recipient is kept.
-HRESULT FilterOutboundRecipients(bool defaultResponsible, bool forceNotResponsible, const std::string& addressType,
+[[nodiscard]] HRESULT FilterOutboundRecipients(bool defaultResponsible, bool forceNotResponsible, const std::string& addressType,
                                  qvnx::mapi::RowSet& rows, qvnx::mapi::AdrList& recipients,
                                  qvnx::mapi::AdrList& kept);
 
 // Every recipient kept and numbered, whatever its type (the recipients of a report).
-inline HRESULT NumberReportRecipients(const std::string& addressType, qvnx::mapi::RowSet& rows,
+[[nodiscard]] inline HRESULT NumberReportRecipients(const std::string& addressType, qvnx::mapi::RowSet& rows,
                                       qvnx::mapi::AdrList& recipients, qvnx::mapi::AdrList& kept) {
   return FilterOutboundRecipients(true, true, addressType, rows, recipients, kept);
 }

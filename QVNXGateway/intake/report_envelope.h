@@ -15,14 +15,14 @@
 #include "platform/mapi/message.h"
 
 // E_FAIL when a step fails or no recipient is left.
-HRESULT PrepareEnvelopeForReports(qvnx::mapi::AddrBook& addressBook, qvnx::mapi::ABContainer& globalAddressList,
+[[nodiscard]] HRESULT PrepareEnvelopeForReports(qvnx::mapi::AddrBook& addressBook, qvnx::mapi::ABContainer& globalAddressList,
                                   qvnx::mapi::Message& envelope, const std::string& addressType);
 
 // Each entry whose search key resolves, as a proxy address, to one directory entry takes that entry's
 // display name, address type, address, entry identifier and a new search key. Others, and entries without a
 // search key (not looked up), stay as they are.
-HRESULT ResolveBySearchKey(qvnx::mapi::ABContainer& globalAddressList, qvnx::mapi::AdrList& list);
+[[nodiscard]] HRESULT ResolveBySearchKey(qvnx::mapi::ABContainer& globalAddressList, qvnx::mapi::AdrList& list);
 
 // Entries displayed as "System Administrator", "." or "sysadmin" (any case) become the one-off
 // "System Administrator" of type "SYSTEM" with the address "System Administrator".
-HRESULT MapSystemAdministratorToSystem(qvnx::mapi::AddrBook& addressBook, qvnx::mapi::AdrList& list);
+[[nodiscard]] HRESULT MapSystemAdministratorToSystem(qvnx::mapi::AddrBook& addressBook, qvnx::mapi::AdrList& list);

@@ -33,9 +33,9 @@ struct CalendarItem {
 };
 
 // S_OK with one item per response element, in document order; kWebDavBadResponse (items empty).
-HRESULT ParseCalendarResponse(std::string_view body, std::vector<CalendarItem>& items);
+[[nodiscard]] HRESULT ParseCalendarResponse(std::string_view body, std::vector<CalendarItem>& items);
 
 // S_OK with the first oof-state (http://schemas.microsoft.com/exchange/) of the answer read as a
 // boolean ("1"/"true" out of office, "0"/"false" not, any case); an answer without one: S_OK and not
 // out of office. kWebDavBadResponse or kWebDavNotBoolean otherwise (`outOfOffice` false).
-HRESULT ParseOutOfOfficeResponse(std::string_view body, bool& outOfOffice);
+[[nodiscard]] HRESULT ParseOutOfOfficeResponse(std::string_view body, bool& outOfOffice);

@@ -35,7 +35,7 @@ using SmtpAddressLookup = EngineState::SmtpAddressLookup;
 // Replaces the lookup; an empty function restores the default (finds nothing).
 void SetSmtpAddressLookup(SmtpAddressLookup lookup);
 // Calls the current lookup.
-HRESULT LookupSmtpAddress(const std::string& name, std::string& address);
+[[nodiscard]] HRESULT LookupSmtpAddress(const std::string& name, std::string& address);
 
 class CPageEngineSMTP : public PageEngineBase {
  public:

@@ -51,7 +51,7 @@ void SetStandaloneNumber(const std::string& subkey, const std::string& name, uin
 TEST(ConnectorLogon, StandaloneServiceRunsItsObjectsWithTheSettingsAndStopsInOrder) {
   qvnx::testing::TempRoot root;
   SetProgramPath("QuorvaneSV");
-  WriteStandaloneDefaults();
+  ASSERT_EQ(WriteStandaloneDefaults(), S_OK);
   const std::string logs = (root.path() / "results").string();
   std::filesystem::create_directories(logs);
   SetStandaloneValue("General", "RetryCounter", "7");
@@ -183,7 +183,7 @@ TEST(ConnectorLogon, DispatchLockLivesAsLongAsTheMainWorker) {
   std::weak_ptr<qvnx::sync::CriticalSection> lock = DispatchLockReference();
   std::thread worker([] {
     GWMain();
-    WaitForNewMailThreads();
+    (void)WaitForNewMailThreads();  // the worker's end is what the test waits for
   });
   ASSERT_TRUE(run.WaitForEvent(1034));
   EXPECT_EQ(HrGWLogoff(), S_OK);
@@ -219,7 +219,7 @@ TEST(ConnectorLogon, DispatchLockLivesAsLongAsTheMainWorker) {
 TEST(ConnectorLogon, TheLocalServerListensOnlyWhileTheServiceCanTakeMessages) {
   qvnx::testing::TempRoot root;
   SetProgramPath("QuorvaneSV");
-  WriteStandaloneDefaults();
+  ASSERT_EQ(WriteStandaloneDefaults(), S_OK);
   GatewayRun run;
   GatewayHooks hooks;
   AddGatewayWork(hooks);

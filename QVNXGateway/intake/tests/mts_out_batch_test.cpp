@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -261,15 +262,20 @@ TEST_F(MtsOutBatchTest, AnEnvelopeThatCannotBeSavedOnAFullDiskSaysSo) {
 // Keeps the events and counts the envelopes handed to the message list (the trace written after their
 // recipients were saved). At the first of them the lock file of MTS-OUT becomes a directory, so that
 // deleting from MTS-OUT fails until Mend.
-class DeletesFailAfterTheSave : public qvnx::eventlog::EventSink {
+// Makes the deletes of MTS-OUT fail (its lock file turned into a directory) from the first event that
+// `trigger` picks on; counts the events it picks.
+class DeletesFailAfter : public qvnx::eventlog::EventSink {
  public:
-  DeletesFailAfterTheSave() { qvnx::eventlog::SetSinkForTest(this); }
-  ~DeletesFailAfterTheSave() override {
+  explicit DeletesFailAfter(std::function<bool(const qvnx::eventlog::EventRecord&)> trigger)
+      : trigger_(std::move(trigger)) {
+    qvnx::eventlog::SetSinkForTest(this);
+  }
+  ~DeletesFailAfter() override {
     qvnx::eventlog::SetSinkForTest(nullptr);
     Mend();
   }
   void Write(const qvnx::eventlog::EventRecord& record) override {
-    if (!record.strings.empty() && record.strings[0] == "MTSOUT5" && ++taken_ == 1) {
+    if (trigger_(record) && ++taken_ == 1) {
       std::filesystem::remove(Lock());
       std::filesystem::create_directory(Lock());
     }
@@ -283,6 +289,7 @@ class DeletesFailAfterTheSave : public qvnx::eventlog::EventSink {
 
  private:
   static std::filesystem::path Lock() { return mapi::FolderFiles(mapi::kMtsOutFolder).Directory() / ".lock"; }
+  std::function<bool(const qvnx::eventlog::EventRecord&)> trigger_;
   int taken_ = 0;
   std::string texts_;
 };
@@ -294,7 +301,9 @@ TEST_F(MtsOutBatchTest, WithoutReportsAnEnvelopeThatCannotBeDeletedIsNotTakenAga
   const mapi::EntryId id = Envelope({DeviceRow()})->entry_id();
   const uint32_t mask = GetDebugMask();
   SetDebugMask(kTraceService);
-  DeletesFailAfterTheSave deletesFail;
+  DeletesFailAfter deletesFail([](const qvnx::eventlog::EventRecord& r) {
+    return !r.strings.empty() && r.strings[0] == "MTSOUT5";
+  });
   RunBatch({id});
   deletesFail.Mend();
   EXPECT_NE(OpenMessage(id), nullptr) << "the delete was to fail";
@@ -303,6 +312,19 @@ TEST_F(MtsOutBatchTest, WithoutReportsAnEnvelopeThatCannotBeDeletedIsNotTakenAga
   EXPECT_EQ(deletesFail.taken(), 1) << "taken again";
   EXPECT_NE(deletesFail.texts().find("A finished envelope could not be deleted from MTS-OUT"), std::string::npos)
       << deletesFail.texts();
+}
+
+// An envelope refused without a report whose delete fails is answered once, not again at every pass.
+TEST_F(MtsOutBatchTest, ARefusedEnvelopeThatCannotBeDeletedIsAnsweredOnce) {
+  const mapi::EntryId id = Envelope({})->entry_id();
+  DeletesFailAfter deletesFail([](const qvnx::eventlog::EventRecord& r) {
+    return r.text.find("cannot be paged") != std::string::npos;
+  });
+  RunBatch({id});
+  deletesFail.Mend();
+  EXPECT_NE(OpenMessage(id), nullptr) << "the delete was to fail";
+  RunBatch({id});  // a later pass
+  EXPECT_EQ(deletesFail.taken(), 1) << deletesFail.texts();
 }
 
 }  // namespace
