@@ -21,11 +21,14 @@ using mapi::PropTag;
 
 using SubmitMailTest = ExchangeTest;
 
+// A device that no contact holds: its mails come from its own address (which holds no secret).
+constexpr const char* kDevice = "A/TAP:5551234/123///80/0/0/ffffff/ffffff";
+
 TEST_F(SubmitMailTest, SubmitsAnEnvelopeWithTheMailEmbeddedToTheNamedUser) {
   AddUser("Ann Smith", "asmith");
   AddUser("Ann Smithers", "asmithers");  // a longer name with the same beginning is not taken
 
-  ASSERT_EQ(SubmitMailToExchange("Ann's Pager", "5551234", "Ann Smith", "Text Message Delivery Receipt",
+  ASSERT_EQ(SubmitMailToExchange("Ann's Pager", kDevice, "Ann Smith", "Text Message Delivery Receipt",
                                  "Your message has been received by 5551234"),
             S_OK);
 
@@ -36,7 +39,7 @@ TEST_F(SubmitMailTest, SubmitsAnEnvelopeWithTheMailEmbeddedToTheNamedUser) {
   const std::vector<std::pair<PropTag, std::string>> envelopeTexts = {
       {mapi::PR_MESSAGE_CLASS, "ENVELOPE.IPM"},
       {mapi::PR_ORIGINATOR_NAME, "Ann's Pager"},
-      {mapi::PR_ORIGINATOR_ADDR, "5551234"},
+      {mapi::PR_ORIGINATOR_ADDR, kDevice},
       {mapi::PR_ORIGINATOR_ADDRTYPE, "QVNX"},
   };
   for (const auto& [tag, text] : envelopeTexts) EXPECT_EQ(Text(envelope.props, tag), text) << std::hex << tag;
@@ -52,7 +55,7 @@ TEST_F(SubmitMailTest, SubmitsAnEnvelopeWithTheMailEmbeddedToTheNamedUser) {
       {mapi::PR_MESSAGE_CLASS, "IPM.NOTE"},
       {mapi::PR_SENDER_NAME, "Ann's Pager"},
       {mapi::PR_SENDER_ADDRTYPE, "QVNX"},
-      {mapi::PR_SENDER_EMAIL_ADDRESS, "5551234"},
+      {mapi::PR_SENDER_EMAIL_ADDRESS, kDevice},
       {mapi::PR_SENT_REPRESENTING_NAME, "Ann's Pager"},
       {mapi::PR_SENT_REPRESENTING_ADDRTYPE, "QVNX"},
       {mapi::PR_SUBJECT, "Text Message Delivery Receipt"},
@@ -114,7 +117,7 @@ TEST_F(SubmitMailTest, ASenderKnownByItsDirectoryAddressGetsTheMail) {
   for (const std::string& toName : {"[EX:" + dn + "]", "EX:" + dn}) {
     SCOPED_TRACE(toName);
     ASSERT_EQ(mapi::FolderFiles(mapi::kSubmittedFolder).DeleteAll(), S_OK);
-    ASSERT_EQ(SubmitMailToExchange("Ann's Pager", "5551234", toName, "Reply from Text Message Device", "yes"), S_OK);
+    ASSERT_EQ(SubmitMailToExchange("Ann's Pager", kDevice, toName, "Reply from Text Message Device", "yes"), S_OK);
     const std::vector<mapi::MessageData> spool = Submitted();
     ASSERT_EQ(spool.size(), 1u);
     ASSERT_EQ(spool[0].recipients.size(), 1u);
