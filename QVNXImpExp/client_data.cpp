@@ -67,7 +67,7 @@ ClientDeviceRecord* CDeviceList::NewDevice() {
 
 ClientDeviceRecord* CDeviceList::FindByGuidText(std::string_view guidText) const {
   for (const auto& d : records_) {
-    if (qvnx::base::EqualsNoCase(GuidText(d->Id), guidText)) return d.get();
+    if (qvnx::base::EqualsNoCase(qvnx::com::GuidToString(d->Id), guidText)) return d.get();
   }
   return nullptr;
 }
@@ -89,7 +89,7 @@ std::string FormatServiceProvidersDat(const CServiceProviderList& list) {
   std::string out;
   for (const auto& p : list.records()) {
     Line(out, "BEGINSERVICEPROVIDER");
-    Value(out, "GUID", GuidText(p->Id));
+    Value(out, "GUID", qvnx::com::GuidToString(p->Id));
     Value(out, "DISPLAYNAME", p->DisplayName);
     Value(out, "TYPE", TypeName(p->TypeIndex));
     Value(out, "ADDRESS", p->Address);
@@ -102,8 +102,9 @@ std::string FormatDevicesDat(const CDeviceList& list) {
   std::string out;
   for (const auto& d : list.records()) {
     Line(out, "BEGINDEVICE");
-    Value(out, "GUID", GuidText(d->Id));
-    Value(out, "SERVICE_PROVIDER", IsNullGuid(d->ServiceProviderGuid) ? "" : GuidText(d->ServiceProviderGuid));
+    Value(out, "GUID", qvnx::com::GuidToString(d->Id));
+    const GUID& provider = d->ServiceProviderGuid;
+    Value(out, "SERVICE_PROVIDER", provider == GUID_NULL ? "" : qvnx::com::GuidToString(provider));
     Value(out, "TYPE", TypeName(d->TypeIndex));
     Value(out, "DISPLAYNAME", d->DisplayName);
     Value(out, "ADDRESS", d->Address);
@@ -124,9 +125,9 @@ std::string FormatDevicesDat(const CDeviceList& list) {
   }
   for (const auto& g : list.groups().records()) {
     Line(out, "BEGINGROUP");
-    Value(out, "GUID", GuidText(g->Id));
+    Value(out, "GUID", qvnx::com::GuidToString(g->Id));
     Value(out, "DISPLAYNAME", g->DisplayName);
-    for (const ClientDeviceRecord* member : g->Members) Value(out, "MEMBER-DEVICE", GuidText(member->Id));
+    for (const ClientDeviceRecord* member : g->Members) Value(out, "MEMBER-DEVICE", qvnx::com::GuidToString(member->Id));
     Line(out, "   ENDGROUP");
   }
   return out;

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "QVNXImpExp/guid.h"
+#include "platform/com/guid.h"
 
 inline constexpr const char* kServiceProvidersDatFileName = "ServiceProviders.dat";
 inline constexpr const char* kDevicesDatFileName = "Devices.dat";
@@ -24,7 +24,7 @@ enum ClientType : int { kPagerNumeric = 0, kPagerAlpha1Way = 1, kPagerAlpha2Way 
 enum ClientContent : int { kContentDefault = 0, kContentPrompt = 1, kContentCustom = 2 };
 
 struct ServiceProviderRecord {
-  Guid Id = NewRandomGuid();
+  GUID Id = qvnx::com::NewGuid();
   std::string DisplayName;
   int TypeIndex = kPagerAlpha1Way;
   std::string Address;
@@ -33,7 +33,7 @@ struct ServiceProviderRecord {
 struct ClientGroupRecord;
 
 struct ClientDeviceRecord {
-  Guid Id = NewRandomGuid();
+  GUID Id = qvnx::com::NewGuid();
   int TypeIndex = kPagerAlpha1Way;
   std::string DisplayName, Address, Data1, Data2, Data3;
   bool SinglePin = true;
@@ -43,11 +43,11 @@ struct ClientDeviceRecord {
   std::string CustomMessage;
   bool SendCounter = false;
   int32_t Counter = 1;
-  Guid ServiceProviderGuid{};
+  GUID ServiceProviderGuid = GUID_NULL;
 };
 
 struct ClientGroupRecord {
-  Guid Id = NewRandomGuid();
+  GUID Id = qvnx::com::NewGuid();
   std::string DisplayName;
   std::vector<std::string> MemberGuids;  // GUID texts as collected
   std::vector<ClientDeviceRecord*> Members;

@@ -67,7 +67,7 @@ void AddToGroups(dir::SearchResult& rows, CDeviceList& devices, const ClientDevi
       group = devices.groups().NewGroup();
       group->DisplayName = name;
     }
-    group->AddMemberGuid(GuidText(device.Id));
+    group->AddMemberGuid(qvnx::com::GuidToString(device.Id));
   }
 }
 
@@ -145,7 +145,8 @@ bool ExportDevicesToClientDat(const std::string& addressType, const CServiceProv
     }
     ClientDeviceRecord* device = devices.NewDevice();
     std::string guid;
-    if (csv::FirstColumnValue(rows, "objectGUID", guid)) GuidFromBytes(guid, device->Id);
+    // An objectGUID that is not 16 bytes leaves the device the new identity it was made with.
+    if (csv::FirstColumnValue(rows, "objectGUID", guid)) (void)qvnx::com::GuidFromBytes(guid, device->Id);
     csv::FirstColumnValue(rows, "displayName", device->DisplayName);
     csv::FirstColumnValue(rows, "telephoneNumber", device->Data1);
     csv::FirstColumnValue(rows, "homePhone", device->Data2);

@@ -1,7 +1,7 @@
 #include "QVNXGateway/gateway/gateway_mode.h"
 
 #include "QVNXGateway/process/process_state.h"
-#include "QVNXGateway/product/product.h"
+#include "QVNXGateway/process/product.h"
 #include "platform/base/strings.h"
 #include "platform/service/service_control.h"
 

@@ -11,7 +11,7 @@
 #include "QVNXGateway/gateway/main_worker.h"
 #include "QVNXGateway/process/process_state.h"
 #include "QVNXGateway/process/service_process.h"
-#include "QVNXGateway/product/product.h"
+#include "QVNXGateway/process/product.h"
 #include "platform/base/strings.h"
 
 namespace {

@@ -132,7 +132,7 @@
 
 #include "QVNXGateway/process/counted_thread.h"
 #include "QVNXGateway/process/message_loop.h"
-#include "QVNXGateway/product/product.h"
+#include "QVNXGateway/process/product.h"
 #include "platform/base/hresult.h"
 #include "platform/service/service_host.h"
 #include "platform/smsc/smsc.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "QVNXGateway/events/event_writers.h"
-#include "QVNXGateway/product/product.h"
+#include "QVNXGateway/process/product.h"
 #include "QVNXGateway/service/gateway_hooks.h"
 #include "QVNXGateway/service/server_registration.h"
 #include "QVNXGateway/process/service_process.h"

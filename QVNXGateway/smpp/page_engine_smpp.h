@@ -128,11 +128,18 @@ class CPageEngineSMPP : public PageEngineBase {
   // leaves it bound).
   bool TestLink(Link& link);
   bool SendBind(Link& link, qvnx::smsc::SxHandle handle, uint32_t* result);
+  // The steps of TryOpenConnection: the test of a link that shows bound, a new connection (its handle or
+  // 0) and its bind.
+  bool StillBound(Link& link);
+  qvnx::smsc::SxHandle Connect(Link& link);
+  bool Bind(Link& link, qvnx::smsc::SxHandle handle);
 
   // ---- smpp_callback.cpp (on kit threads) ----
   void OnConnectConfirm(smpp::Side side, uint32_t id, qvnx::smsc::SxHandle handle);
   void OnConnectReject(smpp::Side side, uint32_t id, uint32_t result);
   void OnDisconnect(qvnx::smsc::SxHandle handle);
+  // A PDU received on a connection of `engine` (null: the engine is gone), on the kit's thread.
+  static void OnReceivedPdu(CPageEngineSMPP* engine, qvnx::smsc::SxHandle handle, qvnx::smsc::SxDictio d);
   void OnBindResponse(qvnx::smsc::SxHandle handle, uint32_t status);
   void OnUnbindResponse(qvnx::smsc::SxHandle handle, uint32_t status);
   void OnLinkResponse(qvnx::smsc::SxHandle handle, uint32_t status);
@@ -143,6 +150,10 @@ class CPageEngineSMPP : public PageEngineBase {
   bool IsBoundReceiver(qvnx::smsc::SxHandle handle);
 
   // ---- smpp_submit.cpp ----
+  // The steps of TrySendPage: the submit_sm sent, its answer awaited, the page's result of its status.
+  bool SendSubmit(const std::string& destination, const std::string& body, bool deliveryReport);
+  bool AwaitSubmitResponse(uint32_t& status, std::string& messageId);
+  int PageResult(uint32_t status);
   // One submit_sm and its response: 1 accepted (sent or delayed), 0 failed; sets the error code. A
   // submit_sm the kit refuses to send, or one answered by generic_nack, fails at once with 4002 (the
   // kit's result code or the nack's status as the status).

@@ -42,6 +42,70 @@ bool ReadText(SxDictio dictio, const char* key, uint32_t type, uint32_t max, std
 
 }  // namespace
 
+// A PDU the SMSC sent on one of the engine's connections (`engine` null: the engine is gone): requests
+// are answered, responses go to the engine.
+void CPageEngineSMPP::OnReceivedPdu(CPageEngineSMPP* engine, SxHandle handle, SxDictio d) {
+  uint32_t command = 0;
+  uint32_t status = 0;
+  uint32_t sequence = 0;
+  if (!ReadNumber(d, "COMMAND_ID", command) || !ReadNumber(d, "COMMAND_STATUS", status) ||
+      !ReadNumber(d, "SEQUENCE_NUMBER", sequence)) {
+    return;
+  }
+  std::string text;
+  switch (command) {
+    case smpp::kSubmitSm:
+      smpp::SendSubmitSMResp(handle, sequence, nullptr);
+      TraceCallback("Received message for");
+      if (ReadText(d, "SHORT_MESSAGE", kSxTypeBinary, kMaxShortMessage, text)) TraceCallback(PeerText(text));
+      break;
+    case smpp::kDeliverSm:
+      smpp::SendDeliverSMResp(handle, sequence, nullptr);
+      if (ReadText(d, "SHORT_MESSAGE", kSxTypeBinary, kMaxShortMessage, text)) {
+        TraceCallback("Received deliver_sm with text: " + PeerText(text));
+        // Receipts count only on the engine's own bound receiver connection.
+        if (engine != nullptr && engine->IsBoundReceiver(handle)) {
+          engine->HandleDeliveryReceipt(text);
+        } else {
+          TraceCallback("deliver_sm not on a bound receiver connection: not taken as a receipt");
+        }
+      }
+      break;
+    case smpp::kEnquireLink:
+      smpp::SendEnquireLinkResp(handle, sequence, nullptr);
+      break;
+    case smpp::kGenericNack:
+      // The kit passes on only a generic_nack that answers one of this connection's requests; one
+      // that answers the submit_sm being waited for refuses that page.
+      if (engine != nullptr) {
+        engine->OnSubmitResponse(handle, sequence, status != 0 ? status : kStatusSystemError, std::string());
+      }
+      break;
+    case smpp::kBindReceiver | smpp::kResponse:
+    case smpp::kBindTransmitter | smpp::kResponse:
+    case smpp::kBindTransceiver | smpp::kResponse:
+      if (engine != nullptr) engine->OnBindResponse(handle, status);
+      break;
+    case smpp::kSubmitSm | smpp::kResponse: {
+      std::string messageId;
+      if (status == 0) ReadText(d, "MESSAGE_ID", kSxTypeString, kMaxMessageId, messageId);
+      if (engine != nullptr) engine->OnSubmitResponse(handle, sequence, status, messageId);
+      break;
+    }
+    case smpp::kUnbind | smpp::kResponse:
+      TraceCallback("Received unbind response.");
+      if (engine != nullptr) engine->OnUnbindResponse(handle, status);
+      break;
+    case smpp::kEnquireLink | smpp::kResponse:
+      if (engine != nullptr) engine->OnLinkResponse(handle, status);
+      break;
+    default:
+      // Other responses are ignored; other requests get the kit's generic response.
+      if ((command & smpp::kResponse) == 0) sx_send_resp(handle, d, status == 0 ? 1 : 0, nullptr);
+      break;
+  }
+}
+
 int CPageEngineSMPP::Callback(SxEvent* event) {
   if (event == nullptr) return 1;
   uint32_t id = 0;
@@ -77,70 +141,9 @@ int CPageEngineSMPP::Callback(SxEvent* event) {
     case kSxEvDisconnectIndication:
       if (engine != nullptr) engine->OnDisconnect(event->handle);
       break;
-    case kSxEvReceivedPdu: {
-      uint32_t command = 0;
-      uint32_t status = 0;
-      uint32_t sequence = 0;
-      const SxDictio d = event->dictio;
-      if (!ReadNumber(d, "COMMAND_ID", command) || !ReadNumber(d, "COMMAND_STATUS", status) ||
-          !ReadNumber(d, "SEQUENCE_NUMBER", sequence)) {
-        break;
-      }
-      const SxHandle handle = event->handle;
-      std::string text;
-      switch (command) {
-        case smpp::kSubmitSm:
-          smpp::SendSubmitSMResp(handle, sequence, nullptr);
-          TraceCallback("Received message for");
-          if (ReadText(d, "SHORT_MESSAGE", kSxTypeBinary, kMaxShortMessage, text)) TraceCallback(PeerText(text));
-          break;
-        case smpp::kDeliverSm:
-          smpp::SendDeliverSMResp(handle, sequence, nullptr);
-          if (ReadText(d, "SHORT_MESSAGE", kSxTypeBinary, kMaxShortMessage, text)) {
-            TraceCallback("Received deliver_sm with text: " + PeerText(text));
-            // Receipts count only on the engine's own bound receiver connection.
-            if (engine != nullptr && engine->IsBoundReceiver(handle)) {
-              engine->HandleDeliveryReceipt(text);
-            } else {
-              TraceCallback("deliver_sm not on a bound receiver connection: not taken as a receipt");
-            }
-          }
-          break;
-        case smpp::kEnquireLink:
-          smpp::SendEnquireLinkResp(handle, sequence, nullptr);
-          break;
-        case smpp::kGenericNack:
-          // The kit passes on only a generic_nack that answers one of this connection's requests; one
-          // that answers the submit_sm being waited for refuses that page.
-          if (engine != nullptr) {
-            engine->OnSubmitResponse(handle, sequence, status != 0 ? status : kStatusSystemError, std::string());
-          }
-          break;
-        case smpp::kBindReceiver | smpp::kResponse:
-        case smpp::kBindTransmitter | smpp::kResponse:
-        case smpp::kBindTransceiver | smpp::kResponse:
-          if (engine != nullptr) engine->OnBindResponse(handle, status);
-          break;
-        case smpp::kSubmitSm | smpp::kResponse: {
-          std::string messageId;
-          if (status == 0) ReadText(d, "MESSAGE_ID", kSxTypeString, kMaxMessageId, messageId);
-          if (engine != nullptr) engine->OnSubmitResponse(handle, sequence, status, messageId);
-          break;
-        }
-        case smpp::kUnbind | smpp::kResponse:
-          TraceCallback("Received unbind response.");
-          if (engine != nullptr) engine->OnUnbindResponse(handle, status);
-          break;
-        case smpp::kEnquireLink | smpp::kResponse:
-          if (engine != nullptr) engine->OnLinkResponse(handle, status);
-          break;
-        default:
-          // Other responses are ignored; other requests get the kit's generic response.
-          if ((command & smpp::kResponse) == 0) sx_send_resp(handle, d, status == 0 ? 1 : 0, nullptr);
-          break;
-      }
+    case kSxEvReceivedPdu:
+      OnReceivedPdu(engine, event->handle, event->dictio);
       break;
-    }
     default:
       break;
   }

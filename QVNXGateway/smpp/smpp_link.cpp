@@ -160,36 +160,27 @@ bool CPageEngineSMPP::SendBind(Link& link, SxHandle handle, uint32_t* result) {
                                 result);
 }
 
-int CPageEngineSMPP::TryOpenConnection(Link& link) {
-  const std::string name = link.Name;
-  TraceSelf("CPageEngineSMPP::TryOpen" + name + "Connection");
-  bool bound = false;
+// A link that shows bound is asked with an enquire_link: only a negative answer or a disconnect clears
+// the bound flag here, a missing answer does not.
+bool CPageEngineSMPP::StillBound(Link& link) {
+  SxHandle handle = 0;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_permanentFailure) return 0;
-    bound = link.Bound;
+    if (!link.Bound) return false;
+    handle = link.Handle;
+    link.LinkAnswered = false;
   }
-  if (bound) {
-    TraceSelf("Showing bound, testing " + name + " link");
-    SxHandle handle = 0;
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      handle = link.Handle;
-      link.LinkAnswered = false;
-    }
-    uint32_t rc = 0;
-    smpp::SendEnquireLink(handle, &rc);
-    // Only a negative answer or a disconnect clears the bound flag here; a missing answer does not.
-    WaitUntil(kLinkWaitMs, [&] { return link.LinkAnswered; });
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (link.Bound) {
-      TraceSelf(name + " link up");
-      return 1;
-    }
-  }
+  TraceSelf("Showing bound, testing " + std::string(link.Name) + " link");
+  uint32_t rc = 0;
+  smpp::SendEnquireLink(handle, &rc);
+  WaitUntil(kLinkWaitMs, [&] { return link.LinkAnswered; });
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return link.Bound;
+}
 
-  CloseConnection(link);
-  TraceSelf("Trying " + name + " connection");
+// A new connection for the link, through the kit: its handle, or 0 (and m_connectError) when none came.
+SxHandle CPageEngineSMPP::Connect(Link& link) {
+  TraceSelf("Trying " + std::string(link.Name) + " connection");
   const smpp::Side side = &link == &m_tx ? smpp::Side::kTx : smpp::Side::kRx;
   const uint32_t id = smpp::EngineTable::Instance().Add(this, side);
   {
@@ -207,7 +198,7 @@ int CPageEngineSMPP::TryOpenConnection(Link& link) {
     m_linkStatus = rc;
     link.ConnectAnswered = true;
   }
-  TraceSelf("waiting for " + name + " connect");
+  TraceSelf("waiting for " + std::string(link.Name) + " connect");
   const bool answered = WaitUntil(kConnectWaitMs, [&] { return link.ConnectAnswered; });
   SxHandle handle = 0;
   {
@@ -219,28 +210,33 @@ int CPageEngineSMPP::TryOpenConnection(Link& link) {
     // A confirmation that still comes for this attempt finds no engine and is disconnected.
     smpp::EngineTable::Instance().Remove(id);
     m_connectError = answered ? kEventConnectRejected : kEventNoConnectAnswer;
-    return 0;
   }
+  return handle;
+}
 
+// Binds the connected link; false (the connection closed, m_connectError set) when it is not bound.
+bool CPageEngineSMPP::Bind(Link& link, SxHandle handle) {
   TraceSelf("connected, binding");
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     link.BindAnswered = false;
   }
+  uint32_t rc = 0;
   if (!SendBind(link, handle, &rc)) {
     TraceSelf(qvnx::base::Format("bind call failed %lu", static_cast<unsigned long>(rc)));
     CloseConnection(link);
     m_connectError = kEventBindNotSent;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_linkStatus = rc;
-    return 0;
+    return false;
   }
   TraceSelf("waiting for bind");
   if (!WaitUntil(kBindWaitMs, [&] { return link.BindAnswered; })) {
     CloseConnection(link);
     m_connectError = kEventNoBindAnswer;
-    return 0;
+    return false;
   }
+  bool bound = false;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     bound = link.Bound;
@@ -248,9 +244,23 @@ int CPageEngineSMPP::TryOpenConnection(Link& link) {
   if (!bound) {
     CloseConnection(link);  // the callback has kept the response's status
     m_connectError = kEventBindRejected;
-    return 0;
   }
-  return 1;
+  return bound;
+}
+
+int CPageEngineSMPP::TryOpenConnection(Link& link) {
+  TraceSelf("CPageEngineSMPP::TryOpen" + std::string(link.Name) + "Connection");
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_permanentFailure) return 0;
+  }
+  if (StillBound(link)) {
+    TraceSelf(std::string(link.Name) + " link up");
+    return 1;
+  }
+  CloseConnection(link);
+  const SxHandle handle = Connect(link);
+  return handle != 0 && Bind(link, handle) ? 1 : 0;
 }
 
 void CPageEngineSMPP::CloseConnection(Link& link) {

@@ -104,18 +104,13 @@ void CPageEngineSMPP::PageNotSent(QueuedPage& page) {
   FailPage(page);
 }
 
-int CPageEngineSMPP::TrySendPage(const std::string& pinDigits, const std::string& text, int32_t twoWay,
-                                 const std::string& senderAddress, const std::string& sentTo,
-                                 const std::string& deviceAddress, int32_t deliveryReport) {
-  TraceSelf("CPageEngineSMPP::TrySendPage");
-  const std::string destination = m_settings.DestinationPrefix + KeepDigits(pinDigits);
-  const std::string body = BlankControlBytes(text);
-
+// Sends the submit_sm once the submit interval has passed; false (and the error code) when nothing went
+// out.
+bool CPageEngineSMPP::SendSubmit(const std::string& destination, const std::string& body, bool deliveryReport) {
   if (m_submitted) {
     const uint32_t elapsed = qvnx::sync::TickCount() - m_lastSubmitTick;
     if (elapsed < m_submitIntervalMs) PumpMessages(m_submitIntervalMs - elapsed);
   }
-
   const smpp::SubmitNumbers numbers{m_settings.SourceTon, m_settings.SourceNpi, m_settings.DestTon,
                                     m_settings.DestNpi};
   uint32_t rc = 0;
@@ -128,8 +123,8 @@ int CPageEngineSMPP::TrySendPage(const std::string& pinDigits, const std::string
     m_submitSequence = 0;
     TraceSelf("CPageEngineSMPP::sending submit_sm");
     uint32_t sequence = 0;
-    requested = smpp::SendSubmitSM(m_tx.Handle, destination, m_settings.SourceAddress, body, deliveryReport != 0,
-                                   numbers, &rc, &sequence);
+    requested = smpp::SendSubmitSM(m_tx.Handle, destination, m_settings.SourceAddress, body, deliveryReport, numbers,
+                                   &rc, &sequence);
     m_submitSequence = sequence;
     if (!requested) {
       // Nothing went out, so no answer can come: the page is refused now, with the kit's reason as its
@@ -141,36 +136,33 @@ int CPageEngineSMPP::TrySendPage(const std::string& pinDigits, const std::string
   if (!requested) {
     TraceSelf("CPageEngineSMPP::submit_sm not sent: " + qvnx::smsc::SxResultText(rc));
     SetErrorCode(kEventSubmitRefused);
-    return 0;
+    return false;
   }
   m_lastSubmitTick = qvnx::sync::TickCount();
   m_submitted = true;
+  return true;
+}
 
+// Waits for the submit_sm's answer: its status and message id, or false (and the error code) when none
+// came in the response time.
+bool CPageEngineSMPP::AwaitSubmitResponse(uint32_t& status, std::string& messageId) {
   WaitUntil(kResponseWaitMs, [this] { return !m_submitPending; });
   TraceSelf("CPageEngineSMPP::delay done");
-  uint32_t status = 0;
-  std::string messageId;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_submitPending) {
-      m_submitPending = false;
-      m_submitSequence = 0;  // its answer, should it still come, is dropped
-      TraceSelf("CPageEngineSMPP::page still in progress");
-      SetErrorCode(kEventNoSubmitResponse);
-      return 0;
-    }
-    status = m_submitStatus;
-    messageId = m_lastMessageId;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_submitPending) {
+    m_submitPending = false;
+    m_submitSequence = 0;  // its answer, should it still come, is dropped
+    TraceSelf("CPageEngineSMPP::page still in progress");
+    SetErrorCode(kEventNoSubmitResponse);
+    return false;
   }
+  status = m_submitStatus;
+  messageId = m_lastMessageId;
+  return true;
+}
 
-  if (twoWay != 0 && deliveryReport != 0 && status == 0) {
-    TraceSelf("Claim Check is >" + PeerText(messageId) + "<");
-    if (ClaimCheckList* claims = ClaimList()) {
-      claims->AddClaim(messageId, destination, AccessEntry(), senderAddress, sentTo, deviceAddress, deliveryReport);
-    }
-  }
-  TraceSelf(qvnx::base::Format("CPageEngineSMPP::ulReturnCode=%lu", static_cast<unsigned long>(status)));
-
+// What a submit_sm_resp status makes of the page: 1 sent or delayed (the error code says which), 0 failed.
+int CPageEngineSMPP::PageResult(uint32_t status) {
   switch (status) {
     case 0:
       SetErrorCode(0);
@@ -188,6 +180,26 @@ int CPageEngineSMPP::TrySendPage(const std::string& pinDigits, const std::string
       SetErrorCode(kEventSubmitRefused);
       return 0;
   }
+}
+
+int CPageEngineSMPP::TrySendPage(const std::string& pinDigits, const std::string& text, int32_t twoWay,
+                                 const std::string& senderAddress, const std::string& sentTo,
+                                 const std::string& deviceAddress, int32_t deliveryReport) {
+  TraceSelf("CPageEngineSMPP::TrySendPage");
+  const std::string destination = m_settings.DestinationPrefix + KeepDigits(pinDigits);
+  if (!SendSubmit(destination, BlankControlBytes(text), deliveryReport != 0)) return 0;
+  uint32_t status = 0;
+  std::string messageId;
+  if (!AwaitSubmitResponse(status, messageId)) return 0;
+
+  if (twoWay != 0 && deliveryReport != 0 && status == 0) {
+    TraceSelf("Claim Check is >" + PeerText(messageId) + "<");
+    if (ClaimCheckList* claims = ClaimList()) {
+      claims->AddClaim(messageId, destination, AccessEntry(), senderAddress, sentTo, deviceAddress, deliveryReport);
+    }
+  }
+  TraceSelf(qvnx::base::Format("CPageEngineSMPP::ulReturnCode=%lu", static_cast<unsigned long>(status)));
+  return PageResult(status);
 }
 
 void CPageEngineSMPP::HandleDeliveryReceipt(const std::string& text) {

@@ -1,22 +1,26 @@
 #include <gtest/gtest.h>
 
 #include "QVNXImpExp/client_data.h"
-#include "QVNXImpExp/guid.h"
 
 namespace {
 
-Guid G(uint8_t first) {
-  Guid g{};
-  for (size_t i = 0; i < g.size(); ++i) g[i] = static_cast<uint8_t>(first + i);
+using qvnx::com::GuidToString;
+
+// The GUID whose 16 bytes in memory are first, first + 1, ...
+GUID G(uint8_t first) {
+  std::string bytes;
+  for (int i = 0; i < 16; ++i) bytes += static_cast<char>(first + i);
+  GUID g{};
+  EXPECT_TRUE(qvnx::com::GuidFromBytes(bytes, g));
   return g;
 }
 
-TEST(GuidText, RegistryFormFromTheMemoryLayout) {
-  EXPECT_EQ(GuidText(G(0)), "{03020100-0504-0706-0809-0A0B0C0D0E0F}");
-  Guid g = NewRandomGuid();
-  EXPECT_EQ(GuidText(g).size(), 38u);
-  EXPECT_EQ(GuidText(g)[15], '4');  // version 4
-  EXPECT_NE(GuidText(g), GuidText(NewRandomGuid()));
+TEST(ClientGuids, RegistryFormFromTheMemoryLayoutAndNewOnesAreVersion4) {
+  EXPECT_EQ(GuidToString(G(0)), "{03020100-0504-0706-0809-0A0B0C0D0E0F}");
+  const GUID g = qvnx::com::NewGuid();
+  EXPECT_EQ(GuidToString(g).size(), 38u);
+  EXPECT_EQ(GuidToString(g)[15], '4');  // version 4
+  EXPECT_NE(GuidToString(g), GuidToString(qvnx::com::NewGuid()));
 }
 
 // A hand-worked example: two providers, three devices of which two share a group.
@@ -50,9 +54,9 @@ TEST(ClientDataFiles, BlocksAsTheClientReadsThem) {
   ClientGroupRecord* group = devices.groups().NewGroup();
   group->Id = G(0x40);
   group->DisplayName = "On Call";
-  group->AddMemberGuid(GuidText(two->Id));
-  group->AddMemberGuid(GuidText(one->Id));
-  group->AddMemberGuid(GuidText(two->Id));  // once only
+  group->AddMemberGuid(GuidToString(two->Id));
+  group->AddMemberGuid(GuidToString(one->Id));
+  group->AddMemberGuid(GuidToString(two->Id));  // once only
   group->AddMemberGuid("{00000000-0000-0000-0000-000000000000}");  // no such device
   EXPECT_EQ(devices.groups().FindByName("on call"), group);
   devices.ResolveGroupMembers();

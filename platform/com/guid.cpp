@@ -1,5 +1,7 @@
 #include "platform/com/guid.h"
 
+#include <random>
+
 namespace qvnx::com {
 
 std::string GuidToString(const GUID& c) {
@@ -14,6 +16,20 @@ std::string GuidBytes(const GUID& g) {
   for (int i = 0; i < 2; ++i) b += static_cast<char>((g.Data3 >> (8 * i)) & 0xFF);
   for (uint8_t x : g.Data4) b += static_cast<char>(x);
   return b;
+}
+
+GUID NewGuid() {
+  std::random_device random;
+  std::string bytes;
+  for (int i = 0; i < 4; ++i) {
+    const uint32_t word = random();
+    for (int j = 0; j < 4; ++j) bytes += static_cast<char>(word >> (8 * j));
+  }
+  bytes[7] = static_cast<char>((bytes[7] & 0x0F) | 0x40);  // Data3's high byte: version 4
+  bytes[8] = static_cast<char>((bytes[8] & 0x3F) | 0x80);  // variant 1
+  GUID g{};
+  (void)GuidFromBytes(bytes, g);  // 16 bytes
+  return g;
 }
 
 bool GuidFromBytes(std::string_view b, GUID& out) {

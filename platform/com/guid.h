@@ -91,5 +91,7 @@ std::string GuidToString(const GUID& guid);
 std::string GuidBytes(const GUID& guid);
 // The GUID in the first 16 bytes; false when there are fewer.
 [[nodiscard]] bool GuidFromBytes(std::string_view bytes, GUID& out);
+// A new random GUID (version 4, variant 1), as a new object's identity is made.
+GUID NewGuid();
 
 }  // namespace qvnx::com

@@ -1,1 +1,0 @@
-#include "QVNXGateway/product/product.h"
