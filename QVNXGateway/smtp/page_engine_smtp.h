@@ -47,7 +47,7 @@ class CPageEngineSMTP : public PageEngineBase {
   // The queue operations are PageEngineBase's; an alphanumeric page keeps its PIN as given, a numeric
   // one only its digits. The page's From names the sender.
   // Sends one page: the recipient from the template, the sender by the sender rules. 1 when the relay
-  // took it (error code 0); 0 otherwise (error code 5000, LastSendResult the mail layer's result).
+  // took it (error code 0); 0 otherwise (error code 5000; the event gives the mail layer's result).
   int TrySendPage(const std::string& pin, const std::string& text, const std::string& senderName,
                   const std::string& senderAddress);
   // One mail through the relay; 0 when it was taken, else the mail layer's failure code. `senderName`:
@@ -60,7 +60,6 @@ class CPageEngineSMTP : public PageEngineBase {
 
   const std::string& AddressTemplate() const { return m_addressTemplate; }
   const std::string& LogFilePath() const { return m_logFilePath; }
-  int32_t LastSendResult() const { return m_lastSendResult; }
 
   // The recipient address for a PIN: every "%p" of the template replaced by it, or the PIN followed by
   // the template when it has none.

@@ -65,6 +65,28 @@ TEST_F(Dtmf, PageIsOneDialCommand) {
   EXPECT_TRUE(TapEvents().empty());
 }
 
+// The dial mode and the speaker setting the engine offers (the service itself dials by tone with the
+// modem's own speaker setting) go into the dial command.
+TEST_F(Dtmf, PulseDialingAndSpeakerModeShapeTheDialCommand) {
+  struct Row {
+    int32_t pulse, speaker;
+    const char* want;
+  } rows[] = {
+      {0, 1, "ATDT5551234,,,,1234,5512#"},
+      {1, 1, "ATDP5551234,,,,T1234,5512#"},  // the digits after the pause go by tone
+      {0, 0, "ATM2DT5551234,,,,1234,5512#"},
+      {1, 2, "ATM0DP5551234,,,,T1234,5512#"},
+  };
+  for (const Row& r : rows) {
+    auto engine = Engine(Pauses());
+    engine->SetPulseDialing(r.pulse);
+    engine->SetSpeakerMode(r.speaker);
+    Page page;
+    engine->SendNumeric(NumericPage(1, "1234", "5512#", 0, nullptr, &page.number, &page.status));
+    EXPECT_EQ(engine->LastDialCommand(), r.want) << r.pulse << " " << r.speaker;
+  }
+}
+
 // Answers that refuse the dial fail the page; with retries left the dial is made again.
 struct RefusalCase {
   const char* label;
