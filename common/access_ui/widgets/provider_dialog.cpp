@@ -24,18 +24,28 @@ ProviderDialog::ProviderDialog(ServiceProviderEntry& entry, AccessDialogHost& ho
     : QDialog(parent), model_(entry, host) {
   setWindowTitle(ToQt(pd::kCaption));
   auto* layout = new QVBoxLayout(this);
+  layout->addLayout(MakeNameRow());
+  layout->addLayout(MakeTypeRow());
+  layout->addWidget(MakeAccessList());
+  layout->addWidget(MakeButtons());
+  ConnectControls();
+  ShowModel();
+}
 
-  auto* nameRow = new QHBoxLayout();
-  auto* nameLabel = new QLabel("Service Provider Name", this);
-  nameLabel->setObjectName("1060");
+QLayout* ProviderDialog::MakeNameRow() {
+  auto* row = new QHBoxLayout();
+  nameLabel_ = new QLabel("Service Provider Name", this);
+  nameLabel_->setObjectName("1060");
   name_ = new QLineEdit(this);
   name_->setObjectName(QString::number(pd::kName));
-  nameRow->addWidget(nameLabel);
-  nameRow->addWidget(name_);
-  layout->addLayout(nameRow);
+  row->addWidget(nameLabel_);
+  row->addWidget(name_);
+  return row;
+}
 
-  auto* typeRow = new QHBoxLayout();
-  typeRow->addWidget(new QLabel("Service Type:", this));
+QLayout* ProviderDialog::MakeTypeRow() {
+  auto* row = new QHBoxLayout();
+  row->addWidget(new QLabel("Service Type:", this));
   alphanumeric_ = new QRadioButton("Alphanumeric", this);
   alphanumeric_->setObjectName(QString::number(pd::kAlphanumeric));
   numeric_ = new QRadioButton("Numeric", this);
@@ -43,10 +53,12 @@ ProviderDialog::ProviderDialog(ServiceProviderEntry& entry, AccessDialogHost& ho
   auto* types = new QButtonGroup(this);
   types->addButton(alphanumeric_);
   types->addButton(numeric_);
-  typeRow->addWidget(alphanumeric_);
-  typeRow->addWidget(numeric_);
-  layout->addLayout(typeRow);
+  row->addWidget(alphanumeric_);
+  row->addWidget(numeric_);
+  return row;
+}
 
+QWidget* ProviderDialog::MakeAccessList() {
   auto* group = new QGroupBox("Access Numbers and Addresses", this);
   auto* groupLayout = new QHBoxLayout(group);
   list_ = new QListWidget(group);
@@ -57,21 +69,21 @@ ProviderDialog::ProviderDialog(ServiceProviderEntry& entry, AccessDialogHost& ho
   up_->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
   down_ = Button(pd::kDown, "Down");
   down_->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-  QPushButton* add = Button(pd::kAdd, "A&dd");
+  add_ = Button(pd::kAdd, "A&dd");
   delete_ = Button(pd::kDelete, "De&lete");
-  for (QPushButton* b : {up_, down_, add, delete_}) side->addWidget(b);
+  for (QPushButton* b : {up_, down_, add_, delete_}) side->addWidget(b);
   side->addStretch();
   groupLayout->addLayout(side);
-  layout->addWidget(group);
+  return group;
+}
 
+QDialogButtonBox* ProviderDialog::MakeButtons() {
   auto* buttons = new QDialogButtonBox(this);
   ok_ = buttons->addButton("&OK", QDialogButtonBox::AcceptRole);
   ok_->setObjectName("1");
   buttons->addButton("&Cancel", QDialogButtonBox::RejectRole)->setObjectName("2");
   QPushButton* help = buttons->addButton("&Help", QDialogButtonBox::HelpRole);
   help->setObjectName(QString::number(pd::kHelp));
-  layout->addWidget(buttons);
-
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(help, &QPushButton::clicked, this, [] {
@@ -79,6 +91,10 @@ ProviderDialog::ProviderDialog(ServiceProviderEntry& entry, AccessDialogHost& ho
     // Help that cannot open leaves the page as it was.
     (void)MMCPropertyHelp(reinterpret_cast<const OLECHAR*>(topic.c_str()));
   });
+  return buttons;
+}
+
+void ProviderDialog::ConnectControls() {
   connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) {
     model_.SetName(FromQt(text));
     ok_->setEnabled(model_.OkEnabled());
@@ -98,14 +114,16 @@ ProviderDialog::ProviderDialog(ServiceProviderEntry& entry, AccessDialogHost& ho
     model_.Edit(list_->row(item));
     Refresh();
   });
-  connect(add, &QPushButton::clicked, this, [this] { model_.Add(); Refresh(); });
+  connect(add_, &QPushButton::clicked, this, [this] { model_.Add(); Refresh(); });
   connect(delete_, &QPushButton::clicked, this, [this] { model_.Delete(); Refresh(); });
   connect(up_, &QPushButton::clicked, this, [this] { model_.MoveUp(); Refresh(); });
   connect(down_, &QPushButton::clicked, this, [this] { model_.MoveDown(); Refresh(); });
+}
 
+void ProviderDialog::ShowModel() {
   name_->setText(ToQt(model_.Name()));
   name_->setEnabled(model_.NameEnabled());
-  nameLabel->setEnabled(model_.NameEnabled());
+  nameLabel_->setEnabled(model_.NameEnabled());
   alphanumeric_->setEnabled(model_.AlphanumericEnabled());
   alphanumeric_->setChecked(model_.ServiceType() == ProviderDialogModel::kAlphanumericType);
   numeric_->setChecked(model_.ServiceType() == ProviderDialogModel::kNumericType);

@@ -7,6 +7,9 @@
 
 #include "common/access_ui/provider_dialog_model.h"
 
+class QDialogButtonBox;
+class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QRadioButton;
@@ -21,16 +24,25 @@ class ProviderDialog : public QDialog {
   void accept() override;
 
  private:
+  // The dialog's parts, top to bottom, then the signals wired to the model and its first state shown.
+  QLayout* MakeNameRow();
+  QLayout* MakeTypeRow();
+  QWidget* MakeAccessList();
+  QDialogButtonBox* MakeButtons();
+  void ConnectControls();
+  void ShowModel();
   QPushButton* Button(int id, const QString& text);
   void Refresh();
 
   ProviderDialogModel model_;
+  QLabel* nameLabel_;
   QLineEdit* name_;
   QRadioButton* alphanumeric_;
   QRadioButton* numeric_;
   QListWidget* list_;
   QPushButton* up_;
   QPushButton* down_;
+  QPushButton* add_;
   QPushButton* delete_;
   QPushButton* ok_;
   bool refreshing_ = false;
