@@ -1,9 +1,10 @@
 #pragma once
 // Cutting a mail transfer short when the program stops. libcurl asks its progress callback in most of its
 // waits, but not while it waits for the relay's answer to the end of the data: a relay that takes its time
-// there would hold a stop for as long as it likes (up to the send's time-out). A TransferCut made on a thread with a cancel scope (platform/sync/cancel.h) shuts the
-// transfer's sockets down as soon as that thread's cancel event is set, which ends any wait at once;
-// sockets libcurl asks for after that are refused.
+// there would hold a stop for as long as it likes (up to the send's time-out). A TransferCut made on a
+// thread with a cancel scope (platform/sync/cancel.h) shuts the transfer's sockets down as soon as that
+// thread's cancel event is set, which ends any wait at once; sockets libcurl asks for after that are
+// refused.
 //
 // Use: make the cut before the libcurl handle and Attach it, so that the handle (which closes its
 // sockets through the cut) goes first.
