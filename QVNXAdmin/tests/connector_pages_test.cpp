@@ -11,7 +11,7 @@
 #include "QVNXAdmin/pages/page_list.h"
 #include "QVNXAdmin/snapin_ids.h"
 #include "common/config/export_time.h"
-#include "platform/console/property_sheet.h"
+#include "QVNXConsole/core/property_sheet.h"
 #include "platform/console/runtime/scripted_prompter.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "QVNXAdmin/delegation_base.h"
-#include "platform/console/property_sheet.h"
+#include "QVNXConsole/core/property_sheet.h"
 
 namespace qvnxadmin::test_support {
 

@@ -7,7 +7,7 @@
 
 #include "QVNXConsole/core/context_menus.h"
 #include "platform/com/com_object.h"
-#include "platform/console/property_sheet.h"
+#include "QVNXConsole/core/property_sheet.h"
 
 namespace qvnx::console {
 

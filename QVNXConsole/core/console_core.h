@@ -18,9 +18,9 @@
 #include "QVNXConsole/core/result_pane.h"
 #include "QVNXConsole/core/scope_tree.h"
 #include "QVNXConsole/core/snapins.h"
-#include "platform/console/extension_manager.h"
+#include "QVNXConsole/core/extension_manager.h"
 #include "platform/console/mmc.h"
-#include "platform/console/property_sheet.h"
+#include "QVNXConsole/core/property_sheet.h"
 
 namespace qvnx::console {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "QVNXConsole/core/snapins.h"
-#include "platform/console/property_sheet.h"
+#include "QVNXConsole/core/property_sheet.h"
 
 namespace qvnx::console {
 

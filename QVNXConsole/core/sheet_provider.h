@@ -10,7 +10,7 @@
 
 #include "platform/com/com_object.h"
 #include "platform/console/mmc.h"
-#include "platform/console/property_sheet.h"
+#include "QVNXConsole/core/property_sheet.h"
 
 namespace qvnx::console {
 

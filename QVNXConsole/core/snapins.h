@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/console/bitmap.h"
-#include "platform/console/extension_manager.h"
+#include "QVNXConsole/core/extension_manager.h"
 #include "platform/console/mmc.h"
 
 namespace qvnx::console {

@@ -12,7 +12,7 @@
 #include "QVNXConsole/core/host_nodes.h"
 #include "QVNXConsole/host/console_window.h"
 #include "QVNXConsole/host/qt_dialog.h"
-#include "platform/console/extension_manager.h"
+#include "QVNXConsole/core/extension_manager.h"
 #include "platform/console/qt/qt_prompter.h"
 
 Q_LOGGING_CATEGORY(lcExtensions, "qvnx.console.extensions", QtWarningMsg)

@@ -9,7 +9,7 @@
 
 #include <QDialog>
 
-#include "platform/console/property_sheet.h"
+#include "QVNXConsole/core/property_sheet.h"
 
 class QDialogButtonBox;
 class QPushButton;

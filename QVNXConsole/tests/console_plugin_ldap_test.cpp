@@ -9,7 +9,7 @@
 #include "QVNXConsole/core/console_core.h"
 #include "QVNXConsole/tools/regsvr.h"
 #include "platform/base/win32_error.h"
-#include "platform/console/extension_manager.h"
+#include "QVNXConsole/core/extension_manager.h"
 #include "platform/console/runtime/scripted_prompter.h"
 #include "platform/registry/registry.h"
 #include "tests/support/slapd_fixture.h"

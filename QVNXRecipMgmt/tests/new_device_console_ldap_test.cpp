@@ -14,7 +14,7 @@
 #include "QVNXConsole/core/console_core.h"
 #include "QVNXConsole/tools/regsvr.h"
 #include "platform/console/dialog.h"
-#include "platform/console/extension_manager.h"
+#include "QVNXConsole/core/extension_manager.h"
 #include "platform/console/runtime/console_runtime.h"
 #include "platform/console/runtime/scripted_prompter.h"
 #include "platform/directory/directory.h"

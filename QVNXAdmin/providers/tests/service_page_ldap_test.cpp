@@ -11,7 +11,7 @@
 #include "QVNXAdmin/pages/page_list.h"
 #include "QVNXAdmin/pages/page_service.h"
 #include "common/access_ui/provider_dialog_model.h"
-#include "platform/console/property_sheet.h"
+#include "QVNXConsole/core/property_sheet.h"
 #include "platform/console/runtime/scripted_prompter.h"
 #include "platform/directory/directory.h"
 #include "tests/support/slapd_fixture.h"

@@ -1,4 +1,4 @@
-#include "platform/console/property_sheet.h"
+#include "QVNXConsole/core/property_sheet.h"
 
 #include "platform/console/runtime/console_runtime.h"
 

@@ -1,4 +1,4 @@
-#include "platform/console/extension_manager.h"
+#include "QVNXConsole/core/extension_manager.h"
 
 #include <gtest/gtest.h>
 
