@@ -77,7 +77,10 @@ bool ParseValue(Fields& f, SavedConnector& s) {
   std::string name;
   int type = 0;
   dir::Value v;
-  if (!(f.Text(name) && f.Num(type) && f.Text(v.text) && f.Num(v.number) && f.Done()) || s.objects.empty() || type < 0 || type > static_cast<int>(dir::ValueType::kTime)) return false;
+  if (!(f.Text(name) && f.Num(type) && f.Text(v.text) && f.Num(v.number) && f.Done()) || s.objects.empty()) {
+    return false;
+  }
+  if (type < 0 || type > static_cast<int>(dir::ValueType::kTime)) return false;
   v.type = static_cast<dir::ValueType>(type);
   std::vector<dir::Attribute>& attributes = s.objects.back().attributes;
   if (attributes.empty() || attributes.back().name != name) attributes.push_back({name, {}});
