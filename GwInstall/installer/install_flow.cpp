@@ -97,7 +97,9 @@ bool RemoveForInstall(const Previous& p, const InstallChoices& c) {
 // The connector objects an install replaces: the installed connector's and the one of the new names.
 std::vector<ExchangeNames> ReplacedObjects(const Previous& p, const InstallChoices& c) {
   std::vector<ExchangeNames> names;
-  if (p.complete) names.push_back({"", p.choices.organization, p.choices.admin_group, p.choices.routing_group, p.choices.server});
+  if (p.complete) {
+    names.push_back({"", p.choices.organization, p.choices.admin_group, p.choices.routing_group, p.choices.server});
+  }
   names.push_back({"", c.organization, c.admin_group, c.routing_group, c.server});
   return names;
 }
