@@ -1,5 +1,6 @@
 #include "platform/directory/ldif.h"
 
+#include <cctype>
 #include <cstdlib>
 
 #include "platform/base/base64.h"
@@ -39,6 +40,17 @@ Value TypedValue(std::string_view attribute, std::string raw) {
     default:
       return Value::String(base::Utf8ToAnsi(raw));
   }
+}
+
+// An attribute description: a name (a letter, then letters, digits and "-") or a numeric OID, with
+// options after ";". Anything else (a blank, a control byte, a "#" of a comment folded into a line)
+// could not be written back as LDIF.
+bool IsAttributeDescription(std::string_view name) {
+  if (name.empty() || !std::isalnum(static_cast<unsigned char>(name[0]))) return false;
+  for (char c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != ';' && c != '.') return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -86,6 +98,10 @@ bool ParseLdif(std::string_view text, std::vector<Entry>& out, std::string& erro
       return false;
     }
     std::string name = line.substr(0, colon);
+    if (!IsAttributeDescription(name)) {
+      error = base::Format("line %d: bad attribute name", number);
+      return false;
+    }
     bool b64 = colon + 1 < line.size() && line[colon + 1] == ':';
     std::string_view rest = std::string_view(line).substr(colon + (b64 ? 2 : 1));
     std::string raw(base::Trim(rest));
