@@ -27,6 +27,11 @@ std::string ConnectionsDn(const ExchangeNames& n) {
 
 std::string CnRdn(const std::string& value) { return Cn(value); }
 
+std::string DeviceContactsFilter(const std::string& address_type) {
+  return "(&(objectClass=contact)(extensionName=QVNX)(targetAddress=" +
+         qvnx::directory::EscapeFilterValue(address_type) + ":*))";
+}
+
 bool IsValidAddressType(const std::string& type) {
   if (type.empty()) return false;
   for (char ch : type) {

@@ -50,4 +50,8 @@ std::string CnRdn(const std::string& value);
 // separator, wildcard, path character or blank may be in it.
 bool IsValidAddressType(const std::string& type);
 
+// The search filter of the device contacts of `address_type`: contacts the device tools made
+// (extensionName "QVNX") whose targetAddress begins with the type; users and other objects are not found.
+std::string DeviceContactsFilter(const std::string& address_type);
+
 }  // namespace gwinstall

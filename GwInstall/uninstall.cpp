@@ -167,8 +167,7 @@ void DeleteDeviceContacts(const std::string& address_type) {
   std::unique_ptr<dir::SearchResult> rows;
   // Only device contacts (contacts the device tools made, extensionName "QVNX"): a user or any other
   // object with an address of the type is the administrator's and stays.
-  if (FAILED(search->ExecuteSearch("(&(objectClass=contact)(extensionName=QVNX)(targetAddress=" +
-                                       dir::EscapeFilterValue(address_type) + ":*))",
+  if (FAILED(search->ExecuteSearch(DeviceContactsFilter(address_type),
                                    {"objectClass", "targetAddress", "distinguishedName", "extensionName"}, rows))) {
     return;
   }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "GwInstall/installer/installer_names.h"
+#include "common/config/address_space_entry.h"
 #include "common/directory/naming_context.h"
 #include "platform/base/win32_error.h"
 #include "platform/directory/directory.h"
@@ -17,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace dir = qvnx::directory;
-
 
 Presence Find(const std::string& path, std::unique_ptr<dir::DirectoryObject>* out = nullptr) {
   std::unique_ptr<dir::DirectoryObject> object;
@@ -42,14 +42,11 @@ bool ReadRecordedNames(ExchangeNames& n) {
   return true;
 }
 
-// The type of the last address space entry (as the connector takes it), without "Local:".
+// The type of the last address space entry, as the connector takes it.
 std::string LastAddressType(dir::DirectoryObject& object) {
   std::vector<dir::Value> routing;
   if (FAILED(object.GetEx("routingList", routing)) || routing.empty()) return "";
-  std::string entry = routing.back().text;
-  if (entry.size() >= 7 && entry.compare(0, 6, "Local:") == 0) entry.erase(0, 6);
-  const size_t colon = entry.find(':');
-  return colon == std::string::npos ? "" : entry.substr(0, colon);
+  return config::ParseAddressSpaceEntry(routing.back().text).type;
 }
 
 void ReadDirectoryState(InstalledState& s) {
@@ -97,9 +94,7 @@ int CountDeviceContacts(const InstalledState& s) {
   if (!s.directory || type.empty() || FAILED(dir::OpenSearch("LDAP://" + s.names.root, search))) return -1;
   search->SetSearchPreferences({dir::SearchScope::kSubtree, 1000});
   std::unique_ptr<dir::SearchResult> rows;
-  if (FAILED(search->ExecuteSearch("(&(objectClass=contact)(extensionName=QVNX)(targetAddress=" +
-                                       dir::EscapeFilterValue(type) + ":*))",
-                                   {"targetAddress"}, rows))) {
+  if (FAILED(search->ExecuteSearch(DeviceContactsFilter(type), {"targetAddress"}, rows))) {
     return -1;
   }
   int count = 0;

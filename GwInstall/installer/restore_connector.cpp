@@ -18,7 +18,6 @@ namespace svc = qvnx::service;
 using qvnx::registry::Hive;
 using qvnx::registry::RegKey;
 
-
 // What the install writes into a connector object, what the administration snap-in edits (delivEITs,
 // routingList) and the older home of the configuration text (extensionName).
 const std::vector<std::string> kConnectorAttributes = {

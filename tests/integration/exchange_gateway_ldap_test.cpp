@@ -22,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace ex = qvnx::testing::exchange;
 using ex::DeleteParameter;
+using ex::DeviceContactLdif;
 using ex::Drop;
 using ex::Install;
 using ex::kGateway;
@@ -56,10 +57,10 @@ class ExchangeGateway : public ex::ConnectorFixture {
     ConnectorFixture::SetUp();
     if (HasFatalFailure()) return;
     std::string error;
-    ASSERT_TRUE(slapd().AddLdif(Contact("SMS Four", "sms4", "A/SMTP:%p@sms.example/5550004///80/0/0/ffffff/ffffff") +
-                                    Contact("SMS Five", "sms5",
-                                            "A/SMTP:%p@refused.example/5550005///80/0/0/ffffff/ffffff"),
-                                &error))
+    ASSERT_TRUE(slapd().AddLdif(
+        DeviceContactLdif("SMS Four", "sms4", "A/SMTP:%p@sms.example/5550004///80/0/0/ffffff/ffffff") +
+            DeviceContactLdif("SMS Five", "sms5", "A/SMTP:%p@refused.example/5550005///80/0/0/ffffff/ffffff"),
+        &error))
         << error;
   }
 
@@ -68,12 +69,6 @@ class ExchangeGateway : public ex::ConnectorFixture {
     config::ConnectorConfig c = ex::OneTryConfiguration();
     c.NdrText = kNdrText;
     return c;
-  }
-
-  static std::string Contact(const std::string& name, const std::string& alias, const std::string& device) {
-    return "dn: CN=" + name + ",CN=Users,DC=quorvane,DC=test\nobjectClass: contact\ncn: " + name +
-           "\ndisplayName: " + name + "\nmailNickname: " + alias + "\ntargetAddress: PAGE:" + device +
-           "\nproxyAddresses: PAGE:" + device + "\nlegacyExchangeDN: " + kRecipients + alias + "\n\n";
   }
 
   // The dumps of the submitted messages whose list line holds `text`.
@@ -180,8 +175,8 @@ TEST_F(ExchangeGateway, AStopCutsAMailTheRelayHoldsAndReportsNoFailureForAccepte
   SmtpTestServer relay(options);
   ASSERT_TRUE(relay.started());
   std::string error;
-  ASSERT_TRUE(slapd().AddLdif(Contact("SMS Seven", "sms7", "A/SMTP:%p@slow.example/5550007///80/0/0/ffffff/ffffff"),
-                              &error))
+  ASSERT_TRUE(slapd().AddLdif(
+      DeviceContactLdif("SMS Seven", "sms7", "A/SMTP:%p@slow.example/5550007///80/0/0/ffffff/ffffff"), &error))
       << error;
   RegKey mail;
   ASSERT_EQ(mail.Create(Hive::kLocalMachine, "SOFTWARE\\Quorvane\\Mail"), 0u);
@@ -218,8 +213,8 @@ TEST_F(ExchangeGateway, ATwoWayDevicesReplyReachesTheSendersMailbox) {
   peer.Script("SEND", {"960 77 88 OK, Message Queued for Delivery"});
   peer.Script("MSTA", {"889 77 88 See you at noon"});
   std::string error;
-  ASSERT_TRUE(slapd().AddLdif(Contact("SMS Six", "sms6", "T/" + peer.PlainEntry() + "/1234///80/0/0/ffffff/ffffff"),
-                              &error))
+  ASSERT_TRUE(slapd().AddLdif(
+      DeviceContactLdif("SMS Six", "sms6", "T/" + peer.PlainEntry() + "/1234///80/0/0/ffffff/ffffff"), &error))
       << error;
   StartDelay delay("0");
   BackgroundProgram gateway(kGateway, {"NOTSERV", "QuorvaneEX"});
