@@ -72,7 +72,8 @@ bool RestoreServiceEntry(const SavedConnector& saved, std::string& error) {
 }
 
 bool RestoreSettings(const SavedConnector& saved, std::string& error) {
-  const uint32_t rc = WriteServiceSettings(saved.settings, [](const std::string&, const std::string&) { return false; });
+  const auto all = [](const std::string&, const std::string&) { return false; };
+  const uint32_t rc = WriteServiceSettings(saved.settings, all);
   if (rc == ERROR_SUCCESS) return true;
   error = "the settings under the service's registry key could not be written (error " + std::to_string(rc) + ")";
   return false;

@@ -1,8 +1,8 @@
 #pragma once
 // The connector installed before an install, as the install saves it before it removes anything:
 // the service entry, every key and value below its registry key (Parameters, Preferences, ...), whether
-// it ran, and the connector objects the install replaces. Kept in a file under the root until the install has put its own connector in
-// place, so that a failed install can put the earlier one back even when the directory could not be
+// it ran, and the connector objects the install replaces. Kept in a file under the root until the
+// install has put its own connector in place, so that a failed install can put the earlier one back even when the directory could not be
 // reached at the time (gwinstall --restore FILE).
 //
 // File: one line per item, a keyword and its fields separated by single spaces; texts as hexadecimal

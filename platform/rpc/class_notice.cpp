@@ -31,7 +31,9 @@ bool ReadTrustedNotice(const fs::path& path, std::string& text) {
   text.clear();
   char buffer[4096];
   ssize_t n = 0;
-  while (trusted && (n = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() <= kMaxNoticeBytes) text.append(buffer, n);
+  while (trusted && text.size() <= kMaxNoticeBytes && (n = ::read(fd, buffer, sizeof buffer)) > 0) {
+    text.append(buffer, n);
+  }
   ::close(fd);
   return trusted && n == 0;
 }

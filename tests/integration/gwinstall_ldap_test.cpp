@@ -241,7 +241,8 @@ class Gwinstall : public qvnx::testing::SlapdFixture {
   }
 
   // Runs `program` as `user` with the user's groups.
-  static ProgramResult RunAs(const std::string& user, const std::string& program, const std::vector<std::string>& args) {
+  static ProgramResult RunAs(const std::string& user, const std::string& program,
+                             const std::vector<std::string>& args) {
     const passwd* pw = ::getpwnam(user.c_str());
     if (pw == nullptr) return {};
     std::vector<std::string> all = {"--reuid=" + std::to_string(pw->pw_uid), "--regid=" + std::to_string(pw->pw_gid),
@@ -600,7 +601,8 @@ TEST_F(Gwinstall, TheRestoreTakesOnlyAWholeFileOfItsOwner) {
 // A reinstall keeps the installed connector's address type unless the option names another one: no
 // template of the default type is added and the address space keeps its type.
 TEST_F(Gwinstall, AReinstallKeepsTheInstalledAddressTypeUnlessTheOptionNamesAnother) {
-  const std::string sms_template = "CN=SMS,CN=409,CN=Address-Templates,CN=Addressing,CN=First Organization," + kExchange;
+  const std::string sms_template =
+      "CN=SMS,CN=409,CN=Address-Templates,CN=Addressing,CN=First Organization," + kExchange;
   auto routing = [&] {
     std::string all;
     for (const dir::Value& v : Values(kConnector, "routingList")) all += v.text + "|";
@@ -700,7 +702,9 @@ TEST_F(Gwinstall, AnAccessGroupMemberCallsTheConnectorOnARootTheProgramsMade) {
     ASSERT_EQ(install.exit_code, 0) << install.output;
     const std::string member = AddUser("m", group_), outsider = AddUser("o", "");
     ProgramResult runs = RunAs(member, kRpc, {"--help"});
-    if (runs.exit_code == 126 || runs.exit_code == 127) GTEST_SKIP() << "the member cannot run " << kRpc << ": " << runs.output;
+    if (runs.exit_code == 126 || runs.exit_code == 127) {
+      GTEST_SKIP() << "the member cannot run " << kRpc << ": " << runs.output;
+    }
     StartConnector();
     ASSERT_TRUE(WaitUntil(30000, [&] { return fs::exists(root / "run" / "QuorvaneEX.sock"); }));
 

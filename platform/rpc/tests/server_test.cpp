@@ -311,7 +311,8 @@ TEST(RpcClient, TheClassRegistrationNamesTheService) {
   qvnx::testing::TempRoot root;
   std::unique_ptr<RemoteObject> object;
   const Destination by_class{"", ""};
-  EXPECT_EQ(CreateInstance(kTestClass, kTestIid, by_class, object), REGDB_E_CLASSNOTREG) << "no registration, no server";
+  EXPECT_EQ(CreateInstance(kTestClass, kTestIid, by_class, object), REGDB_E_CLASSNOTREG)
+      << "no registration, no server";
 
   // The registration names the service; it wins over the running servers' notices.
   const std::string appid = "{0A1B2C3D-1111-4000-8000-0000000000AA}";
