@@ -10,9 +10,12 @@
 #include "GwInstall/installer/installer_names.h"
 #include "GwInstall/installer/restore_connector.h"
 #include "GwInstall/installer/saved_connector.h"
+#include "GwInstall/installer/service_settings.h"
+#include "common/config/address_space_entry.h"
 #include "common/directory/naming_context.h"
 #include "platform/base/files.h"
 #include "platform/base/root.h"
+#include "platform/base/strings.h"
 #include "platform/base/win32_error.h"
 #include "platform/directory/directory.h"
 #include "platform/eventlog/eventlog.h"
@@ -104,20 +107,51 @@ std::vector<ExchangeNames> ReplacedObjects(const Previous& p, const InstallChoic
   return names;
 }
 
+// A connector that ran before the install but does not run now: the install gave up waiting for its
+// stop (the stop was sent, so it stops later), or it stopped and was not started again.
+bool StoppedByTheInstall(const SavedConnector& saved) {
+  qvnx::service::ServiceStatus status;
+  if (!saved.running || qvnx::service::QueryServiceStatus(kService, status) != ERROR_SUCCESS) return false;
+  return status.current_state == qvnx::service::SERVICE_STOP_PENDING ||
+         status.current_state == qvnx::service::SERVICE_STOPPED;
+}
+
 // After a failed install: the connector installed before again, from its saved copy, or no half-made
 // service entry when there was none. The copy stays when it could not be put back whole, and the
-// outcome says how to put it back later.
+// outcome says how to put it back later. A connector that no longer runs is said to be stopped, with
+// the command that starts it.
 void RestorePrevious(const SavedConnector& saved, InstallOutcome& out) {
   const std::filesystem::path file = SavedConnectorPath();
   std::string why;
   if (RestoreConnector(saved, why)) {
     std::error_code ec;
     fs::remove(file, ec);
-    if (saved.service || !saved.objects.empty()) out.restore = "The connector installed before is as it was.";
+    if (StoppedByTheInstall(saved)) {
+      out.restore = "The connector installed before is installed, but it was stopped and does NOT run now; once it "
+                    "has stopped, start it with: qvnx-sc start " + std::string(kService);
+    } else if (saved.service || !saved.objects.empty()) {
+      out.restore = "The connector installed before is as it was.";
+    }
     return;
   }
   out.restore = "The connector installed before was NOT put back: " + why + ".\nIts settings are saved in " +
                 file.string() + "; put it back with: gwinstall --restore " + file.string();
+}
+
+// The address type of the connector object whose configuration and address space the install carries
+// over (the last one saved: RemoveService loads them in that order), taken from the last entry of its
+// address space as the connector takes it; "PAGE" for a first install.
+std::string CarriedAddressType(const SavedConnector& saved) {
+  for (auto object = saved.objects.rbegin(); object != saved.objects.rend(); ++object) {
+    for (const qvnx::directory::Attribute& a : object->attributes) {
+      if (qvnx::base::EqualsNoCase(a.name, "routingList") && !a.values.empty()) {
+        const std::string type = config::ParseAddressSpaceEntry(a.values.back().text).type;
+        if (!type.empty()) return type;
+      }
+    }
+    break;
+  }
+  return "PAGE";
 }
 
 bool ConnectorObjectInstalled(const InstallChoices& c) {
@@ -202,7 +236,6 @@ bool ResolveNames(InstallChoices& c, std::string& error) {
 void CompleteChoices(InstallChoices& c) {
   if (c.server.empty()) c.server = qvnx::share::LocalServerName();
   if (c.program_directory.empty()) c.program_directory = qvnx::base::ProgramDirectory().string();
-  if (c.address_type.empty()) c.address_type = "PAGE";
   if (c.gateway_program.empty()) {
     fs::path here = fs::path(qvnx::service::ProgramFilePath()).parent_path();
     std::error_code ec;
@@ -211,11 +244,12 @@ void CompleteChoices(InstallChoices& c) {
   }
 }
 
-uint32_t WriteServiceParameters(const InstallChoices& c) {
-  RegKey key;
-  if (uint32_t rc = key.Create(Hive::kLocalMachine, kParameters); rc != ERROR_SUCCESS) return rc;
+namespace {
+
+// The values the installer writes into the service's Parameters key: what the connector reads there.
+std::vector<std::pair<const char*, std::string>> InstallerParameters(const InstallChoices& c) {
   ExchangeNames names{"", c.organization, c.admin_group, c.routing_group, c.server};
-  const std::pair<const char*, std::string> values[] = {
+  return {
       {"HomeDSA", c.server},
       {"SiteDN", "/o=" + c.organization + "/ou=" + c.admin_group},
       {"ObjectGUID", kGatewayObjectGuid},
@@ -225,20 +259,31 @@ uint32_t WriteServiceParameters(const InstallChoices& c) {
       {"ExchangeRoutingGroup", c.routing_group},
       {"ADPath", GatewayObjectRdns(names, ConnectorObjectName(c.server))},
   };
+}
+
+}  // namespace
+
+uint32_t WriteServiceParameters(const InstallChoices& c, const std::vector<SettingsKey>& kept) {
+  RegKey key;
+  if (uint32_t rc = key.Create(Hive::kLocalMachine, kParameters); rc != ERROR_SUCCESS) return rc;
+  const auto values = InstallerParameters(c);
   for (const auto& [name, value] : values) {
     if (uint32_t rc = key.SetString(name, value); rc != ERROR_SUCCESS) return rc;
   }
-  return ERROR_SUCCESS;
+  // Everything else under the service's key is the administrator's or the connector's: it stays.
+  return WriteServiceSettings(kept, [&](const std::string& path, const std::string& name) {
+    if (!qvnx::base::EqualsNoCase(path, "Parameters")) return false;
+    for (const auto& own : values) {
+      if (qvnx::base::EqualsNoCase(name, own.first)) return true;
+    }
+    return false;
+  });
 }
 
 namespace {
 
 // The steps after the service and the connector object; false with `error` at the first that fails.
 bool FinishInstall(const InstallChoices& c, InstallOutcome& out) {
-  if (uint32_t rc = WriteServiceParameters(c); rc != ERROR_SUCCESS) {
-    out.error = "the service's Parameters values were not written (error " + std::to_string(rc) + ")";
-    return false;
-  }
   const std::string program = (fs::path(c.program_directory) / "qvnxgateway").string();
   // Events are written without the source key (it only names the message file for readers of the log).
   (void)qvnx::eventlog::RegisterEventSource(kService, program);
@@ -271,16 +316,18 @@ bool RunInstall(const InstallChoices& chosen, InstallOutcome& out) {
   out.choices = chosen;
   InstallChoices& c = out.choices;
   // Everything that can be known to fail is checked before the installed connector is touched.
-  if (!CheckNoSavedConnector(out.error) || !CheckAddressType(c.address_type, out.error) || !ResolveNames(c, out.error) ||
-      !CheckServerName(c.server, out.error) || !CheckProgramDirectory(c.program_directory, out.error) ||
-      !CheckInstallable(c, out.error)) {
+  if (!CheckNoSavedConnector(out.error) || (!c.address_type.empty() && !CheckAddressType(c.address_type, out.error)) ||
+      !ResolveNames(c, out.error) || !CheckServerName(c.server, out.error) ||
+      !CheckProgramDirectory(c.program_directory, out.error) || !CheckInstallable(c, out.error)) {
     return false;
   }
   const Previous previous = ReadPrevious(c);
   // What the install replaces is saved to a file before anything of it is removed.
   SavedConnector saved;
-  if (!CaptureConnector(ReplacedObjects(previous, c), saved, out.error) ||
-      !WriteSavedConnector(SavedConnectorPath(), saved, out.error)) {
+  if (!CaptureConnector(ReplacedObjects(previous, c), saved, out.error)) return false;
+  // A reinstall keeps the installed address type unless another one was chosen.
+  if (c.address_type.empty()) c.address_type = CarriedAddressType(saved);
+  if (!CheckAddressType(c.address_type, out.error) || !WriteSavedConnector(SavedConnectorPath(), saved, out.error)) {
     return false;
   }
   if (!RemoveForInstall(previous, c)) {
@@ -299,11 +346,18 @@ bool RunInstall(const InstallChoices& chosen, InstallOutcome& out) {
     out.error = "the connector object was not installed";
     installed = false;
   }
+  if (installed) {
+    if (uint32_t rc = WriteServiceParameters(c, saved.settings); rc != ERROR_SUCCESS) {
+      out.error = "the settings under the service's registry key were not written (error " + std::to_string(rc) + ")";
+      installed = false;
+    }
+  }
   if (!installed) {
     RestorePrevious(saved, out);
     return false;
   }
-  // The new connector object carries the saved settings: the copy is no longer needed.
+  // The new connector object and the service's key carry the saved settings: the copy is no longer
+  // needed.
   std::error_code ec;
   fs::remove(SavedConnectorPath(), ec);
   if (!FinishInstall(c, out)) return false;

@@ -39,7 +39,7 @@ std::string InstallUsage() {
          "       gwinstall --restore FILE   (puts back the connector a failed install saved in FILE)\n"
          "defaults:\n"
          "  --organization, --admin-group, --routing-group  the directory's only one\n"
-         "  --address-type       " + defaults.address_type + "\n"
+         "  --address-type       PAGE on a first install; a reinstall keeps the installed connector's type\n"
          "  --server             " + defaults.server +
          " (this machine's LocalServerName, HKLM\\SOFTWARE\\Quorvane\\Shares; no other name is accepted)\n"
          "  --program-directory  " + defaults.program_directory + " (must lie below $QVNX_ROOT)\n"

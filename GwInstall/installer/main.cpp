@@ -109,6 +109,11 @@ int Windowed(int argc, char** argv, InstallOptions& options) {
     }
   } else {
     CompleteChoices(options.choices);
+    // The parameters page offers the installed connector's address type, so that a reinstall keeps it.
+    if (options.choices.address_type.empty()) {
+      const std::string installed = ReadInstalledState({}).address_type;
+      options.choices.address_type = installed.empty() ? "PAGE" : installed;
+    }
     WizardModel model(WizardSources{}, options.choices);
     InstallWizard wizard(model);
     if (wizard.exec() != QDialog::Accepted) {

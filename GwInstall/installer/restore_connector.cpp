@@ -15,8 +15,6 @@ namespace {
 
 namespace dir = qvnx::directory;
 namespace svc = qvnx::service;
-using qvnx::registry::Hive;
-using qvnx::registry::RegKey;
 
 // What the install writes into a connector object, what the administration snap-in edits (delivEITs,
 // routingList) and the older home of the configuration text (extensionName).
@@ -73,15 +71,11 @@ bool RestoreServiceEntry(const SavedConnector& saved, std::string& error) {
   return true;
 }
 
-bool RestoreParameters(const SavedConnector& saved, std::string& error) {
-  if (!saved.service || saved.parameters.empty()) return true;
-  RegKey key;
-  uint32_t rc = key.Create(Hive::kLocalMachine, kParameters);
-  for (size_t i = 0; rc == ERROR_SUCCESS && i < saved.parameters.size(); ++i) {
-    rc = key.SetValue(saved.parameters[i].first, saved.parameters[i].second);
-  }
+bool RestoreSettings(const SavedConnector& saved, std::string& error) {
+  const auto all = [](const std::string&, const std::string&) { return false; };
+  const uint32_t rc = WriteServiceSettings(saved.settings, all);
   if (rc == ERROR_SUCCESS) return true;
-  error = "the service's Parameters values could not be written (error " + std::to_string(rc) + ")";
+  error = "the settings under the service's registry key could not be written (error " + std::to_string(rc) + ")";
   return false;
 }
 
@@ -104,11 +98,11 @@ bool CaptureConnector(const std::vector<ExchangeNames>& names, SavedConnector& o
   if (out.service) {
     svc::ServiceStatus status;
     out.running = svc::QueryServiceStatus(kService, status) == ERROR_SUCCESS && status.current_state != svc::SERVICE_STOPPED;
-    RegKey key;
-    if (key.Open(Hive::kLocalMachine, kParameters) == ERROR_SUCCESS && key.EnumValues(out.parameters) != ERROR_SUCCESS) {
-      error = "the service's Parameters values cannot be read";
-      return false;
-    }
+  }
+  // Settings made before the first install (a key without a service entry) are kept as well.
+  if (ReadServiceSettings(out.settings) != ERROR_SUCCESS) {
+    error = "the settings under the service's registry key cannot be read";
+    return false;
   }
   std::string root;
   if (HRESULT hr = GetConfigurationNamingContext(root); FAILED(hr)) {
@@ -123,7 +117,7 @@ bool CaptureConnector(const std::vector<ExchangeNames>& names, SavedConnector& o
 }
 
 bool RestoreConnector(const SavedConnector& saved, std::string& error) {
-  if (!RestoreServiceEntry(saved, error) || !RestoreParameters(saved, error)) return false;
+  if (!RestoreServiceEntry(saved, error) || !RestoreSettings(saved, error)) return false;
   for (const SavedObject& o : saved.objects) {
     if (!RestoreObject(o, error)) return false;
   }

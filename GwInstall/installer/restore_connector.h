@@ -10,14 +10,15 @@
 
 namespace gwinstall {
 
-// The service entry with its Parameters values and whether it runs, and the connector object of each
-// of `names` (without the root) that exists, with the attributes this system writes and reads. False
-// with `error` when the directory cannot be read or an existing object cannot be.
+// The service entry, whether it runs and the settings under its registry key, and the connector
+// object of each of `names` (without the root) that exists, with the attributes this system writes and
+// reads. False with `error` when the registry or the directory cannot be read or an existing object
+// cannot be.
 bool CaptureConnector(const std::vector<ExchangeNames>& names, SavedConnector& out, std::string& error);
 
 // Puts `saved` back: the service entry as it was (one that differs is replaced, one that was not
-// there is deleted) with its Parameters values, then every saved connector object that is missing,
-// then starts the service when it ran. Objects that exist are left as they are. False with `error`
+// there is deleted) with the settings under its key, then every saved connector object that is
+// missing, then starts the service when it ran. Objects that exist are left as they are. False with `error`
 // at the first piece that could not be put back (the service is then not started).
 bool RestoreConnector(const SavedConnector& saved, std::string& error);
 

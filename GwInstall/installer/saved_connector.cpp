@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -19,7 +20,8 @@ namespace dir = qvnx::directory;
 using qvnx::base::HexEncode;
 
 constexpr const char* kHeader = "saved-connector";
-constexpr const char* kVersion = "1";
+constexpr const char* kVersion = "2";
+constexpr const char* kEnd = "end";
 
 void Line(std::string& out, const char* keyword, std::initializer_list<std::string> fields) {
   out += keyword;
@@ -101,8 +103,10 @@ bool ParseLine(std::string_view keyword, Fields& f, SavedConnector& s) {
     s.running = running == 1;
     return true;
   }
-  if (keyword == "parameter") {
-    auto& [name, value] = s.parameters.emplace_back();
+  if (keyword == "key") return f.Text(s.settings.emplace_back().path) && f.Done();
+  if (keyword == "setting") {
+    if (s.settings.empty()) return false;
+    auto& [name, value] = s.settings.back().values.emplace_back();
     return f.Text(name) && f.Num(value.type) && f.Text(value.data) && f.Done();
   }
   if (keyword == "object") {
@@ -127,8 +131,11 @@ std::string FormatSavedConnector(const SavedConnector& s) {
     for (const std::string& d : c.dependencies) Line(out, "dependency", {HexEncode(d)});
   }
   Line(out, "running", {s.running ? "1" : "0"});
-  for (const auto& [name, value] : s.parameters) {
-    Line(out, "parameter", {HexEncode(name), std::to_string(value.type), HexEncode(value.data)});
+  for (const SettingsKey& k : s.settings) {
+    Line(out, "key", {HexEncode(k.path)});
+    for (const auto& [name, value] : k.values) {
+      Line(out, "setting", {HexEncode(name), std::to_string(value.type), HexEncode(value.data)});
+    }
   }
   for (const SavedObject& o : s.objects) {
     Line(out, "object", {HexEncode(o.container), HexEncode(o.rdn)});
@@ -139,28 +146,35 @@ std::string FormatSavedConnector(const SavedConnector& s) {
       }
     }
   }
+  // The end line tells a whole copy from one that lost its last lines.
+  Line(out, kEnd, {std::to_string(std::count(out.begin(), out.end(), '\n'))});
   return out;
 }
 
 bool ParseSavedConnector(std::string_view text, SavedConnector& out) {
   SavedConnector s;
-  bool first = true;
+  size_t lines = 0;
+  bool ended = false;
   while (!text.empty()) {
     const size_t end = text.find('\n');
-    if (end == std::string_view::npos) return false;  // a file cut short
+    if (end == std::string_view::npos || ended) return false;  // a line cut short, or one after the end
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end + 1);
     std::vector<std::string_view> fields = Split(line);
     const std::string_view keyword = fields[0];
     Fields f(std::move(fields));
-    if (first) {
-      if (keyword != kHeader || f.size() != 2 || line != std::string(kHeader) + " " + kVersion) return false;
-      first = false;
+    if (lines == 0) {
+      if (line != std::string(kHeader) + " " + kVersion) return false;
+    } else if (keyword == kEnd) {
+      size_t counted = 0;
+      if (!(f.Num(counted) && f.Done()) || counted != lines) return false;
+      ended = true;
     } else if (!ParseLine(keyword, f, s)) {
       return false;
     }
+    ++lines;
   }
-  if (first) return false;
+  if (!ended) return false;
   out = std::move(s);
   return true;
 }

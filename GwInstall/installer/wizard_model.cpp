@@ -34,7 +34,10 @@ const char* WizardText(int page) {
 }
 
 WizardModel::WizardModel(WizardSources sources, InstallChoices choices)
-    : sources_(std::move(sources)), choices_(std::move(choices)) {}
+    : sources_(std::move(sources)), choices_(std::move(choices)) {
+  // The parameters page offers the type of a first install when the caller knows of no installed one.
+  if (choices_.address_type.empty()) choices_.address_type = "PAGE";
+}
 
 std::vector<std::string>& WizardModel::ListOf(int page) {
   switch (page) {

@@ -33,8 +33,14 @@ fs::path RootSubdirectory(const std::string& relative, bool private_dir) {
   const unsigned below = private_dir ? 0700 : kRootDirectoryMode;
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
     // The root and any missing directory above it are passed through; those below it are the root's own.
-    const unsigned mode = it->native().size() > root.native().size() ? below : kRootTopMode;
-    if (::mkdir(it->c_str(), mode) != 0 && errno != EEXIST) break;
+    const bool top = it->native().size() <= root.native().size();
+    if (::mkdir(it->c_str(), top ? kRootTopMode : below) != 0) {
+      if (errno != EEXIST) break;
+      continue;
+    }
+    // The creation mask (007) takes the others' pass-through bit off: it is given back to what was
+    // made here, so that the access group's members reach run/ and its socket.
+    if (top) ::chmod(it->c_str(), kRootTopMode);
   }
   return dir;
 }

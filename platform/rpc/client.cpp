@@ -6,6 +6,7 @@
 #include "platform/base/win32_error.h"
 #include "platform/net/socket_calls.h"
 #include "platform/registry/registry.h"
+#include "platform/rpc/class_notice.h"
 #include "platform/rpc/endpoints.h"
 #include "platform/rpc/frame.h"
 #include "platform/rpc/messages.h"
@@ -60,6 +61,9 @@ HRESULT FindClassService(std::string_view clsid, std::string& service) {
   if (rc == ERROR_SUCCESS) rc = app.Open(registry::Hive::kClassesRoot, "AppID\\" + appid);
   if (rc == ERROR_SUCCESS) rc = app.QueryString("LocalService", service);
   if (rc == ERROR_SUCCESS && !service.empty()) return S_OK;
+  // Without a registration this caller can read (members of the access group cannot read the
+  // registry), the running service that names the class in its notice serves it.
+  if (SUCCEEDED(FindNoticedClassService(clsid, service))) return S_OK;
   // Only a registration that is not there is "not registered"; a store that cannot be read says so.
   bool missing = rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND || rc == ERROR_INVALID_DATA;
   return missing ? REGDB_E_CLASSNOTREG : HRESULT_FROM_WIN32(rc);

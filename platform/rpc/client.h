@@ -5,7 +5,9 @@
 // Where an object is made (Destination):
 // - on this machine (no host): the service named, or else the one that hosts the class: the class's
 //   registration HKCR\CLSID\{clsid} value "AppID" names HKCR\AppID\{appid}, whose "LocalService" is the
-//   service; its socket is $QVNX_ROOT/run/<service>.sock;
+//   service, or, when the caller has no registration it can read (the registry is its owner's alone),
+//   the running service whose notice names the class (class_notice.h); its socket is
+//   $QVNX_ROOT/run/<service>.sock;
 // - on another machine (host): the service's TLS listener at host[:port] (kDefaultRemotePort), with the
 //   client certificate, key and the servers' CA of the client settings (rpc_settings.h); the server's
 //   certificate must name the host.
@@ -39,7 +41,8 @@ struct Destination {
   std::string host;     // empty: this machine; otherwise "host", "host:port" or "[v6]:port"
 };
 
-// The service that hosts `clsid` by its registration (see above): S_OK or REGDB_E_CLASSNOTREG.
+// The service that hosts `clsid` by its registration or a running service's notice (see above): S_OK,
+// REGDB_E_CLASSNOTREG, or the registry's failure when it cannot be read and no notice names the class.
 [[nodiscard]] HRESULT FindClassService(std::string_view clsid, std::string& service);
 
 class Connection {

@@ -23,6 +23,7 @@
 #include "platform/base/win32_error.h"
 #include "platform/net/socket_calls.h"
 #include "platform/net/tcp_socket.h"
+#include "platform/rpc/class_notice.h"
 #include "platform/rpc/endpoints.h"
 #include "platform/rpc/frame.h"
 #include "platform/rpc/messages.h"
@@ -124,6 +125,7 @@ struct Server::Impl {
   ServerOptions options;
   std::filesystem::path socket_path;
   ino_t socket_inode = 0;
+  ino_t notice_inode = 0;  // of the file that names the classes beside the socket
   int unix_fd = -1;
   net::TcpSocket tcp;
   uint16_t tcp_port = 0;
@@ -193,6 +195,10 @@ HRESULT Server::Impl::OpenUnixListener() {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) socket_inode = st.st_ino;
   if (net::Sys().Listen(unix_fd, 64) != 0) return SystemFailure(failure);
+  // Callers that cannot read the class registration find the service by this notice.
+  std::vector<CLSID> served;
+  for (const ClassEntry& c : classes) served.push_back(c.clsid);
+  notice_inode = PublishClasses(options.service_name, served, options.access.group_found, options.access.group);
   return S_OK;
 }
 
@@ -224,6 +230,8 @@ void Server::Impl::CloseListeners() {
   if (unix_fd >= 0) {
     net::Sys().Close(unix_fd);
     unix_fd = -1;
+    WithdrawClasses(options.service_name, notice_inode);
+    notice_inode = 0;
     // Only our own socket file: another server may have taken the name meanwhile.
     struct stat st {};
     if (socket_inode != 0 && ::stat(socket_path.c_str(), &st) == 0 && st.st_ino == socket_inode) {

@@ -7,7 +7,9 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,10 +23,12 @@
 #include "platform/directory/directory.h"
 #include "platform/registry/registry.h"
 #include "platform/service/service_control.h"
+#include "platform/service/service_status.h"
 #include "tests/support/ldap_cut_proxy.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/slapd_fixture.h"
+#include "tests/support/temp_root.h"
 #include "tests/support/text_lines.h"
 
 namespace {
@@ -43,6 +47,8 @@ const std::string kGwinstall = QVNX_PROGRAM_GWINSTALL;
 const std::string kGateway = QVNX_PROGRAM_QVNXGATEWAY;
 const std::string kSc = QVNX_PROGRAM_QVNX_SC;
 const std::string kReg = QVNX_PROGRAM_QVNX_REG;
+const std::string kRpc = QVNX_PROGRAM_QVNX_RPC;
+const std::string kServiceKey = "HKLM\\SYSTEM\\CurrentControlSet\\Services\\QuorvaneEX";
 const std::string kExchange = "CN=Microsoft Exchange,CN=Services,CN=Configuration,DC=quorvane,DC=test";
 const std::string kAdminGroup = "CN=First Administrative Group,CN=Administrative Groups,CN=First Organization," + kExchange;
 const std::string kConnector =
@@ -82,6 +88,7 @@ class Gwinstall : public qvnx::testing::SlapdFixture {
   }
 
   void TearDown() override {
+    for (const std::string& user : users_) RunProgram("/usr/sbin/userdel", {user});
     if (!group_.empty() && ::getgrnam(group_.c_str()) != nullptr) RunProgram("/usr/sbin/groupdel", {group_});
     SlapdFixture::TearDown();
   }
@@ -180,11 +187,11 @@ class Gwinstall : public qvnx::testing::SlapdFixture {
     ASSERT_EQ(object->SetInfo(), S_OK);
   }
 
-  // Every value of the service's Parameters key, "name=type:data" sorted ("" when the key is missing).
-  static std::string Parameters() {
+  // Every value of the service's key `subkey`, "name=type:data" sorted ("" when the key is missing).
+  static std::string RegistryValues(const std::string& subkey) {
     RegKey key;
     std::vector<std::pair<std::string, qvnx::registry::RegValue>> values;
-    if (key.Open(Hive::kLocalMachine, "SYSTEM\\CurrentControlSet\\Services\\QuorvaneEX\\Parameters") != 0 ||
+    if (key.Open(Hive::kLocalMachine, "SYSTEM\\CurrentControlSet\\Services\\QuorvaneEX\\" + subkey) != 0 ||
         key.EnumValues(values) != 0) {
       return "";
     }
@@ -194,6 +201,54 @@ class Gwinstall : public qvnx::testing::SlapdFixture {
     std::string all;
     for (const std::string& line : lines) all += line + "\n";
     return all;
+  }
+  static std::string Parameters() { return RegistryValues("Parameters"); }
+  // The Parameters values and the Preferences, as the connector reads them at its start.
+  static std::string ServiceSettings() {
+    return "Parameters:\n" + Parameters() + "Preferences:\n" + RegistryValues("Preferences");
+  }
+
+  // What an administrator sets under the service's key with qvnx-reg: a trace level among the
+  // Parameters values and two preferences.
+  static void SetAdministratorSettings() {
+    const std::vector<std::string> adds[] = {
+        {kServiceKey + "\\Parameters", "/v", "Debug", "/t", "REG_DWORD", "/d", "0x204", "/f"},
+        {kServiceKey + "\\Preferences", "/v", "BadTimeAutoResubmit", "/t", "REG_DWORD", "/d", "1", "/f"},
+        {kServiceKey + "\\Preferences", "/v", "RemindersFromAddress", "/d", "pager-admin@quorvane.test", "/f"},
+    };
+    for (const std::vector<std::string>& add : adds) {
+      std::vector<std::string> args = {"add"};
+      args.insert(args.end(), add.begin(), add.end());
+      ProgramResult r = RunProgram(kReg, args);
+      ASSERT_EQ(r.exit_code, 0) << r.output;
+    }
+    const std::string settings = ServiceSettings();
+    for (const char* name : {"Debug=", "BadTimeAutoResubmit=", "RemindersFromAddress="}) {
+      ASSERT_NE(settings.find(name), std::string::npos) << name << "\n" << settings;
+    }
+  }
+
+  // A system account for the test (removed afterwards), in `group` when one is given.
+  std::string AddUser(const std::string& tag, const std::string& group) {
+    const std::string name = "qvnx" + tag + std::to_string(::getpid());
+    std::vector<std::string> args = {"--system", "--no-create-home", "--shell", "/usr/sbin/nologin"};
+    if (!group.empty()) args.insert(args.end(), {"-G", group});
+    args.push_back(name);
+    ProgramResult r = RunProgram("/usr/sbin/useradd", args);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    users_.push_back(name);
+    return name;
+  }
+
+  // Runs `program` as `user` with the user's groups.
+  static ProgramResult RunAs(const std::string& user, const std::string& program,
+                             const std::vector<std::string>& args) {
+    const passwd* pw = ::getpwnam(user.c_str());
+    if (pw == nullptr) return {};
+    std::vector<std::string> all = {"--reuid=" + std::to_string(pw->pw_uid), "--regid=" + std::to_string(pw->pw_gid),
+                                    "--init-groups", program};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunProgram("/usr/bin/setpriv", all);
   }
 
   // Nothing below the program directory is open to other users, and no data file may be run.
@@ -231,6 +286,7 @@ class Gwinstall : public qvnx::testing::SlapdFixture {
 
   fs::path templates_;
   std::string group_;
+  std::vector<std::string> users_;
 };
 
 TEST_F(Gwinstall, InstallsRunsReinstallsAndUninstalls) {
@@ -272,9 +328,10 @@ TEST_F(Gwinstall, InstallsRunsReinstallsAndUninstalls) {
   const int32_t pid = RunningPid();
   ASSERT_GT(pid, 0);
 
-  // The administrator edits the connector; a reinstall keeps the edits.
+  // The administrator edits the connector and its service's settings; a reinstall keeps the edits.
   EditSettings();
-  const std::string edited_settings = Settings();
+  SetAdministratorSettings();
+  const std::string edited_settings = Settings(), service_settings = ServiceSettings();
 
   // Installs that cannot succeed change nothing: a server name this machine does not answer to, and
   // one it answers to that has no information store in the directory.
@@ -299,6 +356,7 @@ TEST_F(Gwinstall, InstallsRunsReinstallsAndUninstalls) {
   EXPECT_TRUE(WaitUntil(60000, [&] { return RunningPid() > 0 && RunningPid() != pid; }))
       << "the connector runs again after the reinstall";
   EXPECT_EQ(Settings(), edited_settings);
+  EXPECT_EQ(ServiceSettings(), service_settings);
   ASSERT_TRUE(qvnx::base::WriteFileAtomic(Root() / "program" / "MessageID.dat", "17"));
   ASSERT_TRUE(qvnx::base::WriteFileAtomic(Root() / "program" / "progress.log", "x"));
 
@@ -368,13 +426,13 @@ TEST_F(Gwinstall, AnInstallThatFailsHalfwayPutsTheEarlierConnectorBack) {
 }
 
 // A reinstall while the connector is still starting waits the start out, stops it and keeps the
-// connector's settings and Parameters values; the connector runs again afterwards.
+// connector's settings and those under its service's key; the connector runs again afterwards.
 TEST_F(Gwinstall, AReinstallWhileTheConnectorStartsKeepsItsSettings) {
   ProgramResult install = Install();
   ASSERT_EQ(install.exit_code, 0) << install.output;
   EditSettings();
-  const std::string settings = Settings(), parameters = Parameters();
-  ASSERT_NE(parameters, "");
+  SetAdministratorSettings();
+  const std::string settings = Settings(), service_settings = ServiceSettings();
   {
     StartDelay delay("5000");
     ProgramResult start = RunProgram(kSc, {"start", "QuorvaneEX"});
@@ -386,19 +444,21 @@ TEST_F(Gwinstall, AReinstallWhileTheConnectorStartsKeepsItsSettings) {
   }
   EXPECT_EQ(install.exit_code, 0) << install.output;
   EXPECT_EQ(Settings(), settings);
-  EXPECT_EQ(Parameters(), parameters);
+  EXPECT_EQ(ServiceSettings(), service_settings);
   EXPECT_TRUE(WaitUntil(60000, [&] { return RunningPid() > 0; })) << "the connector runs again";
   EXPECT_EQ(RunProgram(kSc, {"stop", "QuorvaneEX"}).exit_code, 0);
 }
 
 // The directory goes away right after the install deleted the connector object: the service entry and
-// its Parameters values are put back at once, and the object's saved copy stays in a file only its
-// owner may read until the command the failure names puts it back, and the connector runs again.
+// the settings under its key are put back at once, and the object's saved copy stays in a file only its
+// owner may read until the command the failure names puts it back, and the connector runs again. A copy
+// that lost its last lines is refused.
 TEST_F(Gwinstall, ADirectoryLostAfterTheDeleteLeavesACopyThatTheNamedCommandPutsBack) {
   ProgramResult install = Install();
   ASSERT_EQ(install.exit_code, 0) << install.output;
   EditSettings();
-  const std::string settings = Settings(), parameters = Parameters();
+  SetAdministratorSettings();
+  const std::string settings = Settings(), service_settings = ServiceSettings();
   StartConnector();
 
   qvnx::testing::LdapCutProxy proxy(qvnx::testing::UriPort(slapd().tcp_uri()));
@@ -406,7 +466,7 @@ TEST_F(Gwinstall, ADirectoryLostAfterTheDeleteLeavesACopyThatTheNamedCommandPuts
   ProgramResult failed = Install();
   EXPECT_TRUE(proxy.cut()) << failed.output;
   EXPECT_EQ(failed.exit_code, 1) << failed.output;
-  EXPECT_EQ(Parameters(), parameters) << failed.output;
+  EXPECT_EQ(ServiceSettings(), service_settings) << failed.output;
   EXPECT_EQ(RunProgram(kSc, {"qc", "QuorvaneEX"}).exit_code, 0) << "the service entry is back";
 
   const std::string command = "put it back with: gwinstall --restore ";
@@ -423,6 +483,16 @@ TEST_F(Gwinstall, ADirectoryLostAfterTheDeleteLeavesACopyThatTheNamedCommandPuts
   EXPECT_EQ(refused.exit_code, 1) << refused.output;
   EXPECT_NE(refused.output.find("put it back first with: gwinstall --restore " + saved.string()), std::string::npos)
       << "no install replaces the only copy\n" << refused.output;
+  // The copy without its last line (the end of the connector object's values) is refused whole.
+  const std::string whole = ReadText(saved);
+  ASSERT_GT(whole.size(), 1u);
+  const fs::path cut = saved.parent_path() / "cut.saved";
+  ASSERT_TRUE(qvnx::base::WriteFileAtomic(cut, whole.substr(0, whole.rfind('\n', whole.size() - 2) + 1), 0600));
+  ProgramResult refused_cut = RunProgram(kGwinstall, {"--restore", cut.string()});
+  EXPECT_EQ(refused_cut.exit_code, 1) << refused_cut.output;
+  EXPECT_NE(refused_cut.output.find("does not hold a saved connector"), std::string::npos) << refused_cut.output;
+  EXPECT_FALSE(Exists(kConnector)) << "nothing of the cut copy was put back";
+  fs::remove(cut);
   ProgramResult restore;
   {
     StartDelay delay("0");
@@ -430,7 +500,7 @@ TEST_F(Gwinstall, ADirectoryLostAfterTheDeleteLeavesACopyThatTheNamedCommandPuts
   }
   EXPECT_EQ(restore.exit_code, 0) << restore.output;
   EXPECT_EQ(Settings(), settings);
-  EXPECT_EQ(Parameters(), parameters);
+  EXPECT_EQ(ServiceSettings(), service_settings);
   EXPECT_FALSE(fs::exists(saved));
   EXPECT_TRUE(WaitUntil(60000, [&] { return RunningPid() > 0; }))
       << "the connector runs again\n" << restore.output << ReadText(Root() / "run" / "QuorvaneEX.out")
@@ -502,7 +572,8 @@ TEST_F(Gwinstall, RefusedInstallsReportTheInstalledConnectorAndChangeNothing) {
 // The restore takes only a whole saved connector from a file that no one else could have written, and
 // installs nothing from any other.
 TEST_F(Gwinstall, TheRestoreTakesOnlyAWholeFileOfItsOwner) {
-  const std::string whole = "saved-connector 1\nservice 16 2 1 2f62696e2f7368 51 4c6f63616c53797374656d \nrunning 0\n";
+  const std::string body = "saved-connector 2\nservice 16 2 1 2f62696e2f7368 51 4c6f63616c53797374656d \nrunning 0\n";
+  const std::string whole = body + "end 3\n";
   struct Case {
     std::string text;
     unsigned mode;
@@ -511,7 +582,10 @@ TEST_F(Gwinstall, TheRestoreTakesOnlyAWholeFileOfItsOwner) {
   const Case cases[] = {
       {whole, 0666, "others may write it"},
       {whole.substr(0, whole.size() - 1), 0600, "does not hold a saved connector"},
-      {"saved-connector 2\n", 0600, "does not hold a saved connector"},
+      {body, 0600, "does not hold a saved connector"},
+      {body + "end 2\n", 0600, "does not hold a saved connector"},
+      {whole + "running 1\n", 0600, "does not hold a saved connector"},
+      {"saved-connector 1\nrunning 0\n", 0600, "does not hold a saved connector"},
   };
   const fs::path file = Root() / "copy.saved";
   for (const Case& c : cases) {
@@ -522,6 +596,135 @@ TEST_F(Gwinstall, TheRestoreTakesOnlyAWholeFileOfItsOwner) {
     EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
     EXPECT_NE(RunProgram(kSc, {"qc", "QuorvaneEX"}).exit_code, 0) << c.says;
   }
+}
+
+// A reinstall keeps the installed connector's address type unless the option names another one: no
+// template of the default type is added and the address space keeps its type.
+TEST_F(Gwinstall, AReinstallKeepsTheInstalledAddressTypeUnlessTheOptionNamesAnother) {
+  const std::string sms_template =
+      "CN=SMS,CN=409,CN=Address-Templates,CN=Addressing,CN=First Organization," + kExchange;
+  auto routing = [&] {
+    std::string all;
+    for (const dir::Value& v : Values(kConnector, "routingList")) all += v.text + "|";
+    return all;
+  };
+  std::vector<std::string> args = {"--headless", "--organization", "First Organization", "--gateway-program", kGateway,
+                                   "--templates", templates_.string()};
+  std::vector<std::string> sms = args;
+  sms.insert(sms.end(), {"--address-type", "SMS"});
+  ProgramResult install = RunProgram(kGwinstall, sms);
+  ASSERT_EQ(install.exit_code, 0) << install.output;
+  ASSERT_EQ(routing(), "SMS:*;1|");
+
+  install = RunProgram(kGwinstall, args);
+  ASSERT_EQ(install.exit_code, 0) << install.output;
+  EXPECT_NE(install.output.find("address template SMS: installed"), std::string::npos) << install.output;
+  EXPECT_EQ(routing(), "SMS:*;1|");
+  EXPECT_TRUE(Exists(sms_template));
+  EXPECT_FALSE(Exists(kTemplate)) << "no PAGE template for a connector of the type SMS";
+
+  std::vector<std::string> page = args;
+  page.insert(page.end(), {"--address-type", "PAGE"});
+  install = RunProgram(kGwinstall, page);
+  ASSERT_EQ(install.exit_code, 0) << install.output;
+  EXPECT_EQ(routing(), "PAGE:*;1|") << "the option names the new type";
+}
+
+// A reinstall that gives up waiting for the running connector to stop (the headless default answers
+// Abort) has sent the stop: the connector stops later and is not started again, and the report says
+// so, with the command that starts it.
+TEST_F(Gwinstall, AReinstallThatGivesUpOnTheStopSaysTheConnectorIsStopped) {
+  ProgramResult install = Install();
+  ASSERT_EQ(install.exit_code, 0) << install.output;
+  const std::string settings = Settings();
+  // The connector is stopping and takes its time.
+  qvnx::testing::BackgroundProgram connector("/bin/sleep", {"600"});
+  ASSERT_TRUE(connector.started());
+  qvnx::service::StatusRecord record;
+  record.name = "QuorvaneEX";
+  record.pid = connector.pid();
+  record.start_time = qvnx::service::ProcessStartTime(connector.pid());
+  record.sequence = 1;
+  record.status.current_state = qvnx::service::SERVICE_STOP_PENDING;
+  ASSERT_TRUE(qvnx::service::WriteStatusRecord(record));
+
+  ProgramResult gave_up = Install();
+  EXPECT_EQ(gave_up.exit_code, 1) << gave_up.output;
+  EXPECT_NE(gave_up.output.find("did not stop in a timely manner"), std::string::npos) << gave_up.output;
+  EXPECT_EQ(gave_up.output.find("is as it was"), std::string::npos) << gave_up.output;
+  const std::string command = "start it with: qvnx-sc start QuorvaneEX";
+  EXPECT_NE(gave_up.output.find("does NOT run now"), std::string::npos) << gave_up.output;
+  EXPECT_NE(gave_up.output.find(command), std::string::npos) << gave_up.output;
+  EXPECT_EQ(Settings(), settings);
+
+  // It stops; the named command starts it again.
+  connector.Signal(SIGKILL);
+  ProgramResult ended;
+  ASSERT_TRUE(connector.Wait(10000, ended));
+  EXPECT_EQ(RunningPid(), 0);
+  StartConnector();
+  EXPECT_EQ(RunProgram(kSc, {"stop", "QuorvaneEX"}).exit_code, 0);
+}
+
+// Points QVNX_ROOT at `root` for its life (the programs and the test's own registry calls).
+class UseRoot {
+ public:
+  explicit UseRoot(const fs::path& root) : previous_(Root()) { ::setenv("QVNX_ROOT", root.c_str(), 1); }
+  ~UseRoot() { ::setenv("QVNX_ROOT", previous_.c_str(), 1); }
+  UseRoot(const UseRoot&) = delete;
+  UseRoot& operator=(const UseRoot&) = delete;
+
+ private:
+  fs::path previous_;
+};
+
+// On a root that qvnx-reg and gwinstall made, a member of the access group (not root) calls the
+// running connector with qvnx-rpc as the README writes the commands; a user outside the group is
+// refused and lists nothing under the root.
+TEST_F(Gwinstall, AnAccessGroupMemberCallsTheConnectorOnARootTheProgramsMade) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make the accounts";
+  const fs::path above = qvnx::testing::MakeTempDir("grp");
+  fs::permissions(above, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const fs::path root = above / "root";
+  {
+    UseRoot use(root);
+    ProgramResult named = RunProgram(kReg, {"add", "HKLM\\SOFTWARE\\Quorvane\\Shares", "/v", "LocalServerName", "/d",
+                                            "SRV1", "/f"});
+    ASSERT_EQ(named.exit_code, 0) << named.output;
+    struct stat st {};
+    ASSERT_EQ(::stat(root.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0711u) << "others pass through the root, and list nothing";
+    UseSettings(slapd().ExternalSettings());
+    RegKey rpc;
+    ASSERT_EQ(rpc.Create(Hive::kLocalMachine, "SOFTWARE\\Quorvane\\Rpc"), 0u);
+    ASSERT_EQ(rpc.SetString("AccessGroup", group_), 0u);
+    ProgramResult install = Install();
+    ASSERT_EQ(install.exit_code, 0) << install.output;
+    const std::string member = AddUser("m", group_), outsider = AddUser("o", "");
+    ProgramResult runs = RunAs(member, kRpc, {"--help"});
+    if (runs.exit_code == 126 || runs.exit_code == 127) {
+      GTEST_SKIP() << "the member cannot run " << kRpc << ": " << runs.output;
+    }
+    StartConnector();
+    ASSERT_TRUE(WaitUntil(30000, [&] { return fs::exists(root / "run" / "QuorvaneEX.sock"); }));
+
+    const std::vector<std::string> send = {"IClient", "SendMessage", "me", "pager1",
+                                           "A/SNPP:127.0.0.1:1/123///80/0/0/ffffff/ffffff", "Hello"};
+    const std::vector<std::string> snapshot = {"ICallList", "Snapshot", "GetCount", "GetCall", "0"};
+    for (const std::vector<std::string>& call : {send, snapshot}) {
+      ProgramResult r = RunAs(member, kRpc, call);
+      EXPECT_EQ(r.exit_code, 0) << call[0] << " " << call[1] << ": " << r.output;
+      ProgramResult refused = RunAs(outsider, kRpc, call);
+      EXPECT_EQ(refused.exit_code, 1) << refused.output;
+      EXPECT_NE(refused.output.find("HRESULT 0x80070005"), std::string::npos) << refused.output;
+    }
+    for (const fs::path& dir : {root, root / "run"}) {
+      ProgramResult listed = RunAs(outsider, "/bin/ls", {dir.string()});
+      EXPECT_NE(listed.exit_code, 0) << dir << ": " << listed.output;
+    }
+    EXPECT_EQ(RunProgram(kSc, {"stop", "QuorvaneEX"}).exit_code, 0);
+  }
+  fs::remove_all(above);
 }
 
 TEST_F(Gwinstall, InstallsThatCannotSucceedInstallNothing) {
@@ -549,7 +752,9 @@ TEST_F(Gwinstall, HelpShowsTheDefaults) {
   ProgramResult r = RunProgram(kGwinstall, {"--help"});
   EXPECT_EQ(r.exit_code, 0);
   for (const std::string& want : {std::string("--server             SRV1"), std::string("--account            LocalSystem"),
-                                  "--program-directory  " + (Root() / "program").string()}) {
+                                  "--program-directory  " + (Root() / "program").string(),
+                                  std::string("--address-type       PAGE on a first install; a reinstall keeps the "
+                                              "installed connector's type")}) {
     EXPECT_NE(r.output.find(want), std::string::npos) << want << "\n" << r.output;
   }
 }

@@ -30,11 +30,6 @@ class Mask {
 // What the layers make under the root keeps other users out whatever mask the program runs with: the
 // modes are asked for explicitly (the mask can only take more away).
 TEST(Root, DirectoriesAreMadeWithTheRootsModes) {
-  char base[] = "/tmp/qvnx_root_XXXXXX";
-  ASSERT_NE(::mkdtemp(base), nullptr);
-  const fs::path root = fs::path(base) / "machine";
-  ::setenv("QVNX_ROOT", root.c_str(), 1);
-  Mask open(0);
   struct Case {
     const char* relative;
     bool private_dir;
@@ -44,14 +39,22 @@ TEST(Root, DirectoriesAreMadeWithTheRootsModes) {
       {"mapi/store/gateway", true, 0700},
       {"shares/srv1", false, kRootDirectoryMode},
   };
-  for (const Case& c : cases) {
-    const fs::path dir = RootSubdirectory(c.relative, c.private_dir);
-    EXPECT_EQ(dir, root / c.relative);
-    for (fs::path p = dir; p != root; p = p.parent_path()) EXPECT_EQ(ModeOf(p), c.mode) << p;
+  // No mask, and the one every program sets (ProtectCreatedFiles).
+  for (mode_t mask : {mode_t{0}, mode_t{007}}) {
+    char base[] = "/tmp/qvnx_root_XXXXXX";
+    ASSERT_NE(::mkdtemp(base), nullptr);
+    const fs::path root = fs::path(base) / "machine";
+    ::setenv("QVNX_ROOT", root.c_str(), 1);
+    Mask with(mask);
+    for (const Case& c : cases) {
+      const fs::path dir = RootSubdirectory(c.relative, c.private_dir);
+      EXPECT_EQ(dir, root / c.relative);
+      for (fs::path p = dir; p != root; p = p.parent_path()) EXPECT_EQ(ModeOf(p), c.mode) << p << " mask " << mask;
+    }
+    EXPECT_EQ(ModeOf(root), kRootTopMode) << "the root itself is passed through, not listed; mask " << mask;
+    ::unsetenv("QVNX_ROOT");
+    fs::remove_all(base);
   }
-  EXPECT_EQ(ModeOf(root), kRootTopMode) << "the root itself is passed through, not listed";
-  ::unsetenv("QVNX_ROOT");
-  fs::remove_all(base);
 }
 
 // Files are made with the mode asked for, less the process's mask, as open makes them: an atomic

@@ -12,12 +12,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "platform/base/files.h"
 #include "platform/base/win32_error.h"
 #include "platform/registry/registry.h"
+#include "platform/rpc/class_notice.h"
 #include "platform/rpc/client.h"
 #include "platform/rpc/endpoints.h"
 #include "platform/rpc/rpc_errors.h"
@@ -32,6 +34,7 @@ using testing::kTestService;
 using testing::RawClient;
 using testing::TestServer;
 using testing::WaitForLive;
+namespace fs = std::filesystem;
 
 const Destination kLocal{kTestService, ""};
 constexpr HRESULT kNotYet = MakeHResult(0x8000000A);  // E_PENDING: the call has not returned
@@ -306,12 +309,12 @@ TEST(RpcServer, OneServerPerServiceAndStaleSocketsReplaced) {
 
 TEST(RpcClient, TheClassRegistrationNamesTheService) {
   qvnx::testing::TempRoot root;
-  TestServer t;
-  ASSERT_EQ(t.started(), S_OK);
   std::unique_ptr<RemoteObject> object;
   const Destination by_class{"", ""};
-  EXPECT_EQ(CreateInstance(kTestClass, kTestIid, by_class, object), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(CreateInstance(kTestClass, kTestIid, by_class, object), REGDB_E_CLASSNOTREG)
+      << "no registration, no server";
 
+  // The registration names the service; it wins over the running servers' notices.
   const std::string appid = "{0A1B2C3D-1111-4000-8000-0000000000AA}";
   registry::RegKey cls;
   ASSERT_EQ(cls.Create(registry::Hive::kClassesRoot, "CLSID\\" + kTestClass), ERROR_SUCCESS);
@@ -319,16 +322,61 @@ TEST(RpcClient, TheClassRegistrationNamesTheService) {
   EXPECT_EQ(CreateInstance(kTestClass, kTestIid, by_class, object), REGDB_E_CLASSNOTREG) << "AppID key missing";
   registry::RegKey app;
   ASSERT_EQ(app.Create(registry::Hive::kClassesRoot, "AppID\\" + appid), ERROR_SUCCESS);
-  ASSERT_EQ(app.SetString("LocalService", kTestService), ERROR_SUCCESS);
+  ASSERT_EQ(app.SetString("LocalService", "OtherService"), ERROR_SUCCESS);
+  TestServer t;
+  ASSERT_EQ(t.started(), S_OK);
   std::string service;
   EXPECT_EQ(FindClassService(kTestClass, service), S_OK);
-  EXPECT_EQ(service, kTestService);
+  EXPECT_EQ(service, "OtherService");
+  ASSERT_EQ(app.SetString("LocalService", kTestService), ERROR_SUCCESS);
   EXPECT_EQ(CreateInstance(kTestClass, kTestIid, by_class, object), S_OK);
 
   // A classes hive that cannot be read is reported as such, not as a class that is not registered.
   ASSERT_TRUE(base::WriteFileAtomic(root.path() / "registry" / "HKCR.json", "{ not json"));
+  t.server().Stop();
   EXPECT_EQ(FindClassService(kTestClass, service), HRESULT_FROM_WIN32(ERROR_CANTREAD));
   EXPECT_EQ(CreateInstance(kTestClass, kTestIid, by_class, object), HRESULT_FROM_WIN32(ERROR_CANTREAD));
+}
+
+// A caller without a registration it can read finds the running server by the notice beside its
+// socket, and only by a notice that no one else could have written.
+TEST(RpcClient, WithoutARegistrationTheRunningServersNoticeNamesTheService) {
+  qvnx::testing::TempRoot root;
+  TestServer t;
+  ASSERT_EQ(t.started(), S_OK);
+  const fs::path notice = ClassNoticePath(kTestService);
+  struct stat st {};
+  ASSERT_EQ(::stat(notice.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  std::string service;
+  EXPECT_EQ(FindClassService(kTestClass, service), S_OK);
+  EXPECT_EQ(service, kTestService);
+  EXPECT_EQ(FindClassService("{0A1B2C3D-1111-4000-8000-0000000000FF}", service), REGDB_E_CLASSNOTREG);
+  std::unique_ptr<RemoteObject> object;
+  EXPECT_EQ(CreateInstance(kTestClass, kTestIid, Destination{"", ""}, object), S_OK);
+  object.reset();
+
+  // Notices the caller does not take: one others may write, one whose service has no socket, and a
+  // second one naming the class (the caller cannot tell which one serves it).
+  ::chmod(notice.c_str(), 0660);
+  EXPECT_EQ(FindClassService(kTestClass, service), REGDB_E_CLASSNOTREG) << "a notice the group may write";
+  ::chmod(notice.c_str(), 0640);
+  const fs::path stale = ClassNoticePath("Gone");
+  ASSERT_TRUE(base::WriteFileAtomic(stale, kTestClass + "\n", 0640));
+  EXPECT_EQ(FindClassService(kTestClass, service), S_OK) << "the notice of a service without a socket";
+  EXPECT_EQ(service, kTestService);
+  ServerOptions second_options = TestServer::DefaultOptions();
+  second_options.service_name = "Second";
+  TestServer second(second_options);
+  ASSERT_EQ(second.started(), S_OK);
+  EXPECT_EQ(FindClassService(kTestClass, service), REGDB_E_CLASSNOTREG) << "two servers name the class";
+  second.server().Stop();
+  EXPECT_FALSE(fs::exists(ClassNoticePath("Second"))) << "the notice goes with the socket";
+  EXPECT_EQ(FindClassService(kTestClass, service), S_OK);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(notice.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(FindClassService(kTestClass, service), REGDB_E_CLASSNOTREG) << "a notice of another account";
+  }
 }
 
 // A caller whom the socket file's mode keeps out is told access is denied (not that no server runs).
