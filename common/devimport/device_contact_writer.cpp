@@ -383,9 +383,11 @@ DeviceContactWriter::StartedRow DeviceContactWriter::StartContact(const ContactW
   if (!TakeExisting(dn, existing, stored)) return StartCreate(w, *parent, keys);
   const RowIdentity identity = IdentityOf(w, parent->dn());
   if (known_ && known_->MayHoldElsewhere(identity, stored)) {
-    // The row gives an alias or legacy DN that its contact does not hold and another one may.
+    // The row gives an alias or legacy DN that its contact does not hold and another one may: a queued
+    // row may be giving it to one, so the search comes after them.
+    Flush();
     RowContacts found;
-    if (const HRESULT failed = FindRowContactsAfterQueue(identity, found); FAILED(failed)) {
+    if (const HRESULT failed = FindRowContacts(domainPath_, identity, found); FAILED(failed)) {
       return SearchFailure(ModifyText(w), failed);
     }
     if (auto clash = FindIdentityClash(identity, found, existing->dn(), &stored)) return Refusal(w, ClashText(*clash));
