@@ -16,6 +16,7 @@
 #include "platform/directory/directory.h"
 #include "platform/directory/directory_errors.h"
 #include "platform/directory/dn.h"
+#include "platform/directory/filter.h"
 
 namespace devimport {
 
@@ -273,7 +274,12 @@ void DeviceContactWriter::ReadExistingContacts() {
   domainPath_ = std::string(kLdapPrefix) + base;
   std::vector<std::string> asked = names;
   asked.push_back("distinguishedName");
-  if (FAILED(csv::StartDeviceSearch(domainPath_, addressType_, asked, search))) return;
+  // Every device contact, of any address type: the aliases and legacy DNs of all of them are the ones
+  // a row must not take.
+  if (FAILED(csv::StartFilteredSearch(domainPath_, dir::EqualityFilter("extensionName", kDeviceContactMark), asked,
+                                      search))) {
+    return;
+  }
   std::map<std::string, std::vector<dir::Attribute>> found;
   KnownIdentities known;
   HRESULT hr = S_OK;

@@ -72,7 +72,7 @@ class DeviceContactWriter {
   // Finishes every queued row, in order.
   void Flush();
 
-  // Reads the existing device contacts of the address type in one paged search, so that a row that
+  // Reads the existing device contacts (of every address type) in one paged search, so that a row that
   // changes one of them needs neither an add attempt nor a read of its own. A row takes its contact's
   // state out of this set; any change made otherwise (a contact not in it, a delete) empties the set,
   // so that no row compares against a state that the import itself has changed since. Without the

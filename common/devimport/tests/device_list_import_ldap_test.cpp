@@ -251,7 +251,9 @@ TEST_F(DeviceListImportTest, ACopiedLineNeverChangesOrDoublesTheDeviceWhoseAlias
   const std::string legacy = "/o=Org/cn=Recipients/cn=annp";
   const std::string ann = "CN=Ann Pager," + kUsers;
   AddEntries(DeviceLdif("Ann Pager", "Ann Pager", "annp", RecordWithPin("100"), kUsers, legacy) +
-             DeviceLdif("Eve Pager", "Eve Pager", "eve", RecordWithPin("500")));
+             DeviceLdif("Eve Pager", "Eve Pager", "eve", RecordWithPin("500")) +
+             "dn: CN=Text Phone," + kDomain + "\nobjectClass: contact\ncn: Text Phone\nmailNickname: phone\n"
+             "extensionName: QVNX\ntargetAddress: SMS:A/1\nproxyAddresses: SMS:A/1\nextensionData: QVNXRD:1/\n\n");
   const std::string row = ExportedLine(kUsers, "Ann Pager", "annp", legacy, "100");
   const devimport::DeviceListImportResult result = Import(
       row +                                                          // Ann's line as exported: no change
@@ -259,7 +261,8 @@ TEST_F(DeviceListImportTest, ACopiedLineNeverChangesOrDoublesTheDeviceWhoseAlias
       ExportedLine(kDomain, "Cid Pager", "annp", legacy, "300") +    // the same in another container
       ExportedLine(kUsers, "Dan Pager", "dan", legacy, "400") +      // Ann's legacy DN under a new alias
       ExportedLine(kUsers, "Eve Pager", "eve", legacy, "500") +      // an existing device taking it
-      ExportedLine(kUsers, "Bob Pager", "bob", "", "200"),           // the copy mended: a device of its own
+      ExportedLine(kUsers, "Bob Pager", "bob", "", "200") +          // the copy mended: a device of its own
+      ExportedLine(kUsers, "Fay Pager", "phone", "", "600"),         // the alias of a device of another type
       csv::DeviceListCsvHeader());
 
   EXPECT_EQ(AttributeValues(ann, "targetAddress"), std::vector<std::string>{AddressWithPin("100")});
@@ -282,9 +285,12 @@ TEST_F(DeviceListImportTest, ACopiedLineNeverChangesOrDoublesTheDeviceWhoseAlias
       "progress Dan Pager", refused(5, "Dan Pager", "legacy DN"),
       "progress Eve Pager", refused(6, "Eve Pager", "legacy DN"),
       "progress Bob Pager",
+      "progress Fay Pager",
+      "report attempting to import line 8 of the import file (the device object Fay Pager).  The device contact "
+      "CN=Text Phone," + kDomain + " holds its alias already; no device was created or changed from it." + kRefused,
   };
   EXPECT_EQ(events_, want);
-  EXPECT_EQ(result.Failed, 4);
+  EXPECT_EQ(result.Failed, 5);
 }
 
 TEST_F(DeviceListImportTest, RemindersChangeOnlyThroughTheColumnsTheListHas) {
