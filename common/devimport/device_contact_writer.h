@@ -15,8 +15,9 @@
 // device contact of its container that holds its alias or legacy DN and shows its display name (one
 // renamed since the list was written), and is refused when another device contact holds its address,
 // when another device contact anywhere in the domain holds its alias or legacy DN and its own contact
-// does not, or when it would make a contact without an access list. A row that cannot be written (DeviceImportRowFault) is refused
-// before any directory call. Refusals name the row's line and the cause, without advice.
+// does not, or when it would make a contact without an access list. A row that cannot be written
+// (DeviceImportRowFault) is refused before any directory call. Refusals name the row's line and the
+// cause, without advice.
 //
 // The rows of an import are queued (QueueRow): a row's add or modify request is sent without waiting
 // for the answers to the rows before it, up to a window of outstanding rows, so that the server is

@@ -272,7 +272,8 @@ TEST_F(DeviceListImportTest, ACopiedLineNeverChangesOrDoublesTheDeviceWhoseAlias
   }
   EXPECT_TRUE(AttributeValues("CN=Eve Pager," + kUsers, "legacyExchangeDN").empty());
   EXPECT_EQ(AttributeValues("CN=Bob Pager," + kUsers, "mailNickname"), std::vector<std::string>{"bob"});
-  EXPECT_EQ(AttributeValues("CN=Bob Pager," + kUsers, "targetAddress"), std::vector<std::string>{AddressWithPin("200")});
+  EXPECT_EQ(AttributeValues("CN=Bob Pager," + kUsers, "targetAddress"),
+            std::vector<std::string>{AddressWithPin("200")});
   auto refused = [&ann](int line, const std::string& name, const char* what) {
     return "report attempting to import line " + std::to_string(line) + " of the import file (the device object " +
            name + ").  The device contact " + ann + " holds its " + what +
