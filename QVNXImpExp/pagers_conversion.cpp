@@ -119,5 +119,11 @@ bool ConvertCsvToPagersDat(const std::string& file, ImpExpConsole& console) {
       list.RemoveLast();
     }
   }
+  // A list whose every device line was refused gives no Pagers.dat: the old one is a better list than
+  // an empty one.
+  if (list.records().empty() && !devices.Devices.empty()) {
+    console.PrintError("No device of the list was converted; Pagers.dat was left as it was.");
+    return false;
+  }
   return WritePagersDat(list, console) && !console.failed();
 }

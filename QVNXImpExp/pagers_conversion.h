@@ -11,8 +11,9 @@
 inline constexpr const char* kPagersDatFileName = "Pagers.dat";
 
 // Converts `file`; Pagers.dat is replaced whole (an empty one for a list without devices). False
-// when anything was reported: the file could not be opened (Pagers.dat is then not touched), a line
-// could not be converted (it is left out), the ids ran out, or Pagers.dat could not be written.
+// when anything was reported: the file could not be opened or none of its device lines could be
+// converted (Pagers.dat is then not touched), a line could not be converted (it is left out), the ids
+// ran out, or Pagers.dat could not be written.
 bool ConvertCsvToPagersDat(const std::string& file, ImpExpConsole& console);
 
 // Fills a new record from one line's columns.

@@ -19,8 +19,8 @@ std::string ImportedFeatures(const std::string& features) {
 }
 
 std::string ImportedReminderSettings(const DeviceCsvRow& row) {
-  if (!row.HasRemindersEnable || !row.HasRemindersFromDn) return "0,";
-  return (FirstIs(row.RemindersEnable, 'Y') ? "1," : "0,") + row.RemindersFromDn;
+  return (row.HasRemindersEnable && FirstIs(row.RemindersEnable, 'Y') ? "1," : "0,") +
+         (row.HasRemindersFromDn ? row.RemindersFromDn : std::string());
 }
 
 }  // namespace
@@ -42,6 +42,13 @@ ImportedDevice ImportDeviceCsvRow(const DeviceCsvRow& row) {
   r.AlternatePins = row.AlternatePins;
   out.ReminderSettings = ImportedReminderSettings(row);
   return out;
+}
+
+std::string MergeReminderSettings(std::string_view stored, std::string_view imported, bool hasEnable,
+                                  bool hasFromDn) {
+  const std::string_view enable = hasEnable ? imported : stored;
+  const std::string_view fromDn = hasFromDn ? imported : stored;
+  return (RemindersEnableColumn(enable) == "Y" ? "1," : "0,") + RemindersFromDnColumn(fromDn);
 }
 
 }  // namespace csv

@@ -27,8 +27,15 @@ struct ImportedDevice {
 // - the hour masks: read as the 32-bit unsigned conversion with base 16 reads them (leading blanks, an
 //   optional "0x", the hex digits up to the first other character; 0 when none);
 // - Service, Access List, PIN, Alternate PIN, Legacy Maximum Page Length, Counter: as read;
-// - ReminderSettings: "0," when the line ended before column 18; otherwise "1," when RemindersEnable
-//   begins with "Y" or "y" (else "0,"), followed by RemindersFromDN.
+// - ReminderSettings: "1," when RemindersEnable begins with "Y" or "y" (else "0,"), followed by
+//   RemindersFromDN; a column the list does not have reads as empty. An existing contact keeps the parts
+//   of its own setting that the list has no column for (MergeReminderSettings).
 ImportedDevice ImportDeviceCsvRow(const DeviceCsvRow& row);
+
+// The reminder setting an import writes on a contact that holds `stored` ("0," when it has none):
+// `imported`'s RemindersEnable and RemindersFromDN parts where the list has the column (`hasEnable`,
+// `hasFromDn`), the stored ones where it has not.
+std::string MergeReminderSettings(std::string_view stored, std::string_view imported, bool hasEnable,
+                                  bool hasFromDn);
 
 }  // namespace csv

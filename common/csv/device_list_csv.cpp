@@ -83,6 +83,26 @@ void AppendValue(std::string& out, std::string_view value, bool quoted) {
 
 const char* YesNo(bool flag) { return flag ? "Yes" : "No"; }
 
+std::string HeaderText(const CsvRecord& record) {
+  std::string header;
+  for (const std::string& field : record.Fields) {
+    if (!header.empty()) header += ',';
+    header += field;
+  }
+  return header;
+}
+
+DeviceListCsvLayout LayoutOfHeader(const CsvRecord& record) {
+  constexpr std::string_view kDn = "DistinguishedName";
+  constexpr std::string_view kDnAndLegacyDn = "DistinguishedName,LegacyDN";
+  const std::string header = HeaderText(record);
+  DeviceListCsvLayout layout;
+  layout.HasDnColumn = header.size() > kDn.size() && header.starts_with(kDn);
+  layout.HasLegacyDnColumn = header.size() > kDnAndLegacyDn.size() && header.starts_with(kDnAndLegacyDn);
+  layout.Columns = static_cast<int>(record.Fields.size());
+  return layout;
+}
+
 }  // namespace
 
 const std::string& DeviceListCsvHeader() {
@@ -170,12 +190,8 @@ DeviceCsvRow DeviceCsvRowOf(const DeviceCsvContact& contact) {
 }
 
 DeviceListCsvLayout ReadDeviceListCsvHeader(std::string_view header) {
-  constexpr std::string_view kDn = "DistinguishedName";
-  constexpr std::string_view kDnAndLegacyDn = "DistinguishedName,LegacyDN";
-  DeviceListCsvLayout layout;
-  layout.HasDnColumn = header.size() > kDn.size() && header.starts_with(kDn);
-  layout.HasLegacyDnColumn = header.size() > kDnAndLegacyDn.size() && header.starts_with(kDnAndLegacyDn);
-  return layout;
+  const std::vector<CsvRecord> records = SplitCsvRecords(header);
+  return records.empty() ? DeviceListCsvLayout{} : LayoutOfHeader(records.front());
 }
 
 std::vector<std::string> SplitCsvLines(std::string_view contents) {
@@ -195,15 +211,19 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// The five bytes that Windows-1252 leaves undefined: no character of the programs' texts.
+constexpr std::string_view kUndefinedBytes = "\x81\x8D\x8F\x90\x9D";
+
 // The programs' Windows-1252 form of one value of the file; false when it has a character that
 // Windows-1252 cannot hold (or, in a file read as UTF-8, is not UTF-8).
 bool DecodeValue(std::string_view raw, bool utf8File, std::string& out) {
   if (!utf8File || ClassifyTextBytes(raw) == TextBytes::kAscii) {
     out.assign(raw);
-    return true;
+  } else {
+    out = qvnx::base::Utf8ToAnsi(raw);
+    if (qvnx::base::AnsiToUtf8(out) != raw) return false;
   }
-  out = qvnx::base::Utf8ToAnsi(raw);
-  return qvnx::base::AnsiToUtf8(out) == raw;
+  return out.find_first_of(kUndefinedBytes) == std::string::npos;
 }
 
 bool IsFlag(std::string_view v) {
@@ -270,6 +290,24 @@ int MinimumColumns(const DeviceListCsvLayout& layout) {
   return (layout.HasDnColumn ? 1 : 0) + (layout.HasLegacyDnColumn ? 1 : 0) + kRemindersEnableColumn - 2;
 }
 
+// Why a record of `count` fields is not a device line of the layout; "" when it is. Without a header
+// (Columns 0) a line may leave out column 18, or both 17 and 18.
+std::string ColumnCountError(int count, const DeviceListCsvLayout& layout) {
+  const int minimum = MinimumColumns(layout);
+  if (layout.Columns == 0) {
+    if (count >= minimum && count <= minimum + 2) return {};
+    return qvnx::base::Format("the line has %d columns where %d to %d were expected", count, minimum, minimum + 2);
+  }
+  if (layout.Columns < minimum || layout.Columns > minimum + 2) {
+    return qvnx::base::Format("the header line has %d columns where %d to %d were expected", layout.Columns,
+                              minimum, minimum + 2);
+  }
+  if (count != layout.Columns) {
+    return qvnx::base::Format("the line has %d columns where the header has %d", count, layout.Columns);
+  }
+  return {};
+}
+
 // The error text when a column of the filled row does not hold what its kind asks for. A deletion
 // uses only the container and the display name: its other columns are not looked at. A line that names
 // no device (a row a spreadsheet left blank) is not looked at either: the import refuses it for that.
@@ -288,11 +326,9 @@ std::string CheckColumnKinds(const DeviceCsvRow& row) {
 std::string RowOfRecord(const CsvRecord& record, const DeviceListCsvLayout& layout, bool utf8File,
                         DeviceCsvRow& row) {
   if (!record.Error.empty()) return record.Error;
-  const int minimum = MinimumColumns(layout);
   const int count = static_cast<int>(record.Fields.size());
-  if (count < minimum || count > minimum + 2) {
-    return qvnx::base::Format("the line has %d columns where %d to %d were expected", count, minimum, minimum + 2);
-  }
+  if (std::string error = ColumnCountError(count, layout); !error.empty()) return error;
+  const int minimum = MinimumColumns(layout);
   int column = layout.HasDnColumn ? kDnColumn : kLegacyDnColumn + 1;
   for (int i = 0; i < count; ++i, ++column) {
     if (column == kLegacyDnColumn && !layout.HasLegacyDnColumn) ++column;
@@ -310,15 +346,6 @@ std::string RowOfRecord(const CsvRecord& record, const DeviceListCsvLayout& layo
   row.HasRemindersEnable = count > minimum;
   row.HasRemindersFromDn = count > minimum + 1;
   return CheckColumnKinds(row);
-}
-
-std::string HeaderText(const CsvRecord& record) {
-  std::string header;
-  for (const std::string& field : record.Fields) {
-    if (!header.empty()) header += ',';
-    header += field;
-  }
-  return header;
 }
 
 // The list's encoding, decided for the whole text (one value alone cannot tell): a byte-order mark
@@ -373,7 +400,7 @@ DeviceListCsvText ReadDeviceListCsv(std::string_view contents) {
   const bool utf8File = TakeEncoding(contents);
   const std::vector<CsvRecord> records = SplitCsvRecords(contents);
   if (records.empty()) return list;
-  list.Layout = ReadDeviceListCsvHeader(HeaderText(records.front()));
+  list.Layout = LayoutOfHeader(records.front());
   for (size_t i = 1; i < records.size(); ++i) {
     if (records[i].Empty()) continue;
     list.Devices.push_back(LineOfRecord(records[i], list.Layout, utf8File));

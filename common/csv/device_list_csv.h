@@ -56,7 +56,7 @@ struct DeviceCsvRow {
   std::string WeekendHours;         // 16 Weekend Time Restrictions: "%lx"
   std::string RemindersEnable;      // 17 RemindersEnable: "Y" / "N"
   std::string RemindersFromDn;      // 18 RemindersFromDN
-  // Set by the reader: whether the line still held text for column 17, and for column 18 after it.
+  // Set by the reader: whether the list has column 17, and column 18 after it (its header decides).
   bool HasRemindersEnable = true;
   bool HasRemindersFromDn = true;
 
@@ -112,11 +112,16 @@ std::string RemindersFromDnColumn(std::string_view reminderSettings);
 
 // ---- reading ----
 
-// Which leading columns a list has, decided by its header line (line 1, never a device).
+// Which columns a list has, decided by its header line (line 1, never a device).
 struct DeviceListCsvLayout {
   bool HasDnColumn = false;        // header of 18 or more characters beginning "DistinguishedName"
   bool HasLegacyDnColumn = false;  // header of 27 or more characters beginning "DistinguishedName,LegacyDN"
+  // How many columns the header has, and so each device line: the leading columns, columns 3 to 16,
+  // and none, one or both reminder columns. 0 for a layout made without a header: a line may have
+  // any of those counts.
+  int Columns = 0;
 };
+// The header's columns are its fields as a list's records are read.
 DeviceListCsvLayout ReadDeviceListCsvHeader(std::string_view header);
 
 // The lines of a list's text as a text-mode reader gives them: each ends at a LF, a CR right before it
@@ -138,10 +143,11 @@ struct DeviceListCsvText {
 // Reads a whole list: the encoding (see the format above), records (CR LF, LF or CR line ends; quoted
 // fields with doubled quotes and line breaks: csv_records.h), the header's layout (line 1), then each
 // device record's columns. A record is refused when it is malformed (only its first line: the next
-// line is read anew), its column count is not that of the layout (columns 17 and 18 may be missing), a
-// column does not fit its kind (not checked on a line whose Service is "delete"), or a value holds a
-// NUL byte or cannot be held as Windows-1252 text. A refused record that runs over several lines says
-// so in its Error.
+// line is read anew), its column count is not that of the header (a header may leave out column 18,
+// or both 17 and 18, and its lines then do too; any other count refuses every line), a column does not
+// fit its kind (not checked on a line whose Service is "delete"), or a value holds a NUL byte or a
+// character that Windows-1252 cannot hold (one of the five bytes it leaves undefined among them). A
+// refused record that runs over several lines says so in its Error.
 DeviceListCsvText ReadDeviceListCsv(std::string_view contents);
 
 // How the bytes of a text read: kAscii (none above 127), kUtf8 (well-formed UTF-8: shortest forms, no

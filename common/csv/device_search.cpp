@@ -22,11 +22,17 @@ const std::vector<std::string>& DeviceCsvSearchAttributes() {
 
 HRESULT StartDeviceSearch(const std::string& basePath, const std::string& addressType,
                           const std::vector<std::string>& attributes, DeviceSearch& out, bool readAhead) {
+  return StartFilteredSearch(basePath, dir::PrefixFilter("targetAddress", addressType + ":"), attributes, out,
+                             readAhead);
+}
+
+HRESULT StartFilteredSearch(const std::string& basePath, const std::string& filter,
+                            const std::vector<std::string>& attributes, DeviceSearch& out, bool readAhead) {
   out = DeviceSearch{};
   HRESULT hr = dir::OpenSearch(basePath, out.Search);
   if (FAILED(hr)) return hr;
   out.Search->SetSearchPreferences({dir::SearchScope::kSubtree, kPageSize, readAhead});
-  return out.Search->ExecuteSearch(dir::PrefixFilter("targetAddress", addressType + ":"), attributes, out.Rows);
+  return out.Search->ExecuteSearch(filter, attributes, out.Rows);
 }
 
 bool FirstColumnValue(dir::SearchResult& rows, const char* name, std::string& out) {

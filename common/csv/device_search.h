@@ -33,6 +33,9 @@ struct DeviceSearch {
 // caller that reads every row.
 HRESULT StartDeviceSearch(const std::string& basePath, const std::string& addressType,
                           const std::vector<std::string>& attributes, DeviceSearch& out, bool readAhead = false);
+// The same search for an LDAP `filter` of the caller's.
+HRESULT StartFilteredSearch(const std::string& basePath, const std::string& filter,
+                            const std::vector<std::string>& attributes, DeviceSearch& out, bool readAhead = false);
 
 // The first value of a column of the current row; false (and `out` untouched) when the row has none.
 bool FirstColumnValue(qvnx::directory::SearchResult& rows, const char* name, std::string& out);

@@ -50,7 +50,7 @@ std::string RowFilter(const RowIdentity& row) {
 
 std::vector<std::string> RowAttributes() {
   std::vector<std::string> names = DeviceContactStateAttributes();
-  names.insert(names.end(), {"distinguishedName", "cn", "mailNickname"});
+  names.insert(names.end(), {"distinguishedName", "cn", "mailNickname", "displayName"});
   return names;
 }
 
@@ -68,9 +68,29 @@ bool ReadFound(dir::SearchResult& rows, FoundContact& found) {
   return true;
 }
 
+// An alias or legacy DN that a row gives: the attribute holding it, its key tag and its name in texts.
+struct Claim {
+  const char* attribute;
+  char tag;
+  const char* what;
+  const std::string& value;
+};
+
+// The row's alias and legacy DN that `own` (nullptr: none) does not hold already.
+std::vector<Claim> ClaimsOf(const RowIdentity& row, const std::vector<dir::Attribute>* own) {
+  std::vector<Claim> claims;
+  for (const Claim& c : {Claim{"mailNickname", 'a', "alias", row.alias},
+                         Claim{"legacyExchangeDN", 'l', "legacy DN", row.legacyExchangeDn}}) {
+    if (!c.value.empty() && (own == nullptr || !HasValue(*own, c.attribute, c.value))) claims.push_back(c);
+  }
+  return claims;
+}
+
 bool HoldsIdentity(const FoundContact& found, const RowIdentity& row) {
-  return (!row.alias.empty() && HasValue(found.stored, "mailNickname", row.alias)) ||
-         (!row.legacyExchangeDn.empty() && HasValue(found.stored, "legacyExchangeDN", row.legacyExchangeDn));
+  for (const Claim& c : ClaimsOf(row, nullptr)) {
+    if (HasValue(found.stored, c.attribute, c.value)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -101,13 +121,30 @@ HRESULT FindRowContacts(const std::string& basePath, const RowIdentity& row, Row
       } else {
         out.namedOther = true;
       }
-    } else if (device && ParentKeyOf(found.dn) == containerKey && HoldsIdentity(found, row)) {
-      out.own.push_back(std::move(found));
+    } else if (device && HoldsIdentity(found, row)) {
+      const bool renamed =
+          ParentKeyOf(found.dn) == containerKey && HasValue(found.stored, "displayName", row.displayName);
+      (renamed ? out.own : out.others).push_back(std::move(found));
     } else if (device && HasValue(found.stored, "proxyAddresses", row.targetAddress)) {
       out.holders.push_back(found.dn);
     }
   }
   return hr == dir::S_ADS_NOMORE_ROWS ? S_OK : hr;
+}
+
+std::optional<IdentityClash> FindIdentityClash(const RowIdentity& row, const RowContacts& found,
+                                               const std::string& ownDn, const std::vector<dir::Attribute>* own) {
+  const std::string ownKey = ownDn.empty() ? std::string() : KeyOf(ownDn);
+  const std::vector<Claim> claims = ClaimsOf(row, own);
+  for (const std::vector<FoundContact>* contacts : {&found.own, &found.others}) {
+    for (const FoundContact& contact : *contacts) {
+      if (!ownKey.empty() && KeyOf(contact.dn) == ownKey) continue;
+      for (const Claim& c : claims) {
+        if (HasValue(contact.stored, c.attribute, c.value)) return IdentityClash{contact.dn, c.what};
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 std::string RowKey(char tag, std::string_view text) {
@@ -135,9 +172,20 @@ void KnownIdentities::AddRow(const RowIdentity& row) {
 
 bool KnownIdentities::MayMeet(const RowIdentity& row) const {
   for (const std::string& key : KeysOf(row)) {
-    if (key == kAnyRowKey || keys_.contains(key) || keys_.contains(std::string(kAnyRowKey))) return true;
+    if (MayHold(key)) return true;
   }
   return false;
+}
+
+bool KnownIdentities::MayHoldElsewhere(const RowIdentity& row, const std::vector<dir::Attribute>& own) const {
+  for (const Claim& c : ClaimsOf(row, &own)) {
+    if (MayHold(RowKey(c.tag, c.value))) return true;
+  }
+  return false;
+}
+
+bool KnownIdentities::MayHold(const std::string& key) const {
+  return key == kAnyRowKey || keys_.contains(key) || keys_.contains(std::string(kAnyRowKey));
 }
 
 }  // namespace devimport

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/csv/device_csv_import.h"
 #include "common/csv/device_list_csv.h"
 #include "common/csv/device_search.h"
 #include "common/directory/naming_context.h"
@@ -15,6 +16,7 @@
 #include "platform/directory/directory.h"
 #include "platform/directory/directory_errors.h"
 #include "platform/directory/dn.h"
+#include "platform/directory/filter.h"
 
 namespace devimport {
 
@@ -74,11 +76,16 @@ bool HoldsExactly(const std::vector<dir::Attribute>& attributes, std::string_vie
   return values != nullptr && values->size() == 1 && values->front().text == value;
 }
 
+// The contact's reminder setting; a missing one reads as "0,".
+std::string StoredReminders(const std::vector<dir::Attribute>& attributes) {
+  const std::vector<dir::Value>* values = ValuesOf(attributes, "extensionAttribute1");
+  return values == nullptr || values->empty() ? "0," : values->front().text;
+}
+
 // Reminder settings that the list shows alike (its two columns) are left as stored, so that an import
 // of an export leaves a value such as "1" (read as "1,") or a missing one (read as "0,") alone.
 bool SameReminderColumns(const std::vector<dir::Attribute>& attributes, const std::string& value) {
-  const std::vector<dir::Value>* values = ValuesOf(attributes, "extensionAttribute1");
-  const std::string stored = values == nullptr || values->empty() ? "0," : values->front().text;
+  const std::string stored = StoredReminders(attributes);
   return csv::RemindersEnableColumn(stored) == csv::RemindersEnableColumn(value) &&
          csv::RemindersFromDnColumn(stored) == csv::RemindersFromDnColumn(value);
 }
@@ -229,6 +236,8 @@ DeviceContactWriter::ContactWrite DeviceContactWriter::ContactWriteOf(const Devi
   if (row.KeepCarriedFields || row.KeepAccessList) w.record = row.Record;
   w.keepCarried = row.KeepCarriedFields;
   w.keepAccessList = row.KeepAccessList;
+  w.keepRemindersEnable = row.KeepRemindersEnable;
+  w.keepRemindersFromDn = row.KeepRemindersFromDn;
   w.line = row.LineNumber;
   return w;
 }
@@ -265,7 +274,12 @@ void DeviceContactWriter::ReadExistingContacts() {
   domainPath_ = std::string(kLdapPrefix) + base;
   std::vector<std::string> asked = names;
   asked.push_back("distinguishedName");
-  if (FAILED(csv::StartDeviceSearch(domainPath_, addressType_, asked, search))) return;
+  // Every device contact, of any address type: the aliases and legacy DNs of all of them are the ones
+  // a row must not take.
+  if (FAILED(csv::StartFilteredSearch(domainPath_, dir::EqualityFilter("extensionName", kDeviceContactMark), asked,
+                                      search))) {
+    return;
+  }
   std::map<std::string, std::vector<dir::Attribute>> found;
   KnownIdentities known;
   HRESULT hr = S_OK;
@@ -301,6 +315,10 @@ std::optional<ContactTexts> DeviceContactWriter::TextsOn(const ContactWrite& w,
   device::DeviceRecord own;
   const bool hasOwn = StoredRecord(ValuesOf(stored, "extensionData"), own);
   if (w.keepAccessList && (!hasOwn || own.AccessList.empty())) return std::nullopt;
+  if (w.keepRemindersEnable || w.keepRemindersFromDn) {
+    texts.reminderSettings = csv::MergeReminderSettings(StoredReminders(stored), texts.reminderSettings,
+                                                        !w.keepRemindersEnable, !w.keepRemindersFromDn);
+  }
   if (w.record && hasOwn) {
     // The existing device keeps the fields that no column carries, and its access list when the row
     // gives none.
@@ -311,6 +329,17 @@ std::optional<ContactTexts> DeviceContactWriter::TextsOn(const ContactWrite& w,
     texts.targetAddress = BuildTargetAddress(addressType_, record);
   }
   return texts;
+}
+
+DeviceContactWriter::StartedRow DeviceContactWriter::SearchFailure(const std::string& what,
+                                                                   HRESULT hr) {
+  return {dir::FinishedRequest(hr), [this, what](HRESULT failed) {
+            Report(failed,
+                   what + "A failure occurred when searching for the device contacts that hold its alias, legacy DN "
+                          "or address.",
+                   advice::kDeviceCannotBeCreated);
+            return false;
+          }};
 }
 
 DeviceContactWriter::StartedRow DeviceContactWriter::Refusal(const ContactWrite& w, const std::string& why) {
@@ -333,6 +362,10 @@ std::string NoAccessListOfItsOwn(const std::string& service) {
   return NoAccessList(service) + "; the device contact has none of its own either";
 }
 
+std::string ClashText(const IdentityClash& clash) {
+  return "The device contact " + clash.dn + " holds its " + clash.what + " already";
+}
+
 }  // namespace
 
 DeviceContactWriter::StartedRow DeviceContactWriter::StartContact(const ContactWrite& w, RowKeys& keys) {
@@ -353,8 +386,19 @@ DeviceContactWriter::StartedRow DeviceContactWriter::StartContact(const ContactW
   const std::string dn = DeviceRelativeName(w.displayName) + "," + w.container;
   std::unique_ptr<dir::DirectoryObject> existing;
   std::vector<dir::Attribute> stored;
-  if (TakeExisting(dn, existing, stored)) return StartUpdate(w, std::move(existing), stored, keys);
-  return StartCreate(w, *parent, keys);
+  if (!TakeExisting(dn, existing, stored)) return StartCreate(w, *parent, keys);
+  const RowIdentity identity = IdentityOf(w, parent->dn());
+  if (known_ && known_->MayHoldElsewhere(identity, stored)) {
+    // The row gives an alias or legacy DN that its contact does not hold and another one may: a queued
+    // row may be giving it to one, so the search comes after them.
+    Flush();
+    RowContacts found;
+    if (const HRESULT failed = FindRowContacts(domainPath_, identity, found); FAILED(failed)) {
+      return SearchFailure(ModifyText(w), failed);
+    }
+    if (auto clash = FindIdentityClash(identity, found, existing->dn(), &stored)) return Refusal(w, ClashText(*clash));
+  }
+  return StartUpdate(w, std::move(existing), stored, keys);
 }
 
 DeviceContactWriter::StartedRow DeviceContactWriter::StartUpdate(const ContactWrite& w,
@@ -376,19 +420,14 @@ DeviceContactWriter::StartedRow DeviceContactWriter::StartCreate(const ContactWr
     std::string base;
     if (SUCCEEDED(GetDefaultNamingContext(base))) domainPath_ = std::string(kLdapPrefix) + base;
   }
-  const RowIdentity identity{parent.dn(), w.displayName, w.alias, w.texts.legacyExchangeDn, w.texts.targetAddress};
+  const RowIdentity identity = IdentityOf(w, parent.dn());
   if (w.keepAccessList || !known_ || known_->MayMeet(identity)) {
     RowContacts found;
     if (const HRESULT hr = FindRowContactsAfterQueue(identity, found); FAILED(hr)) {
-      return {dir::FinishedRequest(hr), [this, w](HRESULT failed) {
-                Report(failed,
-                       CreateText(w) + "A failure occurred when searching for the device contacts that hold its "
-                                       "alias, legacy DN or address.",
-                       advice::kDeviceCannotBeCreated);
-                return false;
-              }};
+      return SearchFailure(CreateText(w), hr);
     }
-    if (!found.namedOther && !found.own.empty()) return StartFoundUpdate(w, found, keys);
+    if (!found.namedOther && !found.own.empty()) return StartFoundUpdate(w, identity, found, keys);
+    if (auto clash = FindIdentityClash(identity, found, "", nullptr)) return Refusal(w, ClashText(*clash));
     if (!found.holders.empty()) {
       // The address is not shown: its access entries may hold passwords.
       return Refusal(w, "The device contact " + found.holders.front() + " holds its address already");
@@ -405,7 +444,8 @@ HRESULT DeviceContactWriter::FindRowContactsAfterQueue(const RowIdentity& identi
   HRESULT hr = FindRowContacts(domainPath_, identity, found);
   // What the search found of other contacts may be what a queued row is changing: it is asked again
   // when those rows are done.
-  const bool others = !found.holders.empty() || (!found.own.empty() && !found.own[0].named);
+  const bool others = !found.holders.empty() || !found.others.empty() ||
+                      (!found.own.empty() && (!found.own[0].named || found.own.size() > 1));
   if (SUCCEEDED(hr) && others && !queued_.empty()) {
     Flush();
     hr = FindRowContacts(domainPath_, identity, found);
@@ -413,12 +453,14 @@ HRESULT DeviceContactWriter::FindRowContactsAfterQueue(const RowIdentity& identi
   return hr;
 }
 
-DeviceContactWriter::StartedRow DeviceContactWriter::StartFoundUpdate(const ContactWrite& w, RowContacts& found,
-                                                                      RowKeys& keys) {
+DeviceContactWriter::StartedRow DeviceContactWriter::StartFoundUpdate(const ContactWrite& w,
+                                                                      const RowIdentity& identity,
+                                                                      RowContacts& found, RowKeys& keys) {
   if (!found.own[0].named && found.own.size() > 1) {
     return Refusal(w, "More than one device contact in its container holds its alias or legacy DN");
   }
   FoundContact& own = found.own[0];
+  if (auto clash = FindIdentityClash(identity, found, own.dn, &own.stored)) return Refusal(w, ClashText(*clash));
   existing_.erase(qvnx::base::ToLower(own.dn));
   AwaitRowsNamed(keys, own.cn);
   std::unique_ptr<dir::DirectoryObject> object;
@@ -482,6 +524,10 @@ bool DeviceContactWriter::Modified(const ContactWrite& w, HRESULT hr) {
     return false;
   }
   return true;
+}
+
+RowIdentity DeviceContactWriter::IdentityOf(const ContactWrite& w, const std::string& containerDn) {
+  return {containerDn, w.displayName, w.alias, w.texts.legacyExchangeDn, w.texts.targetAddress};
 }
 
 std::string DeviceContactWriter::CreateText(const ContactWrite& w) {

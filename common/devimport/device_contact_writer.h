@@ -12,10 +12,12 @@
 // configured one is refused.
 //
 // No device is doubled or left unreachable: a row whose contact is not found by its name updates the
-// device contact of its container that holds its alias or legacy DN (one renamed since the list was
-// written), and is refused when another device contact holds its address or when it would make a
-// contact without an access list. A row that cannot be written (DeviceImportRowFault) is refused
-// before any directory call. Refusals name the row's line and the cause, without advice.
+// device contact of its container that holds its alias or legacy DN and shows its display name (one
+// renamed since the list was written), and is refused when another device contact holds its address,
+// when another device contact anywhere in the domain holds its alias or legacy DN and its own contact
+// does not, or when it would make a contact without an access list. A row that cannot be written
+// (DeviceImportRowFault) is refused before any directory call. Refusals name the row's line and the
+// cause, without advice.
 //
 // The rows of an import are queued (QueueRow): a row's add or modify request is sent without waiting
 // for the answers to the rows before it, up to a window of outstanding rows, so that the server is
@@ -71,7 +73,7 @@ class DeviceContactWriter {
   // Finishes every queued row, in order.
   void Flush();
 
-  // Reads the existing device contacts of the address type in one paged search, so that a row that
+  // Reads the existing device contacts (of every address type) in one paged search, so that a row that
   // changes one of them needs neither an add attempt nor a read of its own. A row takes its contact's
   // state out of this set; any change made otherwise (a contact not in it, a delete) empties the set,
   // so that no row compares against a state that the import itself has changed since. Without the
@@ -121,6 +123,9 @@ class DeviceContactWriter {
     std::optional<device::DeviceRecord> record = std::nullopt;
     bool keepCarried = false;
     bool keepAccessList = false;
+    // The parts of an existing contact's reminder setting that it keeps (see DeviceImportRow).
+    bool keepRemindersEnable = false;
+    bool keepRemindersFromDn = false;
     int line = 0;  // DeviceImportRow::LineNumber
   };
   // A row's request sent: `then` finishes the row with its answer (more requests and the reports the
@@ -150,8 +155,9 @@ class DeviceContactWriter {
   // reported before the returned step. An existing device keeps its own fields as the ContactWrite
   // says (the record and address are built again with them). A contact not known by its name is
   // looked for by its alias and legacy DN first (FindRowContacts), and no contact is made whose
-  // address another device contact holds or that would have no access list. Before sending it waits
-  // for the queued rows that touch what the row writes (`keys` gets the row's keys).
+  // address another device contact holds or that would have no access list. No row goes on whose
+  // alias or legacy DN another device contact holds and its own does not (FindIdentityClash). Before
+  // sending it waits for the queued rows that touch what the row writes (`keys` gets the row's keys).
   StartedRow StartContact(const ContactWrite& w, RowKeys& keys);
   // The row's contact is `object`, whose compared attributes are `stored`: the modify request.
   StartedRow StartUpdate(const ContactWrite& w, std::unique_ptr<qvnx::directory::DirectoryObject> object,
@@ -163,8 +169,9 @@ class DeviceContactWriter {
   // queued rows are finished (they may be changing them).
   HRESULT FindRowContactsAfterQueue(const RowIdentity& identity, RowContacts& found);
   // The search found the row's contact (RowContacts::own): the modify request, or the refusal when the
-  // alias or legacy DN is ambiguous.
-  StartedRow StartFoundUpdate(const ContactWrite& w, RowContacts& found, RowKeys& keys);
+  // alias or legacy DN is ambiguous or held by another device contact.
+  StartedRow StartFoundUpdate(const ContactWrite& w, const RowIdentity& identity, RowContacts& found,
+                              RowKeys& keys);
   // A row without an access list: the modify request of the device contact of its name, or the row's
   // refusal when there is none.
   StartedRow StartNamedUpdate(const ContactWrite& w, RowKeys& keys);
@@ -172,6 +179,10 @@ class DeviceContactWriter {
   void Forget();
   // A started row that only reports `why` (RefuseRow) when it is finished.
   StartedRow Refusal(const ContactWrite& w, const std::string& why);
+  // A started row that reports the failed search `hr` after `what` (a row's CreateText or ModifyText).
+  StartedRow SearchFailure(const std::string& what, HRESULT hr);
+  // What FindRowContacts looks for: the row in the container `containerDn` as the directory writes it.
+  static RowIdentity IdentityOf(const ContactWrite& w, const std::string& containerDn);
   // The row's add request answered `hr`; its modify request answered `hr`.
   bool Added(const ContactWrite& w, HRESULT hr);
   bool Modified(const ContactWrite& w, HRESULT hr);

@@ -32,6 +32,8 @@ DeviceImportRow PrepareDeviceImportRow(const csv::DeviceCsvRow& row, const csv::
   out.Alias = row.Alias;
   out.Record = std::move(imported.Record);
   out.ReminderSettings = std::move(imported.ReminderSettings);
+  out.KeepRemindersEnable = !row.HasRemindersEnable;
+  out.KeepRemindersFromDn = !row.HasRemindersFromDn;
   if (layout.HasLegacyDnColumn) out.LegacyExchangeDn = csv::LegacyDnOfColumn(row.LegacyDn, row.Alias);
   out.Delete = qvnx::base::EqualsNoCase(row.Service, "delete");
   const ServiceProviderEntry* provider = services.FindByName(out.Record.Service);

@@ -20,6 +20,10 @@ struct DeviceImportRow {
   std::string Alias;             // mailNickname
   device::DeviceRecord Record;   // with the provider's values applied
   std::string ReminderSettings;  // extensionAttribute1
+  // The list has no RemindersEnable or no RemindersFromDN column: an existing contact keeps that part of
+  // its reminder setting (csv::MergeReminderSettings).
+  bool KeepRemindersEnable = false;
+  bool KeepRemindersFromDn = false;
   std::string LegacyExchangeDn;  // "" when the list has no LegacyDN column
   bool Delete = false;           // the Service column says "delete" (any case): remove the contact
   // The provider's values were not applied: an existing contact keeps the record fields that no column

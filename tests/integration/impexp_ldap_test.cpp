@@ -132,19 +132,19 @@ TEST_F(ImpExpLdapTest, ExportWritesOneLinePerDeviceOfTheType) {
 
 TEST_F(ImpExpLdapTest, ImportAppliesTheEditedExport) {
   const std::string bad = "\"OU=Nowhere,DC=quorvane,DC=test\",\"\",\"Lost Pager\",\"lost\",Alphanumeric,No,\"\","
-                          "\"TAP:5551212\",1,,No,80,0,0,ffffff,ffffff";
+                          "\"TAP:5551212\",1,,No,80,0,0,ffffff,ffffff,N,\"\"";
   const std::string edited =
       kHeader + "\r\n" +
       // Pager One: new PIN, an emptied access list that takes the provider's, and the length from
       // Services.dat.
       "\"CN=Users,DC=quorvane,DC=test\",\"/o=First Organization/ou=First Administrative Group\",\"Pager One\","
       "\"renamed\",Alphanumeric,No,\"Acme Paging\",\"\",1111111,,No,80,1,7,ffffff,ffffff,Y,\"\"\r\n" +
-      "\"CN=Users,DC=quorvane,DC=test\",\"\",\"Pager Two\",\"pager2\",Numeric,No,\"DELETE\",\"\",,,No,,0,0,,\r\n" +
+      "\"CN=Users,DC=quorvane,DC=test\",\"\",\"Pager Two\",\"pager2\",Numeric,No,\"DELETE\",\"\",,,No,,0,0,,,,\r\n" +
       bad + "\r\n" +
       "\"CN=Users,DC=quorvane,DC=test\",\"/o=Org\",\"Pager, New #1\",\"new1\",N,No,\"Beep Co\",\"\",4242,,No,,0,"
-      "0,ff00,0\r\n" +
+      "0,ff00,0,N,\"\"\r\n" +
       // A user is not a device contact: it is neither deleted nor changed.
-      "\"CN=Users,DC=quorvane,DC=test\",\"\",\"Bob Builder\",\"bob\",N,No,\"delete\",\"\",,,No,,0,0,,\r\n";
+      "\"CN=Users,DC=quorvane,DC=test\",\"\",\"Bob Builder\",\"bob\",N,No,\"delete\",\"\",,,No,,0,0,,,,\r\n";
   ASSERT_TRUE(qvnx::base::WriteFileAtomic("edited.csv", edited));
 
   ProgramResult r = Run({"-I", "-APAGE", "-Fedited.csv", "-SMYSERVER"});
@@ -364,6 +364,26 @@ TEST_F(ImpExpRoundTripTest, ImportOfTheExportChangesNothing) {
   EXPECT_NE(ReadFile("first.csv").find("\"M\xC3\xBCller Mojibake\""), std::string::npos);
   EXPECT_NE(ReadFile("first.csv").find("\"JOS\xC9\x92s Pager\""), std::string::npos);
   EXPECT_NE(ReadFile("first.csv").find("\"WCTP:w.example:443:wctp/send:1:id:code:\""), std::string::npos);
+}
+
+TEST_F(ImpExpRoundTripTest, ACopiedLineWithANewNameAndPinChangesNoDevice) {
+  ASSERT_EQ(Run({"-E", "-APAGE", "-Fdevices.csv"}).exit_code, 0);
+  std::string list = ReadFile("devices.csv");
+  ASSERT_NE(list.find(kPagerOneLine), std::string::npos) << list;
+  // A spreadsheet user adds a device by copying Pager One's row and changing its name and PIN only.
+  std::string copy = kPagerOneLine;
+  copy.replace(copy.find("Pager One"), 9, "Pager Copy");
+  copy.replace(copy.find("1234567"), 7, "7777777");
+  ASSERT_TRUE(qvnx::base::WriteFileAtomic("devices.csv", list + copy + "\r\n"));
+  const std::string before = Dump();
+
+  ProgramResult r = Run({"-I", "-APAGE", "-Fdevices.csv", "-SMYSERVER"});
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_EQ(r.output,
+            "An error was encountered when attempting to import line 4 of the import file (the device object Pager "
+            "Copy).  The device contact CN=Pager One," + kUsers + " holds its alias already; no device was created "
+            "or changed from it.  The parameter is incorrect.\r\n (0x80070057)\n");
+  EXPECT_EQ(Dump(), before);
 }
 
 TEST_F(ImpExpRoundTripTest, LinesThatDoNotReadAsDevicesAreRefusedWithTheirNumber) {

@@ -99,6 +99,30 @@ TEST_F(ImpExpProgramTest, ConvertWritesPagersDatAsWorkedOut) {
   }
 }
 
+TEST_F(ImpExpProgramTest, ConvertOfAListWithoutOneGoodLineKeepsTheOldPagersDat) {
+  std::string list;
+  ASSERT_TRUE(qvnx::base::ReadWholeFile((kFixtures / "convert.csv").string(), list));
+  std::string header = list.substr(0, list.find('\n') + 1);
+  std::string line = list.substr(header.size(), list.find('\n', header.size()) + 1 - header.size());
+  const std::string shortLine = line.substr(0, line.rfind(",N,")) + "\r\n";  // 16 of 18 columns
+  std::string undefinedByte = line;
+  undefinedByte.replace(undefinedByte.find("Pager One"), 5, "Pager\x81");
+  ASSERT_TRUE(qvnx::base::WriteFileAtomic("refused.csv", header + shortLine + undefinedByte));
+  const std::string kept = "\x01\x02 the old list\r\n";
+  ASSERT_TRUE(qvnx::base::WriteFileAtomic("Pagers.dat", kept));
+
+  ProgramResult r = RunProgram(kImpExp, {"-C", "-Frefused.csv"});
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_EQ(r.output,
+            "ERROR: The device on line 2 was not converted: the line has 16 columns where the header has 18.\n"
+            "ERROR: The device on line 3 was not converted: the column \"Display Name\" holds characters that the "
+            "device list cannot hold.\n"
+            "ERROR: No device of the list was converted; Pagers.dat was left as it was.\n");
+  std::string after;
+  ASSERT_TRUE(qvnx::base::ReadWholeFile("Pagers.dat", after));
+  EXPECT_EQ(after, kept);
+}
+
 TEST_F(ImpExpProgramTest, DirectoryFailuresAreReportedAndKeepTheOldFiles) {
   qvnx::directory::LdapSettings settings;
   std::string socket = (root_.path() / "no-such-socket").string();

@@ -174,9 +174,9 @@ TEST_F(DeviceCommandsTest, EditedListCreatesChangesAndReportsTheFailingLine) {
   ASSERT_NE(three->find(ownList), std::string::npos) << *three;
   three->replace(three->find(ownList), ownList.size(), ",\"\",");
   lines.push_back("\"CN=Users,DC=quorvane,DC=test\",\"/o=Org\",\"Brand New\",\"brandnew\",N,No,\"Beep Co\",\"\","
-                  "4242,,No,,Y,0,ff00,0");
+                  "4242,,No,,Y,0,ff00,0,N,\"\"");
   lines.push_back("\"CN=Nowhere,DC=quorvane,DC=test\",\"\",\"Lost Pager\",\"lost\",Alphanumeric,No,\"\","
-                  "\"TAP:5551212\",1,,No,80,0,0,ffffff,ffffff");
+                  "\"TAP:5551212\",1,,No,80,0,0,ffffff,ffffff,N,\"\"");
   std::string edited;
   for (const std::string& l : lines) edited += l + "\r\n";
 
@@ -217,6 +217,32 @@ TEST_F(DeviceCommandsTest, EditedListCreatesChangesAndReportsTheFailingLine) {
   size_t unchanged = 0;
   for (const std::string& entry : before) unchanged += std::count(after.begin(), after.end(), entry);
   EXPECT_EQ(unchanged, before.size() - 1);
+}
+
+TEST_F(DeviceCommandsTest, ACopiedRowWithANewNameAndPinChangesNoDevice) {
+  Seed(2);
+  qvnx::console::ScriptedPrompter prompter;
+  const std::string exported = Export(prompter);
+  const std::vector<std::string> lines = TextLines(exported);
+  ASSERT_EQ(lines.size(), 3u);
+  auto one = std::find_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("\"Device 00001\"") != std::string::npos; });
+  ASSERT_NE(one, lines.end());
+  std::string copy = *one;
+  copy.replace(copy.find("Device 00001"), 12, "Device Copy");
+  copy.replace(copy.find(",5500001,"), 9, ",7777777,");
+  const std::vector<std::string> before = Dump();
+
+  prompter.boxes.clear();
+  Import(exported + copy + "\r\n", prompter);
+  ASSERT_EQ(prompter.boxes.size(), 2u);
+  EXPECT_TRUE(prompter.boxes[0].text.starts_with(
+      "An error was encountered when attempting to import line 4 of the import file (the device object Device "
+      "Copy).  The device contact CN=Device 00001," + std::string(devicetest::kFieldContainer) +
+      " holds its alias already; no device was created or changed from it."))
+      << prompter.boxes[0].text;
+  EXPECT_EQ(prompter.boxes[1].text, "The import of devices is complete.");
+  EXPECT_EQ(Dump(), before);
 }
 
 TEST_F(DeviceCommandsTest, CancelledUnreadableAndUnwritableFiles) {

@@ -209,26 +209,37 @@ TEST(DeviceListCsv, HeaderDecidesTheLeadingColumns) {
   }
 }
 
-TEST(DeviceListCsv, LinesWithoutLeadingOrTrailingColumns) {
-  const DeviceListCsvLayout none = ReadDeviceListCsvHeader("Display Name,Alias");
-  const DeviceListCsvLayout dnOnly = ReadDeviceListCsvHeader("DistinguishedName,Display Name");
-  const std::string sixteen = "\"Pager\",\"p1\",n,y,\"Svc\",\"SNPP:h\",123,,no,80,Yes,4,FF,0";
+std::string WithoutLastColumns(std::string line, int count) {
+  while (count-- > 0) line.resize(line.rfind(','));
+  return line;
+}
+
+TEST(DeviceListCsv, LinesHaveTheColumnsOfTheirHeader) {
+  const std::string names =
+      "Display Name,Alias,Type,2-Way,Service,Access List,PIN,Alternate PIN,Use Alternate PIN,"
+      "Legacy Maximum Page Length,Features,Counter,Weekday Time Restrictions,Weekend Time Restrictions";
+  const std::string reminders = names + ",RemindersEnable,RemindersFromDN";
+  const std::string columns = "\"Pager\",\"p1\",n,y,\"Svc\",\"SNPP:h\",123,,no,80,Yes,4,FF,0";
   struct {
     const char* label;
-    DeviceListCsvLayout layout;
+    std::string header;
     std::string line;
     const char* container;
     bool hasEnable, hasFromDn;
-    const char* reminders;
+    const char* reminders;  // for a new contact; an existing one keeps the parts the list has no column for
   } const cases[] = {
-      {"no leading columns, ends after column 16", none, sixteen, "", false, false, "0,"},
-      {"container column only", dnOnly, "\"OU=x,DC=y\"," + sixteen, "OU=x,DC=y", false, false, "0,"},
-      {"ends after column 17", none, sixteen + ",Y", "", true, false, "0,"},
-      {"both reminder columns", none, sixteen + ",y,\"CN=Ann\"", "", true, true, "1,CN=Ann"},
-      {"reminders off with a user", none, sixteen + ",N,CN=Ann", "", true, true, "0,CN=Ann"},
+      {"no leading and no reminder columns", names, columns, "", false, false, "0,"},
+      {"container column only", "DistinguishedName," + names, "\"OU=x,DC=y\"," + columns, "OU=x,DC=y", false, false,
+       "0,"},
+      {"RemindersEnable without RemindersFromDN", names + ",RemindersEnable", columns + ",Y", "", true, false, "1,"},
+      {"both reminder columns", reminders, columns + ",y,\"CN=Ann\"", "", true, true, "1,CN=Ann"},
+      {"reminders off with a user", reminders, columns + ",N,CN=Ann", "", true, true, "0,CN=Ann"},
   };
   for (const auto& c : cases) {
-    DeviceCsvRow row = ReadDeviceCsvLine(c.line, c.layout);
+    const DeviceListCsvText list = ReadDeviceListCsv(c.header + "\r\n" + c.line + "\r\n");
+    ASSERT_EQ(list.Devices.size(), 1u) << c.label;
+    ASSERT_EQ(list.Devices[0].Error, "") << c.label;
+    const DeviceCsvRow& row = list.Devices[0].Row;
     EXPECT_EQ(row.Container, c.container) << c.label;
     EXPECT_EQ(row.LegacyDn, "") << c.label;
     EXPECT_EQ(row.DisplayName, "Pager") << c.label;
@@ -242,6 +253,31 @@ TEST(DeviceListCsv, LinesWithoutLeadingOrTrailingColumns) {
     EXPECT_FALSE(imported.Record.UseAlternatePins) << c.label;
     EXPECT_EQ(imported.Record.Features, "1") << c.label;
     EXPECT_EQ(imported.Record.WeekdayHours, 0xffu) << c.label;
+
+    // A column more or less than the header has: the line is not one of this list.
+    for (const std::string& other : {c.line + ",x", WithoutLastColumns(c.line, 1)}) {
+      const DeviceListCsvText wrong = ReadDeviceListCsv(c.header + "\r\n" + other + "\r\n");
+      ASSERT_EQ(wrong.Devices.size(), 1u) << c.label;
+      EXPECT_TRUE(wrong.Devices[0].Error.starts_with("the line has ")) << c.label << ": " << wrong.Devices[0].Error;
+    }
+  }
+}
+
+TEST(DeviceListCsv, MissingReminderColumnsKeepWhatTheContactHolds) {
+  struct {
+    const char* stored;
+    const char* imported;
+    bool hasEnable, hasFromDn;
+    const char* want;
+  } const cases[] = {
+      {"1,CN=Ann", "0,", false, false, "1,CN=Ann"},
+      {"1,CN=Ann", "0,", true, false, "0,CN=Ann"},
+      {"0,CN=Ann", "1,", true, false, "1,CN=Ann"},
+      {"1", "0,", false, false, "1,"},
+      {"0,", "1,CN=Bob", true, true, "1,CN=Bob"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MergeReminderSettings(c.stored, c.imported, c.hasEnable, c.hasFromDn), c.want) << c.stored;
   }
 }
 
@@ -336,15 +372,36 @@ TEST(DeviceListCsv, FilesAsSpreadsheetsAndEditorsLeaveThem) {
        {{2, "a quote inside a quoted value is not doubled"}, {3, "Next"}}},
       {"a quote that is never closed",
        header + "\r\n" + DeviceLine("\"Next\"") + "\r\n\"Open, no end\r\nx,y\r\n",
-       {{2, "Next"}, {3, kNotClosed}, {4, "the line has 2 columns where 16 to 18 were expected"}}},
+       {{2, "Next"}, {3, kNotClosed}, {4, "the line has 2 columns where the header has 18"}}},
+      // A line short of the reminder columns would otherwise turn the device's reminders off.
       {"too few and too many columns",
-       header + "\r\n\"Short\",x\r\n" + DeviceLine("\"Long\"") + ",extra\r\n\r\n" + DeviceLine("\"Ok\""),
-       {{2, "the line has 2 columns where 16 to 18 were expected"},
-        {3, "the line has 19 columns where 16 to 18 were expected"},
-        {5, "Ok"}}},
+       header + "\r\n\"Short\",x\r\n" + DeviceLine("\"Long\"") + ",extra\r\n\r\n" + DeviceLine("\"Ok\"") +
+           "\r\n" + WithoutLastColumns(DeviceLine("\"Seventeen\""), 1) + "\r\n" +
+           WithoutLastColumns(DeviceLine("\"Sixteen\""), 2) + "\r\n",
+       {{2, "the line has 2 columns where the header has 18"},
+        {3, "the line has 19 columns where the header has 18"},
+        {5, "Ok"},
+        {6, "the line has 17 columns where the header has 18"},
+        {7, "the line has 16 columns where the header has 18"}}},
+      {"a header with a column too many", header + ",Notes\r\n" + DeviceLine("\"Ok\"") + ",x\r\n",
+       {{2, "the header line has 19 columns where 16 to 18 were expected"}}},
       {"a name outside Windows-1252", header + "\r\n" + DeviceLine("\"\xC5\x81\xC3\xB3" "d\xC5\xBA Pager\""),
        {{2, "the column \"Display Name\" holds characters that the device list cannot hold"}}},
       {"a file marked UTF-8 that is not", bom + header + "\r\n" + DeviceLine("\"M\xFCller\""),
+       {{2, "the column \"Display Name\" holds characters that the device list cannot hold"}}},
+      // The five bytes Windows-1252 leaves undefined, as bytes and as the UTF-8 of the C1 controls
+      // that stand for them.
+      {"bytes that Windows-1252 leaves undefined",
+       header + "\r\n" + DeviceLine("\"A\x81\"") + "\r\n" + DeviceLine("\"B\"", "1\x8D") + "\r\n" +
+           LineWith({{4, "\"c\x8F\""}}) + "\r\n" + LineWith({{18, "\"CN=\x90\""}}) + "\r\n" +
+           DeviceLine("\"E\x9D\"") + "\r\n" + DeviceLine("\"M\xFCller\"") + "\r\n",
+       {{2, "the column \"Display Name\" holds characters that the device list cannot hold"},
+        {3, "the column \"PIN\" holds characters that the device list cannot hold"},
+        {4, "the column \"Alias\" holds characters that the device list cannot hold"},
+        {5, "the column \"RemindersFromDN\" holds characters that the device list cannot hold"},
+        {6, "the column \"Display Name\" holds characters that the device list cannot hold"},
+        {7, "M\xFCller"}}},
+      {"a C1 control in a UTF-8 file", header + "\r\n" + DeviceLine("\"M\xC3\xBCller \xC2\x8D\""),
        {{2, "the column \"Display Name\" holds characters that the device list cannot hold"}}},
       {"PINs and masks as the export marks them", header + "\r\n" + DeviceLine("\"Zero\"", "'0123", "'3e4"),
        {{2, "Zero", "0123", 0x3e4}}},

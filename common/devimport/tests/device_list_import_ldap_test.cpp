@@ -23,6 +23,12 @@ namespace dir = qvnx::directory;
 const std::string kDomain = "DC=quorvane,DC=test";
 const std::string kUsers = "CN=Users," + kDomain;
 
+// The header of a list without the two reminder columns, as the lines below are written.
+std::string HeaderWithoutReminders() {
+  const std::string& full = csv::DeviceListCsvHeader();
+  return full.substr(0, full.find(",RemindersEnable"));
+}
+
 // A list line of a device with its own access list: the service column empty, the PIN as given.
 std::string Line(const std::string& container, const std::string& name, const std::string& pin,
                  const std::string& service = "") {
@@ -34,14 +40,14 @@ std::string Line(const std::string& container, const std::string& name, const st
 // record gives (as its targetAddress and its proxy address).
 std::string DeviceLdif(const std::string& cn, const std::string& displayName, const std::string& alias,
                        const std::string& recordText, const std::string& container = kUsers,
-                       const std::string& legacyDn = "") {
+                       const std::string& legacyDn = "", const std::string& reminders = "0,") {
   device::DeviceRecord record;
   EXPECT_EQ(device::DecodeDeviceRecord(recordText, record), 1) << recordText;
   const std::string address = devimport::BuildTargetAddress("PAGE", record);
   std::string ldif = "dn: CN=" + cn + "," + container + "\nobjectClass: contact\ncn: " + cn +
                      "\ndisplayName: " + displayName + "\nmailNickname: " + alias + "\ntargetAddress: " + address +
                      "\nproxyAddresses: " + address + "\nextensionName: QVNX\nextensionData: " + recordText +
-                     "\nextensionAttribute1: 0,\n";
+                     "\nextensionAttribute1: " + reminders + "\n";
   if (!legacyDn.empty()) ldif += "legacyExchangeDN: " + legacyDn + "\n";
   return ldif + "\n";
 }
@@ -57,7 +63,8 @@ class DeviceListImportTest : public qvnx::testing::SlapdFixture {
  protected:
   // Runs the import; `events_` gets "progress <name>" and "report <text> [<extended error code>]" in
   // the order the caller saw them.
-  devimport::DeviceListImportResult Import(const std::string& lines) {
+  devimport::DeviceListImportResult Import(const std::string& lines,
+                                           const std::string& header = HeaderWithoutReminders()) {
     devimport::DeviceContactWriter writer("PAGE", [this](uint32_t code, const std::string& text, const std::string&) {
       uint32_t extended = 0;
       std::string diagnostic, provider;
@@ -66,7 +73,7 @@ class DeviceListImportTest : public qvnx::testing::SlapdFixture {
                         std::to_string(extended) + "]");
     });
     CServiceList services;
-    return devimport::ImportDeviceList(csv::DeviceListCsvHeader() + "\r\n" + lines, services, writer,
+    return devimport::ImportDeviceList(header + "\r\n" + lines, services, writer,
                                        [this](const std::string& name) { events_.push_back("progress " + name); });
   }
 
@@ -198,7 +205,7 @@ TEST_F(DeviceListImportTest, ARenamedContactIsUpdatedAndNoSecondContactTakesAnAd
 
 TEST_F(DeviceListImportTest, LinesTheDirectoryCannotTakeAreRefusedWithTheirLineAndCause) {
   const std::string rest = ",Alphanumeric,No,\"\",\"TAP:5551212\",1,,No,80,0,0,ffffff,ffffff\r\n";
-  Import(std::string(",,,,,,,,,,,,,,,,,\r\n") +                // a blank spreadsheet row
+  Import(std::string(",,,,,,,,,,,,,,,\r\n") +                  // a blank spreadsheet row
          "\"" + kUsers + "\",\"\",\"\",\"noname\"" + rest +    // no display name
          "\"\",\"\",\"Homeless\",\"homeless\"" + rest +         // no container
          "\"" + kUsers + "\",\"\",\"Slash List\",\"slash\",Alphanumeric,No,\"\",\"TAP:555/1212\",1,,No,80,0,0,"
@@ -219,4 +226,108 @@ TEST_F(DeviceListImportTest, LinesTheDirectoryCannotTakeAreRefusedWithTheirLineA
       "column holds a \"/\", which a device cannot hold; no device was created or changed from it." + kRefused,
   };
   EXPECT_EQ(events_, want);
+}
+
+namespace {
+
+// A device's line as the export writes it (all 18 columns).
+std::string ExportedLine(const std::string& container, const std::string& name, const std::string& alias,
+                         const std::string& legacyDn, const std::string& pin, const std::string& reminders = "0,") {
+  csv::DeviceCsvContact contact;
+  contact.Container = container;
+  contact.LegacyExchangeDn = legacyDn;
+  contact.DisplayName = name;
+  contact.Alias = alias;
+  contact.ReminderSettings = reminders;
+  EXPECT_EQ(device::DecodeDeviceRecord(RecordWithPin(pin), contact.Record), 1);
+  return csv::FormatDeviceCsvLine(csv::DeviceCsvRowOf(contact));
+}
+
+std::string AddressWithPin(const std::string& pin) { return "PAGE:A/TAP:5551212/" + pin + "///80/0//ffffff/ffffff"; }
+
+}  // namespace
+
+TEST_F(DeviceListImportTest, ACopiedLineNeverChangesOrDoublesTheDeviceWhoseAliasOrLegacyDnItGives) {
+  const std::string legacy = "/o=Org/cn=Recipients/cn=annp";
+  const std::string ann = "CN=Ann Pager," + kUsers;
+  AddEntries(DeviceLdif("Ann Pager", "Ann Pager", "annp", RecordWithPin("100"), kUsers, legacy) +
+             DeviceLdif("Eve Pager", "Eve Pager", "eve", RecordWithPin("500")) +
+             "dn: CN=Text Phone," + kDomain + "\nobjectClass: contact\ncn: Text Phone\nmailNickname: phone\n"
+             "extensionName: QVNX\ntargetAddress: SMS:A/1\nproxyAddresses: SMS:A/1\nextensionData: QVNXRD:1/\n\n");
+  const std::string row = ExportedLine(kUsers, "Ann Pager", "annp", legacy, "100");
+  const devimport::DeviceListImportResult result = Import(
+      row +                                                          // Ann's line as exported: no change
+      ExportedLine(kUsers, "Bob Pager", "annp", legacy, "200") +     // copied: new name and PIN
+      ExportedLine(kDomain, "Cid Pager", "annp", legacy, "300") +    // the same in another container
+      ExportedLine(kUsers, "Dan Pager", "dan", legacy, "400") +      // Ann's legacy DN under a new alias
+      ExportedLine(kUsers, "Eve Pager", "eve", legacy, "500") +      // an existing device taking it
+      ExportedLine(kUsers, "Bob Pager", "bob", "", "200") +          // the copy mended: a device of its own
+      ExportedLine(kUsers, "Fay Pager", "phone", "", "600"),         // the alias of a device of another type
+      csv::DeviceListCsvHeader());
+
+  EXPECT_EQ(AttributeValues(ann, "targetAddress"), std::vector<std::string>{AddressWithPin("100")});
+  EXPECT_EQ(AttributeValues(ann, "extensionData"), std::vector<std::string>{RecordWithPin("100")});
+  for (const std::string& none : {"CN=Cid Pager," + kDomain, "CN=Dan Pager," + kUsers}) {
+    EXPECT_TRUE(AttributeValues(none, "cn").empty()) << none;
+  }
+  EXPECT_TRUE(AttributeValues("CN=Eve Pager," + kUsers, "legacyExchangeDN").empty());
+  EXPECT_EQ(AttributeValues("CN=Bob Pager," + kUsers, "mailNickname"), std::vector<std::string>{"bob"});
+  EXPECT_EQ(AttributeValues("CN=Bob Pager," + kUsers, "targetAddress"),
+            std::vector<std::string>{AddressWithPin("200")});
+  auto refused = [&ann](int line, const std::string& name, const char* what) {
+    return "report attempting to import line " + std::to_string(line) + " of the import file (the device object " +
+           name + ").  The device contact " + ann + " holds its " + what +
+           " already; no device was created or changed from it." + kRefused;
+  };
+  const std::vector<std::string> want = {
+      "progress Ann Pager",
+      "progress Bob Pager", refused(3, "Bob Pager", "alias"),
+      "progress Cid Pager", refused(4, "Cid Pager", "alias"),
+      "progress Dan Pager", refused(5, "Dan Pager", "legacy DN"),
+      "progress Eve Pager", refused(6, "Eve Pager", "legacy DN"),
+      "progress Bob Pager",
+      "progress Fay Pager",
+      "report attempting to import line 8 of the import file (the device object Fay Pager).  The device contact "
+      "CN=Text Phone," + kDomain + " holds its alias already; no device was created or changed from it." + kRefused,
+  };
+  EXPECT_EQ(events_, want);
+  EXPECT_EQ(result.Failed, 5);
+}
+
+TEST_F(DeviceListImportTest, RemindersChangeOnlyThroughTheColumnsTheListHas) {
+  const std::string reminders = "1,CN=Ann," + kUsers;
+  AddEntries(DeviceLdif("Short Line", "Short Line", "short", RecordWithPin("100"), kUsers, "", reminders) +
+             DeviceLdif("No Columns", "No Columns", "nocol", RecordWithPin("200"), kUsers, "", reminders) +
+             DeviceLdif("Enable Only", "Enable Only", "enable", RecordWithPin("300"), kUsers, "", reminders));
+  const std::string full = csv::DeviceListCsvHeader();
+  auto without = [](std::string line, int columns) {
+    line.resize(line.size() - 2);  // CR LF
+    while (columns-- > 0) line.resize(line.rfind(','));
+    return line + "\r\n";
+  };
+  struct {
+    std::string header;
+    std::string line;
+    const char* name;
+    const char* pin;            // the PIN the device has after the import
+    std::string reminders;      // its reminder setting after the import
+    std::string report;         // what the import reports ("" for nothing)
+  } const cases[] = {
+      // 17 columns, the last a Y, under an 18-column header: refused, not read as "reminders off".
+      {full, without(ExportedLine(kUsers, "Short Line", "short", "", "101", "1,"), 1), "Short Line", "100", reminders,
+       "report attempting to read line 2 of the import file.  the line has 17 columns where the header has 18; no "
+       "device was created or changed from it." + kRefused},
+      {without(full + "\r\n", 2), without(ExportedLine(kUsers, "No Columns", "nocol", "", "201", "0,"), 2),
+       "No Columns", "201", reminders, ""},
+      {without(full + "\r\n", 1), without(ExportedLine(kUsers, "Enable Only", "enable", "", "301", "0,"), 1),
+       "Enable Only", "301", "0,CN=Ann," + kUsers, ""},
+  };
+  for (const auto& c : cases) {
+    events_.clear();
+    Import(c.line, c.header.substr(0, c.header.find('\r')));
+    const std::string dn = "CN=" + std::string(c.name) + "," + kUsers;
+    EXPECT_EQ(AttributeValues(dn, "targetAddress"), std::vector<std::string>{AddressWithPin(c.pin)}) << c.name;
+    EXPECT_EQ(AttributeValues(dn, "extensionAttribute1"), std::vector<std::string>{c.reminders}) << c.name;
+    EXPECT_EQ(events_.back(), c.report.empty() ? "progress " + std::string(c.name) : c.report) << c.name;
+  }
 }
