@@ -1,10 +1,13 @@
 #include "QVNXGateway/gateway/stop_notices.h"
 
+#include <string>
+#include <vector>
+
 #include "QVNXGateway/events/event_writers.h"
+#include "QVNXGateway/flow/claim_check_list.h"
 #include "QVNXGateway/log/address_mask.h"
 #include "common/device/access_entry.h"
 #include "common/statistics/message_statistics.h"
-#include "platform/base/strings.h"
 #include "platform/base/win32_error.h"
 
 namespace {
@@ -16,12 +19,11 @@ std::string Counted(int32_t n, const char* one, const char* many) {
 // One open claim: whose page it was, the device it went to, the provider and the provider's tag.
 std::string ClaimText(const OpenClaim& open) {
   const ClaimCheck& c = *open.Claim;
-  return "the page from " + c.SenderAddress + " to " + c.SentTo + " (device " +
+  const std::string from = c.SenderAddress.empty() ? "" : " from " + c.SenderAddress;
+  return "the page" + from + " to " + c.SentTo + " (device " +
          logtext::MaskAddressText(c.DeviceAddress) + ", provider " + device::MaskAccessEntry(open.AccessEntry) +
          ", claim " + c.ClaimId + ")";
 }
-
-}  // namespace
 
 std::string LostStatisticsText(const StatisticsCounters& lost, const std::string& path, uint32_t code) {
   return "The message statistics counted since they were last stored could not be stored in " + path +
@@ -40,6 +42,8 @@ std::string OpenClaimsText(const std::vector<OpenClaim>& open) {
   for (size_t i = 0; i < open.size(); ++i) text += (i == 0 ? "" : "; ") + ClaimText(open[i]);
   return text + ".";
 }
+
+}  // namespace
 
 void SaveStatisticsAtStop(MessageStatistics& statistics) {
   if (statistics.GetCounters() == StatisticsCounters{}) return;

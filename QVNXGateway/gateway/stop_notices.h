@@ -8,12 +8,7 @@
 //     no reply or receipt is asked for after the stop, and an administrator can tell the senders.
 // Secrets in device addresses and access entries are written empty.
 
-#include <string>
-#include <vector>
-
-#include "QVNXGateway/flow/claim_check_list.h"
-#include "common/statistics/statistics_file.h"
-
+class ClaimCheckList;
 class MessageStatistics;
 
 // The final save. Nothing happens when there is nothing to save, or when no share host is set (the
@@ -22,7 +17,3 @@ void SaveStatisticsAtStop(MessageStatistics& statistics);
 
 // The event about the open claims of the list; none when no claim is open.
 void ReportOpenClaims(ClaimCheckList& claims);
-
-// The texts of the two events.
-std::string LostStatisticsText(const StatisticsCounters& lost, const std::string& path, uint32_t code);
-std::string OpenClaimsText(const std::vector<OpenClaim>& open);

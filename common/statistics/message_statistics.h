@@ -6,8 +6,9 @@
 //
 // Thread-safety: every member may be called from any thread. The counters are guarded by a lock of
 // their own; a save that finds another save running returns at once and leaves the counts for the next
-// one, except the last save of a stop (SaveWaiting), which waits for it. Between processes the file's share modes keep updates apart: a save holds the file exclusively
-// from reading the totals to writing the new ones, so no update of another process is overwritten.
+// one, except the last save of a stop (SaveWaiting), which waits for it. Between processes the file's
+// share modes keep updates apart: a save holds the file exclusively from reading the totals to writing
+// the new ones, so no update of another process is overwritten.
 
 #include <cstdint>
 #include <mutex>

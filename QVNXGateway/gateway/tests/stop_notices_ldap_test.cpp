@@ -147,7 +147,8 @@ TEST_F(StopNotices, CountsThatCannotBeStoredAreNamedAtTheStop) {
     const char* want;  // a part of the event's text; nullptr: no event
   } cases[] = {
       {"the share host has no share", true,
-       R"(stored in \\SRV1\QuorvaneEX\SRV1.std when the service stopped (error code 53); they are lost: 1 recipient (1 success, 0 failures))"},
+       R"(stored in \\SRV1\QuorvaneEX\SRV1.std when the service stopped (error code 53); they are lost: )"
+       "1 recipient (1 success, 0 failures)"},
       {"standalone: no share host, no statistics file", false, nullptr},
   };
   for (const Case& c : cases) {
