@@ -128,6 +128,19 @@ void ClaimCheckList::CopyClaims(ClaimProvider* provider, std::vector<std::shared
   Unlock();
 }
 
+std::vector<OpenClaim> ClaimCheckList::OpenClaims() {
+  const int64_t now = qvnx::sync::Now();
+  std::vector<OpenClaim> open;
+  if (!Lock()) return open;
+  for (const auto& provider : m_providers) {
+    for (const auto& claim : provider->Claims) {
+      if (claim->Done.load() == 0 && claim->Expiry > now) open.push_back({provider->AccessEntry, claim});
+    }
+  }
+  Unlock();
+  return open;
+}
+
 void ClaimCheckList::DeleteAll() {
   bool locked = Lock();  // at shutdown the list is freed even when a leftover flag is set
   m_providers.clear();

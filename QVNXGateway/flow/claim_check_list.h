@@ -41,6 +41,12 @@ struct ClaimProvider {
   std::atomic<int32_t> Busy{0};  // a claim-check thread works on the provider
 };
 
+// A claim still waiting for its reply or receipt, with the access entry of its provider.
+struct OpenClaim {
+  std::string AccessEntry;
+  std::shared_ptr<ClaimCheck> Claim;
+};
+
 class ClaimCheckList {
  public:
   static constexpr int64_t kClaimLifetimeSeconds = 3600;
@@ -67,6 +73,9 @@ class ClaimCheckList {
   ClaimProvider* GetNextWCTPProvider();
   // Appends the provider's claims themselves (shared references) to `claims`.
   void CopyClaims(ClaimProvider* provider, std::vector<std::shared_ptr<ClaimCheck>>& claims);
+  // The claims that are neither done nor expired, provider by provider in list order: at a stop, the
+  // replies and receipts that nobody will ask for (the list lives in memory only).
+  std::vector<OpenClaim> OpenClaims();
   // Frees every provider and the list's references to the claims.
   void DeleteAll();
 

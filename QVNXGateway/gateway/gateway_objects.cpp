@@ -12,6 +12,7 @@
 #include "QVNXGateway/flow/message_list.h"
 #include "QVNXGateway/gateway/exchange_link.h"
 #include "QVNXGateway/gateway/gateway_mode.h"
+#include "QVNXGateway/gateway/stop_notices.h"
 #include "QVNXGateway/log/message_log.h"
 #include "QVNXGateway/modem/modem_list.h"
 #include "QVNXGateway/process/process_state.h"
@@ -50,9 +51,13 @@ void DestroyInOrder(GatewayObjectOwners& o) {
   Destroy(o.com_flow, s.com_flow);
   Destroy(o.call_thread, s.call_thread);
   Destroy(o.message_list, s.message_list);
+  // Nothing answers a claim or counts a recipient any more: what would go with the objects is said or
+  // saved now.
+  if (o.claim_check_list) ReportOpenClaims(*o.claim_check_list);
   Destroy(o.claim_check_list, s.claim_check_list);
   Destroy(o.message_log, s.message_log);
   Destroy(o.modem_list, s.modem_list);
+  if (o.statistics) SaveStatisticsAtStop(*o.statistics);
   Destroy(o.statistics, s.statistics);
 }
 

@@ -49,7 +49,8 @@ bool IsGatewayShutdown();
 [[nodiscard]] HRESULT CreateGatewayObjects(const GatewayMode& mode, const std::string& serverName);
 
 // Destroys the objects in the service's order: the CallThread (dispatch thread and workers end), the
-// message list, the claim-check list, the message log, the modem pool, the statistics. The flow
+// message list, the claim-check list (its open claims named in an event first), the message log, the
+// modem pool, the statistics (saved once more first; see stop_notices.h). The flow
 // adapter must have been removed from the local server's classes (ClearComMessageFlow) first. The
 // dispatch lock stays (see ReleaseDispatchLock). Nothing happens when there are no objects.
 void DestroyGatewayObjects();

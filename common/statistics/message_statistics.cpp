@@ -60,7 +60,17 @@ std::string MessageStatistics::GetFilePath() const {
 }
 
 uint32_t MessageStatistics::Save() {
-  if (m_saving.exchange(true)) return ERROR_SHARING_VIOLATION;
+  std::unique_lock<std::mutex> saving(m_saving, std::try_to_lock);
+  if (!saving.owns_lock()) return ERROR_SHARING_VIOLATION;
+  return SaveHeld();
+}
+
+uint32_t MessageStatistics::SaveWaiting() {
+  std::lock_guard<std::mutex> saving(m_saving);
+  return SaveHeld();
+}
+
+uint32_t MessageStatistics::SaveHeld() {
   StatisticsCounters counts;
   {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -71,7 +81,6 @@ uint32_t MessageStatistics::Save() {
     std::lock_guard<std::mutex> hold(m_lock);
     m_counters = AddCounters(m_counters, counts);
   }
-  m_saving = false;
   return rc;
 }
 

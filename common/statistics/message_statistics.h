@@ -6,10 +6,10 @@
 //
 // Thread-safety: every member may be called from any thread. The counters are guarded by a lock of
 // their own; a save that finds another save running returns at once and leaves the counts for the next
-// one. Between processes the file's share modes keep updates apart: a save holds the file exclusively
-// from reading the totals to writing the new ones, so no update of another process is overwritten.
+// one, except the last save of a stop (SaveWaiting), which waits for it. Between processes the file's
+// share modes keep updates apart: a save holds the file exclusively from reading the totals to writing
+// the new ones, so no update of another process is overwritten.
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -45,6 +45,11 @@ class MessageStatistics {
   // file name, ...), or ERROR_READ_FAULT / ERROR_WRITE_FAULT.
   uint32_t Save();
 
+  // As Save, but a save of this object under way is waited for instead of giving up at once: the last
+  // save of a stop, after which nobody saves the counts again. Counts that still cannot be stored stay
+  // in memory (GetCounters), for the caller to report.
+  uint32_t SaveWaiting();
+
   // Replaces the file's content with the counters (version 1), as a reset of the administration tools
   // writes it. Returns 0, or the share layer's code with the file unchanged (ERROR_SHARING_VIOLATION
   // while the service updates it).
@@ -61,11 +66,12 @@ class MessageStatistics {
   StatisticsCounters GetCounters() const;
 
  private:
+  uint32_t SaveHeld();  // m_saving held
   uint32_t AddToFile(const StatisticsCounters& counts) const;
 
   mutable std::mutex m_lock;  // guards the counters and the two names
   StatisticsCounters m_counters;
   std::string m_serverName;
   std::string m_shareHost;
-  std::atomic<bool> m_saving{false};
+  std::mutex m_saving;  // held while a save runs
 };

@@ -125,6 +125,23 @@ TEST_F(ClaimCheckListTest, FindClaimPrefersAnExactMatch) {
   }
 }
 
+TEST_F(ClaimCheckListTest, OpenClaimsLeaveOutDoneAndExpiredOnes) {
+  Add("done", "SNPP:h");
+  Add("old", "WCTP:w");
+  At(1800);
+  Add("busy", "SNPP:h");
+  Add("receipt", "SMPP:s", 1);
+  list_.FindClaim("SNPP:h", "done")->Done = 1;
+  At(61);
+  ClaimProvider* busy = list_.GetNextSNPPProvider();
+  ASSERT_NE(busy, nullptr);
+  busy->Busy = 1;  // a provider being asked still leaves its claims open
+  At(3600);
+  std::vector<std::pair<std::string, std::string>> open;
+  for (const OpenClaim& c : list_.OpenClaims()) open.emplace_back(c.AccessEntry, c.Claim->ClaimId);
+  EXPECT_EQ(open, (std::vector<std::pair<std::string, std::string>>{{"SMPP:s", "receipt"}, {"SNPP:h", "busy"}}));
+}
+
 TEST_F(ClaimCheckListTest, DeleteAllAndBusyList) {
   Add("a", "SNPP:h");
   std::shared_ptr<ClaimCheck> kept = list_.FindClaim("SNPP:h", "a");

@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <filesystem>
+#include <thread>
 
 #include "platform/base/files.h"
 #include "platform/base/win32_error.h"
@@ -110,6 +112,30 @@ TEST_F(MessageStatisticsTest, AFailedSaveKeepsTheCountsAndTheFile) {
   stats_.AddRecipient(true);
   ASSERT_EQ(stats_.Save(), ERROR_SUCCESS);
   EXPECT_EQ(DecodeStatisticsFile(FileBytes()), Counters(1004, 985, 19, 3605, INT32_MIN + 6));
+}
+
+// The last save of a stop waits for a save of the same object under way instead of leaving its counts
+// to a save that never comes.
+TEST_F(MessageStatisticsTest, SaveWaitingWaitsForASaveUnderWay) {
+  constexpr int kRounds = 20;
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    while (!done.load()) {
+      stats_.AddIdleSeconds(1);
+      (void)stats_.Save();  // may find the waiting save running: its counts stay for the next one
+      std::this_thread::yield();
+    }
+  });
+  int failed = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    stats_.AddRecipient(true);
+    failed += stats_.SaveWaiting() != ERROR_SUCCESS;
+  }
+  done = true;
+  other.join();
+  EXPECT_EQ(failed, 0);
+  ASSERT_EQ(stats_.SaveWaiting(), ERROR_SUCCESS);
+  EXPECT_EQ(DecodeStatisticsFile(FileBytes()).Recipients, kRounds);
 }
 
 TEST_F(MessageStatisticsTest, UnreachableOrHostileNamesStoreNothing) {
