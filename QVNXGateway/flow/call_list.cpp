@@ -5,6 +5,7 @@
 
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/flow/local_hours.h"
+#include "QVNXGateway/log/address_mask.h"
 #include "QVNXGateway/log/message_log.h"
 #include "QVNXGateway/process/service_process.h"
 #include "common/device/access_entry.h"
@@ -169,7 +170,7 @@ void CallList::AddCalls(const std::string& dialingPrefix, const std::string& are
                         std::string& idList) {
   idList.clear();
   if (message == nullptr) return;
-  Trace("CallList: Adding Calls to list from " + message->From + ".");
+  Trace("CallList: Adding Calls to list from " + logtext::MaskAddressText(message->From) + ".");
 
   // Address parsing and directory searches are done before the list is locked.
   const time_t now = qvnx::sync::Now();

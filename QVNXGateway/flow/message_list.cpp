@@ -7,6 +7,7 @@
 #include "QVNXGateway/flow/call_record.h"
 #include "QVNXGateway/flow/envelope_reader.h"
 #include "QVNXGateway/flow/message_text.h"
+#include "QVNXGateway/log/address_mask.h"
 #include "QVNXGateway/log/message_log.h"
 #include "common/device/device_address.h"
 #include "common/device/pin_scramble_table.h"
@@ -255,7 +256,7 @@ void MessageList::BuildMessage(MessageRecord& message, const EnvelopeContent& co
     }
     if (recipient->GroupName == recipient->DisplayName) recipient->GroupName.clear();
     Trace("Expanded recipient " + device::MaskDeviceAddress(recipient->DeviceAddress) + " " +
-          recipient->DisplayName);
+          logtext::MaskAddressText(recipient->DisplayName));
     message.Recipients.push_back(std::move(recipient));
   }
 }

@@ -62,7 +62,7 @@ std::string MessageLog::GetLogFileName(time_t now, const Recipient* recipient) c
 // the ": " or "-" only follows a count.
 std::string MessageLog::ResultLine(const std::string& stamp, const Message& message, const Recipient& r) const {
   std::string line = stamp + ResultWord(r.Status);
-  line += Quoted(device::MaskAccessEntry(r.AccessEntry)) + "," + Quoted(message.From);
+  line += Quoted(device::MaskAccessEntry(r.AccessEntry)) + "," + Quoted(logtext::MaskAddressText(message.From));
   bool alpha = IsAlphaDevice(r.DeviceAddress);
   std::string count = r.PageCount == -1 ? std::string() : qvnx::base::Format("%i", r.PageCount);
   const char* separator = alpha ? ": " : "-";

@@ -118,9 +118,9 @@ bool MessageLog::WriteWorkFile(const Page& page) {
   AddLine(text, "message_id = ", logtext::CleanWorkValue(m_workFilePrefix) + qvnx::base::Format("%u", page.MessageId));
   AddLine(text, "msg_receive_ts = ", logtext::WorkFileStamp(now));
   AddLine(text, "sent_to = ", logtext::CleanWorkValue(logtext::MaskAddressText(page.SentTo)));
-  AddLine(text, "group_id = ", logtext::CleanWorkValue(page.GroupName));
+  AddLine(text, "group_id = ", logtext::CleanWorkValue(logtext::MaskAddressText(page.GroupName)));
   AddLine(text, "device_pin_nbr = ", logtext::CleanWorkValue(page.PinList));
-  AddLine(text, "from_id = ", logtext::CleanWorkValue(page.From));
+  AddLine(text, "from_id = ", logtext::CleanWorkValue(logtext::MaskAddressText(page.From)));
   AddLine(text, "message_text = ", logtext::CleanPageText(page.Text));
   if (IsRazuvuSender(page.From)) AddRazuvuBlock(text, page.Subject);
   std::string path = base + ".wrk";

@@ -108,6 +108,7 @@ class CPageEngineSMPP : public PageEngineBase {
     bool ConnectAnswered = false;
     bool BindAnswered = false;         // bind or unbind answered
     bool LinkAnswered = false;         // enquire_link answered
+    uint32_t LinkSequence = 0;         // sequence number of the enquire_link awaited (0: none)
     bool DisconnectAnswered = false;
   };
 
@@ -127,6 +128,9 @@ class CPageEngineSMPP : public PageEngineBase {
   // enquire_link on a bound connection; true when it is still bound afterwards (a missing answer
   // leaves it bound).
   bool TestLink(Link& link);
+  // Sends an enquire_link on the link's connection and waits for its own answer; true when it came. An
+  // answer that comes after the wait is dropped, so it is never taken for a later enquire_link's.
+  bool AskLink(Link& link);
   bool SendBind(Link& link, qvnx::smsc::SxHandle handle, uint32_t* result);
   // The steps of TryOpenConnection: the test of a link that shows bound, a new connection (its handle or
   // 0) and its bind.
@@ -142,7 +146,7 @@ class CPageEngineSMPP : public PageEngineBase {
   static void OnReceivedPdu(CPageEngineSMPP* engine, qvnx::smsc::SxHandle handle, qvnx::smsc::SxDictio d);
   void OnBindResponse(qvnx::smsc::SxHandle handle, uint32_t status);
   void OnUnbindResponse(qvnx::smsc::SxHandle handle, uint32_t status);
-  void OnLinkResponse(qvnx::smsc::SxHandle handle, uint32_t status);
+  void OnLinkResponse(qvnx::smsc::SxHandle handle, uint32_t sequence, uint32_t status);
   // The answer to a submit_sm: its submit_sm_resp, or a generic_nack (then `status` is never 0).
   void OnSubmitResponse(qvnx::smsc::SxHandle handle, uint32_t sequence, uint32_t status,
                         const std::string& messageId);

@@ -97,7 +97,7 @@ void CPageEngineSMPP::OnReceivedPdu(CPageEngineSMPP* engine, SxHandle handle, Sx
       if (engine != nullptr) engine->OnUnbindResponse(handle, status);
       break;
     case smpp::kEnquireLink | smpp::kResponse:
-      if (engine != nullptr) engine->OnLinkResponse(handle, status);
+      if (engine != nullptr) engine->OnLinkResponse(handle, sequence, status);
       break;
     default:
       // Other responses are ignored; other requests get the kit's generic response.
@@ -236,12 +236,19 @@ void CPageEngineSMPP::OnUnbindResponse(SxHandle handle, uint32_t status) {
   m_cv.notify_all();
 }
 
-void CPageEngineSMPP::OnLinkResponse(SxHandle handle, uint32_t status) {
+void CPageEngineSMPP::OnLinkResponse(SxHandle handle, uint32_t sequence, uint32_t status) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_linkStatus = status;
     for (Link* link : {&m_tx, &m_rx}) {
       if (link->Handle != handle) continue;
+      // Only the answer to the enquire_link being waited for counts; a late one is dropped, so it can
+      // never be taken for a later test's answer.
+      if (link->LinkSequence == 0 || sequence != link->LinkSequence) {
+        TraceSelf(qvnx::base::Format("Dropped enquire_link response %u: no link test waits for it", sequence));
+        continue;
+      }
+      link->LinkSequence = 0;
+      m_linkStatus = status;
       const std::string name = link->Name;
       if (status == 0) {
         TraceSelf("Received positive " + name + " link response");

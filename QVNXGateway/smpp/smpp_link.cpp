@@ -86,17 +86,27 @@ void CPageEngineSMPP::CheckLinks() {
   }
 }
 
+bool CPageEngineSMPP::AskLink(Link& link) {
+  {
+    // The lock is held until the sequence number is known, so that the answer (on the kit's thread)
+    // is matched against the right number.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    link.LinkAnswered = false;
+    uint32_t rc = 0;
+    smpp::SendEnquireLink(link.Handle, &rc, &link.LinkSequence);
+  }
+  const bool answered = WaitUntil(kLinkWaitMs, [&] { return link.LinkAnswered; });
+  std::lock_guard<std::mutex> lock(m_mutex);
+  link.LinkSequence = 0;  // its answer, should it still come, is dropped
+  return answered;
+}
+
 bool CPageEngineSMPP::TestLink(Link& link) {
-  SxHandle handle = 0;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!link.Bound || link.Handle == 0) return false;
-    handle = link.Handle;
-    link.LinkAnswered = false;
   }
-  uint32_t rc = 0;
-  smpp::SendEnquireLink(handle, &rc);
-  if (!WaitUntil(kLinkWaitMs, [&] { return link.LinkAnswered; }) && !Stopping()) {
+  if (!AskLink(link) && !Stopping()) {
     // No answer within the time: the connection counts as down and is rebuilt.
     std::lock_guard<std::mutex> lock(m_mutex);
     link.Bound = false;
@@ -163,17 +173,12 @@ bool CPageEngineSMPP::SendBind(Link& link, SxHandle handle, uint32_t* result) {
 // A link that shows bound is asked with an enquire_link: only a negative answer or a disconnect clears
 // the bound flag here, a missing answer does not.
 bool CPageEngineSMPP::StillBound(Link& link) {
-  SxHandle handle = 0;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!link.Bound) return false;
-    handle = link.Handle;
-    link.LinkAnswered = false;
   }
   TraceSelf("Showing bound, testing " + std::string(link.Name) + " link");
-  uint32_t rc = 0;
-  smpp::SendEnquireLink(handle, &rc);
-  WaitUntil(kLinkWaitMs, [&] { return link.LinkAnswered; });
+  AskLink(link);
   std::lock_guard<std::mutex> lock(m_mutex);
   return link.Bound;
 }

@@ -129,8 +129,8 @@ bool SendBindReceiver(SxHandle handle, const std::string& systemId, const std::s
 
 bool SendUnbind(SxHandle handle, uint32_t* result) { return Send(handle, kUnbindKeys, kUnbindDefaults, {}, result); }
 
-bool SendEnquireLink(SxHandle handle, uint32_t* result) {
-  return Send(handle, kHeaderKeys, kEnquireLinkDefaults, {}, result);
+bool SendEnquireLink(SxHandle handle, uint32_t* result, uint32_t* sequence) {
+  return Send(handle, kHeaderKeys, kEnquireLinkDefaults, {}, result, sequence);
 }
 
 bool SendSubmitSM(SxHandle handle, const std::string& destination, const std::string& source,

@@ -37,7 +37,7 @@ bool SendBindReceiver(SxHandle handle, const std::string& systemId, const std::s
                       const std::string& systemType, int32_t bindTon, int32_t bindNpi,
                       const std::string& addressRange, uint32_t* result);
 bool SendUnbind(SxHandle handle, uint32_t* result);
-bool SendEnquireLink(SxHandle handle, uint32_t* result);
+bool SendEnquireLink(SxHandle handle, uint32_t* result, uint32_t* sequence);
 
 // The numbers of a submit_sm that come from the access entry.
 struct SubmitNumbers {

@@ -60,12 +60,24 @@ SnppReply CPageEngineSNPP::SendCommand(const std::string& command, const std::st
   return ReadResponse(start, kCommandWaitMs);
 }
 
-SnppReply CPageEngineSNPP::ReadResponse(uint32_t startTick, uint32_t waitMs) {
+SnppReply CPageEngineSNPP::ReadResponse(uint32_t startTick, uint32_t waitMs, bool answerDue) {
   const SnppConnection::Line line = m_connection.ReadLine(startTick, waitMs);
   if (line.TooLong) {
     // Not a reply of the protocol: the step fails as when none came (the connection is closed).
     TraceSelf("SNPP reply longer than " + std::to_string(SnppConnection::kMaxLineBytes) + " bytes: " +
               PeerText(line.Text));
+    return SnppReply{};
+  }
+  if (!line.Complete) {
+    // No whole line within the wait: whatever came is no reply, and the answer may still come. Read
+    // on this connection, it would pass for the answer to the next command, so the connection ends.
+    if (!line.Text.empty()) TraceSelf("SNPP reply without its line end: " + PeerText(line.Text));
+    if ((answerDue || !line.Text.empty()) && m_connection.IsOpen()) {
+      TraceSelf("SNPP closing the connection: its replies are out of step");
+      m_connection.Close();
+      m_outOfStep = true;
+    }
+    TraceSelf("SNPP Return empty");
     return SnppReply{};
   }
   SnppReply reply = ParseReplyLine(line.Text);
@@ -159,10 +171,12 @@ int CPageEngineSNPP::TryOpenWithRetries() {
   m_pagesOnConnection = 0;
   const int32_t attempts = std::max(Retries(), 0) + 1;
   // Once the service stops no further attempt is made: the stop ends the call, not the provider.
-  for (int32_t i = 0; i < attempts && !qvnx::sync::CancelRequested(); ++i) {
-    if (TryOpenConnection()) return 1;
-  }
-  return 0;
+  int opened = 0;
+  for (int32_t i = 0; i < attempts && !opened && !qvnx::sync::CancelRequested(); ++i) opened = TryOpenConnection();
+  // Only a connection that was made and then ended out of step is opened again for the next page; a
+  // failed open, or a login that was refused or not answered, fails the pages that follow at once.
+  m_outOfStep = false;
+  return opened;
 }
 
 void CPageEngineSNPP::CloseConnection() {
@@ -220,7 +234,7 @@ int CPageEngineSNPP::SendPage(int32_t messageId, const std::string& pin, const s
                               const std::string& senderAddress, const std::string& sentTo,
                               const std::string& address, const ReplyChoiceList* replyChoices,
                               int32_t reportRequested, int sent) {
-  if (!m_connection.IsOpen()) return 0;
+  if (!m_connection.IsOpen() && !m_outOfStep) return 0;
   SetErrorCode(0);
   const int32_t attempts = std::max(Retries(), 0) + 1;
   for (int32_t i = 0; i < attempts; ++i) {
@@ -258,7 +272,7 @@ int CPageEngineSNPP::GetMessageStatus(const std::string& claimId, int& delivered
   delivered = 0;
   replied = 0;
   replyText.clear();
-  if (!m_connection.IsOpen()) return 0;
+  if (!m_connection.IsOpen() && !m_outOfStep) return 0;
   SetErrorCode(0);
   const int32_t attempts = std::max(Retries(), 0) + 1;
   for (int32_t i = 0; i < attempts; ++i) {
@@ -280,7 +294,7 @@ int CPageEngineSNPP::TryGetMessageStatus(const std::string& claimId, int& delive
   // Further status lines follow until none comes or a 259 line ends them; the last one before decides.
   SnppReply decisive = reply;
   for (int i = 0; i < kMaxStatusLines; ++i) {
-    SnppReply next = ReadResponse(qvnx::sync::TickCount(), kStatusLineWaitMs);
+    SnppReply next = ReadResponse(qvnx::sync::TickCount(), kStatusLineWaitMs, /*answerDue=*/false);
     if (next.Code == kNoReply || next.Code == 259) break;
     decisive = next;
   }

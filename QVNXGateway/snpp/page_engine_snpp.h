@@ -16,7 +16,8 @@
 // server's replies reach events and traces only as PeerText shows them (control bytes escaped, at most
 // 1 KB); a reply line past SnppConnection::kMaxLineBytes counts as no reply and closes the connection.
 // Waits go through the platform/sync clock: greeting 60 s, each command 8 s, each further status line
-// 3 s.
+// 3 s. A command whose reply line has not come whole (with its CR LF) when its wait ends gets no reply
+// (3008) and ends its connection, with nothing more sent on it; the next attempt or page connects anew.
 //
 // One thread uses an engine at a time (the call worker or claim-check thread that built it).
 
@@ -88,7 +89,10 @@ class CPageEngineSNPP : public PageEngineBase {
   // Sends `command` (with its CR LF) and reads the reply within 8 s; an empty command reads the
   // greeting within 60 s. `shown` replaces the command in the trace. No reply (-2) when not connected.
   SnppReply SendCommand(const std::string& command, const std::string& shown = {});
-  SnppReply ReadResponse(uint32_t startTick, uint32_t waitMs);
+  // One reply line. A wait that ends without a whole line gives no reply and, when an answer was due or
+  // part of a line came, ends the connection (m_outOfStep): a late answer must never be read as the
+  // answer to a later command.
+  SnppReply ReadResponse(uint32_t startTick, uint32_t waitMs, bool answerDue = true);
   // A judged reply: a 4xx refusal ends the connection.
   void Judge(const SnppReply& reply);
   // After a refused step: the error code (3008 when there was no reply), the reply text kept, RESE.
@@ -102,4 +106,7 @@ class CPageEngineSNPP : public PageEngineBase {
   std::string m_lastReplyText;
   uint32_t m_lastSystemError = 0;
   int32_t m_pagesOnConnection = 0;
+  // The connection was ended because a command got no whole answer in time: the next page or status
+  // query connects anew (a connection closed for any other reason is not reopened for it).
+  bool m_outOfStep = false;
 };

@@ -68,7 +68,12 @@ bool SnppConnection::Send(std::string_view data) {
 SnppConnection::Line SnppConnection::ReadLine(uint32_t startTick, uint32_t waitMs) {
   for (;;) {
     const size_t end = FindLineEnd();
-    if (end != std::string::npos) return end + 2 <= kMaxLineBytes ? TakeLine(end + 2) : TooLong();
+    if (end != std::string::npos) {
+      if (end + 2 > kMaxLineBytes) return TooLong();
+      Line line = TakeLine(end + 2);
+      line.Complete = true;
+      return line;
+    }
     if (m_buffer.size() >= kMaxLineBytes) return TooLong();
     if (!m_open || qvnx::sync::CancelRequested()) break;  // closed, or the service stops
     const uint32_t spent = qvnx::sync::TickCount() - startTick;  // unsigned: right across the wrap

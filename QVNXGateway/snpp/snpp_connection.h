@@ -2,7 +2,8 @@
 // SnppConnection: the SNPP engine's link to its server, over a plain TCP socket or over the engine's
 // TLS socket (CSslSocket), and the reader of the server's reply lines.
 //
-// The reader waits for one line ending in CR LF. Its waits are measured on the clock of platform/sync
+// The reader waits for one line ending in CR LF; what came when the wait ended without one is no line
+// (Complete false), whatever it holds. Its waits are measured on the clock of platform/sync
 // from a start tick the caller gives (so that a command's wait runs from the moment it was sent); in
 // between it waits for the socket in real-time slices of at most kSliceMs, so a reply is taken as soon
 // as it arrives. A peer that ended the connection ends the wait at once, and the connection then counts
@@ -40,10 +41,11 @@ class SnppConnection {
   // The longest reply line read, CR LF included (RFC 1861 replies are short lines).
   static constexpr size_t kMaxLineBytes = 4096;
 
-  // What one read gave: a line, or what arrived before the wait ended (possibly nothing); or, when
-  // `TooLong`, the first kMaxLineBytes bytes of a line that ran past them.
+  // What one read gave: a line with its CR LF (`Complete`), or what arrived before the wait ended
+  // (possibly nothing); or, when `TooLong`, the first kMaxLineBytes bytes of a line that ran past them.
   struct Line {
     std::string Text;
+    bool Complete = false;
     bool TooLong = false;
   };
 
@@ -65,9 +67,10 @@ class SnppConnection {
 
   // Sends all of `data`; false when the connection is not open or the socket failed (it is then closed).
   bool Send(std::string_view data);
-  // One reply line with its CR LF, once it is there; otherwise, when `waitMs` of the clock have passed
-  // since `startTick` or the peer closed the connection (it is then closed here too), whatever arrived
-  // (possibly nothing). A line longer than kMaxLineBytes closes the connection and comes back TooLong.
+  // One reply line with its CR LF (Complete), once it is there; otherwise, when `waitMs` of the clock
+  // have passed since `startTick` or the peer closed the connection (it is then closed here too),
+  // whatever arrived (possibly nothing), not Complete. A line longer than kMaxLineBytes closes the
+  // connection and comes back TooLong.
   Line ReadLine(uint32_t startTick, uint32_t waitMs);
 
  private:

@@ -185,6 +185,7 @@ bool HasOverlongValue(const EntryFields& fields, std::string* why) {
 
 bool ValueFits(const EntryFieldSpec& spec, std::string_view value) {
   if (spec.max_value == 0) return true;
+  if (spec.leading) return value.substr(0, value.find('~')).size() <= spec.max_value;
   const size_t tilde = spec.paired ? value.find('~') : std::string_view::npos;
   const size_t longest = tilde == std::string_view::npos ? value.size() : std::max(tilde, value.size() - tilde - 1);
   return longest <= spec.max_value;
@@ -213,10 +214,11 @@ std::string KeptSlashes(std::string_view field, bool keep_slashes) {
   return std::string(keep_slashes ? static_cast<size_t>(std::count(field.begin(), field.end(), '/')) : 0, '/');
 }
 
-// An entry whose fields no one can tell: its word and its ":", every field written empty.
+// An entry whose fields no one can tell: only its ":" kept, every field written empty, the first too
+// (with no protocol word in front, it may be a password as well as any other field).
 std::string MaskEveryField(std::string_view entry, bool keep_slashes) {
   std::vector<std::string> fields = qvnx::base::Split(entry, ':');
-  for (size_t i = 1; i < fields.size(); ++i) fields[i] = KeptSlashes(fields[i], keep_slashes);
+  for (std::string& field : fields) field = KeptSlashes(field, keep_slashes);
   return BuildEntry(fields.front(), std::span(fields).subspan(1));
 }
 

@@ -101,11 +101,12 @@ EntryForm FormOf(std::string_view entry);
 enum class EntryFault { kNone, kNoProtocol, kBadPort, kValueTooLong };
 
 // The first fault of an entry; with `why`, also a text that names it, e.g. "the SMPP password is
-// longer than 8 characters" (never a value of the entry).
+// longer than 8 characters" (never a value of the entry). SMPP's limits: system id 15, password 8,
+// system type 12, source address 20 characters.
 EntryFault CheckAccessEntry(std::string_view entry, std::string* why = nullptr);
 
 // Whether `value` fits a field of that spec: no limit, or each value (the two of a paired field's
-// "TX~RX") at most max_value characters long.
+// "TX~RX"; of a leading field the text before its first "~") at most max_value characters long.
 bool ValueFits(const EntryFieldSpec& spec, std::string_view value);
 
 // Index (1-based, after the protocol word) of the field that holds a secret in an entry of this
@@ -123,7 +124,7 @@ bool AccessEntryPortValid(std::string_view entry);
 // The entry with its password / security-code field written empty; every other byte unchanged. When
 // the secret's field cannot be told (a "[" host never closed), everything after the protocol word but
 // that "[" is written empty; an entry that names no protocol (EntryForm::kNoProtocol) keeps only its
-// word and its ":"; a direct line with fields is masked as the "TAP:" entry it stands for. Every
+// ":" (its first field is no protocol word and may hold a secret too); a direct line with fields is masked as the "TAP:" entry it stands for. Every
 // writer of a trace, event, log or work file line that shows an entry uses this.
 std::string MaskAccessEntry(std::string_view entry);
 

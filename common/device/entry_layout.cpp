@@ -32,7 +32,7 @@ constexpr EntryFieldSpec kSmppFields[] = {
     {"system id", "", 15, true},
     {"password", "", 8, true},
     {"system type", "", 12, true},
-    {"source address", ""},
+    {"source address", "", 20, false, true},
     {"maximum length", "0"},
 };
 

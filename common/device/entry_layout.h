@@ -46,6 +46,9 @@ struct EntryFieldSpec {
   // the limit.
   size_t max_value = 0;
   bool paired = false;
+  // The value is the text before the first "~" (what follows are numbers of their own, such as the
+  // TONs after an SMPP source address); only it is held to the limit.
+  bool leading = false;
 };
 
 struct EntryLayout {

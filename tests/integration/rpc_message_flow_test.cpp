@@ -198,9 +198,9 @@ TEST(RpcMessageFlow, EverySubmittingMethodPutsAMessageIntoTheFlow) {
   for (const char* secret : {"sesame", "secretpw"}) EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
 
-// Every form of address a caller may give: each is refused at the call, or its passwords are masked
-// in the result log and in every trace (all categories on). Each secret is marked "PW" so one search
-// finds any that got through.
+// Every form of address a caller may give, as the address or as a name: each is refused at the call, or
+// its passwords are masked in the result log, in every trace (all categories on) and in every other
+// file under the root. Each secret is marked "PW" so one search finds any that got through.
 TEST(RpcMessageFlow, AddressFormsAreRefusedOrMaskedInTheResultLogAndTraces) {
   RunningService service(0xFFFFFFFF);
   ASSERT_TRUE(service.Ready());
@@ -208,7 +208,8 @@ TEST(RpcMessageFlow, AddressFormsAreRefusedOrMaskedInTheResultLogAndTraces) {
   const std::string tail = "/123//APW/80/0/0/ffffff/ffffff";
   struct Case {
     std::vector<std::string> args;
-    bool refused;  // E_INVALIDARG, nothing submitted; otherwise a line in the result log
+    bool refused;        // E_INVALIDARG, nothing submitted; otherwise a line in the result log
+    std::string logged;  // what of the line shows it was submitted ("": the to-name, args[3])
   } cases[] = {
       // Well formed: TAP (waits for a modem until the stop), a direct line with fields, SMPP, WCTP.
       {{"IClient", "SendMessage", "me", "form-tap", "A/TAP:5551234:300:PW:0" + tail, "m"}, false},
@@ -229,6 +230,22 @@ TEST(RpcMessageFlow, AddressFormsAreRefusedOrMaskedInTheResultLogAndTraces) {
       {{"IMessaging", "SendSMPP", "me", "form-long-one-off", "127.0.0.1", "1", "u", "PW3456789", "t", "a", "80",
         "1", "m"},
        true},
+      // An SMPP source address longer than SMPP allows (20 characters): refused like the bind values.
+      {{"IClient", "SendMessage", "me", "form-long-source", "A/SMPP:" + network + ":u:PW::012345678901234567890" + tail,
+        "m"},
+       true},
+      {{"IMessaging", "SendSMPP", "me", "form-long-source-one-off", "127.0.0.1", "1", "u", "PW", "t",
+        "012345678901234567890", "80", "1", "m"},
+       true},
+      // Names that are addresses in some spelling, or hold an access entry: masked where they are shown.
+      {{"IClient", "SendMessage", "me", "PAGE:a/SMPP:h:1:usr:PW::" + tail, "A/SMPP:" + network + ":u:PW::" + tail, "m"},
+       false, "\"PAGE:/SMPP:h:1:usr:::////////\""},
+      {{"IClient", "SendMessage", "me", " A/SNPP:h:444:0:1:u:PW:80" + tail, "A/TAP:5551235" + tail, "m"}, false,
+       "\"/SNPP:h:444:0:1:u::80////////\""},
+      {{"IClient", "SendMessage", "me", "x/PW:5551236" + tail, "A/TAP:5551236" + tail, "m"}, false,
+       "A/TAP:5551236/123///80/0/0/ffffff/ffffff\",\"/:////////\""},
+      {{"IClient", "SendMessage", "PAGE: t/SNPP:h:444:0:1:u:PW:80/1", "form-from", "A/TAP:5551237" + tail, "m"}, false,
+       "\"PAGE:/SNPP:h:444:0:1:u::80/\""},
   };
   for (const Case& c : cases) {
     ProgramResult sent = RunProgram(kRpc, c.args);
@@ -243,13 +260,22 @@ TEST(RpcMessageFlow, AddressFormsAreRefusedOrMaskedInTheResultLogAndTraces) {
   EXPECT_EQ(stopped.exit_code, 0) << stopped.output;
   const std::string log = service.ResultLog();
   for (const Case& c : cases) {
-    EXPECT_EQ(log.find(c.args[3]) == std::string::npos, c.refused) << c.args[3] << "\n" << log;
+    const std::string& logged = c.logged.empty() ? c.args[3] : c.logged;
+    EXPECT_EQ(log.find(logged) == std::string::npos, c.refused) << logged << "\n" << log;
   }
   EXPECT_EQ(log.find("PW"), std::string::npos) << log;
   const std::string traces = service.EventLog();
   EXPECT_NE(traces.find("Looking for matching call"), std::string::npos) << "the traces are on";
   const size_t leak = traces.find("PW");
   EXPECT_EQ(leak, std::string::npos) << traces.substr(leak - std::min<size_t>(leak, 300), 600);
+  // Nor does any other file under the root but the programs installed there.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(service.root().path())) {
+    using std::filesystem::perms;
+    if (!entry.is_regular_file() || (entry.status().permissions() & perms::owner_exec) != perms::none) continue;
+    const std::string text = qvnx::testing::ReadText(entry.path());
+    const size_t at = text.find("PW");
+    EXPECT_EQ(at, std::string::npos) << entry.path() << ": " << text.substr(at - std::min<size_t>(at, 200), 400);
+  }
 }
 
 // Connects to the socket and reads the greeting; -1 when that fails.

@@ -14,6 +14,9 @@
 //   {"op":"bind_status","command":"bind_transmitter"|"bind_receiver"|"bind_transceiver"|"*","status":N}
 //   {"op":"submit_status","statuses":[N,...]}   statuses of the next submit_sm responses, then 0
 //   {"op":"hold_submit"} / {"op":"release_submit"}  keep submit_sm responses back / send the kept ones
+//   {"op":"hold_link","after":K}                keep enquire_link responses back, once K more have
+//                                               been answered (K 0 when left out)
+//   {"op":"release_link","status":N}            send the kept ones with status N; answer the next at once
 //   {"op":"submit_nack","status":N}             the next submit_sm is answered with generic_nack (status N)
 //   {"op":"listen","on":false|true}             stop taking connections (connects are refused, sessions
 //                                               stay) / take them again on the same port
@@ -55,6 +58,8 @@ let submitStatuses = [];
 let holdSubmit = false;
 let submitNack = null;
 let held = [];
+let holdLink = null;  // null: answer; a number: answer that many more, then keep them back
+let heldLinks = [];
 let nextMessageId = 0x5a000001;
 let nextSession = 1;
 const sessions = new Map();
@@ -103,6 +108,13 @@ function onPdu(session, pdu) {
       }
       break;
     case 'enquire_link':
+      if (holdLink === 0) {
+        heldLinks.push({session, pdu});
+      } else {
+        if (holdLink !== null) holdLink -= 1;
+        respond(session, pdu, {});
+      }
+      break;
     case 'unbind':
       respond(session, pdu, {});
       break;
@@ -135,6 +147,14 @@ function run(cmd) {
       holdSubmit = false;
       for (const h of held) answerSubmit(h.session, h.pdu);
       held = [];
+      return;
+    case 'hold_link':
+      holdLink = cmd.after || 0;
+      return;
+    case 'release_link':
+      holdLink = null;
+      for (const h of heldLinks) respond(h.session, h.pdu, {command_status: cmd.status || 0});
+      heldLinks = [];
       return;
     case 'submit_nack':
       submitNack = cmd.status;

@@ -1,6 +1,7 @@
 #include "tests/support/snpp_test_server.h"
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace qvnx::testing {
@@ -63,9 +64,20 @@ void SnppTestServer::Serve(PeerConnection& peer) {
     sessions_.emplace_back();
     session = sessions_.size() - 1;
   }
-  auto answer = [&peer](const std::string& reply) {
+  auto answer = [&peer](std::string reply) {
     if (reply == kDrop) return false;
-    if (reply != kSilent) peer.Write(reply + "\r\n");
+    if (reply == kSilent) return true;
+    if (reply == kDrip) {
+      while (peer.Write("2") && !peer.WaitForClient(20)) {
+      }
+      return true;
+    }
+    if (reply.starts_with(kLate)) {
+      const size_t end = reply.find('>');
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::stoul(reply.substr(std::strlen(kLate), end))));
+      reply.erase(0, end + 1);
+    }
+    peer.Write(reply + "\r\n");
     return true;
   };
   bool open = answer(NextReply(""));

@@ -5,9 +5,12 @@
 // It greets each connection, answers every command line by the first word of the line, and records
 // every line it received, per connection. The answers are RFC 1861 positive replies unless the test
 // scripted others for a word: each use of the word takes the next reply of its script, and the last one
-// stays. A reply may hold several lines (joined by "\r\n"). Two replies are actions instead:
-//   kDrop    close the connection without answering
-//   kSilent  answer nothing (the client waits until its time-out)
+// stays. A reply may hold several lines (joined by "\r\n"). Some replies are actions instead:
+//   kDrop        close the connection without answering
+//   kSilent      answer nothing (the client waits until its time-out)
+//   kDrip        "2" after "2", every 20 ms (real time) and never a line end, until the client sends
+//                or goes away
+//   Late(ms, r)  the reply r, `ms` (real time) after the command came (a slow provider)
 // "QUIT" is answered and the connection closed; the greeting can be scripted like a word (word "").
 //
 // Thread-safety: every member may be called from the test thread while the server thread answers.
@@ -27,6 +30,8 @@ class SnppTestServer {
  public:
   static constexpr const char* kDrop = "<drop>";
   static constexpr const char* kSilent = "<silent>";
+  static constexpr const char* kDrip = "<drip>";
+  static std::string Late(uint32_t ms, const std::string& reply) { return kLate + std::to_string(ms) + ">" + reply; }
 
   explicit SnppTestServer(std::optional<ServerTls> tls = std::nullopt);
   ~SnppTestServer();
@@ -49,6 +54,8 @@ class SnppTestServer {
   bool WaitForSessions(size_t count, uint32_t timeout_ms = 10000) const;
 
  private:
+  static constexpr const char* kLate = "<late ";
+
   void Serve(PeerConnection& peer);
   std::string NextReply(const std::string& word);
 

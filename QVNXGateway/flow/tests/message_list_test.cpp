@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "QVNXGateway/events/event_writers.h"
+#include "QVNXGateway/events/trace_categories.h"
 #include "QVNXGateway/flow/envelope_reader.h"
 #include "QVNXGateway/flow/tests/envelope_support.h"
 #include "QVNXGateway/flow/tests/flow_test_support.h"
+#include "platform/eventlog/eventlog.h"
 #include "platform/mapi/prop_tags.h"
 #include "platform/sync/clock.h"
 
@@ -178,6 +181,34 @@ TEST_F(MessageListTest, RowsWithoutAddressOrNameAndGroupNumbers) {
   EXPECT_EQ(m.Recipients[2]->Index, 3);
   EXPECT_EQ(m.Recipients[2]->DisplayName, "A/q/y/z/");
   EXPECT_EQ(m.Recipients[2]->GroupName, "");
+}
+
+// One-off recipients are named by their address, in whatever spelling the sender typed it: the trace of
+// each recipient shows no secret of its name.
+TEST_F(MessageListTest, ExpandedRecipientsAreTracedWithTheirNamesMasked) {
+  qvnx::eventlog::MemoryEventSink events;
+  SetDebugMask(kTraceMessageList);
+  EnvelopeContent content;
+  content.Opened = true;
+  content.TextCase = EnvelopeTextCase::kFull;
+  content.Body = "b";
+  const std::string tail = "/555//PW4/80/0/0/ffffff/ffffff";
+  for (const std::string name : {"PAGE:a/SMPP:h:1:usr:PW1::" + tail, " A/SNPP:h:444:0:1:u:PW2:80" + tail,
+                                 "x/PW3:5551234" + tail, std::string("Pager One")}) {
+    content.Rows.push_back({std::string("A/SNPP:h:444:0:1:u:PW5:80" + tail), name, std::nullopt});
+  }
+  MessageRecord m;
+  list_.BuildMessage(m, content);
+  SetDebugMask(0);
+  ASSERT_EQ(m.Recipients.size(), 4u);
+  EXPECT_EQ(m.Recipients[0]->DisplayName, content.Rows[0].DisplayName) << "the name itself is kept";
+  std::vector<std::string> expanded;
+  for (const auto& r : events.Records()) {
+    if (r.text.find("Expanded recipient") != std::string::npos) expanded.push_back(r.text);
+    EXPECT_EQ(r.text.find("PW"), std::string::npos) << r.text;
+  }
+  ASSERT_EQ(expanded.size(), 4u);
+  EXPECT_TRUE(expanded[3].ends_with(" Pager One")) << "a plain name is shown as it is: " << expanded[3];
 }
 
 TEST_F(MessageListTest, SetDnListFailures) {

@@ -265,6 +265,30 @@ TEST_F(SmppEnginePeerTest, MissingResponseFailsThePageAndALateOneIsNotTakenForTh
   EXPECT_FALSE(claims_.FindClaim(engine_->AccessEntry(), "5a000001")) << "the late answer was taken for the page";
 }
 
+// With the receiver gone, the link check asks the transmitter (answered) and, as it rebinds the receiver,
+// asks it again: that answer comes after the wait, and refuses. The wait counts as unanswered (the link
+// stays bound), and the late answer is dropped rather than taken as any later test's.
+TEST_F(SmppEnginePeerTest, ALateEnquireLinkAnswerIsNotTakenForALaterOne) {
+  Make(Entry(), 0);
+  ASSERT_TRUE(sim_.TakePdu("bind_transmitter") && sim_.TakePdu("bind_receiver"));
+  ASSERT_TRUE(sim_.Command({{"op", "hold_link"}, {"after", 1}}));
+  ASSERT_TRUE(sim_.Command({{"op", "drop"}, {"to", "receiver"}}));
+  ASSERT_TRUE(sim_.TakePdu("enquire_link", 0, 20000));
+  ASSERT_TRUE(sim_.TakePdu("enquire_link"));
+  ASSERT_TRUE(sim_.TakePdu("bind_receiver")) << "the receiver is bound once the transmitter's wait is over";
+  ASSERT_TRUE(sim_.Command({{"op", "release_link"}, {"status", 0x58}}));
+  const auto seen = [&](const char* text) {
+    size_t n = 0;
+    for (const auto& e : events_.Records()) n += e.text.find(text) != std::string::npos ? 1 : 0;
+    return n;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return seen("Dropped enquire_link response") + seen("Received negative") > 0; }));
+  EXPECT_EQ(seen("Received negative"), 0u) << "the late answer was taken for a link test";
+  EXPECT_TRUE(engine_->TxBound() && engine_->RxBound());
+  EXPECT_EQ(Send(311, "5551234", "After"), kPageSent);
+  EXPECT_EQ(CountPdus("bind_transmitter"), 0) << "the transmitter was never bound again";
+}
+
 TEST_F(SmppEnginePeerTest, RejectedBindGivesItsEventAndPagesFailOverToTheNextEntry) {
   struct Row {
     const char* label;

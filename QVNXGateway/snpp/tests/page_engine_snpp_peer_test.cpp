@@ -98,7 +98,8 @@ class SnppEngineTest : public ::testing::Test {
 
   qvnx::testing::TempRoot root_;
   qvnx::eventlog::MemoryEventSink events_;
-  qvnx::sync::ScaledClock clock_{20};  // an 8-second reply wait takes 0.4 s
+  static constexpr uint32_t kClockScale = 20;  // an 8-second reply wait takes 0.4 s
+  qvnx::sync::ScaledClock clock_{kClockScale};
   qvnx::sync::ScopedClock useClock_{&clock_};
   MessageLog log_{"QVSV"};
 };
@@ -223,7 +224,6 @@ TEST_F(SnppEngineTest, ARefusedStepFailsThePageWithItsEvent) {
       {"MCRE", "550 Too Many Choices", 3006, "Too Many Choices", 1, false},
       {"SEND", "554 Message Failed", 3007, "Message Failed", 1, false},
       {"PAGE", "421 Too Many Errors, Goodbye", 3005, "Too Many Errors, Goodbye", 2, true},
-      {"SEND", SnppTestServer::kSilent, 3008, nullptr, 1, false},
   };
   int32_t id = 100;
   ReplyChoiceList choices{"Yes"};
@@ -315,6 +315,59 @@ TEST_F(SnppEngineTest, AConnectionTheServerDropsIsOpenedAgainForTheNextAttempt) 
     EXPECT_EQ(failures[0].event_id, 3008) << label;
     EXPECT_EQ(failures[0].strings, Lines({"42", "127.0.0.1", std::to_string(server.port())})) << label;
     EXPECT_NE(WorkFile(id).find("return_code = 3008\r\n"), std::string::npos) << label;
+  }
+}
+
+// A command whose answer has not come whole when its wait ends ends its connection, and nothing more is
+// sent on it: the answer, should it come later, would pass for the next command's. The next attempt,
+// or the next page, connects anew. A late answer here comes 12 s after its command (the wait is 8 s).
+TEST_F(SnppEngineTest, ACommandNotAnsweredInTimeEndsItsConnection) {
+  const uint32_t lateMs = 12000 / kClockScale;
+  struct Case {
+    const char* label;
+    const char* word;
+    std::vector<std::string> replies;  // the word's script: each use takes the next reply
+    std::vector<int32_t> status;       // one page a status (PINs 42, 43, ...)
+    std::vector<Lines> sessions;
+  };
+  const Lines refused = {"PAGE 42"};
+  const Lines sent = {"PAGE 42", "MESS hello", "SEND", "RESE", "QUIT"};
+  const Lines unsent = {"PAGE 42", "MESS hello", "SEND"};
+  const Case cases[] = {
+      {"PAGE answered late on every connection", "PAGE", {SnppTestServer::Late(lateMs, "250 Pager ID Accepted")},
+       {kPageFailed}, {refused, refused}},
+      {"PAGE answered late on the first connection", "PAGE",
+       {SnppTestServer::Late(lateMs, "250 Pager ID Accepted"), "250 Pager ID Accepted"}, {kPageSent}, {refused, sent}},
+      {"PAGE answered by digits without a line end", "PAGE", {SnppTestServer::kDrip}, {kPageFailed}, {refused, refused}},
+      {"SEND not answered", "SEND", {SnppTestServer::kSilent}, {kPageFailed}, {unsent, unsent}},
+      {"RESE answered late: the next page connects anew", "RESE",
+       {SnppTestServer::Late(lateMs, "250 RESET OK"), "250 RESET OK"}, {kPageSent, kPageSent},
+       {{"PAGE 42", "MESS hello", "SEND", "RESE"}, {"PAGE 43", "MESS hello", "SEND", "RESE", "QUIT"}}},
+  };
+  int32_t id = 250;
+  for (const Case& c : cases) {
+    events_.Clear();
+    SnppTestServer server;
+    server.Script(c.word, c.replies);
+    std::vector<TestPage> pages(c.status.size());
+    {
+      CPageEngineSNPP engine(Entry(server, false), 1, &log_);
+      for (size_t i = 0; i < pages.size(); ++i) Queue(engine, pages[i], ++id, std::to_string(42 + i), "hello");
+      EXPECT_EQ(engine.SendAlpha(0), 1) << c.label;
+    }
+    EXPECT_TRUE(server.WaitForSessions(c.sessions.size(), 5000)) << c.label;
+    EXPECT_EQ(server.Sessions(), c.sessions) << c.label;
+    std::vector<std::string> pins;
+    for (size_t i = 0; i < pages.size(); ++i) {
+      EXPECT_EQ(pages[i].status.load(), c.status[i]) << c.label << " page " << i;
+      if (c.status[i] == kPageFailed) pins.push_back(std::to_string(42 + i));
+    }
+    const auto failures = Failures();
+    ASSERT_EQ(failures.size(), pins.size()) << c.label;
+    for (size_t i = 0; i < pins.size(); ++i) {
+      EXPECT_EQ(failures[i].event_id, 3008) << c.label;
+      EXPECT_EQ(failures[i].strings, Lines({pins[i], "127.0.0.1", std::to_string(server.port())})) << c.label;
+    }
   }
 }
 

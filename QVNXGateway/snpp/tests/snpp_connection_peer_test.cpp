@@ -54,6 +54,7 @@ TEST(SnppConnectionTest, ReadsALineUpToItsCapWhateverPiecesItComesIn) {
     const SnppConnection::Line line = connection.ReadLine(qvnx::sync::TickCount(), 5000);
     EXPECT_EQ(line.Text, c.text) << c.label;
     EXPECT_EQ(line.TooLong, c.tooLong) << c.label;
+    EXPECT_EQ(line.Complete, !c.tooLong) << c.label << ": a line counts once its CR LF has come";
     EXPECT_EQ(connection.IsOpen(), c.open) << c.label;
     if (!c.next.empty()) {
       EXPECT_EQ(connection.ReadLine(qvnx::sync::TickCount(), 5000).Text, c.next) << c.label;

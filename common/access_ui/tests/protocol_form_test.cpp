@@ -137,6 +137,7 @@ TEST(ProtocolFormTest, RefusesWhatWouldBreakTheEntry) {
       {"smpp password too long", With(Protocol::kSmpp, {{1009, "123456789"}}), 1009},
       {"smpp receiver password too long", With(Protocol::kSmpp, {{1009, "tx~123456789"}}), 1009},
       {"smpp system type too long", With(Protocol::kSmpp, {{1010, "0123456789abc"}}), 1010},
+      {"smpp source address too long", With(Protocol::kSmpp, {{1012, "012345678901234567890~1~1"}}), 1012},
   };
   for (const InvalidCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,7 +150,7 @@ TEST(ProtocolFormTest, RefusesWhatWouldBreakTheEntry) {
   EXPECT_EQ(ValidateForm(With(Protocol::kSmpp, {{1009, "123456789"}}))->message,
             "The Password cannot be longer than 8 characters.");
   EXPECT_FALSE(ValidateForm(With(Protocol::kSmpp, {{1004, "0123456789abcde"}, {1009, "12345678~12345678"},
-                                                   {1010, "0123456789ab"}}))
+                                                   {1010, "0123456789ab"}, {1012, "01234567890123456789~1~1"}}))
                    .has_value());
   EXPECT_FALSE(ValidateForm(With(Protocol::kSnpp, {{1017, "0123456789abcdef"}})).has_value()) << "no SNPP limit";
   EXPECT_FALSE(ValidateForm(With(Protocol::kTap, {{1024, "007"}})).has_value());

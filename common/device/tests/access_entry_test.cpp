@@ -128,9 +128,9 @@ TEST(MaskAccessEntry, EmptiesOnlyTheSecretField) {
       {"SMPP:[::1]:17699:user:secret::", "SMPP:[::1]:17699:user:::"},
       {"SMPP:[::1]~9:17699:user:secret::", "SMPP:[::1]~9:17699:user:::"},
       {"SNPP:[fe80::1:444:1:0:user:secret:160", "SNPP:["},
-      // No protocol: every field empty. A direct line with fields: as its TAP entry.
-      {"FOO:1:2:secret", "FOO:::"},
-      {"5551234:secret", "5551234:"},
+      // No protocol: every field empty, the first too. A direct line with fields: as its TAP entry.
+      {"FOO:1:2:secret", ":::"},
+      {"secret:5551234", ":"},
       {"COM1:9600:secret:0", "COM1:9600::0"},
       {"COM1", "COM1"},
   };
@@ -138,8 +138,8 @@ TEST(MaskAccessEntry, EmptiesOnlyTheSecretField) {
   EXPECT_EQ(MaskAccessList("TAP|555|300|pw|0;;SNPP:h:444:0:0:u:pw:80;"), "TAP:555:300::0;;SNPP:h:444:0:0:u::80;");
   EXPECT_EQ(MaskAccessList("SNPP:h:444:1:0:u:se/cr/et:160"), "SNPP:h:444:1:0:u::160");
   EXPECT_EQ(MaskAccessListKeepingSlashes("SNPP:h:444:1:0:u:se/cr/et:160;TAP|5|3|p/w"), "SNPP:h:444:1:0:u://:160;TAP:5:3:/");
-  EXPECT_EQ(MaskAccessListKeepingSlashes("FOO:a/b:c"), "FOO:/:");
-  EXPECT_EQ(MaskAccessListWhole("secret;TAP:5:3:pw;se/cret;X:y"), ";TAP:5:3:;/;X:");
+  EXPECT_EQ(MaskAccessListKeepingSlashes("FOO:a/b:c"), ":/:");
+  EXPECT_EQ(MaskAccessListWhole("secret;TAP:5:3:pw;se/cret;X:y"), ";TAP:5:3:;/;:");
 }
 
 TEST(AccessEntry, FormAndFaultOfEachEntry) {
@@ -159,6 +159,8 @@ TEST(AccessEntry, FormAndFaultOfEachEntry) {
       {"SMPP:h:1:u:~123456789", EntryForm::kProtocol, EntryFault::kValueTooLong},
       {"SMPP:h:1:u:12345678~12345678", EntryForm::kProtocol, EntryFault::kNone},
       {"SMPP:h:1:u:p:type~0123456789abc", EntryForm::kProtocol, EntryFault::kValueTooLong},
+      {"SMPP:h:1:u:p:t:012345678901234567890", EntryForm::kProtocol, EntryFault::kValueTooLong},
+      {"SMPP:h:1:u:p:t:01234567890123456789~5~0~1~1~1", EntryForm::kProtocol, EntryFault::kNone},
       {"SNPP:h:444:0:1:u:0123456789abcdef", EntryForm::kProtocol, EntryFault::kNone},  // no SNPP limit
       {"FOO:1:2", EntryForm::kNoProtocol, EntryFault::kNoProtocol},
       {"S MPP:h:1", EntryForm::kNoProtocol, EntryFault::kNoProtocol},

@@ -237,23 +237,29 @@ TEST(ParseDeviceAddress, ParserAndMaskingAgreeOnEveryForm) {
       {"a/SMPP:h:1:u:PW::/123//APW/80", AddressStatus::kUnknownKind, "/SMPP:h:1:u:::////"},
       {" A/TAP:5551234/123//APW/80", AddressStatus::kUnknownKind, "/TAP:5551234////"},
       {"x/TAP:5551234/123//APW/80", AddressStatus::kUnknownKind, "/TAP:5551234////"},
-      {"FOO:1:2:PW", AddressStatus::kUnknownKind, "FOO:::"},
+      {"FOO:1:2:PW", AddressStatus::kUnknownKind, ":::"},
+      {"x/PW:5551234/123//APW/80", AddressStatus::kUnknownKind, "/:////"},
       {"APW", AddressStatus::kUnknownKind, ""},
       // Entries that hold ":" but name no protocol: refused, never dialled as the digits in them.
-      {"A/FOO:1:2:PW/123//APW/80", AddressStatus::kBadEntry, "A/FOO:::/123///80"},
-      {"A/S MPP:h:1:u:PW::/123//APW/80", AddressStatus::kBadEntry, "A/S MPP::::::/123///80"},
-      {"A/\xA0SMPP:h:1:u:PW::/123//APW/80", AddressStatus::kBadEntry, "A/\xA0SMPP::::::/123///80"},
-      {"A/\xC2\xA0SMPP:h:1:u:PW::/123//APW/80", AddressStatus::kBadEntry, "A/\xC2\xA0SMPP::::::/123///80"},
-      {"N/5551234;FOO|PW/1////0/ff/ff", AddressStatus::kBadEntry, "N/5551234;FOO:/1////0/ff/ff"},
-      {"A/5551234:PW/123//APW/80", AddressStatus::kBadEntry, "A/5551234:/123///80"},
-      // SMPP bind values longer than SMPP allows: password 8, system id 15, system type 12 characters,
-      // each of a "TX~RX" pair.
+      {"A/FOO:1:2:PW/123//APW/80", AddressStatus::kBadEntry, "A/:::/123///80"},
+      {"A/S MPP:h:1:u:PW::/123//APW/80", AddressStatus::kBadEntry, "A/::::::/123///80"},
+      {"A/\xA0SMPP:h:1:u:PW::/123//APW/80", AddressStatus::kBadEntry, "A/::::::/123///80"},
+      {"A/\xC2\xA0SMPP:h:1:u:PW::/123//APW/80", AddressStatus::kBadEntry, "A/::::::/123///80"},
+      {"N/5551234;FOO|PW/1////0/ff/ff", AddressStatus::kBadEntry, "N/5551234;:/1////0/ff/ff"},
+      {"A/5551234:PW/123//APW/80", AddressStatus::kBadEntry, "A/:/123///80"},
+      {"A/PW:5551234/123//APW/80", AddressStatus::kBadEntry, "A/:/123///80"},
+      // SMPP values longer than SMPP allows: password 8, system id 15, system type 12 characters, each
+      // of a "TX~RX" pair; source address 20 characters (the TONs after it not counted).
       {"A/SMPP:h:1:u:PW3456789::/1///80", AddressStatus::kBadEntry, "A/SMPP:h:1:u:::/1///80"},
       {"A/SMPP:h:1:u:PW345678~PW3456789::/1///80", AddressStatus::kBadEntry, "A/SMPP:h:1:u:::/1///80"},
       {"A/SMPP:h:1:u:PW345678~PW345678::/1///80", AddressStatus::kValid, "A/SMPP:h:1:u:::/1///80"},
       {"A/SMPP:h:1:0123456789abcdef:PW::/1///80", AddressStatus::kBadEntry, "A/SMPP:h:1:0123456789abcdef:::/1///80"},
       {"A/SMPP:h:1:0123456789abcde:PW::/1///80", AddressStatus::kValid, "A/SMPP:h:1:0123456789abcde:::/1///80"},
       {"A/SMPP:h:1:u:PW:0123456789abc:/1///80", AddressStatus::kBadEntry, "A/SMPP:h:1:u::0123456789abc:/1///80"},
+      {"A/SMPP:h:1:u:PW::012345678901234567890/1///80", AddressStatus::kBadEntry,
+       "A/SMPP:h:1:u:::012345678901234567890/1///80"},
+      {"A/SMPP:h:1:u:PW::01234567890123456789~5~0~1~1~1/1///80", AddressStatus::kValid,
+       "A/SMPP:h:1:u:::01234567890123456789~5~0~1~1~1/1///80"},
   };
   for (const Case& c : cases) {
     DeviceCallFields call;
@@ -272,7 +278,7 @@ TEST(ParseDeviceAddress, ARefusedEntryIsTracedWithItsReason) {
     const char* address;
     const char* trace;
   } cases[] = {
-      {"A/TAP:1;FOO:1:2:PW/1///80", "Invalid access entry \"FOO:::\": the entry holds \":\" but names no protocol"},
+      {"A/TAP:1;FOO:1:2:PW/1///80", "Invalid access entry \":::\": the entry holds \":\" but names no protocol"},
       {"A/SNPP:h:0:0:1:u:PW/1///80",
        "Invalid access entry \"SNPP:h:0:0:1:u:\": the port is not a number from 1 to 65535, or a \"[\" host is "
        "not closed"},
@@ -280,6 +286,9 @@ TEST(ParseDeviceAddress, ARefusedEntryIsTracedWithItsReason) {
        "Invalid access entry \"SMPP:h:1:u:::\": the SMPP password is longer than 8 characters"},
       {"A/SMPP:h:1:0123456789abcdef:p::/1///80",
        "Invalid access entry \"SMPP:h:1:0123456789abcdef:::\": the SMPP system id is longer than 15 characters"},
+      {"A/SMPP:h:1:u:p::012345678901234567890~5/1///80",
+       "Invalid access entry \"SMPP:h:1:u:::012345678901234567890~5\": the SMPP source address is longer than 20 "
+       "characters"},
   };
   for (const Case& c : cases) {
     DeviceCallFields call;
