@@ -58,7 +58,7 @@ class CModemList : public ModemPoolSink {
   CModemList(const CModemList&) = delete;
   CModemList& operator=(const CModemList&) = delete;
 
-  // Appends an entry: port name + ":", the init string, closed, not failed, no worker thread.
+  // Appends an entry: port name + ":", the init string, not lent, not failed, no worker thread.
   void AddModem(const std::string& port_name, const std::string& init_string) override;
 
   // 1 when the call may be given a port: no call, a telephone number, or a "COM" number whose port
@@ -72,12 +72,13 @@ class CModemList : public ModemPoolSink {
   // is set to 1 when no port can serve the call now: for a telephone number when every entry is a
   // direct line or in `tried` (an empty pool too), 0 otherwise; for a "COM" number when nothing was
   // lent. It is not written for a call without number or a lent "COM" port.
-  ModemEntry* LendAModemPort(const ModemCall* call, int* all_failed, const std::vector<ModemEntry*>& tried = {});
+  ModemEntry* LendAModemPort(const ModemCall* call, int* all_failed,
+                            const std::vector<ModemEntry*>& tried = {});
 
   // Opens the lent entry's port for the call and initialises its modem: 0 with the port open, else the
-  // event id of the last try, the port closed (only 1005 and 1006 are tried again, up to 3 tries). Only the entry's holder calls it, without
-  // any lock. When the calling thread's cancel event is set (platform/sync/cancel.h) the waits end at
-  // once and it fails without an event.
+  // event id of the last try, the port closed (only 1005 and 1006 are tried again, up to 3 tries). Only
+  // the entry's holder calls it, without any lock. When the calling thread's cancel event is set
+  // (platform/sync/cancel.h) the waits end at once and it fails without an event.
   uint32_t OpenLentPort(ModemEntry& entry, const ModemCall& call);
 
   // Gives back a lent entry whose port is closed: free again, and marked failed when `failed`.
