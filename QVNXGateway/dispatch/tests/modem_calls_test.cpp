@@ -19,6 +19,13 @@ namespace {
 // A numeric device address with this access list and PIN 1234.
 std::string Numeric(const std::string& accessList) { return "N/" + accessList + "/1234/0/0//0/ffffff/ffffff"; }
 
+// Maps the port name to the device in the private root's registry.
+void MapPort(const std::string& name, const std::string& device) {
+  qvnx::registry::RegKey key;
+  ASSERT_EQ(key.Create(qvnx::registry::Hive::kLocalMachine, qvnx::serial::kSerialCommKey), ERROR_SUCCESS);
+  ASSERT_EQ(key.SetString(device, name), ERROR_SUCCESS);
+}
+
 // TAP and DTMF calls over the real modem pool: COM1 is a direct line to a pseudo-terminal, COM2 a
 // direct line whose device does not exist (it can never be opened).
 class ModemCalls : public DispatchTest {
@@ -35,11 +42,6 @@ class ModemCalls : public DispatchTest {
     engines_.OpenAll();
     WaitForWorkers();
     calls_->SetModemList(nullptr);
-  }
-  void MapPort(const std::string& name, const std::string& device) {
-    qvnx::registry::RegKey key;
-    ASSERT_EQ(key.Create(qvnx::registry::Hive::kLocalMachine, qvnx::serial::kSerialCommKey), ERROR_SUCCESS);
-    ASSERT_EQ(key.SetString(device, name), ERROR_SUCCESS);
   }
 
   qvnx::testing::PtyPair com1_;
@@ -177,11 +179,6 @@ class SilentModemCalls : public DispatchTest {
     WaitForWorkers();
     calls_->SetModemList(nullptr);
     ResetProcessStateForTest();
-  }
-  void MapPort(const std::string& name, const std::string& device) {
-    qvnx::registry::RegKey key;
-    ASSERT_EQ(key.Create(qvnx::registry::Hive::kLocalMachine, qvnx::serial::kSerialCommKey), ERROR_SUCCESS);
-    ASSERT_EQ(key.SetString(device, name), ERROR_SUCCESS);
   }
   size_t SilentCommands() const { return silent_.Log().commands.size(); }
   size_t AnsweringCommands() const { return answering_.Log().commands.size(); }
