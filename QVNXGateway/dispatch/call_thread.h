@@ -15,7 +15,9 @@
 //
 // Locks: the dispatch lock (not owned) comes first, then the busy flags of the call list, the message
 // list, the claim-check list and the message log. Each pass holds it; each worker holds it only for its
-// completion step. A taken call (CallRecord.Taken) belongs to its worker.
+// completion step (a TAP or DTMF worker also while it moves on to another port). A pass only lends a
+// modem port: the worker opens and initialises it outside the lock. A taken call (CallRecord.Taken)
+// belongs to its worker.
 
 #include <atomic>
 #include <cstdint>
@@ -44,6 +46,7 @@ class MessageLog;
 class MessageStatistics;
 struct ClaimCheck;
 struct ClaimProvider;
+struct ModemCall;
 struct ModemEntry;
 
 class CallThread : public CallList {
@@ -119,6 +122,9 @@ class CallThread : public CallList {
   // Starts the call on a lent port, or says why not: refused (no port now: it stays), moved to its
   // next entry, or ended (its port can never exist; the call is deleted).
   ModemOutcome TryModemCall(CallRecord& call);
+  static ModemCall ModemCallOf(const CallRecord& call);
+  // True once the service's stop event is set.
+  static bool ServiceStopping();
   void StartClaimThread(ClaimProvider* provider, EngineProtocol protocol);
   void BusyStart(time_t now);
   void CountIdleIfEmpty(time_t now);
@@ -126,6 +132,16 @@ class CallThread : public CallList {
   // call_workers.cpp
   void SocketCallThread(CallRecord* call, EngineProtocol protocol, SmppEngineSlot* slot);
   void TAPCallThread(CallRecord* call);
+  // The TAP or DTMF worker's first step, outside the dispatch lock: opens and initialises the port lent
+  // to the call in the pass, and when it fails the next free one (lent under the lock, the call's taken
+  // field and the port's worker thread following). The open port, or nullptr with `allFailed` as the
+  // pool tells; the call then stays taken, without a port, for LeaveModemCall.
+  ModemEntry* OpenPortForCall(CallRecord& call, int& allFailed);
+  // The end of a TAP or DTMF call that dials nothing: it got no port, or its port (`openPort`, closed
+  // here) opened as the service stops. With no port able to serve it (`allFailed`) and another entry
+  // left it moves on to that entry; otherwise it waits, free, at the tail of the queue for a later
+  // pass. Takes the dispatch lock.
+  void LeaveModemCall(CallRecord& call, ModemEntry* openPort, bool allFailed);
   PageEngine* SmppEngineFor(SmppEngineSlot& slot, const std::string& entry);
   // The call's unfinished pages (a recipient, status neither 0 nor -4) back to -2; whether there was
   // one. `trace` writes "found an incomplete page" for each.

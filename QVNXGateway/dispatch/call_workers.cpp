@@ -8,8 +8,10 @@
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/flow/message_list.h"
 #include "QVNXGateway/modem/modem_list.h"
+#include "QVNXGateway/process/service_process.h"
 #include "common/device/access_entry.h"
 #include "common/device/pin_list.h"
+#include "platform/sync/cancel.h"
 
 namespace {
 
@@ -218,7 +220,47 @@ void CallThread::SocketCallThread(CallRecord* call, EngineProtocol protocol, Smp
   }
 }
 
+ModemEntry* CallThread::OpenPortForCall(CallRecord& call, int& allFailed) {
+  CModemList* modems = m_modems.load();
+  if (modems == nullptr) return nullptr;
+  PortSearchHooks hooks;
+  hooks.lock = &m_dispatchLock;
+  hooks.relent = [&call](ModemEntry* failed, ModemEntry* next) {
+    if (next != nullptr) {
+      next->WorkerThread = failed->WorkerThread;
+      call.LendModem(next);
+    } else {
+      call.Taken.store(1);  // still this worker's, now without a port
+    }
+    failed->WorkerThread = nullptr;
+  };
+  // The waits of the opening end at once when the service stops.
+  const qvnx::sync::CancelScope onStop(GetStopEvent());
+  const ModemCall wanted = ModemCallOf(call);
+  return modems->OpenAModemPort(&wanted, &allFailed, call.LentModem(), hooks);
+}
+
+void CallThread::LeaveModemCall(CallRecord& call, ModemEntry* openPort, bool allFailed) {
+  qvnx::sync::CriticalSectionLock lock(m_dispatchLock);
+  if (openPort != nullptr) {
+    if (CModemList* modems = m_modems.load()) modems->ClosePort(openPort);
+    openPort->WorkerThread = nullptr;
+  }
+  if (allFailed && FallbackLeft(call)) {
+    MoveToNextEntry(call);
+  } else {
+    MoveToBack(&call);  // behind the calls queued since, so a port that keeps failing holds up no other
+  }
+  call.Taken.store(0);
+}
+
 void CallThread::TAPCallThread(CallRecord* call) {
+  int allFailed = 0;
+  ModemEntry* port = OpenPortForCall(*call, allFailed);
+  if (port == nullptr || ServiceStopping()) {
+    LeaveModemCall(*call, port, allFailed != 0);
+    return;
+  }
   const std::string entry = call->CurrentEntry();
   TraceWorker("Processing call to " + device::MaskAccessEntry(entry) + ".");
   std::string number = entry;
@@ -234,7 +276,6 @@ void CallThread::TAPCallThread(CallRecord* call) {
     tap = false;
   }
   if (size_t colon = number.find(':'); colon != std::string::npos) number.resize(colon);
-  ModemEntry* port = call->LentModem();
 
   ModemEngineArgs args;
   args.PortName = port->PortName;

@@ -11,6 +11,7 @@
 #include "QVNXGateway/modem/modem_events.h"
 #include "QVNXGateway/modem/modem_list.h"
 #include "QVNXGateway/process/product.h"
+#include "QVNXGateway/process/service_process.h"
 #include "common/statistics/message_statistics.h"
 #include "platform/sync/clock.h"
 
@@ -30,7 +31,9 @@ bool FallbackLeft(const CallRecord& call) {
   return call.ChainIndex >= 0 && static_cast<size_t>(call.ChainIndex) + 1 < call.Chain.size();
 }
 
-ModemCall ModemCallOf(const CallRecord& call) {
+}  // namespace
+
+ModemCall CallThread::ModemCallOf(const CallRecord& call) {
   ModemCall m;
   m.Address = call.Address;
   m.Baud = call.Baud;
@@ -40,7 +43,10 @@ ModemCall ModemCallOf(const CallRecord& call) {
   return m;
 }
 
-}  // namespace
+bool CallThread::ServiceStopping() {
+  const qvnx::sync::Event* stop = GetStopEvent();
+  return stop != nullptr && stop->IsSet();
+}
 
 void CallThread::DispatchThread() {
   m_heartbeatBase = qvnx::sync::Now();
@@ -143,6 +149,9 @@ void CallThread::FailOverSmppCallsWithoutKit() {
 }
 
 void CallThread::StartModemCall() {
+  // Once the service stops no call seizes a port or dials: the calls wait for the teardown, which
+  // finishes their messages.
+  if (ServiceStopping()) return;
   // A call that gets no port is set aside for the rest of this step (marked taken, freed again at its
   // end), so that the calls behind it are still looked at; calls for a port (or any modem) that was
   // just refused are set aside without asking the pool again.
@@ -180,8 +189,10 @@ CallThread::ModemOutcome CallThread::TryModemCall(CallRecord& call) {
     CompleteAndDeleteCall(&call);
     return ModemOutcome::kEnded;
   }
+  // Only lent here: the call's own thread opens and initialises the port, which for a modem that does
+  // not answer takes minutes the pass (and everything that waits for the dispatch lock) must not wait.
   int allFailed = 0;
-  ModemEntry* port = modems->OpenAModemPort(&wanted, &allFailed);
+  ModemEntry* port = modems->LendAModemPort(&wanted, &allFailed);
   if (port == nullptr) {
     if (allFailed && FallbackLeft(call)) {
       MoveToNextEntry(call);
@@ -194,7 +205,7 @@ CallThread::ModemOutcome CallThread::TryModemCall(CallRecord& call) {
   qvnx::sync::Thread* started = nullptr;
   CallRecord* taken = &call;
   if (!m_workers.Start([this, taken] { TAPCallThread(taken); }, &started)) {
-    modems->ClosePort(port);
+    modems->GiveBack(port, false);
     call.Taken.store(0);
     return ModemOutcome::kRefused;
   }

@@ -2,8 +2,11 @@
 // initialising a port: open_port.cpp.
 #include "QVNXGateway/modem/modem_list.h"
 
+#include <algorithm>
+
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/modem/modem_events.h"
+#include "platform/sync/cancel.h"
 
 namespace {
 
@@ -36,71 +39,91 @@ int CModemList::PortExists(const ModemCall* call) const {
   return 0;
 }
 
-ModemEntry* CModemList::OpenAModemPort(const ModemCall* call, int* all_failed) {
-  Trace("OpenAModemPort");
-  ResetFailedFlags();
+ModemEntry* CModemList::LendAModemPort(const ModemCall* call, int* all_failed,
+                                       const std::vector<ModemEntry*>& tried) {
   if (call == nullptr || call->Address.empty()) return nullptr;
-
-  ModemEntry* lent = nullptr;
-  while (ModemEntry* entry = FindFreeModem(*call)) {
-    if (OpenPortWithRetries(*entry, *call) == 0) {
-      lent = entry;
-      break;
-    }
-    entry->Failed = 1;
-  }
-
+  ModemEntry* lent = FindFreeModem(*call, tried);
+  if (lent != nullptr) lent->Lent.store(true);
   if (all_failed != nullptr) {
-    if (!IsDirectNumber(call->Address)) *all_failed = AllModemsFailed();
+    if (!IsDirectNumber(call->Address)) *all_failed = lent != nullptr ? 0 : AllModemsFailed(tried);
     else if (lent == nullptr) *all_failed = 1;
+  }
+  return lent;
+}
+
+void CModemList::GiveBack(ModemEntry* entry, bool failed) {
+  if (entry == nullptr) return;
+  if (failed) entry->Failed = 1;
+  entry->Lent.store(false);
+}
+
+ModemEntry* CModemList::OpenAModemPort(const ModemCall* call, int* all_failed, ModemEntry* lent,
+                                       const PortSearchHooks& hooks) {
+  Trace("OpenAModemPort");
+  // The choices run under the caller's lock, the opening without it.
+  auto locked = [&hooks](const std::function<void()>& step) {
+    if (hooks.lock == nullptr) return step();
+    qvnx::sync::CriticalSectionLock lock(*hooks.lock);
+    step();
+  };
+  std::vector<ModemEntry*> tried;
+  if (lent == nullptr) locked([&] { lent = LendAModemPort(call, all_failed, tried); });
+  while (lent != nullptr && OpenLentPort(*lent, *call) != 0) {
+    // A stop is no fault of the port, and no other port is tried once the service stops.
+    const bool stopping = qvnx::sync::CancelRequested();
+    locked([&] {
+      ModemEntry* failed = lent;
+      GiveBack(failed, !stopping);
+      tried.push_back(failed);
+      lent = stopping ? nullptr : LendAModemPort(call, all_failed, tried);
+      if (stopping && all_failed != nullptr) *all_failed = 0;
+      if (hooks.relent) hooks.relent(failed, lent);
+    });
   }
   Trace("OpenAModemPort Ended");
   return lent;
 }
 
-ModemEntry* CModemList::FindFreeModem(const ModemCall& call) {
+ModemEntry* CModemList::FindFreeModem(const ModemCall& call, const std::vector<ModemEntry*>& tried) {
   Trace("CModemList: Finding free modem for " + call.Address);
   const std::string key = PortKey(call.Address);
   const bool direct = IsDirectNumber(key);
-  for (const auto& entry : entries_) {
-    if (entry->Failed != 0) continue;
-    if (direct) {
-      if (entry->IsOpen.load()) {
-        Trace("Handle not set to invalid");
-        continue;
-      }
-      if (entry->PortName == key) {
-        Trace("Selected free port " + entry->PortName);
-        return entry.get();
-      }
-    } else if (!entry->IsDirect() && !entry->IsOpen.load()) {
-      Trace("Selected free modem on " + entry->PortName);
-      return entry.get();
+  ModemEntry* chosen = nullptr;
+  for (const auto& owned : entries_) {
+    ModemEntry* entry = owned.get();
+    if (std::find(tried.begin(), tried.end(), entry) != tried.end()) continue;
+    if (entry->Lent.load()) {
+      if (direct) Trace("Handle not set to invalid");
+      continue;
     }
+    if (direct ? entry->PortName != key : entry->IsDirect()) continue;
+    // One whose last opening failed is kept in case no other serves the call.
+    if (entry->Failed == 0 || chosen == nullptr) chosen = entry;
+    if (entry->Failed == 0) break;
   }
-  return nullptr;
+  if (chosen != nullptr) Trace((direct ? "Selected free port " : "Selected free modem on ") + chosen->PortName);
+  return chosen;
 }
 
 void CModemList::ClosePort(ModemEntry* entry) {
-  if (entry == nullptr || !entry->Port) return;
-  entry->IsOpen.store(false);
-  entry->Port.reset();
+  if (entry == nullptr) return;
+  if (entry->Port) {
+    entry->Port.reset();
+    entry->Failed = 0;
+  }
+  entry->Lent.store(false);
 }
 
 int CModemList::AnyPortOpen() const {
   for (const auto& entry : entries_) {
-    if (entry->IsOpen.load()) return 1;
+    if (entry->Lent.load()) return 1;
   }
   return 0;
 }
 
-void CModemList::ResetFailedFlags() {
-  for (const auto& entry : entries_) entry->Failed = 0;
-}
-
-int CModemList::AllModemsFailed() const {
+int CModemList::AllModemsFailed(const std::vector<ModemEntry*>& tried) const {
   for (const auto& entry : entries_) {
-    if (entry->Failed == 0 && !entry->IsDirect()) return 0;
+    if (!entry->IsDirect() && std::find(tried.begin(), tried.end(), entry.get()) == tried.end()) return 0;
   }
   return 1;
 }

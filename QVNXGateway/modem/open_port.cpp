@@ -1,11 +1,13 @@
 // Opening a pool port for a call: line settings, the DTR pulse and the modem's init string
-// (modem_list.h).
+// (modem_list.h). Every wait ends at once when the calling thread's cancel event is set (a stop): the
+// opening then fails without an event.
 #include <string>
 
 #include "QVNXGateway/modem/modem_events.h"
 #include "QVNXGateway/modem/modem_list.h"
 #include "platform/base/strings.h"
 #include "platform/base/win32_error.h"
+#include "platform/sync/cancel.h"
 #include "platform/sync/clock.h"
 
 using qvnx::serial::LineSettings;
@@ -35,7 +37,7 @@ uint32_t PortSpeed(int32_t baud) {
 // write, which the caller checks.
 void PulseDtr(SerialPort& port) {
   (void)port.SetDtr(false);
-  qvnx::sync::SleepMs(kDtrDropMs);
+  (void)qvnx::sync::SleepUnlessCancelled(kDtrDropMs);
   (void)port.SetDtr(true);
   (void)port.ClearErrors(nullptr);
 }
@@ -50,10 +52,10 @@ uint32_t OpenFailureEvent(uint32_t error) {
 
 }  // namespace
 
-uint32_t CModemList::OpenPortWithRetries(ModemEntry& entry, const ModemCall& call) {
+uint32_t CModemList::OpenLentPort(ModemEntry& entry, const ModemCall& call) {
   uint32_t rc = 0;
   for (int attempt = 1; attempt <= kTries; ++attempt) {
-    if (attempt > 1) qvnx::sync::SleepMs(kRetryPauseMs);
+    if (attempt > 1 && qvnx::sync::SleepUnlessCancelled(kRetryPauseMs)) break;
     rc = OpenPort(entry, call, attempt == kTries);
     if (rc != ModemEventId(kEventModemNoResponse) && rc != ModemEventId(kEventModemInitError)) break;
   }
@@ -98,7 +100,7 @@ uint32_t CModemList::OpenPort(ModemEntry& entry, const ModemCall& call, bool las
 
   int reply = 0;
   if (!direct && !entry.IsDirect()) {
-    for (int attempt = 1; attempt <= kInitAttempts && reply != 1; ++attempt) {
+    for (int attempt = 1; attempt <= kInitAttempts && reply != 1 && !qvnx::sync::CancelRequested(); ++attempt) {
       if (attempt > 1) {
         (void)port->ClearBreak();  // best effort (see PulseDtr)
         (void)port->Purge(true, true);
@@ -115,12 +117,11 @@ uint32_t CModemList::OpenPort(ModemEntry& entry, const ModemCall& call, bool las
     }
     if (reply != 1) {
       const uint32_t event = reply == 2 ? kEventModemInitError : kEventModemNoResponse;
-      if (last_try) ReportEvent(event, port_name);
+      if (last_try && !qvnx::sync::CancelRequested()) ReportEvent(event, port_name);
       return ModemEventId(event);
     }
   }
   entry.Port = std::move(port);
-  entry.IsOpen.store(true);
   return 0;
 }
 
@@ -146,6 +147,7 @@ int CModemList::WaitForReply(SerialPort& port, uint32_t timeout_ms, std::initial
     }
     // The tick difference is right across the counter's wrap.
     if (qvnx::sync::TickCount() - start >= timeout_ms) return 0;
-    if (got == 0) qvnx::sync::SleepMs(10);  // nothing yet: give the line a moment
+    // Nothing yet: give the line a moment.
+    if (got == 0 && qvnx::sync::SleepUnlessCancelled(10)) return 0;
   }
 }

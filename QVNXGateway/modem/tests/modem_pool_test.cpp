@@ -204,7 +204,8 @@ TEST_F(ModemPool, InitialisesAModemAtTheCallsSpeed) {
   EXPECT_TRUE(Traced("OpenAModemPort Ended"));
 }
 
-// A modem that answers ERROR: four attempts per try, three tries, one event, then the next modem.
+// A modem that answers ERROR: four attempts per try, three tries, one event, then the next modem; later
+// calls try it after the others until its port has opened again.
 TEST_F(ModemPool, ErrorEveryTimeFailsOverToTheNextModem) {
   qvnx::sync::ScaledClock clock(kAnswerClock);
   qvnx::sync::ScopedClock use(&clock);
@@ -232,6 +233,20 @@ TEST_F(ModemPool, ErrorEveryTimeFailsOverToTheNextModem) {
   EXPECT_EQ(PoolEvents(), (std::vector<Event>{{1006, {"COM1:"}}}));
   EXPECT_EQ(good.Log().commands, (std::vector<std::string>{"ATZ"}));
   pool.ClosePort(lent);
+
+  // The next call does not begin with the modem that failed; with the other one busy it is still tried.
+  ASSERT_EQ(pool.OpenAModemPort(&call, &all_failed), lent);
+  EXPECT_EQ(bad.Log().commands.size(), 12u);
+  bad.SetScript({});
+  ASSERT_EQ(pool.OpenAModemPort(&call, &all_failed), pool.Entries()[0].get());
+  EXPECT_EQ(PoolEvents().size(), 1u);
+  // Once its port has opened it is first in line again.
+  pool.ClosePort(pool.Entries()[0].get());
+  pool.ClosePort(lent);
+  EXPECT_EQ(pool.Entries()[0]->Failed, 0);
+  ASSERT_EQ(pool.OpenAModemPort(&call, &all_failed), pool.Entries()[0].get());
+  pool.ClosePort(pool.Entries()[0].get());
+  EXPECT_EQ(good.Log().commands.size(), 2u);
 }
 
 // No answer at all: event 1005 on the last try; with every modem failed (direct lines do not count)
@@ -259,7 +274,7 @@ TEST_F(ModemPool, SilentModemFailsTheCall) {
   EXPECT_EQ(PoolEvents(), (std::vector<Event>{{1005, {"COM1:"}}}));
   EXPECT_EQ(pool.AnyPortOpen(), 0);
 
-  // Failed flags last for one OpenAModemPort only: the next one tries the modem again.
+  // A failed modem is not passed over for good: when no other serves the call it is tried again.
   peer.SetScript({});
   qvnx::sync::ScaledClock clock(kAnswerClock);
   qvnx::sync::ScopedClock use(&clock);
