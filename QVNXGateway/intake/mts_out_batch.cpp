@@ -5,6 +5,7 @@
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/events/message_ids.h"
 #include "QVNXGateway/events/trace_categories.h"
+#include "QVNXGateway/exchange/finished_envelopes.h"
 #include "QVNXGateway/exchange/gateway_mapi_objects.h"
 #include "QVNXGateway/exchange/reports.h"
 #include "QVNXGateway/flow/envelope_reader.h"
@@ -12,8 +13,10 @@
 #include "QVNXGateway/gateway/gateway_objects.h"
 #include "QVNXGateway/intake/envelopes_in_flight.h"
 #include "QVNXGateway/intake/outbound_recipients.h"
+#include "QVNXGateway/intake/page_outcomes.h"
 #include "QVNXGateway/process/process_state.h"
 #include "platform/base/strings.h"
+#include "platform/mapi/directory_address_source.h"
 #include "platform/mapi/entry_ids.h"
 #include "platform/mapi/folder_files.h"
 #include "platform/mapi/prop_tags.h"
@@ -32,14 +35,39 @@ struct BatchContext {
   const GatewayConfiguration& settings;
 };
 
+// An envelope taken before whose reports could not be written, and whose every page has an outcome
+// kept with it: its reports are written now and nothing is paged (nor counted or logged again). False
+// when some page has no outcome yet.
+bool ReportKnownOutcomes(BatchContext& c, const std::shared_ptr<mapi::Message>& envelope, const mapi::EntryId& id,
+                         const std::string& messageClass, const PageOutcomes& outcomes) {
+  MessageRecord known;
+  known.SourceMessage = envelope;
+  known.EntryId = id;
+  known.MessageClass = messageClass;
+  c.messages->ParseMessage(known);
+  ApplyPageOutcomes(known, outcomes);
+  if (!NothingToPage(known)) return false;
+  MarkEnvelopeTaken(id);
+  if (c.settings.SendNdrOnFailure) {
+    ReportFinishedEnvelope(known, OutOfHoursTextOf(*c.messages));
+  } else {
+    (void)FinishTakenEnvelope(id);
+  }
+  return true;
+}
+
 // Hands an envelope whose recipients were processed to the message list and the call list. With
-// reports on, the envelope stays in MTS-OUT (passed over as taken) until its reports are written.
+// reports on, the envelope stays in MTS-OUT (passed over as taken) until its reports are written. Rows
+// whose page has an outcome kept from an earlier take are not paged again.
 void TakeEnvelope(BatchContext& c, std::shared_ptr<mapi::Message> envelope, const mapi::EntryId& id,
                   const std::string& messageClass) {
   Trace("MTSOUT5");
+  const PageOutcomes outcomes = ReadPageOutcomes(*envelope);
+  if (!outcomes.empty() && ReportKnownOutcomes(c, envelope, id, messageClass, outcomes)) return;
   MessageRecord* record = c.messages->AddMessage(envelope, id, messageClass);
   // The message list was busy: the envelope stays in MTS-OUT and comes again with a later fetch.
   if (record == nullptr) return;
+  ApplyPageOutcomes(*record, outcomes);
   MarkEnvelopeTaken(id);
   // Without reports it is finished at once. One that cannot be deleted stays taken (an event says so),
   // so that it is not paged again in this run.
@@ -109,44 +137,62 @@ void SetAsideUnreadable(BatchContext& c, const mapi::EntryId& id, HRESULT readEr
   if (FAILED(moved)) MarkEnvelopeTaken(id);
 }
 
-void ProcessRow(BatchContext& c, const mapi::PropList& row) {
+// The directory did not answer while an envelope's recipients were processed: the envelope stays in
+// MTS-OUT for a later pass. One event per outage names the directory and its error.
+void WaitForDirectory() {
+  if (Process().intake.directory_unanswered.exchange(true)) return;
+  const std::string directory = mapi::LastUnansweredDirectory();
+  const std::string text = "The directory " + (directory.empty() ? std::string("of the gateway") : directory) +
+                           " does not answer; envelopes wait in MTS-OUT and are taken once it answers again.";
+  ReportErrorEvent(kEventText, text.c_str());
+}
+
+// Takes one row of the batch in. False when the directory did not answer: the rest of the batch waits
+// too, rather than wait for it again envelope by envelope.
+bool ProcessRow(BatchContext& c, const mapi::PropList& row) {
   const mapi::PropValue* idValue = mapi::FindProp(row, mapi::PR_ENTRYID);
-  if (idValue == nullptr) return;
+  if (idValue == nullptr) return true;
   const mapi::EntryId id = idValue->s;
-  if (IsEnvelopeTaken(id)) return;
+  if (IsEnvelopeTaken(id)) return true;
   uint32_t type = 0;
   std::shared_ptr<mapi::MapiObject> object;
   const HRESULT opened = c.mtsOut.OpenEntry(id, mapi::MAPI_MODIFY | mapi::MAPI_DEFERRED_ERRORS, type, object);
   if (opened == mapi::MAPI_E_CORRUPT_DATA) {
     SetAsideUnreadable(c, id, opened);
-    return;
+    return true;
   }
-  if (opened != S_OK) return;
+  if (opened != S_OK) return true;
   Trace("MTSOUT4");
   auto envelope = std::dynamic_pointer_cast<mapi::Message>(object);
-  if (type != mapi::MAPI_MESSAGE || !envelope) return;
+  if (type != mapi::MAPI_MESSAGE || !envelope) return true;
   mapi::PropList props;
   if (FAILED(envelope->GetProps({mapi::PR_MESSAGE_CLASS}, 0, props)) || props.empty() || props[0].IsError()) {
     DeleteRefused(c, id);
-    return;
+    return true;
   }
   const std::string messageClass = props[0].s;
   Trace(messageClass);
   if (messageClass.find("ENVELOPE.IPM") == std::string::npos) {
     ReportErrorEvent(kEventText, ("Unable to process message containing unsupported class " + messageClass).c_str());
     DeleteRefused(c, id);
-    return;
+    return true;
   }
   // The directory names are read before the filter drops rows; the kept rows then keep their own.
   std::vector<size_t> keptRows;
   HRESULT hr = E_FAIL;
   if (c.addressBook != nullptr && c.messages->SetDNList(*envelope) == 0 &&
       (hr = ProcessOutboundRecipients(*c.addressBook, *envelope, c.settings.AddressType, &keptRows)) == S_OK) {
+    Process().intake.directory_unanswered.store(false);
     c.messages->KeepDNListRows(keptRows);
     TakeEnvelope(c, std::move(envelope), id, messageClass);
-    return;
+    return true;
+  }
+  if (hr == mapi::MAPI_E_END_OF_SESSION) {
+    WaitForDirectory();
+    return false;
   }
   RefuseEnvelope(c, std::move(envelope), id, hr);
+  return true;
 }
 
 }  // namespace
@@ -167,7 +213,9 @@ uint32_t ProcessMtsOutBatch(NewMailHandlerBlock& block) {
       std::shared_ptr<mapi::AddrBook> book = GetGatewayAddressBook();
       BatchContext c{*mtsOut, book.get(), messages, calls, Configuration()};
       if (block.suppressBatch != 1) {
-        for (const mapi::PropList& row : block.rows) ProcessRow(c, row);
+        for (const mapi::PropList& row : block.rows) {
+          if (!ProcessRow(c, row)) break;
+        }
       }
     }
     Trace("MTSOUT6");
