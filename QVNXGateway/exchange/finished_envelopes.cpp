@@ -8,6 +8,7 @@
 #include "QVNXGateway/intake/envelopes_in_flight.h"
 #include "QVNXGateway/intake/page_outcomes.h"
 #include "platform/base/strings.h"
+#include "platform/mapi/mapi_types.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ OutOfHoursText OutOfHoursTextOf(const MessageList& list) {
   };
 }
 
-void ReportFinishedEnvelope(const MessageRecord& message, const OutOfHoursText& outOfHoursText) {
+HRESULT ReportFinishedEnvelope(const MessageRecord& message, const OutOfHoursText& outOfHoursText, bool again) {
   // A held message's earlier round whose reports failed left its outcomes in the file, while the list
   // counts those rows as reported: they are reported now, from the file.
   PageOutcomes unreported;
@@ -64,9 +65,10 @@ void ReportFinishedEnvelope(const MessageRecord& message, const OutOfHoursText& 
     } else {
       (void)KeepPageOutcomes(message, true);
     }
-    return;
+    return hr;
   }
   const bool kept = SUCCEEDED(KeepPageOutcomes(message, false));
-  ReportUnwritten(message, hr, kept);
+  if (!(again && kept && hr == qvnx::mapi::MAPI_E_END_OF_SESSION)) ReportUnwritten(message, hr, kept);
   if (kept && !held) ReleaseTakenEnvelope(message.EntryId);
+  return hr;
 }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "QVNXGateway/exchange/delivery_reports.h"
+#include "platform/base/hresult.h"
 
 struct MessageRecord;
 class MessageList;
@@ -23,4 +24,8 @@ class MessageList;
 // The out-of-hours explanation of `list` (MessageList::GetRecipientNDRMessage).
 OutOfHoursText OutOfHoursTextOf(const MessageList& list);
 
-void ReportFinishedEnvelope(const MessageRecord& message, const OutOfHoursText& outOfHoursText);
+// The result of the reports. `again`: an intake pass reports kept outcomes; a directory that does not
+// answer is then the intake's to tell (one event per outage, intake/directory_wait.h), not an event of
+// this message at every pass.
+HRESULT ReportFinishedEnvelope(const MessageRecord& message, const OutOfHoursText& outOfHoursText,
+                               bool again = false);

@@ -11,12 +11,12 @@
 #include "QVNXGateway/flow/envelope_reader.h"
 #include "QVNXGateway/flow/message_list.h"
 #include "QVNXGateway/gateway/gateway_objects.h"
+#include "QVNXGateway/intake/directory_wait.h"
 #include "QVNXGateway/intake/envelopes_in_flight.h"
 #include "QVNXGateway/intake/outbound_recipients.h"
 #include "QVNXGateway/intake/page_outcomes.h"
 #include "QVNXGateway/process/process_state.h"
 #include "platform/base/strings.h"
-#include "platform/mapi/directory_address_source.h"
 #include "platform/mapi/entry_ids.h"
 #include "platform/mapi/folder_files.h"
 #include "platform/mapi/prop_tags.h"
@@ -37,9 +37,9 @@ struct BatchContext {
 
 // An envelope taken before whose reports could not be written, and whose every page has an outcome
 // kept with it: its reports are written now and nothing is paged (nor counted or logged again). False
-// when some page has no outcome yet.
+// when some page has no outcome yet; `hr` is the result of its reports.
 bool ReportKnownOutcomes(BatchContext& c, const std::shared_ptr<mapi::Message>& envelope, const mapi::EntryId& id,
-                         const std::string& messageClass, const PageOutcomes& outcomes) {
+                         const std::string& messageClass, const PageOutcomes& outcomes, HRESULT& hr) {
   MessageRecord known;
   known.SourceMessage = envelope;
   known.EntryId = id;
@@ -49,7 +49,7 @@ bool ReportKnownOutcomes(BatchContext& c, const std::shared_ptr<mapi::Message>& 
   if (!NothingToPage(known)) return false;
   MarkEnvelopeTaken(id);
   if (c.settings.SendNdrOnFailure) {
-    ReportFinishedEnvelope(known, OutOfHoursTextOf(*c.messages));
+    hr = ReportFinishedEnvelope(known, OutOfHoursTextOf(*c.messages), true);
   } else {
     (void)FinishTakenEnvelope(id);
   }
@@ -58,15 +58,19 @@ bool ReportKnownOutcomes(BatchContext& c, const std::shared_ptr<mapi::Message>& 
 
 // Hands an envelope whose recipients were processed to the message list and the call list. With
 // reports on, the envelope stays in MTS-OUT (passed over as taken) until its reports are written. Rows
-// whose page has an outcome kept from an earlier take are not paged again.
-void TakeEnvelope(BatchContext& c, std::shared_ptr<mapi::Message> envelope, const mapi::EntryId& id,
-                  const std::string& messageClass) {
+// whose page has an outcome kept from an earlier take are not paged again. MAPI_E_END_OF_SESSION when
+// such an envelope's reports found the directory not answering (it waits for a later pass), else S_OK.
+HRESULT TakeEnvelope(BatchContext& c, std::shared_ptr<mapi::Message> envelope, const mapi::EntryId& id,
+                     const std::string& messageClass) {
   Trace("MTSOUT5");
   const PageOutcomes outcomes = ReadPageOutcomes(*envelope);
-  if (!outcomes.empty() && ReportKnownOutcomes(c, envelope, id, messageClass, outcomes)) return;
+  HRESULT reported = S_OK;
+  if (!outcomes.empty() && ReportKnownOutcomes(c, envelope, id, messageClass, outcomes, reported)) {
+    return reported == mapi::MAPI_E_END_OF_SESSION ? reported : S_OK;
+  }
   MessageRecord* record = c.messages->AddMessage(envelope, id, messageClass);
   // The message list was busy: the envelope stays in MTS-OUT and comes again with a later fetch.
-  if (record == nullptr) return;
+  if (record == nullptr) return S_OK;
   ApplyPageOutcomes(*record, outcomes);
   MarkEnvelopeTaken(id);
   // Without reports it is finished at once. One that cannot be deleted stays taken (an event says so),
@@ -75,6 +79,7 @@ void TakeEnvelope(BatchContext& c, std::shared_ptr<mapi::Message> envelope, cons
   std::string ids;
   c.calls->AddCalls(c.settings.DialingPrefix, c.settings.AreaCode, record, ids);
   if (c.messages->CheckMessageCompletion(record) == 1) c.messages->DeleteMessage(record);
+  return S_OK;
 }
 
 // Why an envelope cannot be taken, for its event; `hr` is the result of its recipient processing.
@@ -137,16 +142,6 @@ void SetAsideUnreadable(BatchContext& c, const mapi::EntryId& id, HRESULT readEr
   if (FAILED(moved)) MarkEnvelopeTaken(id);
 }
 
-// The directory did not answer while an envelope's recipients were processed: the envelope stays in
-// MTS-OUT for a later pass. One event per outage names the directory and its error.
-void WaitForDirectory() {
-  if (Process().intake.directory_unanswered.exchange(true)) return;
-  const std::string directory = mapi::LastUnansweredDirectory();
-  const std::string text = "The directory " + (directory.empty() ? std::string("of the gateway") : directory) +
-                           " does not answer; envelopes wait in MTS-OUT and are taken once it answers again.";
-  ReportErrorEvent(kEventText, text.c_str());
-}
-
 // Takes one row of the batch in. False when the directory did not answer: the rest of the batch waits
 // too, rather than wait for it again envelope by envelope.
 bool ProcessRow(BatchContext& c, const mapi::PropList& row) {
@@ -182,14 +177,16 @@ bool ProcessRow(BatchContext& c, const mapi::PropList& row) {
   HRESULT hr = E_FAIL;
   if (c.addressBook != nullptr && c.messages->SetDNList(*envelope) == 0 &&
       (hr = ProcessOutboundRecipients(*c.addressBook, *envelope, c.settings.AddressType, &keptRows)) == S_OK) {
-    Process().intake.directory_unanswered.store(false);
     c.messages->KeepDNListRows(keptRows);
-    TakeEnvelope(c, std::move(envelope), id, messageClass);
-    return true;
+    hr = TakeEnvelope(c, std::move(envelope), id, messageClass);
   }
   if (hr == mapi::MAPI_E_END_OF_SESSION) {
-    WaitForDirectory();
+    NoteDirectoryUnanswered();
     return false;
+  }
+  if (hr == S_OK) {
+    NoteDirectoryAnswered();
+    return true;
   }
   RefuseEnvelope(c, std::move(envelope), id, hr);
   return true;

@@ -111,6 +111,16 @@ class MtsOutBatchTest : public ExchangeTest {
     }
     return out;
   }
+  // The same as the intake saves it: a one-off address of the gateway's type.
+  static mapi::PropList OneOffDeviceRow(int32_t outcome) {
+    const std::string address = "A/SMTP:5551212@sms.example";
+    return {PropValue::String(mapi::PR_DISPLAY_NAME, "Pager One"), PropValue::String(mapi::PR_ADDRTYPE, "QVNX"),
+            PropValue::String(mapi::PR_EMAIL_ADDRESS, address),
+            PropValue::Binary(mapi::PR_ENTRYID, mapi::MakeOneOffEntryId({"Pager One", "QVNX", address, false})),
+            PropValue::Bool(mapi::PR_RESPONSIBILITY, true), PropValue::Long(mapi::PR_RECIPIENT_TYPE, 1),
+            PropValue::Bool(mapi::PR_ORIGINATOR_DELIVERY_REPORT_REQUESTED, true),
+            PropValue::Long(mapi::PR_PAGE_OUTCOME, outcome)};
+  }
   static mapi::PropList UnknownDeviceRow() {
     const std::string dn = "/o=Org/ou=Site/cn=Recipients/cn=gone";
     return {PropValue::String(mapi::PR_DISPLAY_NAME, "Gone"), PropValue::String(mapi::PR_ADDRTYPE, "EX"),
@@ -241,13 +251,24 @@ TEST_F(MtsOutBatchTest, AnEnvelopeWaitsInMtsOutWhileTheDirectoryDoesNotAnswer) {
   RunBatch({first});
   EXPECT_TRUE(IsEnvelopeTaken(first)) << Events().substr(eventsBefore);
 
-  // The next outage is told again.
+  // The next outage is told again; an envelope whose reports wait for the directory (its pages' outcomes
+  // kept) is part of it, not an event of its own at every pass.
   const mapi::EntryId second = Envelope({DeviceRow()})->entry_id();
+  const mapi::EntryId reportOnly = Envelope({OneOffDeviceRow(kPageSent)})->entry_id();
   source_->FailNextCalls(1000, mapi::MAPI_E_END_OF_SESSION);
   RunBatch({second});
+  RunBatch({reportOnly});
+  RunBatch({reportOnly});
   source_->FailNextCalls(0, S_OK);
-  EXPECT_EQ(count(Events().substr(eventsBefore), waiting), 2u) << Events().substr(eventsBefore);
+  events = Events().substr(eventsBefore);
+  EXPECT_EQ(count(events, waiting), 2u) << events;
+  EXPECT_EQ(events.find("could not be written"), std::string::npos) << events;
   EXPECT_NE(OpenMessage(second), nullptr);
+  EXPECT_NE(OpenMessage(reportOnly), nullptr);
+  EXPECT_TRUE(Submitted().empty());
+  RunBatch({reportOnly});
+  EXPECT_EQ(OpenMessage(reportOnly), nullptr) << Events().substr(eventsBefore);
+  EXPECT_EQ(Submitted().size(), 1u);
 }
 
 // An envelope whose reports could not be written comes back with the outcome of each page on its rows:
