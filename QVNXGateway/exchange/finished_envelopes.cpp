@@ -42,8 +42,9 @@ OutOfHoursText OutOfHoursTextOf(const MessageList& list) {
 }
 
 HRESULT ReportFinishedEnvelope(const MessageRecord& message, const OutOfHoursText& outOfHoursText, bool again) {
-  // A held message's earlier round whose reports failed left its outcomes in the file, while the list
-  // counts those rows as reported: they are reported now, from the file.
+  // Rows the message list counts as reported whose report is still owed (a held message's earlier round
+  // whose reports failed; an envelope taken again with kept outcomes): their outcomes are in the file,
+  // and they are reported now, from there.
   PageOutcomes unreported;
   if (HasRecipientsWithStatus(message, kPageAlreadyReported)) {
     for (const auto& [row, outcome] : ReadKeptPageOutcomes(message.EntryId)) {

@@ -36,7 +36,8 @@ struct BatchContext {
 };
 
 // An envelope taken before whose reports could not be written, and whose every page has an outcome
-// kept with it: its reports are written now and nothing is paged (nor counted or logged again). False
+// kept with it: its reports are written now (from the kept outcomes) and nothing is paged, counted or
+// logged again. False
 // when some page has no outcome yet; `hr` is the result of its reports.
 bool ReportKnownOutcomes(BatchContext& c, const std::shared_ptr<mapi::Message>& envelope, const mapi::EntryId& id,
                          const std::string& messageClass, const PageOutcomes& outcomes, HRESULT& hr) {

@@ -80,7 +80,7 @@ HRESULT KeepPageOutcomes(const MessageRecord& message, bool reported) {
 void ApplyPageOutcomes(MessageRecord& message, const PageOutcomes& outcomes) {
   for (const auto& r : message.Recipients) {
     const auto outcome = outcomes.find(r->Index);
-    if (outcome != outcomes.end()) r->Status = outcome->second;
+    if (outcome != outcomes.end()) r->Status = kPageAlreadyReported;
   }
 }
 

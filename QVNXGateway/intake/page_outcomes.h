@@ -34,7 +34,9 @@ PageOutcomes ReadKeptPageOutcomes(const std::string& entryId);
 // without the gateway's MTS-OUT).
 [[nodiscard]] HRESULT KeepPageOutcomes(const MessageRecord& message, bool reported);
 
-// Each recipient of `message` whose row has an outcome gets it as its status (it is not paged again).
+// Each recipient of `message` whose row has an outcome becomes kPageAlreadyReported: it is not paged,
+// counted or logged again (that was done when its page ended), and its report, when it is still owed,
+// is written from the outcome in the envelope's file (ReportFinishedEnvelope reads it there).
 void ApplyPageOutcomes(MessageRecord& message, const PageOutcomes& outcomes);
 
 // Whether no recipient of `message` is left pending.

@@ -284,14 +284,24 @@ TEST_F(MtsOutBatchTest, PagesWithAKeptOutcomeAreReportedFromItAndNotSentAgain) {
   EXPECT_FALSE(IsEnvelopeTaken(known));
 
   // A row without an outcome is handed to the call list (which finds this device address incomplete:
-  // status 32); the one with an outcome is not, and is reported as delivered.
+  // status 32); the one with an outcome is not, nor logged again, and is reported as delivered.
   ASSERT_EQ(mapi::FolderFiles(mapi::kSubmittedFolder).DeleteAll(), S_OK);
-  messages->SetDeliveryReports(
-      [messages](const MessageRecord& m) { ReportFinishedEnvelope(m, OutOfHoursTextOf(*messages)); });
+  std::vector<int32_t> logged;  // the statuses of the result lines (a reported row has none)
+  MessageListHooks hooks;
+  hooks.LogMessage = [&logged](const MessageRecord& m) {
+    for (const auto& r : m.Recipients) {
+      if (r->Status.load() != kPageAlreadyReported) logged.push_back(r->Status.load());
+    }
+  };
+  hooks.SendDeliveryReports = [messages](const MessageRecord& m) {
+    (void)ReportFinishedEnvelope(m, OutOfHoursTextOf(*messages));
+  };
+  messages->SetHooks(hooks);
   const mapi::EntryId mixed = Envelope({ReportedDeviceRow(kPageSent), ReportedDeviceRow(kPagePending)})->entry_id();
   RunBatch({mixed});
   EXPECT_EQ(OpenMessage(mixed), nullptr) << Events();
   EXPECT_EQ(ReportRecipients(), (std::map<std::string, size_t>{{"REPORT.IPM.NOTE.DR", 1}, {"REPORT.IPM.NOTE.NDR", 1}}));
+  EXPECT_EQ(logged, std::vector<int32_t>{kPageInvalidAddress});
 }
 
 TEST_F(MtsOutBatchTest, AMessageThatCannotBeReadIsMovedAsideWithOneEvent) {
