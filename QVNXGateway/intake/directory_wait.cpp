@@ -9,9 +9,9 @@
 
 void NoteDirectoryUnanswered() {
   if (Process().intake.directory_unanswered.exchange(true)) return;
-  const std::string directory = qvnx::mapi::LastUnansweredDirectory();
-  const std::string text = "The directory " + (directory.empty() ? std::string("of the gateway") : directory) +
-                           " does not answer; envelopes wait in MTS-OUT and are taken once it answers again.";
+  const std::string why = qvnx::mapi::LastUnansweredDirectory();
+  const std::string text = "The directory does not answer" + (why.empty() ? std::string() : " (" + why + ")") +
+                           "; envelopes wait in MTS-OUT and are taken once it answers again.";
   ReportErrorEvent(kEventText, text.c_str());
 }
 

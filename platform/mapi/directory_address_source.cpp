@@ -38,7 +38,7 @@ HRESULT MapFailure(HRESULT hr) {
   std::string text, provider;
   if (!dir::GetLastExtendedError(code, text, provider) || text.empty()) text = "no answer";
   t_unanswered = dir::ReadLdapSettings().server_uri + ": " + text +
-                 base::Format(" (error 0x%08lx)", static_cast<unsigned long>(static_cast<uint32_t>(hr)));
+                 base::Format(", error 0x%08lx", static_cast<unsigned long>(static_cast<uint32_t>(hr)));
   return MAPI_E_END_OF_SESSION;
 }
 

@@ -25,7 +25,7 @@ namespace qvnx::mapi {
 std::shared_ptr<AddressSource> MakeDirectoryAddressSource();
 
 // The directory that did not answer the calling thread's last look-up through such a source, and why:
-// "<server>: <the directory's error text> (error 0x<code>)". Empty when that look-up was answered.
+// "<server>: <the directory's error text>, error 0x<code>". Empty when that look-up was answered.
 std::string LastUnansweredDirectory();
 
 }  // namespace qvnx::mapi

@@ -146,7 +146,8 @@ HRESULT FolderFiles::SetAside(std::string_view id) {
   // A file set aside earlier under the same name (the same id from another folder, or again) is kept:
   // the link takes the first free name and never replaces one.
   for (int n = 1; n <= kMaxAsideCopies; ++n) {
-    const std::string name = std::string(id) + (n == 1 ? std::string() : "." + std::to_string(n)) + std::string(kSuffix);
+    const std::string name =
+        std::string(id) + (n == 1 ? std::string() : "." + std::to_string(n)) + std::string(kSuffix);
     if (::link(from.c_str(), (directory / name).c_str()) == 0) {
       if (::unlink(from.c_str()) == 0) return S_OK;
       std::error_code ignored;

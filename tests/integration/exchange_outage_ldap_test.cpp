@@ -30,7 +30,7 @@ using qvnx::testing::WaitUntil;
 
 // The directory's event; the intake reads MTS-OUT again at least once a minute, so a wait for the next
 // pass after the directory is back is up to a minute long.
-const std::string kDirectoryWaits = "does not answer; envelopes wait in MTS-OUT and are taken once it answers again.";
+const std::string kDirectoryWaits = "; envelopes wait in MTS-OUT and are taken once it answers again.";
 constexpr int kPassMs = 150000;
 
 size_t Count(const std::string& text, const std::string& needle) {
@@ -176,8 +176,8 @@ TEST_F(ExchangeOutage, AnEnvelopeThatArrivesWhileTheDirectoryIsDownWaitsAndIsPag
   std::istringstream lines(ex::EventLog());
   for (std::string line; std::getline(lines, line);) {
     if (line.find(kDirectoryWaits) == std::string::npos) continue;
-    EXPECT_NE(line.find("The directory " + slapd().ldapi_uri() + ": "), std::string::npos) << line;
-    EXPECT_NE(line.find("(error 0x"), std::string::npos) << line;
+    EXPECT_NE(line.find("The directory does not answer (" + slapd().ldapi_uri() + ": "), std::string::npos) << line;
+    EXPECT_NE(line.find(", error 0x8007"), std::string::npos) << line;
   }
 }
 

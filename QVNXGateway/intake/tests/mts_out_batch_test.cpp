@@ -229,7 +229,7 @@ TEST_F(MtsOutBatchTest, ATakenEnvelopeStaysInMtsOutUntilItsReportsAreWrittenAndI
 // A directory that does not answer is no reason to refuse: the envelope waits in MTS-OUT, one event per
 // outage says so (not one per pass), and the envelope is taken once the directory answers.
 TEST_F(MtsOutBatchTest, AnEnvelopeWaitsInMtsOutWhileTheDirectoryDoesNotAnswer) {
-  const std::string waiting = "does not answer; envelopes wait in MTS-OUT and are taken once it answers again.";
+  const std::string waiting = "; envelopes wait in MTS-OUT and are taken once it answers again.";
   auto count = [](const std::string& text, const std::string& needle) {
     size_t n = 0;
     for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
