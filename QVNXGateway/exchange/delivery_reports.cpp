@@ -37,7 +37,8 @@ std::string SupplementaryText(int32_t status, const MessageRecord& message, int3
   }
 }
 
-HRESULT WriteDeliveryReports(const MessageRecord& message, const OutOfHoursText& outOfHoursText) {
+HRESULT WriteDeliveryReports(const MessageRecord& message, const OutOfHoursText& outOfHoursText,
+                             const RecipientStatusOf& statusOf) {
   Trace("NDR1");
   mapi::Message* envelope = message.SourceMessage.get();
   if (envelope == nullptr) return S_OK;
@@ -57,7 +58,7 @@ HRESULT WriteDeliveryReports(const MessageRecord& message, const OutOfHoursText&
   Trace("NDR5");
   for (size_t i = 0; i < rows.size(); ++i) {
     const int32_t index = static_cast<int32_t>(i);
-    const int32_t status = GetRecipientStatus(&message, index);
+    const int32_t status = statusOf ? statusOf(index) : GetRecipientStatus(&message, index);
     if (status == kPageSent) {
       drs.push_back(DrRecipientDefaults(rows[i]));
     } else if (status != kPageDelayed && status != kPageAlreadyReported) {
@@ -79,14 +80,7 @@ HRESULT WriteDeliveryReports(const MessageRecord& message, const OutOfHoursText&
 
 }  // namespace
 
-HRESULT SendDeliveryReports(const MessageRecord& message, const OutOfHoursText& outOfHoursText) {
-  HRESULT hr = WriteDeliveryReports(message, outOfHoursText);
-  if (FAILED(hr)) {
-    const std::string text = qvnx::base::Format(
-        "The reports of the message \"%s\" could not be written (error 0x%08lx); its envelope stays in MTS-OUT "
-        "and is taken again at the next start.",
-        message.Subject.c_str(), static_cast<unsigned long>(static_cast<uint32_t>(hr)));
-    ReportErrorEvent(kEventText, text.c_str());
-  }
-  return hr;
+HRESULT SendDeliveryReports(const MessageRecord& message, const OutOfHoursText& outOfHoursText,
+                            const RecipientStatusOf& statusOf) {
+  return WriteDeliveryReports(message, outOfHoursText, statusOf);
 }

@@ -14,8 +14,7 @@
 // lock, or after a call worker's completion step (MessageList::WriteReports) without it, beside the
 // reports of the other messages the call completed. A failure (the envelope
 // cannot be prepared, no gateway address book, a report that cannot be written or submitted) is
-// returned and written as an error event naming the message: the caller then leaves the envelope in
-// MTS-OUT for the next start.
+// returned; the caller (finished_envelopes.h) writes its event and keeps the envelope in MTS-OUT.
 
 #include <cstdint>
 #include <functional>
@@ -28,4 +27,8 @@ struct MessageRecord;
 // The explanation for recipient row `index` being outside its hours (MessageList::GetRecipientNDRMessage).
 using OutOfHoursText = std::function<std::string(const MessageRecord& message, int32_t index)>;
 
-[[nodiscard]] HRESULT SendDeliveryReports(const MessageRecord& message, const OutOfHoursText& outOfHoursText);
+// The status a row is reported with; by default GetRecipientStatus of the message.
+using RecipientStatusOf = std::function<int32_t(int32_t index)>;
+
+[[nodiscard]] HRESULT SendDeliveryReports(const MessageRecord& message, const OutOfHoursText& outOfHoursText,
+                                          const RecipientStatusOf& statusOf = {});

@@ -1,7 +1,7 @@
 #include "QVNXGateway/exchange/exchange_wiring.h"
 
 #include "QVNXGateway/dispatch/call_thread.h"
-#include "QVNXGateway/exchange/delivery_reports.h"
+#include "QVNXGateway/exchange/finished_envelopes.h"
 #include "QVNXGateway/exchange/gateway_logon.h"
 #include "QVNXGateway/exchange/gateway_mapi_objects.h"
 #include "QVNXGateway/exchange/report_properties.h"
@@ -29,13 +29,6 @@ HRESULT StartIntake(const std::string& addressType) {
   return StartNewMailHandler(0, 0xFFFFFFFF, 1000, 1, addressType, "\\out\\", ProcessMtsOutBatch);
 }
 
-bool HasDelayedRecipients(const MessageRecord& message) {
-  for (const auto& r : message.Recipients) {
-    if (r->Status.load() == kPageDelayed) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void AddExchangeLinkParts(ExchangeLink& link) {
@@ -60,16 +53,8 @@ void AddExchangeLinkParts(ExchangeLink& link) {
   link.wait_for_new_mail_threads = [] { return WaitForNewMailHandler(); };
   link.wire = [](MessageList& messages, CallThread& dispatcher) {
     // Both outlive every finished message and every call thread: the teardown ends those first.
-    MessageList* list = &messages;
-    messages.SetDeliveryReports([list](const MessageRecord& message) {
-      const HRESULT hr = SendDeliveryReports(message, [list](const MessageRecord& m, int32_t index) {
-        std::string text;
-        list->GetRecipientNDRMessage(&m, index, text);
-        return text;
-      });
-      // A held message is reported again when its delayed recipients are done; its envelope waits.
-      // A failed delete is an event of its own, and the envelope stays taken for the rest of the run.
-      if (SUCCEEDED(hr) && !HasDelayedRecipients(message)) (void)FinishTakenEnvelope(message.EntryId);
+    messages.SetDeliveryReports([outOfHours = OutOfHoursTextOf(messages)](const MessageRecord& message) {
+      ReportFinishedEnvelope(message, outOfHours);
     });
     // The receipt or reply is traced by the submission; a mail that cannot be submitted is dropped after
     // the submission has written its error event.

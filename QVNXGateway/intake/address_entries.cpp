@@ -207,7 +207,7 @@ HRESULT ChooseAddress(const PropList& e, const std::string& addressType, std::st
 HRESULT MapAddressEntries(mapi::AddrBook& addressBook, const std::string& addressType, mapi::AdrList& list) {
   HRESULT hr = addressBook.PrepareRecips(0, AddressEntryTags(), list);
   if (hr == mapi::MAPI_E_END_OF_SESSION) hr = addressBook.PrepareRecips(0, AddressEntryTags(), list);
-  if (FAILED(hr)) return E_FAIL;
+  if (FAILED(hr)) return hr == mapi::MAPI_E_END_OF_SESSION ? hr : E_FAIL;
   for (PropList& e : list) {
     if (e.size() < kTagCount || e[kEntryId].tag != mapi::PR_ENTRYID) e = ErrorEntry();
     if (e[kNumber].IsError()) e[kNumber] = PropValue::Long(mapi::PR_RECIPIENT_NUMBER, 1);

@@ -49,7 +49,8 @@ qvnx::mapi::PropList CopyAddressEntry(const std::string& displayName, const std:
 
 // Each entry with its directory properties (PrepareRecips), then rewritten as a one-off entry: a proxy
 // address of `addressType` gives that type and the proxy's address, otherwise the entry keeps its own.
-// E_FAIL when PrepareRecips fails or a proxy address has no type; a one-off failure ends it with its code.
+// MAPI_E_END_OF_SESSION when the directory does not answer (PrepareRecips failed so twice), E_FAIL when
+// PrepareRecips fails otherwise or a proxy address has no type; a one-off failure ends it with its code.
 [[nodiscard]] HRESULT MapAddressEntries(qvnx::mapi::AddrBook& addressBook, const std::string& addressType,
                           qvnx::mapi::AdrList& list);
 

@@ -20,6 +20,12 @@ void MarkEnvelopeTaken(const std::string& entryId) {
   s.taken_envelopes.insert(entryId);
 }
 
+void ReleaseTakenEnvelope(const std::string& entryId) {
+  IntakeState& s = State();
+  std::lock_guard<std::mutex> g(s.taken_lock);
+  s.taken_envelopes.erase(entryId);
+}
+
 bool IsEnvelopeTaken(const std::string& entryId) {
   IntakeState& s = State();
   std::lock_guard<std::mutex> g(s.taken_lock);

@@ -5,13 +5,16 @@
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/events/message_ids.h"
 #include "QVNXGateway/events/trace_categories.h"
+#include "QVNXGateway/exchange/finished_envelopes.h"
 #include "QVNXGateway/exchange/gateway_mapi_objects.h"
 #include "QVNXGateway/exchange/reports.h"
 #include "QVNXGateway/flow/envelope_reader.h"
 #include "QVNXGateway/flow/message_list.h"
 #include "QVNXGateway/gateway/gateway_objects.h"
+#include "QVNXGateway/intake/directory_wait.h"
 #include "QVNXGateway/intake/envelopes_in_flight.h"
 #include "QVNXGateway/intake/outbound_recipients.h"
+#include "QVNXGateway/intake/page_outcomes.h"
 #include "QVNXGateway/process/process_state.h"
 #include "platform/base/strings.h"
 #include "platform/mapi/entry_ids.h"
@@ -32,14 +35,44 @@ struct BatchContext {
   const GatewayConfiguration& settings;
 };
 
+// An envelope taken before whose reports could not be written, and whose every page has an outcome
+// kept with it: its reports are written now (from the kept outcomes) and nothing is paged, counted or
+// logged again. False
+// when some page has no outcome yet; `hr` is the result of its reports.
+bool ReportKnownOutcomes(BatchContext& c, const std::shared_ptr<mapi::Message>& envelope, const mapi::EntryId& id,
+                         const std::string& messageClass, const PageOutcomes& outcomes, HRESULT& hr) {
+  MessageRecord known;
+  known.SourceMessage = envelope;
+  known.EntryId = id;
+  known.MessageClass = messageClass;
+  c.messages->ParseMessage(known);
+  ApplyPageOutcomes(known, outcomes);
+  if (!NothingToPage(known)) return false;
+  MarkEnvelopeTaken(id);
+  if (c.settings.SendNdrOnFailure) {
+    hr = ReportFinishedEnvelope(known, OutOfHoursTextOf(*c.messages), true);
+  } else {
+    (void)FinishTakenEnvelope(id);
+  }
+  return true;
+}
+
 // Hands an envelope whose recipients were processed to the message list and the call list. With
-// reports on, the envelope stays in MTS-OUT (passed over as taken) until its reports are written.
-void TakeEnvelope(BatchContext& c, std::shared_ptr<mapi::Message> envelope, const mapi::EntryId& id,
-                  const std::string& messageClass) {
+// reports on, the envelope stays in MTS-OUT (passed over as taken) until its reports are written. Rows
+// whose page has an outcome kept from an earlier take are not paged again. MAPI_E_END_OF_SESSION when
+// such an envelope's reports found the directory not answering (it waits for a later pass), else S_OK.
+HRESULT TakeEnvelope(BatchContext& c, std::shared_ptr<mapi::Message> envelope, const mapi::EntryId& id,
+                     const std::string& messageClass) {
   Trace("MTSOUT5");
+  const PageOutcomes outcomes = ReadPageOutcomes(*envelope);
+  HRESULT reported = S_OK;
+  if (!outcomes.empty() && ReportKnownOutcomes(c, envelope, id, messageClass, outcomes, reported)) {
+    return reported == mapi::MAPI_E_END_OF_SESSION ? reported : S_OK;
+  }
   MessageRecord* record = c.messages->AddMessage(envelope, id, messageClass);
   // The message list was busy: the envelope stays in MTS-OUT and comes again with a later fetch.
-  if (record == nullptr) return;
+  if (record == nullptr) return S_OK;
+  ApplyPageOutcomes(*record, outcomes);
   MarkEnvelopeTaken(id);
   // Without reports it is finished at once. One that cannot be deleted stays taken (an event says so),
   // so that it is not paged again in this run.
@@ -47,6 +80,7 @@ void TakeEnvelope(BatchContext& c, std::shared_ptr<mapi::Message> envelope, cons
   std::string ids;
   c.calls->AddCalls(c.settings.DialingPrefix, c.settings.AreaCode, record, ids);
   if (c.messages->CheckMessageCompletion(record) == 1) c.messages->DeleteMessage(record);
+  return S_OK;
 }
 
 // Why an envelope cannot be taken, for its event; `hr` is the result of its recipient processing.
@@ -109,33 +143,35 @@ void SetAsideUnreadable(BatchContext& c, const mapi::EntryId& id, HRESULT readEr
   if (FAILED(moved)) MarkEnvelopeTaken(id);
 }
 
-void ProcessRow(BatchContext& c, const mapi::PropList& row) {
+// Takes one row of the batch in. False when the directory did not answer: the rest of the batch waits
+// too, rather than wait for it again envelope by envelope.
+bool ProcessRow(BatchContext& c, const mapi::PropList& row) {
   const mapi::PropValue* idValue = mapi::FindProp(row, mapi::PR_ENTRYID);
-  if (idValue == nullptr) return;
+  if (idValue == nullptr) return true;
   const mapi::EntryId id = idValue->s;
-  if (IsEnvelopeTaken(id)) return;
+  if (IsEnvelopeTaken(id)) return true;
   uint32_t type = 0;
   std::shared_ptr<mapi::MapiObject> object;
   const HRESULT opened = c.mtsOut.OpenEntry(id, mapi::MAPI_MODIFY | mapi::MAPI_DEFERRED_ERRORS, type, object);
   if (opened == mapi::MAPI_E_CORRUPT_DATA) {
     SetAsideUnreadable(c, id, opened);
-    return;
+    return true;
   }
-  if (opened != S_OK) return;
+  if (opened != S_OK) return true;
   Trace("MTSOUT4");
   auto envelope = std::dynamic_pointer_cast<mapi::Message>(object);
-  if (type != mapi::MAPI_MESSAGE || !envelope) return;
+  if (type != mapi::MAPI_MESSAGE || !envelope) return true;
   mapi::PropList props;
   if (FAILED(envelope->GetProps({mapi::PR_MESSAGE_CLASS}, 0, props)) || props.empty() || props[0].IsError()) {
     DeleteRefused(c, id);
-    return;
+    return true;
   }
   const std::string messageClass = props[0].s;
   Trace(messageClass);
   if (messageClass.find("ENVELOPE.IPM") == std::string::npos) {
     ReportErrorEvent(kEventText, ("Unable to process message containing unsupported class " + messageClass).c_str());
     DeleteRefused(c, id);
-    return;
+    return true;
   }
   // The directory names are read before the filter drops rows; the kept rows then keep their own.
   std::vector<size_t> keptRows;
@@ -143,10 +179,18 @@ void ProcessRow(BatchContext& c, const mapi::PropList& row) {
   if (c.addressBook != nullptr && c.messages->SetDNList(*envelope) == 0 &&
       (hr = ProcessOutboundRecipients(*c.addressBook, *envelope, c.settings.AddressType, &keptRows)) == S_OK) {
     c.messages->KeepDNListRows(keptRows);
-    TakeEnvelope(c, std::move(envelope), id, messageClass);
-    return;
+    hr = TakeEnvelope(c, std::move(envelope), id, messageClass);
+  }
+  if (hr == mapi::MAPI_E_END_OF_SESSION) {
+    NoteDirectoryUnanswered();
+    return false;
+  }
+  if (hr == S_OK) {
+    NoteDirectoryAnswered();
+    return true;
   }
   RefuseEnvelope(c, std::move(envelope), id, hr);
+  return true;
 }
 
 }  // namespace
@@ -167,7 +211,9 @@ uint32_t ProcessMtsOutBatch(NewMailHandlerBlock& block) {
       std::shared_ptr<mapi::AddrBook> book = GetGatewayAddressBook();
       BatchContext c{*mtsOut, book.get(), messages, calls, Configuration()};
       if (block.suppressBatch != 1) {
-        for (const mapi::PropList& row : block.rows) ProcessRow(c, row);
+        for (const mapi::PropList& row : block.rows) {
+          if (!ProcessRow(c, row)) break;
+        }
       }
     }
     Trace("MTSOUT6");

@@ -20,7 +20,9 @@ HRESULT ProcessOutboundRecipients(mapi::AddrBook& addressBook, mapi::Message& en
   GatheredEntries gathered;
   if (FAILED(GatherAddressEntries(envelope, gathered))) return E_FAIL;
   Trace("EXP1a");
-  if (FAILED(MapAddressEntries(addressBook, addressType, gathered.list))) return E_FAIL;
+  // A directory that does not answer is told apart: the envelope waits for it instead of being refused.
+  const HRESULT mapped = MapAddressEntries(addressBook, addressType, gathered.list);
+  if (FAILED(mapped)) return mapped == mapi::MAPI_E_END_OF_SESSION ? mapped : E_FAIL;
   Trace("EXP1b");
   if (FAILED(MapSystemAdministrator(addressBook, addressType, gathered.list))) return E_FAIL;
   Trace("EXP1c");

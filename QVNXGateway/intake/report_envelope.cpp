@@ -85,10 +85,12 @@ HRESULT PrepareEnvelopeForReports(mapi::AddrBook& addressBook, mapi::ABContainer
   GatheredEntries gathered;
   if (FAILED(GatherAddressEntries(envelope, gathered))) return E_FAIL;
   Trace("HIM2");
-  if (FAILED(MapAddressEntries(addressBook, addressType, gathered.list))) return E_FAIL;
+  HRESULT hr = MapAddressEntries(addressBook, addressType, gathered.list);
+  if (FAILED(hr)) return hr == mapi::MAPI_E_END_OF_SESSION ? hr : E_FAIL;
   if (FAILED(MapSystemAdministratorToSystem(addressBook, gathered.list))) return E_FAIL;
   Trace("HIM3");
-  if (FAILED(ResolveBySearchKey(globalAddressList, gathered.list))) return E_FAIL;
+  hr = ResolveBySearchKey(globalAddressList, gathered.list);
+  if (FAILED(hr)) return hr == mapi::MAPI_E_END_OF_SESSION ? hr : E_FAIL;
   WrittenBack written;
   if (FAILED(WriteBackAddressEntries(gathered, written))) return E_FAIL;
   gathered.list.clear();

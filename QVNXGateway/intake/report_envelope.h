@@ -14,7 +14,8 @@
 #include "platform/mapi/address_book.h"
 #include "platform/mapi/message.h"
 
-// E_FAIL when a step fails or no recipient is left.
+// MAPI_E_END_OF_SESSION when the directory does not answer; E_FAIL when another step fails or no
+// recipient is left.
 [[nodiscard]] HRESULT PrepareEnvelopeForReports(qvnx::mapi::AddrBook& addressBook, qvnx::mapi::ABContainer& globalAddressList,
                                   qvnx::mapi::Message& envelope, const std::string& addressType);
 

@@ -77,6 +77,7 @@ void ResetProcessStateForTest() {
   ResetShell(s.shell);
   ResetGateway(s.gateway);
   s.objects.shutdown.store(false);
+  s.intake.directory_unanswered.store(false);
   ResetMainWorker(s.worker);
   {
     std::lock_guard<std::mutex> g(s.events.source_lock);

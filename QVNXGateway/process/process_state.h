@@ -100,6 +100,8 @@
 //   taken_envelopes   the intake marks an envelope taken; the reports finish it (call threads).
 //                     `intake.taken_lock`.
 //   batch_running     one MTS-OUT batch at a time: set and cleared by the batch. Atomic.
+//   directory_unanswered   the directory did not answer a batch and its event was written; cleared
+//                     when it answers again. Only batches (one at a time) use it. Atomic.
 //
 // reminders (ReminderState; reminders/reminder_link.h)
 //   manager           create_reminder_manager (connector logon); destroy_reminder_manager (first step of the
@@ -293,6 +295,7 @@ struct IntakeState {
   std::set<std::string> taken_envelopes;
 
   std::atomic<bool> batch_running{false};
+  std::atomic<bool> directory_unanswered{false};
 };
 
 struct ReminderState {

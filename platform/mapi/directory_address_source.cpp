@@ -3,8 +3,10 @@
 #include <mutex>
 
 #include "platform/base/strings.h"
+#include "platform/base/win32_error.h"
 #include "platform/directory/directory.h"
 #include "platform/directory/filter.h"
+#include "platform/directory/ldap_settings.h"
 #include "platform/mapi/mapi_types.h"
 
 namespace qvnx::mapi {
@@ -19,12 +21,25 @@ const std::vector<std::string>& Attributes() {
   return names;
 }
 
+thread_local std::string t_unanswered;
+
+bool NotAnswered(HRESULT hr) {
+  if (HRESULT_FACILITY(hr) != FACILITY_WIN32) return false;
+  const uint32_t code = HRESULT_CODE(hr);
+  return code == dir::ERROR_DS_SERVER_DOWN || code == dir::ERROR_CONNECTION_REFUSED ||
+         code == dir::ERROR_DS_UNAVAILABLE || code == dir::ERROR_DS_BUSY || code == ERROR_TIMEOUT;
+}
+
+// The address book's code for a failed look-up; a directory that does not answer is remembered, with
+// the server and the directory layer's own text for the error, for LastUnansweredDirectory.
 HRESULT MapFailure(HRESULT hr) {
-  if (HRESULT_FACILITY(hr) == FACILITY_WIN32 &&
-      (HRESULT_CODE(hr) == dir::ERROR_DS_SERVER_DOWN || HRESULT_CODE(hr) == dir::ERROR_CONNECTION_REFUSED ||
-       HRESULT_CODE(hr) == dir::ERROR_DS_UNAVAILABLE || HRESULT_CODE(hr) == dir::ERROR_DS_BUSY))
-    return MAPI_E_END_OF_SESSION;
-  return E_FAIL;
+  if (!NotAnswered(hr)) return E_FAIL;
+  uint32_t code = 0;
+  std::string text, provider;
+  if (!dir::GetLastExtendedError(code, text, provider) || text.empty()) text = "no answer";
+  t_unanswered = dir::ReadLdapSettings().server_uri + ": " + text +
+                 base::Format(", error 0x%08lx", static_cast<unsigned long>(static_cast<uint32_t>(hr)));
+  return MAPI_E_END_OF_SESSION;
 }
 
 std::string FirstText(dir::SearchResult& row, std::string_view name) {
@@ -114,6 +129,7 @@ class DirectoryAddressSource final : public AddressSource {
   HRESULT Search(const std::string& filter, std::vector<AbEntry>& out) {
     out.clear();
     HRESULT hr = SearchUnder(filter, out);
+    if (SUCCEEDED(hr)) t_unanswered.clear();
     if (FAILED(hr)) {
       std::lock_guard<std::mutex> g(mu_);
       naming_context_.clear();  // read again with the next search (the directory may have been replaced)
@@ -157,5 +173,7 @@ class DirectoryAddressSource final : public AddressSource {
 }  // namespace
 
 std::shared_ptr<AddressSource> MakeDirectoryAddressSource() { return std::make_shared<DirectoryAddressSource>(); }
+
+std::string LastUnansweredDirectory() { return t_unanswered; }
 
 }  // namespace qvnx::mapi

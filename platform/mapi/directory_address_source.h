@@ -11,10 +11,11 @@
 //                   legacyExchangeDN, "SMTP" also the mail attribute
 //   by legacy DN:   (legacyExchangeDN=dn)
 // Kinds: objectClass group -> kGroup, contact -> kContact, else kUser.
-// Failures: a lost or refused connection gives MAPI_E_END_OF_SESSION (the next call binds again);
-// others E_FAIL.
+// Failures: a directory that does not answer (connection lost or refused, server down, busy or
+// unavailable, time-out) gives MAPI_E_END_OF_SESSION (the next call binds again); others E_FAIL.
 
 #include <memory>
+#include <string>
 
 #include "platform/mapi/address_source.h"
 
@@ -22,5 +23,9 @@ namespace qvnx::mapi {
 
 // The source sessions use unless UseAddressSource installed another.
 std::shared_ptr<AddressSource> MakeDirectoryAddressSource();
+
+// The directory that did not answer the calling thread's last look-up through such a source, and why:
+// "<server>: <the directory's error text>, error 0x<code>". Empty when that look-up was answered.
+std::string LastUnansweredDirectory();
 
 }  // namespace qvnx::mapi

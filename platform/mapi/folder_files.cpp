@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kSuffix = ".msg";
+// How many files of one message id UnreadableDirectory() keeps: "<id>.msg", "<id>.2.msg" and so on.
+constexpr int kMaxAsideCopies = 1000;
 
 }  // namespace
 
@@ -137,11 +139,25 @@ HRESULT FolderFiles::Delete(std::string_view id) {
 
 HRESULT FolderFiles::SetAside(std::string_view id) {
   if (!IsValidMessageId(id)) return MAPI_E_NOT_FOUND;
-  const fs::path aside = UnreadableDirectory() / (std::string(id) + std::string(kSuffix));
+  const fs::path directory = UnreadableDirectory();
   FileLock lock(Directory() / ".lock");
   if (!lock.held()) return E_FAIL;
-  if (::rename(PathOf(id).c_str(), aside.c_str()) == 0) return S_OK;
-  return errno == ENOENT ? MAPI_E_NOT_FOUND : E_FAIL;
+  const fs::path from = PathOf(id);
+  // A file set aside earlier under the same name (the same id from another folder, or again) is kept:
+  // the link takes the first free name and never replaces one.
+  for (int n = 1; n <= kMaxAsideCopies; ++n) {
+    const std::string name =
+        std::string(id) + (n == 1 ? std::string() : "." + std::to_string(n)) + std::string(kSuffix);
+    if (::link(from.c_str(), (directory / name).c_str()) == 0) {
+      if (::unlink(from.c_str()) == 0) return S_OK;
+      std::error_code ignored;
+      fs::remove(directory / name, ignored);  // it stays where it was; no second copy is left behind
+      return E_FAIL;
+    }
+    if (errno == ENOENT) return MAPI_E_NOT_FOUND;
+    if (errno != EEXIST) return E_FAIL;
+  }
+  return E_FAIL;
 }
 
 HRESULT FolderFiles::DeleteAll() {

@@ -62,8 +62,10 @@ class FolderFiles {
   [[nodiscard]] HRESULT Save(std::string_view id, const MessageData& m, bool must_exist);
   // MAPI_E_NOT_FOUND when the message was not there.
   [[nodiscard]] HRESULT Delete(std::string_view id);
-  // Moves the message's file, under its own name, into UnreadableDirectory(). MAPI_E_NOT_FOUND when
-  // the message was not there, E_FAIL when it could not be moved (it stays).
+  // Moves the message's file, under its own name, into UnreadableDirectory(); when a file of that name is
+  // there already (the same id set aside before) it is kept, and this one becomes "<id>.2.msg" (".3",
+  // and so on). MAPI_E_NOT_FOUND when the message was not there, E_FAIL when it could not be moved (it
+  // stays).
   [[nodiscard]] HRESULT SetAside(std::string_view id);
   // Deletes every message; E_FAIL when one could not be removed.
   [[nodiscard]] HRESULT DeleteAll();

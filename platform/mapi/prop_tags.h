@@ -118,7 +118,9 @@
   X(PR_DEPTH, 0x30050003)                                           \
   X(PR_PROFILE_HOME_SERVER, 0x6602001E)                             \
   X(PR_DEFAULT_PROFILE, 0x3D04000B)                                 \
-  X(PR_SERVICE_NAME, 0x3D09001E)
+  X(PR_SERVICE_NAME, 0x3D09001E)                                    \
+  /* the gateway's own: the PageStatus of a recipient row whose page is done (see the intake) */ \
+  X(PR_PAGE_OUTCOME, 0x66700003)
 
 namespace qvnx::mapi {
 

@@ -35,7 +35,8 @@ class Folder : public MapiObject {
   [[nodiscard]] HRESULT DeleteMessages(const std::vector<EntryId>& ids, uint32_t flags);
   [[nodiscard]] HRESULT EmptyFolder(uint32_t flags);
   // Moves a message of this folder whose file cannot be read out of the store's folders, into
-  // UnreadableDirectory() (folder_files.h), where nothing offers it again. MAPI_E_NOT_FOUND when it is
+  // UnreadableDirectory() (folder_files.h), where nothing offers it again (a file set aside before under
+  // the same name is kept: FolderFiles::SetAside). MAPI_E_NOT_FOUND when it is
   // not a message of this folder or not there; E_FAIL when it could not be moved.
   [[nodiscard]] HRESULT SetAsideMessage(const EntryId& id);
   [[nodiscard]] HRESULT OpenEntry(const EntryId& id, uint32_t flags, uint32_t& object_type,

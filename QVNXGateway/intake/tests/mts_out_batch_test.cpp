@@ -1,8 +1,10 @@
 // A batch of MTS-OUT rows against the gateway's objects: an envelope that cannot be paged is answered
 // with a non-delivery report and an event saying why (a full store disk among the reasons), and is
 // deleted only once that report is written; an envelope that was taken stays in MTS-OUT until its reports
-// are written and is not taken twice, nor when reports are off and it cannot be deleted; a message file
-// that cannot be read is moved aside with one event.
+// are written and is not taken twice, nor when reports are off and it cannot be deleted; an envelope
+// whose reports failed is reported from the outcomes kept with it and not paged again; a directory that
+// does not answer keeps envelopes waiting with one event per outage; a message file that cannot be read
+// is moved aside with one event, beside any set aside before under the same id.
 
 #include "QVNXGateway/intake/mts_out_batch.h"
 
@@ -12,15 +14,19 @@
 #include <sys/mount.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "QVNXGateway/exchange/finished_envelopes.h"
 #include "QVNXGateway/exchange/tests/exchange_fixture.h"
 #include "QVNXGateway/flow/message_list.h"
+#include "QVNXGateway/flow/page_status.h"
 #include "QVNXGateway/gateway/gateway_mode.h"
 #include "QVNXGateway/gateway/gateway_objects.h"
 #include "QVNXGateway/intake/envelopes_in_flight.h"
@@ -89,6 +95,39 @@ class MtsOutBatchTest : public ExchangeTest {
             PropValue::Binary(mapi::PR_ENTRYID, mapi::MakeDirectoryEntryId(mapi::DT_MAILUSER, kDeviceDn)),
             PropValue::Bool(mapi::PR_RESPONSIBILITY, true), PropValue::Long(mapi::PR_RECIPIENT_TYPE, 1)};
   }
+  // A device row whose sender asked for a delivery report, as a failed report leaves it: with its page's
+  // outcome kept on the row (none: kPagePending).
+  static mapi::PropList ReportedDeviceRow(int32_t outcome) {
+    mapi::PropList row = DeviceRow();
+    row.push_back(PropValue::Bool(mapi::PR_ORIGINATOR_DELIVERY_REPORT_REQUESTED, true));
+    if (outcome != kPagePending) row.push_back(PropValue::Long(mapi::PR_PAGE_OUTCOME, outcome));
+    return row;
+  }
+  // The number of recipients of each report class in the spool.
+  static std::map<std::string, size_t> ReportRecipients() {
+    std::map<std::string, size_t> out;
+    for (const mapi::MessageData& report : Submitted()) {
+      out[Text(report.props, mapi::PR_MESSAGE_CLASS)] += report.recipients.size();
+    }
+    return out;
+  }
+  // The same as the intake saves it: a one-off address of the gateway's type.
+  static mapi::PropList OneOffDeviceRow(int32_t outcome) {
+    const std::string address = "A/SMTP:5551212@sms.example";
+    return {PropValue::String(mapi::PR_DISPLAY_NAME, "Pager One"), PropValue::String(mapi::PR_ADDRTYPE, "QVNX"),
+            PropValue::String(mapi::PR_EMAIL_ADDRESS, address),
+            PropValue::Binary(mapi::PR_ENTRYID, mapi::MakeOneOffEntryId({"Pager One", "QVNX", address, false})),
+            PropValue::Bool(mapi::PR_RESPONSIBILITY, true), PropValue::Long(mapi::PR_RECIPIENT_TYPE, 1),
+            PropValue::Bool(mapi::PR_ORIGINATOR_DELIVERY_REPORT_REQUESTED, true),
+            PropValue::Long(mapi::PR_PAGE_OUTCOME, outcome)};
+  }
+  static mapi::PropList UnknownDeviceRow() {
+    const std::string dn = "/o=Org/ou=Site/cn=Recipients/cn=gone";
+    return {PropValue::String(mapi::PR_DISPLAY_NAME, "Gone"), PropValue::String(mapi::PR_ADDRTYPE, "EX"),
+            PropValue::String(mapi::PR_EMAIL_ADDRESS, dn),
+            PropValue::Binary(mapi::PR_ENTRYID, mapi::MakeDirectoryEntryId(mapi::DT_MAILUSER, dn)),
+            PropValue::Bool(mapi::PR_RESPONSIBILITY, true), PropValue::Long(mapi::PR_RECIPIENT_TYPE, 1)};
+  }
   static mapi::PropList MailRow() {
     return {PropValue::String(mapi::PR_DISPLAY_NAME, "Mail"), PropValue::String(mapi::PR_ADDRTYPE, "SMTP"),
             PropValue::String(mapi::PR_EMAIL_ADDRESS, "x@example.com"),
@@ -133,6 +172,8 @@ TEST_F(MtsOutBatchTest, AnEnvelopeThatCannotBePagedIsAnsweredAndExplained) {
       {"a row without an address", {DeviceRow(), RowWithoutAddress()}, false, 1, false,
        "a recipient row has no address; its recipients get a non-delivery report (code 15)."},
       {"no row for this gateway", {MailRow()}, false, 1, false,
+       "none of its recipients could be resolved to a device of this gateway"},
+      {"no such directory entry", {UnknownDeviceRow()}, false, 1, false,
        "none of its recipients could be resolved to a device of this gateway"},
       {"report cannot be written", {RowWithoutAddress()}, true, 0, true,
        "its non-delivery report could not be written"},
@@ -185,6 +226,84 @@ TEST_F(MtsOutBatchTest, ATakenEnvelopeStaysInMtsOutUntilItsReportsAreWrittenAndI
   EXPECT_EQ(OpenMessage(id), nullptr);
 }
 
+// A directory that does not answer is no reason to refuse: the envelope waits in MTS-OUT, one event per
+// outage says so (not one per pass), and the envelope is taken once the directory answers.
+TEST_F(MtsOutBatchTest, AnEnvelopeWaitsInMtsOutWhileTheDirectoryDoesNotAnswer) {
+  const std::string waiting = "; envelopes wait in MTS-OUT and are taken once it answers again.";
+  auto count = [](const std::string& text, const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+  };
+  const size_t eventsBefore = Events().size();
+  const mapi::EntryId first = Envelope({DeviceRow()})->entry_id();
+  source_->FailNextCalls(1000, mapi::MAPI_E_END_OF_SESSION);
+  RunBatch({first});
+  RunBatch({first});  // a later pass in the same outage
+  EXPECT_NE(OpenMessage(first), nullptr) << "refused while the directory was away";
+  EXPECT_FALSE(IsEnvelopeTaken(first));
+  EXPECT_TRUE(Submitted().empty()) << "a non-delivery report";
+  std::string events = Events().substr(eventsBefore);
+  EXPECT_EQ(count(events, waiting), 1u) << events;
+  EXPECT_EQ(events.find("cannot be paged"), std::string::npos) << events;
+
+  source_->FailNextCalls(0, S_OK);
+  RunBatch({first});
+  EXPECT_TRUE(IsEnvelopeTaken(first)) << Events().substr(eventsBefore);
+
+  // The next outage is told again; an envelope whose reports wait for the directory (its pages' outcomes
+  // kept) is part of it, not an event of its own at every pass.
+  const mapi::EntryId second = Envelope({DeviceRow()})->entry_id();
+  const mapi::EntryId reportOnly = Envelope({OneOffDeviceRow(kPageSent)})->entry_id();
+  source_->FailNextCalls(1000, mapi::MAPI_E_END_OF_SESSION);
+  RunBatch({second});
+  RunBatch({reportOnly});
+  RunBatch({reportOnly});
+  source_->FailNextCalls(0, S_OK);
+  events = Events().substr(eventsBefore);
+  EXPECT_EQ(count(events, waiting), 2u) << events;
+  EXPECT_EQ(events.find("could not be written"), std::string::npos) << events;
+  EXPECT_NE(OpenMessage(second), nullptr);
+  EXPECT_NE(OpenMessage(reportOnly), nullptr);
+  EXPECT_TRUE(Submitted().empty());
+  RunBatch({reportOnly});
+  EXPECT_EQ(OpenMessage(reportOnly), nullptr) << Events().substr(eventsBefore);
+  EXPECT_EQ(Submitted().size(), 1u);
+}
+
+// An envelope whose reports could not be written comes back with the outcome of each page on its rows:
+// its reports are written from them and those pages are not sent again.
+TEST_F(MtsOutBatchTest, PagesWithAKeptOutcomeAreReportedFromItAndNotSentAgain) {
+  MessageList* messages = GetMessageList();
+  ASSERT_NE(messages, nullptr);
+  const mapi::EntryId known = Envelope({ReportedDeviceRow(kPageSent), ReportedDeviceRow(kPageFailed)})->entry_id();
+  RunBatch({known});
+  EXPECT_EQ(messages->GetMessageCount() + messages->GetHeldCount(), 0u) << "paged again";
+  EXPECT_EQ(ReportRecipients(), (std::map<std::string, size_t>{{"REPORT.IPM.NOTE.DR", 1}, {"REPORT.IPM.NOTE.NDR", 1}}));
+  EXPECT_EQ(OpenMessage(known), nullptr) << "finished envelopes leave MTS-OUT";
+  EXPECT_FALSE(IsEnvelopeTaken(known));
+
+  // A row without an outcome is handed to the call list (which finds this device address incomplete:
+  // status 32); the one with an outcome is not, nor logged again, and is reported as delivered.
+  ASSERT_EQ(mapi::FolderFiles(mapi::kSubmittedFolder).DeleteAll(), S_OK);
+  std::vector<int32_t> logged;  // the statuses of the result lines (a reported row has none)
+  MessageListHooks hooks;
+  hooks.LogMessage = [&logged](const MessageRecord& m) {
+    for (const auto& r : m.Recipients) {
+      if (r->Status.load() != kPageAlreadyReported) logged.push_back(r->Status.load());
+    }
+  };
+  hooks.SendDeliveryReports = [messages](const MessageRecord& m) {
+    (void)ReportFinishedEnvelope(m, OutOfHoursTextOf(*messages));
+  };
+  messages->SetHooks(hooks);
+  const mapi::EntryId mixed = Envelope({ReportedDeviceRow(kPageSent), ReportedDeviceRow(kPagePending)})->entry_id();
+  RunBatch({mixed});
+  EXPECT_EQ(OpenMessage(mixed), nullptr) << Events();
+  EXPECT_EQ(ReportRecipients(), (std::map<std::string, size_t>{{"REPORT.IPM.NOTE.DR", 1}, {"REPORT.IPM.NOTE.NDR", 1}}));
+  EXPECT_EQ(logged, std::vector<int32_t>{kPageInvalidAddress});
+}
+
 TEST_F(MtsOutBatchTest, AMessageThatCannotBeReadIsMovedAsideWithOneEvent) {
   std::string tooDeep = "QVNX-MAPI 1\n";
   for (int level = 0; level <= mapi::kMaxEmbeddingDepth; ++level) tooDeep += "attachment 0\nembedded\n";
@@ -195,10 +314,14 @@ TEST_F(MtsOutBatchTest, AMessageThatCannotBeReadIsMovedAsideWithOneEvent) {
       {"not a message file", "\x01garbage\n"},
       {"nested too deep", tooDeep},
   };
+  // Both cases use one message id (as files copied in by hand may): the second is set aside beside the
+  // first, which is kept.
+  const std::string messageId = mapi::FolderFiles::NewMessageId();
+  std::vector<std::string> setAside;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const std::string messageId = mapi::FolderFiles::NewMessageId();
     const std::string name = messageId + ".msg";
+    setAside.push_back(c.file);
     ASSERT_TRUE(qvnx::base::WriteFileAtomic(mapi::FolderFiles(mapi::kMtsOutFolder).Directory() / name, c.file));
     const mapi::EntryId id = mapi::MakeStoreEntryId({mapi::StoreObjectKind::kMessage, std::string(mapi::kMtsOutFolder),
                                                      messageId});
@@ -210,9 +333,12 @@ TEST_F(MtsOutBatchTest, AMessageThatCannotBeReadIsMovedAsideWithOneEvent) {
     EXPECT_NE(events.find(event), std::string::npos) << events;
     EXPECT_EQ(events.find(event), events.rfind(event)) << "one event:\n" << events;
     EXPECT_FALSE(mapi::FolderFiles(mapi::kMtsOutFolder).Exists(messageId));
+  }
+  for (size_t i = 0; i < setAside.size(); ++i) {
+    const std::string name = messageId + (i == 0 ? "" : "." + std::to_string(i + 1)) + ".msg";
     std::string kept;
-    EXPECT_TRUE(qvnx::base::ReadWholeFile(mapi::UnreadableDirectory() / name, kept));
-    EXPECT_EQ(kept, c.file);
+    EXPECT_TRUE(qvnx::base::ReadWholeFile(mapi::UnreadableDirectory() / name, kept)) << name;
+    EXPECT_EQ(kept, setAside[i]) << name;
   }
 }
 
