@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "platform/console/qt/qt_prompter.h"
+#include "platform/console/qt/window_owner.h"
 
 namespace qvnx::console {
 
@@ -138,7 +139,8 @@ class QtDialog : public QDialog {
 
 int RunQtDialog(DialogBase& dialog, QWidget* parent) {
   if (!dialog.OnInitDialog()) return 2;
-  QtDialog widget(dialog, parent);
+  const KeyboardReturn back;
+  QtDialog widget(dialog, OwnerWindow(parent));
   widget.exec();
   return dialog.ended() ? dialog.result() : 2;
 }

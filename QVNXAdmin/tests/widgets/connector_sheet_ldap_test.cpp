@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -36,6 +37,7 @@
 #include "QVNXConsole/host/console_window.h"
 #include "QVNXConsole/host/property_sheet_dialog.h"
 #include "QVNXConsole/tools/regsvr.h"
+#include "platform/console/qt/qt_prompter.h"
 #include "platform/console/runtime/scripted_prompter.h"
 #include "platform/console/tests/qt_test_env.h"
 #include "tests/support/provider_share.h"
@@ -345,6 +347,7 @@ class OpenSheet {
     if (sheet_ && sheet_->isVisible()) sheet_->close();
   }
   PropertySheetDialog* sheet() const { return sheet_; }
+  ConsoleWindow& window() { return window_; }
   QTabWidget* tabs() const { return sheet_->findChild<QTabWidget*>(); }
   QPushButton* Button(QDialogButtonBox::StandardButton which) const {
     return sheet_->findChild<QDialogButtonBox*>()->button(which);
@@ -477,6 +480,79 @@ TEST_F(ConnectorSheetWindow, ReturnPressesOkAndARefusedValueTakesTheFocus) {
   }
   core.Shutdown();
   EXPECT_EQ(StoredLines().at(24), "7") << "OK applied the heartbeat";
+}
+
+// The program's own boxes, as qvnx-console installs them: each box that comes is answered with
+// Return, and the window it belonged to is recorded.
+class AnsweredBoxes {
+ public:
+  explicit AnsweredBoxes(ConsoleWindow& window) : prompter_(&window) {
+    previous_ = qvnx::console::SetPrompter(&prompter_);
+    Watch();
+  }
+  ~AnsweredBoxes() {
+    stop_ = true;
+    qvnx::console::SetPrompter(previous_);
+  }
+  struct Box {
+    std::string text;
+    QPointer<QWidget> owner;
+  };
+  std::vector<Box> boxes;
+
+ private:
+  void Watch() {
+    QTimer::singleShot(20, [this, alive = QPointer<QObject>(&guard_)] {
+      if (alive.isNull() || stop_) return;
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        boxes.push_back({box->text().toStdString(), box->parentWidget()});
+        QTest::keyClick(box, Qt::Key_Return);
+      }
+      Watch();
+    });
+  }
+  qvnx::console::QtPrompter prompter_;
+  qvnx::console::Prompter* previous_ = nullptr;
+  QObject guard_;
+  bool stop_ = false;
+};
+
+// Keys sent to no widget go where the keyboard is: the focus widget of the active window.
+QWidget* const kKeyboard = nullptr;
+
+// After a box the keyboard is back in the sheet it came from: the refused value's field takes the
+// next keys, and after Apply's restart notice Return presses the sheet's OK.
+TEST_F(ConnectorSheetWindow, AfterItsBoxesTheKeyboardIsInTheSheet) {
+  ExtensionManager manager;
+  ConsoleCore core(manager);
+  {
+    OpenSheet open(core);
+    ASSERT_NE(open.sheet(), nullptr);
+    AnsweredBoxes answered(open.window());
+    auto* heartbeat = open.sheet()->findChild<QLineEdit*>(Id(IDC_HEARTBEAT));
+    ASSERT_NE(heartbeat, nullptr);
+    heartbeat->setFocus();
+    heartbeat->selectAll();
+    QTest::keyClick(kKeyboard, Qt::Key_Backspace);
+    open.ShowTab("Logging");
+    ASSERT_EQ(answered.boxes.size(), 1u);
+    EXPECT_EQ(answered.boxes[0].text, "Please enter an unsigned integer.");
+    EXPECT_EQ(answered.boxes[0].owner, open.sheet()) << "the box belongs to the sheet";
+    ASSERT_EQ(QApplication::activeWindow(), open.sheet());
+    QTest::keyClicks(kKeyboard, "7");
+    EXPECT_EQ(heartbeat->text().toStdString(), "7") << "the keys land in the refused field";
+
+    QTest::mouseClick(open.Button(QDialogButtonBox::Apply), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(answered.boxes.size(), 2u);
+    EXPECT_EQ(answered.boxes[1].text, kRestartWarning);
+    EXPECT_EQ(answered.boxes[1].owner, open.sheet());
+    ASSERT_EQ(QApplication::activeWindow(), open.sheet());
+    QTest::keyClick(kKeyboard, Qt::Key_Return);
+    EXPECT_TRUE(open.sheet() == nullptr || !open.sheet()->isVisible()) << "Return pressed OK";
+  }
+  core.Shutdown();
+  EXPECT_EQ(StoredLines().at(24), "7");
 }
 
 }  // namespace

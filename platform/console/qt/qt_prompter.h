@@ -1,6 +1,8 @@
 #pragma once
 // The program's prompter: every box of the console and the snap-ins as a modal QMessageBox with the
-// caption, the text (Windows-1252, shown as Unicode), the icon and the buttons of its style.
+// caption, the text (Windows-1252, shown as Unicode), the icon and the buttons of its style. The box
+// belongs to the window it was raised from (a sheet, a dialog; the main window, given here, when none
+// is active), and when it closes the keyboard is back where it was in that window.
 
 #include <QWidget>
 
