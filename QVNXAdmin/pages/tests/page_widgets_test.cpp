@@ -64,12 +64,12 @@ class PageWidgetTest : public ::testing::Test {
   bool Apply(ConnectorPage& page) {
     return page.OnKillActive() && page.OnApply();
   }
-  PageContext Context() { return {&warned_, 0, 1}; }
+  PageContext Context() { return {sheet_, 0, 1}; }
 
   qvnx::testing::TempRoot root_;
   qvnx::console::ScriptedPrompter prompter_;
   GatewayConfig config_;
-  bool warned_ = false;
+  std::shared_ptr<SheetLink> sheet_ = std::make_shared<SheetLink>();
 };
 
 TEST_F(PageWidgetTest, LoggingPage) {
@@ -97,7 +97,8 @@ TEST_F(PageWidgetTest, LoggingPage) {
   EXPECT_EQ(config_.Config.Style, 0);
   EXPECT_EQ(config_.Config.Directory, "/srv/qvnx/logs");
   EXPECT_EQ(config_.Config.MaximumSize, 250);
-  EXPECT_TRUE(warned_);
+  sheet_->Saved(true, true);  // the node's save of the change
+  EXPECT_TRUE(sheet_->NoticeShown()) << "the changed page made the restart warning due";
 }
 
 TEST_F(PageWidgetTest, ModemsPage) {
@@ -205,6 +206,30 @@ TEST_F(PageWidgetTest, AddressSpacePage) {
   EXPECT_EQ(config_.Space.Addresses, (std::vector<std::string>{"*", "555*", "212*"}));
   EXPECT_EQ(config_.Space.Costs, (std::vector<int32_t>{1, 5, 1}));
   EXPECT_EQ(config_.Space.Scope, 1);
+}
+
+// After a save that failed the node holds what the directory stores, and the page's widget shows it:
+// a row added before the Apply is gone again.
+TEST_F(PageWidgetTest, AfterAFailedSaveTheAddressSpaceShowsWhatIsStored) {
+  config_.Space.Addresses = {"*"};
+  config_.Space.Costs = {1};
+  const AddressSpace stored = config_.Space;
+  CPropPageAddressSpace page(Context(), config_);
+  testing::ScriptedAddressDialog dialogs;
+  dialogs.address = "555*";
+  page.SetDialogRunner(&dialogs);
+  auto w = Show(page);
+  auto* rows = Find<QTreeWidget>(w.get(), IDC_AS_LIST);
+  Find<QAbstractButton>(w.get(), IDC_AS_ADD)->click();
+  Find<QAbstractButton>(w.get(), IDC_AS_ROUTINGGROUP)->click();
+  ASSERT_EQ(rows->topLevelItemCount(), 2);
+  ASSERT_TRUE(Apply(page));
+  config_.Space = stored;  // the node read the directory again
+  sheet_->Saved(false, false);
+  ASSERT_EQ(rows->topLevelItemCount(), 1);
+  EXPECT_EQ(rows->topLevelItem(0)->text(0), "*");
+  EXPECT_TRUE(Find<QAbstractButton>(w.get(), IDC_AS_ORGANIZATION)->isChecked());
+  EXPECT_FALSE(sheet_->NoticeShown()) << "nothing was written";
 }
 
 // A click or a double click at `at` in the list's viewport, as the window system delivers them (the

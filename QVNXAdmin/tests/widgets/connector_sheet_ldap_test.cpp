@@ -449,6 +449,45 @@ TEST_F(ConnectorSheetWindow, AddressSpaceRefusesARowItAlreadyHolds) {
   EXPECT_EQ(AttributeValues(kConnectorDn, "routingList"), (std::vector<std::string>{"PAGE:*;1", "PAGE:*;2"}));
 }
 
+// The directory compares routingList values without regard to case and with a run of blanks as one:
+// a row it would take for another is refused when it is added, so that the Apply that follows stores
+// every row the list shows. The restart notice comes after that write.
+TEST_F(ConnectorSheetWindow, AddressSpaceShowsTheRowsTheDirectoryStores) {
+  AddEntries(std::string("dn: ") + kConnectorDn + "\nchangetype: modify\nreplace: routingList\nroutingList: PAGE:A B;1\n");
+  ScriptedPrompter prompter;
+  ExtensionManager manager;
+  ConsoleCore core(manager);
+  {
+    OpenSheet open(core);
+    ASSERT_NE(open.sheet(), nullptr);
+    QWidget* page = open.ShowTab("Address Space");
+    auto* list = page->findChild<QTreeWidget*>(Id(IDC_AS_LIST));
+    ASSERT_NE(list, nullptr);
+    for (const char* same : {"A  B", " a b"}) {
+      AnswerNextDialog({{IDC_EA_ADDRESS, same}, {IDC_EA_COST, "1"}});
+      Click(page, IDC_AS_ADD);
+      EXPECT_EQ(list->topLevelItemCount(), 1) << same;
+    }
+    ASSERT_EQ(prompter.boxes.size(), 2u);
+    EXPECT_EQ(prompter.boxes[0].text, "The address A  B with cost 1 is already in the address space.");
+    AnswerNextDialog({{IDC_EA_ADDRESS, "C  D"}, {IDC_EA_COST, "2"}});
+    Click(page, IDC_AS_ADD);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    prompter.boxes.clear();
+    QTest::mouseClick(open.Button(QDialogButtonBox::Apply), Qt::LeftButton);
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text, kRestartWarning) << "after the write, which succeeded";
+    std::vector<std::string> shown;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      shown.push_back("PAGE:" + list->topLevelItem(i)->text(0).toStdString() + ";" +
+                      list->topLevelItem(i)->text(1).toStdString());
+    }
+    EXPECT_EQ(AttributeValues(kConnectorDn, "routingList"), shown);
+  }
+  core.Shutdown();
+  EXPECT_EQ(AttributeValues(kConnectorDn, "routingList"), (std::vector<std::string>{"PAGE:A B;1", "PAGE:C  D;2"}));
+}
+
 // OK is the sheet's default button: after a tab switch the focus is in the page, and Return applies and
 // closes the sheet (it never opens Help). A refused value puts the focus into its field.
 TEST_F(ConnectorSheetWindow, ReturnPressesOkAndARefusedValueTakesTheFocus) {
