@@ -139,8 +139,9 @@ class QtDialog : public QDialog {
 
 int RunQtDialog(DialogBase& dialog, QWidget* parent) {
   if (!dialog.OnInitDialog()) return 2;
-  const KeyboardReturn back;
-  QtDialog widget(dialog, OwnerWindow(parent));
+  QWidget* owner = OwnerWindow(parent);
+  const KeyboardReturn back(owner);
+  QtDialog widget(dialog, owner);
   widget.exec();
   return dialog.ended() ? dialog.result() : 2;
 }

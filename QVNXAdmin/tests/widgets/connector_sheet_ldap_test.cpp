@@ -594,4 +594,26 @@ TEST_F(ConnectorSheetWindow, AfterItsBoxesTheKeyboardIsInTheSheet) {
   EXPECT_EQ(StoredLines().at(24), "7");
 }
 
+// A box raised right after a dialog of the sheet closed (the refusal of a row the Edit Addressing
+// dialog gave), while no window is active yet, belongs to the sheet all the same.
+TEST_F(ConnectorSheetWindow, ABoxRightAfterADialogBelongsToTheSheet) {
+  qvnx::console::TrackWindowActivation();  // as the program does before its first window
+  ExtensionManager manager;
+  ConsoleCore core(manager);
+  {
+    OpenSheet open(core);
+    ASSERT_NE(open.sheet(), nullptr);
+    AnsweredBoxes answered(open.window());
+    QWidget* page = open.ShowTab("Address Space");
+    AnswerNextDialog({{IDC_EA_ADDRESS, "*"}, {IDC_EA_COST, "1"}});
+    Click(page, IDC_AS_ADD);
+    QApplication::processEvents();
+    ASSERT_EQ(answered.boxes.size(), 1u);
+    EXPECT_EQ(answered.boxes[0].text, "The address * with cost 1 is already in the address space.");
+    EXPECT_EQ(answered.boxes[0].owner, open.sheet());
+    EXPECT_EQ(QApplication::activeWindow(), open.sheet());
+  }
+  core.Shutdown();
+}
+
 }  // namespace

@@ -13,8 +13,9 @@ QString ToQString(const std::string& ansi) { return QString::fromStdString(base:
 std::string FromQString(const QString& text) { return base::Utf8ToAnsi(text.toStdString()); }
 
 int QtPrompter::Show(const std::string& caption, const std::string& text, uint32_t style) {
-  const KeyboardReturn back;
-  QMessageBox box(OwnerWindow(parent_));
+  QWidget* owner = OwnerWindow(parent_);
+  const KeyboardReturn back(owner);
+  QMessageBox box(owner);
   box.setWindowTitle(ToQString(caption));
   box.setText(ToQString(text));
   switch (style & 0xF0) {

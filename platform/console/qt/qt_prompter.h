@@ -6,13 +6,14 @@
 
 #include <QWidget>
 
+#include "platform/console/qt/window_owner.h"
 #include "platform/console/runtime/console_runtime.h"
 
 namespace qvnx::console {
 
 class QtPrompter : public Prompter {
  public:
-  explicit QtPrompter(QWidget* parent) : parent_(parent) {}
+  explicit QtPrompter(QWidget* parent) : parent_(parent) { TrackWindowActivation(); }
   int Show(const std::string& caption, const std::string& text, uint32_t style) override;
 
  private:

@@ -8,16 +8,21 @@
 
 namespace qvnx::console {
 
+// Starts remembering which windows were activated last (the program calls it once its application
+// exists; OwnerWindow needs it).
+void TrackWindowActivation();
+
 // The window a box or dialog raised now belongs to: the modal dialog in front, else the active window,
-// else `fallback` (the console's main window).
+// else the window activated last that is still shown (right after a dialog closed none is active until
+// the window manager activates the one below it), else `fallback` (the console's main window).
 QWidget* OwnerWindow(QWidget* fallback);
 
-// While it lives, remembers the active window and the widget that has the keyboard focus there; when
-// it goes, that window is active again and the widget has the focus back (when both are still shown).
-// A window that then moves the focus itself (a refused value's field) does so after this.
+// While it lives, remembers the widget that has the keyboard focus in `owner`'s window; when it goes,
+// that window is active again and the widget has the focus back (when both are still shown). A window
+// that then moves the focus itself (a refused value's field) does so after this.
 class KeyboardReturn {
  public:
-  KeyboardReturn();
+  explicit KeyboardReturn(QWidget* owner);
   ~KeyboardReturn();
   KeyboardReturn(const KeyboardReturn&) = delete;
   KeyboardReturn& operator=(const KeyboardReturn&) = delete;
