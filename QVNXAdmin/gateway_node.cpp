@@ -133,8 +133,8 @@ HRESULT CGWNode::OnSelect(IConsole* console, BOOL, BOOL) {
 
 HRESULT CGWNode::CreatePropertyPages(IPropertySheetCallback* sheet, LONG_PTR handle, IDataObject*) {
   if (sheet == nullptr) return E_POINTER;
-  restart_warning_shown_ = false;
-  const PageContext context{&restart_warning_shown_, handle, GetCookie()};
+  sheet_link_ = std::make_shared<SheetLink>();
+  const PageContext context{sheet_link_, handle, GetCookie()};
   const auto factories = ConnectorPageFactories();
   HRESULT hr = S_OK;
   for (size_t i = 0; i < factories.size(); ++i) {

@@ -13,6 +13,7 @@
 
 #include "QVNXAdmin/delegation_base.h"
 #include "QVNXAdmin/gateway_config.h"
+#include "QVNXAdmin/pages/sheet_link.h"
 #include "platform/directory/directory.h"
 
 namespace qvnxadmin {
@@ -44,7 +45,9 @@ class CGWNode : public CDelegationBase {
   explicit CGWNode(std::string ads_path);
   ~CGWNode() override;
 
-  void OnPropertyChange() override { SaveConfig(); }                              // 1
+  // Saves the configuration; after a failed save the node (and the open sheet's pages) hold what the
+  // directory stores again, read anew; the sheet's restart notice follows a save that wrote a change.
+  void OnPropertyChange() override;                                               // 1
   const char* GetDisplayName(int column) override;                                // 2
   const char* GetAdminText(int kind) override;                                    // 3
   GUID GetNodeType() override;                                                    // 4
@@ -64,9 +67,13 @@ class CGWNode : public CDelegationBase {
   HRESULT GetTaskpadBackground(MMC_TASK_DISPLAY_OBJECT*) override { return S_FALSE; }  // 22
   HRESULT GetListpadInfo(MMC_LISTPAD_INFO*) override { return S_FALSE; }               // 23
 
-  // The configuration (gateway_config_io.cpp).
+  // The configuration (gateway_config_io.cpp). LoadConfig reports a failed read and leaves the defaults.
   void LoadConfig();
-  void SaveConfig();
+  struct SaveOutcome {
+    bool ok = true;             // every write succeeded (each failure was reported)
+    bool wrote_change = false;  // a value that differs from the stored one was written
+  };
+  SaveOutcome SaveConfig();
 
   // The connection queue and the service calls (connection_queue.cpp).
   void RefreshQueue(IConsole* console);
@@ -80,7 +87,7 @@ class CGWNode : public CDelegationBase {
   const std::string& AdsPath() const { return ads_path_; }
   GatewayConfig& Settings() { return settings_; }
   const std::vector<std::unique_ptr<QueueItem>>& Rows() const { return rows_; }
-  bool RestartWarningShown() const { return restart_warning_shown_; }
+  bool RestartWarningShown() const { return sheet_link_ && sheet_link_->NoticeShown(); }
 
   // The row behind a result item's parameter, or null when its node has refreshed or gone since.
   static const QueueItem* RowFromParam(LPARAM param);
@@ -89,12 +96,21 @@ class CGWNode : public CDelegationBase {
   void ClearRows();
   // One write of the connector object: opens it, replaces the attribute's values (clears it for none)
   // and commits; each failing step is reported with its operation text.
-  void PutGatewayValues(const char* attribute, const std::vector<qvnx::directory::Value>& values,
-                        const char* put_failed, const char* set_failed);
+  [[nodiscard]] bool PutGatewayValues(const char* attribute, const std::vector<qvnx::directory::Value>& values,
+                                      const char* put_failed, const char* set_failed);
+  // Reads the connector object into `out`; false after a failure (reported when `report`).
+  bool ReadConfig(GatewayConfig& out, bool report);
+  // Remembers what the directory holds as `config`'s stored form.
+  void KeepStored(const GatewayConfig& config);
 
   std::string ads_path_;
   GatewayConfig settings_;
-  bool restart_warning_shown_ = false;
+  std::shared_ptr<SheetLink> sheet_link_;  // the open sheet's (a new one for each sheet)
+  // The stored form of what the directory holds, as far as known: the configuration text and the
+  // routingList values.
+  bool stored_known_ = false;
+  std::string stored_text_;
+  std::vector<std::string> stored_routing_;
   std::vector<std::unique_ptr<QueueItem>> rows_;
   std::vector<LPARAM> row_params_;  // the ids of the rows' result items
 };

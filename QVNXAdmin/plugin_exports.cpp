@@ -5,6 +5,7 @@
 #include "QVNXAdmin/resources.h"
 #include "QVNXAdmin/snapin_ids.h"
 #include "common/snapin/exports.h"
+#include "platform/directory/directory.h"
 
 using namespace qvnxadmin;
 
@@ -20,6 +21,11 @@ const snapin::SnapinLibrary kLibrary{
     {CLSID_Snapin, CLSID_SnapinAbout, snapin::MakeObject<CComponentData, IComponentData>, MakeAbout},
     RegisterServer,
     UnregisterServer};
+
+// The library stays mapped after the console unloads it (-z nodelete): its directory sessions go
+// with its last object, and the next load connects with the directory settings of its own time.
+void DropDirectorySessions() { qvnx::directory::SetProvider(nullptr); }
+const bool g_idle_hook_set = (snapin::SetIdleHook(DropDirectorySessions), true);
 
 }  // namespace
 

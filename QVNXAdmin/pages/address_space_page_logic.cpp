@@ -21,7 +21,35 @@ std::string UpperWithout(const std::string& typed, char banned) {
   return out;
 }
 
+// A Windows-1252 letter in upper case: ASCII, the accented letters of Latin-1 and the few of 0x80-0x9F.
+char UpperLetter(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return static_cast<char>(u - 0x20);
+  switch (u) {
+    case 0x9A: return static_cast<char>(0x8A);  // s caron
+    case 0x9C: return static_cast<char>(0x8C);  // oe
+    case 0x9E: return static_cast<char>(0x8E);  // z caron
+    case 0xFF: return static_cast<char>(0x9F);  // y diaeresis
+    default: return qvnx::base::ToUpperAscii(c);
+  }
+}
+
+// The text as the directory compares it: letters in one case, blanks at either end dropped, every run
+// of blanks inside one blank.
+std::string DirectoryForm(const std::string& text) {
+  std::string out;
+  for (char c : qvnx::base::Trim(text)) {
+    if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+    out += UpperLetter(c);
+  }
+  return out;
+}
+
 }  // namespace
+
+bool SameRoutingRow(const std::pair<std::string, std::string>& a, const std::pair<std::string, std::string>& b) {
+  return DirectoryForm(a.first) == DirectoryForm(b.first) && DirectoryForm(a.second) == DirectoryForm(b.second);
+}
 
 std::string FilterAddressType(const std::string& typed) { return UpperWithout(typed, ':'); }
 std::string FilterAddress(const std::string& typed) { return UpperWithout(typed, ';'); }
@@ -61,6 +89,13 @@ void AddressSpacePageLogic::Init() {
   ShowRows(-1);
 }
 
+void AddressSpacePageLogic::ShowMembers() {
+  controls_.SetText(IDC_AS_TYPE, members_.address_type);
+  controls_.SetChecked(IDC_AS_ORGANIZATION, members_.scope == 0);
+  controls_.SetChecked(IDC_AS_ROUTINGGROUP, members_.scope == 1);
+  Init();
+}
+
 // The list's items are the rows' address and cost, separated by a tab (the widget's two columns).
 void AddressSpacePageLogic::ShowRows(int selection) {
   std::vector<std::string> items;
@@ -86,11 +121,11 @@ void AddressSpacePageLogic::OnControlEvent(int id, ControlEvent event) {
   }
 }
 
-// The directory keeps each routingList value once: a row equal to another (address and cost) would be
-// shown but not stored, so it is refused with a word.
+// The directory keeps each routingList value once: a row that is another for the directory (address
+// and cost, compared as it compares them) would fail the whole write, so it is refused with a word.
 bool AddressSpacePageLogic::Refused(const Row& row, int except) const {
   for (size_t i = 0; i < rows_.size(); ++i) {
-    if (static_cast<int>(i) != except && rows_[i] == row) {
+    if (static_cast<int>(i) != except && SameRoutingRow(rows_[i], row)) {
       const std::string text = "The address " + row.first + " with cost " + row.second +
                                " is already in the address space.";
       QvnxMessageBox(kCaption, text.c_str(), MB_OK | MB_ICONEXCLAMATION);

@@ -36,6 +36,10 @@ struct AddressSpaceMembers {
   int32_t& scope;
 };
 
+// Whether two rows are one routingList value for the directory, which compares them without regard
+// to case and with every run of blanks as one blank (blanks at either end not counted).
+bool SameRoutingRow(const std::pair<std::string, std::string>& a, const std::pair<std::string, std::string>& b);
+
 // What a field shows of what the user typed: upper case, without ":" (address type) or ";" (address).
 std::string FilterAddressType(const std::string& typed);
 std::string FilterAddress(const std::string& typed);
@@ -71,6 +75,8 @@ class AddressSpacePageLogic : public ConnectorPageLogic {
   AddressSpacePageLogic(AddressSpaceMembers members, EditAddressingRunner& dialogs, MarkChanged mark_changed);
 
   void Init() override;
+  // Shows the members again: the address type, the scope and the rows.
+  void ShowMembers();
   void OnControlEvent(int id, ControlEvent event) override;
   void Apply() override;
 
@@ -79,7 +85,8 @@ class AddressSpacePageLogic : public ConnectorPageLogic {
   const std::vector<Row>& rows() const { return rows_; }
 
  private:
-  // Whether `row` equals a row other than `except`; then the user is told and the row is not taken.
+  // Whether `row` is, for the directory, a row other than `except`; then the user is told and the row
+  // is not taken.
   bool Refused(const Row& row, int except) const;
   void ShowRows(int selection);
   void Add();

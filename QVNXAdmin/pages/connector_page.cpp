@@ -5,7 +5,18 @@
 
 namespace qvnxadmin {
 
-ConnectorPage::ConnectorPage(const PageInfo& info, const PageContext& context) : info_(info), context_(context) {}
+ConnectorPage::ConnectorPage(const PageInfo& info, const PageContext& context) : info_(info), context_(context) {
+  if (context_.sheet) context_.sheet->Attach(this);
+}
+
+ConnectorPage::~ConnectorPage() {
+  if (context_.sheet) context_.sheet->Detach(this);
+}
+
+void ConnectorPage::ShowStoredValues() {
+  ShowStored();
+  if (widget_reload_) widget_reload_();
+}
 
 void ConnectorPage::MarkChanged() {
   changed_ = true;
@@ -24,11 +35,9 @@ bool ConnectorPage::OnApply() {
   pending_ = false;
   Store();
   CancelToClose();
-  if (changed_ && context_.restart_warning_shown != nullptr && !*context_.restart_warning_shown) {
-    *context_.restart_warning_shown = true;
-    QvnxMessageBox(kAdminCaption, kRestartWarning, MB_ICONEXCLAMATION | MB_OK);
-  }
-  // A handle already freed (the node gone) has no one to tell; the values are saved either way.
+  // The warning waits for the node's save: it follows a write that succeeded.
+  if (changed_ && context_.sheet) context_.sheet->NoticeDue();
+  // A handle already freed (the node gone) has no one to tell.
   (void)MMCPropertyChangeNotify(context_.notify_handle, static_cast<LPARAM>(context_.node));
   SetModified(false);
   return true;

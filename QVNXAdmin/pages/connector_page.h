@@ -9,17 +9,24 @@
 //      (after telling the user, ExchangeFailed) keeps the sheet on the page and nothing applies. It runs
 //      when the user leaves the page and before every apply.
 //   4. Override Store() to write the page values into the node's members (nothing else: the base then
-//      turns Cancel into Close, shows the restart warning once per sheet and asks the node to save).
-//   5. A user's edit of any control of the page marks it changed (the console's page widget does so).
+//      turns Cancel into Close, makes the restart warning due and asks the node to save; the warning
+//      follows a save that wrote a change, once per sheet: sheet_link.h).
+//   5. Override ShowStored() to show the node's members again (after a save that failed, the node
+//      holds what the directory stores); a page that makes its own widget reloads it with
+//      SetWidgetReload.
+//   6. A user's edit of any control of the page marks it changed (the console's page widget does so).
 //      Mark it yourself with MarkChanged() when a change comes another way.
-//   6. Register the page in pages/page_list.cpp (one line), in its place in the sheet.
+//   7. Register the page in pages/page_list.cpp (one line), in its place in the sheet.
 //
 // The sheet owns the page and destroys it when it closes (also a page that was never shown). The page
 // keeps the node's id, not the node: MMCPropertyChangeNotify carries that id and the console delivers
 // it to the snap-in, which finds the node by it, as long as the node lives.
 
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "QVNXAdmin/pages/sheet_link.h"
 #include "platform/console/mmc.h"
 #include "platform/console/property_page.h"
 
@@ -27,9 +34,9 @@ namespace qvnxadmin {
 
 // What the node gives every page of one sheet.
 struct PageContext {
-  bool* restart_warning_shown = nullptr;  // the node's RestartWarningShown, cleared when the sheet opens
-  LONG_PTR notify_handle = 0;             // the sheet's property-change handle
-  MMC_COOKIE node = 0;                    // the node's id (its cookie)
+  std::shared_ptr<SheetLink> sheet;  // made by the node for each sheet (null: no notice, no reload)
+  LONG_PTR notify_handle = 0;        // the sheet's property-change handle
+  MMC_COOKIE node = 0;               // the node's id (its cookie)
 };
 
 struct PageInfo {
@@ -38,12 +45,10 @@ struct PageInfo {
   const char* help_topic;  // "QuorvaneEX.chm::<topic>.htm"
 };
 
-inline constexpr const char* kRestartWarning =
-    "The changes will not take effect until the QuorvaneEX service is restarted";
-
 class ConnectorPage : public PropertyPage {
  public:
   ConnectorPage(const PageInfo& info, const PageContext& context);
+  ~ConnectorPage() override;
 
   std::string Title() const override { return info_.caption; }
   std::string HelpTopic() const override { return info_.help_topic; }
@@ -51,9 +56,13 @@ class ConnectorPage : public PropertyPage {
 
   // Data exchange when the page stops being current (and before the sheet applies).
   bool OnKillActive() final { return Exchange(); }
-  // Writes the page values, turns Cancel into Close, warns once per sheet when this page changed, and
-  // asks the node to save. Always true: a failed save is reported by the node.
+  // Writes the page values, turns Cancel into Close, makes the restart warning due when this page
+  // changed, and asks the node to save. Always true: a failed save is reported by the node.
   bool OnApply() final;
+
+  // Shows the node's members again, in the controls and in the page's own widget.
+  void ShowStoredValues();
+  void SetWidgetReload(std::function<void()> reload) { widget_reload_ = std::move(reload); }
 
   // Whether the user changed the page since the sheet opened (kept across applies). A page marked
   // only pending (MarkPending) has not changed the configuration.
@@ -65,6 +74,7 @@ class ConnectorPage : public PropertyPage {
  protected:
   virtual bool Exchange() { return true; }
   virtual void Store() = 0;
+  virtual void ShowStored() {}
   // Reports a failed data exchange (a warning box with `text`), puts the keyboard focus into the
   // control `id` that holds the refused value, and answers false.
   bool ExchangeFailed(int id, const std::string& text);
@@ -75,6 +85,7 @@ class ConnectorPage : public PropertyPage {
   PageContext context_;
   bool changed_ = false;
   bool pending_ = false;
+  std::function<void()> widget_reload_;
 };
 
 }  // namespace qvnxadmin

@@ -24,6 +24,7 @@ class CPropPageAddressSpace : public ConnectorPage {
  protected:
   bool Exchange() override { return logic_.Validate(); }
   void Store() override { logic_.Apply(); }
+  void ShowStored() override { logic_.ShowMembers(); }
 
  private:
   struct Runner : EditAddressingRunner {

@@ -34,6 +34,25 @@ std::pair<std::string, std::string> SplitTab(const std::string& item) {
   return {item.substr(0, tab), item.substr(tab + 1)};
 }
 
+// Whether a list already shows `items` (a two-column list as "first\tsecond").
+bool Shows(QListWidget* list, const std::vector<std::string>& items) {
+  if (list->count() != static_cast<int>(items.size())) return false;
+  for (int i = 0; i < list->count(); ++i) {
+    if (list->item(i)->text() != ToQ(items[static_cast<size_t>(i)])) return false;
+  }
+  return true;
+}
+
+bool Shows(QTreeWidget* tree, const std::vector<std::string>& items) {
+  if (tree->topLevelItemCount() != static_cast<int>(items.size())) return false;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    auto [first, second] = SplitTab(items[static_cast<size_t>(i)]);
+    const QTreeWidgetItem* row = tree->topLevelItem(i);
+    if (row->text(0) != ToQ(first) || row->text(1) != ToQ(second)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 PageBinder::PageBinder(qvnx::console::ControlSet& controls, EventSink sink, BinderOptions options, QWidget* parent)
@@ -150,9 +169,11 @@ QWidget* PageBinder::MakeWidget(const Control& c) {
         auto [first, second] = SplitTab(options_.headers[id]);
         t->setHeaderLabels({ToQ(first), ToQ(second)});
         t->setColumnWidth(0, 200);
+        // A click into the other column of the selected row moves only the current column.
         connect(t, &QTreeWidget::currentItemChanged, this, [this, id, t] {
-          if (loading_) return;
-          controls_.Select(id, t->indexOfTopLevelItem(t->currentItem()));
+          const int row = t->indexOfTopLevelItem(t->currentItem());
+          if (loading_ || row == controls_.Get(id).selection) return;
+          controls_.Select(id, row);
           Forward(id, ControlEvent::kSelChanged);
         });
         connect(t, &QTreeWidget::itemDoubleClicked, this, [this, id] { Forward(id, ControlEvent::kDoubleClicked); });
@@ -160,7 +181,7 @@ QWidget* PageBinder::MakeWidget(const Control& c) {
       }
       auto* l = new QListWidget(this);
       connect(l, &QListWidget::currentRowChanged, this, [this, id](int row) {
-        if (loading_) return;
+        if (loading_ || row == controls_.Get(id).selection) return;
         controls_.Select(id, row);
         Forward(id, ControlEvent::kSelChanged);
       });
@@ -233,18 +254,26 @@ void PageBinder::Load() {
       for (const std::string& item : c.items) b->addItem(ToQ(item));
       b->setCurrentIndex(c.selection);
     }
+    // A list keeps its items while they show the same rows: the first click of a double click
+    // selects a row, and the second must meet the item the first one pressed.
     if (auto* b = qobject_cast<QListWidget*>(w)) {
-      b->clear();
-      for (const std::string& item : c.items) b->addItem(ToQ(item));
-      b->setCurrentRow(c.selection);
+      if (!Shows(b, c.items)) {
+        b->clear();
+        for (const std::string& item : c.items) b->addItem(ToQ(item));
+      }
+      if (b->currentRow() != c.selection) b->setCurrentRow(c.selection);
     }
     if (auto* t = qobject_cast<QTreeWidget*>(w)) {
-      t->clear();
-      for (const std::string& item : c.items) {
-        auto [first, second] = SplitTab(item);
-        t->addTopLevelItem(new QTreeWidgetItem(QStringList{ToQ(first), ToQ(second)}));
+      if (!Shows(t, c.items)) {
+        t->clear();
+        for (const std::string& item : c.items) {
+          auto [first, second] = SplitTab(item);
+          t->addTopLevelItem(new QTreeWidgetItem(QStringList{ToQ(first), ToQ(second)}));
+        }
       }
-      t->setCurrentItem(c.selection >= 0 ? t->topLevelItem(c.selection) : nullptr);
+      if (t->indexOfTopLevelItem(t->currentItem()) != c.selection) {
+        t->setCurrentItem(c.selection >= 0 ? t->topLevelItem(c.selection) : nullptr);
+      }
     }
   }
   loading_ = false;

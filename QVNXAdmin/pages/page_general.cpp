@@ -68,20 +68,33 @@ bool ParsePickerTime(const std::string& text, int& hour, int& minute) {
 
 CPropPageGeneral::CPropPageGeneral(const PageContext& context, GatewayConfig& config)
     : ConnectorPage(kInfo, context), config_(config) {
+  auto& set = controls();
+  set.Add(IDC_GENERAL_NAME, ControlKind::kLabel);
+  AddNumber(set, IDC_MAX_RETRIES, "Maximum Retries on Failure:", "");
+  AddNumber(set, IDC_MAX_TEXT_MESSAGES, "Max. Text Messages per Message:", "");
+  set.Add(IDC_AUTO_EXPORT, ControlKind::kCheckBox, "Auto-Export Device List at:");
+  set.Add(IDC_AUTO_EXPORT_TIME, ControlKind::kEdit);
+  set.Add(IDC_MESSAGE_FORMAT, ControlKind::kEdit, "Message Format: (Choose Help for format settings)");
+  set.Add(IDC_SIGNATURE_SEPARATOR, ControlKind::kEdit, "Auto Signature Separator:");
+  set.Add(IDC_PRIMARY_SERVER, ControlKind::kEdit, "Primary Server Name:");
+  AddNumber(set, IDC_HEARTBEAT, "Heartbeat Interval (in minutes):", "");
+  ShowStored();
+}
+
+void CPropPageGeneral::ShowStored() {
   const config::ConnectorConfig& c = config_.Config;
   auto& set = controls();
-  set.Add(IDC_GENERAL_NAME, ControlKind::kLabel).text = config_.DisplayName;
-  AddNumber(set, IDC_MAX_RETRIES, "Maximum Retries on Failure:", c.RetryCounter);
-  AddNumber(set, IDC_MAX_TEXT_MESSAGES, "Max. Text Messages per Message:", std::to_string(c.MaxTextMessagesPerMessage));
-  set.Add(IDC_AUTO_EXPORT, ControlKind::kCheckBox, "Auto-Export Device List at:").checked = c.AutoExportTime != 0;
+  set.SetText(IDC_GENERAL_NAME, config_.DisplayName);
+  set.SetText(IDC_MAX_RETRIES, c.RetryCounter);
+  set.SetText(IDC_MAX_TEXT_MESSAGES, std::to_string(c.MaxTextMessagesPerMessage));
+  set.SetChecked(IDC_AUTO_EXPORT, c.AutoExportTime != 0);
   int hour = 0, minute = 0;
   if (!config::SplitAutoExportTime(c.AutoExportTime, hour, minute) || hour < 0) hour = minute = 0;
-  set.Add(IDC_AUTO_EXPORT_TIME, ControlKind::kEdit).text = FormatPickerTime(hour, minute);
-  set.Add(IDC_MESSAGE_FORMAT, ControlKind::kEdit, "Message Format: (Choose Help for format settings)").text =
-      c.MessageFormat;
-  set.Add(IDC_SIGNATURE_SEPARATOR, ControlKind::kEdit, "Auto Signature Separator:").text = c.SignatureSeparator;
-  set.Add(IDC_PRIMARY_SERVER, ControlKind::kEdit, "Primary Server Name:").text = c.ServerName;
-  AddNumber(set, IDC_HEARTBEAT, "Heartbeat Interval (in minutes):", std::to_string(std::max(c.HeartbeatInterval, 0)));
+  set.SetText(IDC_AUTO_EXPORT_TIME, FormatPickerTime(hour, minute));
+  set.SetText(IDC_MESSAGE_FORMAT, c.MessageFormat);
+  set.SetText(IDC_SIGNATURE_SEPARATOR, c.SignatureSeparator);
+  set.SetText(IDC_PRIMARY_SERVER, c.ServerName);
+  set.SetText(IDC_HEARTBEAT, std::to_string(std::max(c.HeartbeatInterval, 0)));
 }
 
 bool CPropPageGeneral::Exchange() {

@@ -42,6 +42,7 @@ class CPropPageGeneral : public ConnectorPage {
  protected:
   bool Exchange() override;
   void Store() override;
+  void ShowStored() override;
 
  private:
   GatewayConfig& config_;

@@ -23,6 +23,7 @@ class CPropPageModems : public ConnectorPage {
  protected:
   bool Exchange() override { return logic_.Validate(); }
   void Store() override { logic_.Apply(); }
+  void ShowStored() override { logic_.Init(); }
 
  private:
   struct Runner : ModemDialogRunner {

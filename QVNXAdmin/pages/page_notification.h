@@ -20,6 +20,7 @@ class CPropPageNotification : public ConnectorPage {
  protected:
   bool Exchange() override { return logic_.Validate(); }
   void Store() override { logic_.Apply(); }
+  void ShowStored() override { logic_.Init(); }
 
  private:
   NotificationPageLogic logic_;

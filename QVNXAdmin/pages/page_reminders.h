@@ -20,6 +20,7 @@ class CPropPageReminders : public ConnectorPage {
  protected:
   bool Exchange() override { return logic_.Validate(); }
   void Store() override { logic_.Apply(); }
+  void ShowStored() override { logic_.ShowMembers(); }
 
  private:
   RemindersPageLogic logic_;

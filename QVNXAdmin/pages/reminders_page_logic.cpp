@@ -23,11 +23,16 @@ RemindersPageLogic::RemindersPageLogic(config::ConnectorConfig& config, std::str
                 "for end hour, %m for end minute, %p for end time am/pm indicator, %s for subject, %l for "
                 "location, %d for description");
   // The page values are copied at construction; the class library's initialisation shows them.
-  controls_.SetChecked(IDC_REM_ENABLE, config.RemindersEnabled);
-  controls_.SetText(IDC_REM_ACCOUNT, config.RemindersAccount);
-  controls_.SetText(IDC_REM_PASSWORD, config.RemindersPassword);
-  controls_.SetText(IDC_REM_INTERVAL, std::to_string(config.RemindersScanInterval));
-  controls_.SetText(IDC_REM_TEMPLATE, config.ReminderTemplate);
+  ShowMembers();
+}
+
+void RemindersPageLogic::ShowMembers() {
+  controls_.SetChecked(IDC_REM_ENABLE, config_.RemindersEnabled);
+  controls_.SetText(IDC_REM_ACCOUNT, config_.RemindersAccount);
+  controls_.SetText(IDC_REM_PASSWORD, config_.RemindersPassword);
+  controls_.SetText(IDC_REM_INTERVAL, std::to_string(config_.RemindersScanInterval));
+  controls_.SetText(IDC_REM_TEMPLATE, config_.ReminderTemplate);
+  password_typed_ = false;
 }
 
 void RemindersPageLogic::Init() {}

@@ -33,6 +33,8 @@ class RemindersPageLogic : public ConnectorPageLogic {
   RemindersPageLogic(config::ConnectorConfig& config, std::string computer_name, MarkChanged mark_changed);
 
   void Init() override;
+  // Shows the members again (after a save that failed, what the directory stores).
+  void ShowMembers();
   void OnControlEvent(int id, ControlEvent event) override;
   bool Validate() override;
   void Apply() override;

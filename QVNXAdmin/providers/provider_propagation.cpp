@@ -148,13 +148,16 @@ bool WriteDeviceData(const std::string& dn, const std::string& record, const std
 
 // The new record (and address, after an edit) of a device of the provider; false when the device is
 // left as it is.
-bool ChangeDevice(const ServiceProviderEntry& provider, ProviderChange change, const FoundDevice& found,
-                  const PropagationReport& report, std::string& record, std::string& address) {
+bool ChangeDevice(const ServiceProviderEntry& provider, ProviderChange change, const std::string& formerName,
+                  const FoundDevice& found, const PropagationReport& report, std::string& record,
+                  std::string& address) {
   device::DeviceRecord rec;
-  if (!device::ParseDeviceRecord(found.record, rec) || rec.Service != provider.Name) return false;
+  if (!device::ParseDeviceRecord(found.record, rec)) return false;
+  if (rec.Service != provider.Name && (formerName.empty() || rec.Service != formerName)) return false;
   if (change == ProviderChange::kRemoved) {
     rec.Service = "<None>";
   } else {
+    rec.Service = provider.Name;
     devimport::ApplyServiceProvider(provider, rec);
     address = found.prefix + ":" + device::BuildDeviceAddress(device::AddressPartsOfRecord(rec));
   }
@@ -173,7 +176,7 @@ bool ChangeDevice(const ServiceProviderEntry& provider, ProviderChange change, c
 }  // namespace
 
 int PropagateProvider(const ServiceProviderEntry& provider, ProviderChange change, const std::string& addressType,
-                      PropagationProgress& progress, const PropagationReport& report) {
+                      PropagationProgress& progress, const PropagationReport& report, const std::string& formerName) {
   std::string namingContext;
   if (FAILED(GetDefaultNamingContext(namingContext))) return -1;
   progress.Open();
@@ -192,7 +195,7 @@ int PropagateProvider(const ServiceProviderEntry& provider, ProviderChange chang
         if (!RecordOf(*rows, found.record)) continue;
         progress.ShowDevice(found.dn);
         std::string record, address;
-        if (!ChangeDevice(provider, change, found, report, record, address)) continue;
+        if (!ChangeDevice(provider, change, formerName, found, report, record, address)) continue;
         if (WriteDeviceData(found.dn, record, address, report)) ++written;
       }
     }

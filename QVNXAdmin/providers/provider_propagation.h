@@ -3,7 +3,8 @@
 // once: every device contact (targetAddress of the connector's address type) whose DeviceRecord names
 // the provider gets, after an edit, the provider's values in its record and the new address in
 // targetAddress and in its proxy address of that type; after a removal, "<None>" as its service, in
-// the record only. The name compared is the provider's name after the edit, exactly.
+// the record only. The names compared (exactly) are the provider's name after the edit and, for an edit
+// that renamed it, its name before: a device of the former name then carries the new one.
 //
 // Runs on the console's thread and blocks it; the progress window shows the device being processed.
 // Failures of the naming context, the search bind or the search end the pass without a message
@@ -35,9 +36,11 @@ using PropagationReport = std::function<void(uint32_t code, const std::string& m
 enum class ProviderChange { kEdited, kRemoved };
 
 // The device pass. `addressType` is the connector's address type (the search looks for
-// targetAddress = addressType + ":*"). Returns the number of devices written, or -1 when the naming
-// context could not be read (no window was shown and nothing was done).
+// targetAddress = addressType + ":*"); `formerName` is the provider's name before an edit that renamed
+// it ("" for none). Returns the number of devices written, or -1 when the naming context could not be
+// read (no window was shown and nothing was done).
 int PropagateProvider(const ServiceProviderEntry& provider, ProviderChange change, const std::string& addressType,
-                      PropagationProgress& progress, const PropagationReport& report);
+                      PropagationProgress& progress, const PropagationReport& report,
+                      const std::string& formerName = "");
 
 }  // namespace providers

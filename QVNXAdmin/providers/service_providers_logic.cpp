@@ -62,8 +62,13 @@ bool ServiceProvidersLogic::Add() {
 }
 
 bool ServiceProvidersLogic::Edit(ServiceProviderEntry* entry) {
-  if (!readOk_ || entry == nullptr || !site_.RunProviderDialog(*entry)) return false;
-  Propagate(*entry, ProviderChange::kEdited);
+  if (!readOk_ || entry == nullptr) return false;
+  std::string formerName = entry->Name;
+  if (!site_.RunProviderDialog(*entry)) return false;
+  // A device names its provider by name: after a rename its devices are those of either name, as
+  // long as no other provider of the list goes by the former one.
+  if (formerName == entry->Name || list_.FindByName(formerName) != nullptr) formerName.clear();
+  Propagate(*entry, ProviderChange::kEdited, formerName);
   return true;
 }
 
@@ -84,8 +89,9 @@ void ServiceProvidersLogic::Apply() {
   site_.CancelToClose();
 }
 
-void ServiceProvidersLogic::Propagate(const ServiceProviderEntry& entry, ProviderChange change) {
-  if (PropagateProvider(entry, change, addressType_, site_.Progress(), Warn) >= 0) site_.CancelToClose();
+void ServiceProvidersLogic::Propagate(const ServiceProviderEntry& entry, ProviderChange change,
+                                      const std::string& formerName) {
+  if (PropagateProvider(entry, change, addressType_, site_.Progress(), Warn, formerName) >= 0) site_.CancelToClose();
 }
 
 }  // namespace providers

@@ -57,7 +57,9 @@ class ServiceProvidersLogic {
   // Add: a new entry (next free id, alphanumeric) edited in the provider dialog; Cancel removes it
   // again. No device is touched. True when the list gained the entry.
   bool Add();
-  // Edit: the provider dialog on `entry`; after OK the edit is carried into its devices. True after OK.
+  // Edit: the provider dialog on `entry`; after OK the edit is carried into its devices, those that
+  // name it by its former name too when the edit renamed it (unless another provider of the list still
+  // has that name). True after OK.
   bool Edit(ServiceProviderEntry* entry);
   // Remove: asks, then carries the removal into the devices and removes the entry. True when removed.
   bool Remove(ServiceProviderEntry* entry);
@@ -68,7 +70,7 @@ class ServiceProvidersLogic {
 
  private:
   void Read();
-  void Propagate(const ServiceProviderEntry& entry, ProviderChange change);
+  void Propagate(const ServiceProviderEntry& entry, ProviderChange change, const std::string& formerName = "");
 
   const std::string& serverName_;
   const std::string& addressType_;

@@ -25,7 +25,7 @@ constexpr MMC_COOKIE kNode = 77;
 // A sheet of the seven pages over one node's settings, as the node builds it.
 struct Sheet {
   GatewayConfig config;
-  bool restart_warning_shown = true;  // the node clears it when it opens a sheet
+  std::shared_ptr<SheetLink> link;  // the node makes one for each sheet
   std::vector<LPARAM> saves;
   ScriptedPrompter prompter;
   std::unique_ptr<PropertySheetModel> model;
@@ -35,9 +35,13 @@ struct Sheet {
     config.DisplayName = "Connector One";
   }
   void Open() {
-    model = std::make_unique<PropertySheetModel>("Connector One", [this](LPARAM p) { saves.push_back(p); });
-    restart_warning_shown = false;
-    const PageContext context{&restart_warning_shown, model->notify_handle(), kNode};
+    // The node's save, which writes the change a changed page made.
+    model = std::make_unique<PropertySheetModel>("Connector One", [this](LPARAM p) {
+      saves.push_back(p);
+      link->Saved(true, true);
+    });
+    link = std::make_shared<SheetLink>();
+    const PageContext context{link, model->notify_handle(), kNode};
     for (PageFactory make : ConnectorPageFactories()) model->AddPage(make(context, config));
     model->Start();
   }
@@ -93,7 +97,7 @@ TEST(ConnectorSheet, RestartWarningOncePerSheetAcrossPagesAndApplies) {
   s.Page(3).MarkChanged();
   ASSERT_TRUE(s.model->Apply());
   EXPECT_EQ(s.Warnings(), 1u) << "two changed pages, one warning";
-  EXPECT_TRUE(s.restart_warning_shown);
+  EXPECT_TRUE(s.link->NoticeShown());
   EXPECT_TRUE(s.model->cancel_is_close());
   EXPECT_FALSE(s.model->apply_enabled());
   EXPECT_EQ(s.saves.size(), 2u);

@@ -126,7 +126,9 @@ TEST_F(GatewayNodeTest, GeneralApplyWritesTheWholeConfigurationThatTheServiceRea
   EXPECT_EQ(again.Settings().Space.Costs, (std::vector<int32_t>{1, 5}));
 }
 
-TEST_F(GatewayNodeTest, SaveWithoutWriteRightsIsReportedAndKeepsTheNodesValues) {
+// A save that fails is reported; the node then holds what the directory stores, and no restart warning
+// is given for a change that was not stored.
+TEST_F(GatewayNodeTest, SaveWithoutWriteRightsIsReportedAndTheNodeHoldsWhatIsStored) {
   UseSettings(slapd().SimpleSettings(qvnx::testing::kTestReaderDn, qvnx::testing::kTestReaderPassword));
   ScriptedPrompter prompter;
   CGWNode node(kConnectorPath);
@@ -136,11 +138,13 @@ TEST_F(GatewayNodeTest, SaveWithoutWriteRightsIsReportedAndKeepsTheNodesValues) 
   ASSERT_EQ(sheet.Open(node), S_OK);
   EditGeneral(sheet);
 
-  EXPECT_EQ(node.Settings().Config.ServerName, "SRV9") << "the node keeps what was edited";
+  EXPECT_EQ(node.Settings().Config.ServerName, "SRV1") << "the node holds what is stored";
+  EXPECT_EQ(sheet.model->page(0).controls().Text(IDC_PRIMARY_SERVER), "SRV1") << "and the page shows it";
   EXPECT_EQ(Values("delivEITs").at(0).text, before);
   std::vector<std::string> reports;
   for (const auto& box : prompter.boxes) {
-    if (box.text != kRestartWarning) reports.push_back(box.text);
+    EXPECT_NE(box.text, kRestartWarning);
+    reports.push_back(box.text);
     EXPECT_EQ(box.caption, "Quorvane/ex Administrator");
   }
   ASSERT_EQ(reports.size(), 2u) << "the configuration and the address space";

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "QVNXConsole/core/read_failure.h"
 #include "platform/base/strings.h"
 #include "platform/directory/directory.h"
 
@@ -46,7 +47,7 @@ std::string RootDseText(const char* name, std::string* error) {
   HRESULT hr = dir::OpenObject("LDAP://rootDSE", root);
   if (hr == S_OK) hr = root->Get(name, v);
   if (hr != S_OK) {
-    if (error) *error = base::Format("cannot read %s of the directory (0x%08x)", name, static_cast<uint32_t>(hr));
+    if (error) *error = ReadFailure(std::string(name) + " of the directory", hr);
     return "";
   }
   return v.text;
@@ -108,7 +109,7 @@ std::vector<Child> OneLevel(const std::string& dn, const std::string& filter, st
     out.push_back(std::move(c));
   }
   if (hr != dir::S_ADS_NOMORE_ROWS) {
-    if (error) *error = base::Format("cannot read below %s (0x%08x)", dn.c_str(), static_cast<uint32_t>(hr));
+    if (error) *error = ReadFailure("below " + dn, hr);
     out.clear();
   }
   return out;
@@ -134,7 +135,7 @@ void AddFixed(std::vector<HostNode>& out, const std::string& rdn, const std::str
   if (hr == S_OK) {
     out.push_back(Make(kind, RdnValue(rdn), dn, ""));
   } else if (HRESULT_CODE(hr) != dir::ERROR_DS_NO_SUCH_OBJECT && error != nullptr) {
-    *error = base::Format("cannot read %s (0x%08x)", dn.c_str(), static_cast<uint32_t>(hr));
+    *error = ReadFailure(dn, hr);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "platform/console/qt/qt_prompter.h"
+#include "platform/console/qt/window_owner.h"
 
 namespace qvnx::console {
 
@@ -138,7 +139,9 @@ class QtDialog : public QDialog {
 
 int RunQtDialog(DialogBase& dialog, QWidget* parent) {
   if (!dialog.OnInitDialog()) return 2;
-  QtDialog widget(dialog, parent);
+  QWidget* owner = OwnerWindow(parent);
+  const KeyboardReturn back(owner);
+  QtDialog widget(dialog, owner);
   widget.exec();
   return dialog.ended() ? dialog.result() : 2;
 }

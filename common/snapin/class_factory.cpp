@@ -22,6 +22,7 @@ HRESULT CClassFactory::LockServer(BOOL lock) {
     ++LockCount;
   } else {
     --LockCount;
+    ReleasedOne();
   }
   return S_OK;
 }

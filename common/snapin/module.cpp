@@ -10,6 +10,17 @@ namespace snapin {
 std::atomic<long> ObjectCount{0};
 std::atomic<long> LockCount{0};
 
+namespace {
+std::atomic<void (*)()> g_idle_hook{nullptr};
+}  // namespace
+
+void SetIdleHook(void (*hook)()) { g_idle_hook = hook; }
+
+void ReleasedOne() {
+  if (ObjectCount != 0 || LockCount != 0) return;
+  if (void (*hook)() = g_idle_hook.load()) hook();
+}
+
 std::string ModulePath() {
   Dl_info info{};
   if (::dladdr(reinterpret_cast<void*>(&ModulePath), &info) == 0 || info.dli_fname == nullptr) return "";

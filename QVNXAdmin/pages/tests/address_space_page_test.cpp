@@ -164,3 +164,30 @@ TEST_F(AddressSpacePageTest, ApplySetsTypeRowsAndScope) {
 
 }  // namespace
 }  // namespace qvnxadmin
+
+namespace qvnxadmin {
+namespace {
+
+// Two rows are one routingList value when the directory compares them so: letters without regard to
+// case (the accented ones of Windows-1252 too), a run of blanks as one, blanks at either end not counted.
+TEST(SameRoutingRow, ComparesAsTheDirectoryDoes) {
+  const struct {
+    const char* a;
+    const char* b;
+    const char* cost_b;
+    bool same;
+  } cases[] = {
+      {"A B", "A  B", "1", true},
+      {"A B", " a b ", "1", true},
+      {"\xC9TE", "\xE9te", "1", true},  // Windows-1252 E acute, upper and lower
+      {"A B", "AB", "1", false},
+      {"A B", "A B", "2", false},
+      {"555*", "555?", "1", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SameRoutingRow({c.a, "1"}, {c.b, c.cost_b}), c.same) << c.a << " | " << c.b;
+  }
+}
+
+}  // namespace
+}  // namespace qvnxadmin

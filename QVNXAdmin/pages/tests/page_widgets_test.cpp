@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -63,12 +64,12 @@ class PageWidgetTest : public ::testing::Test {
   bool Apply(ConnectorPage& page) {
     return page.OnKillActive() && page.OnApply();
   }
-  PageContext Context() { return {&warned_, 0, 1}; }
+  PageContext Context() { return {sheet_, 0, 1}; }
 
   qvnx::testing::TempRoot root_;
   qvnx::console::ScriptedPrompter prompter_;
   GatewayConfig config_;
-  bool warned_ = false;
+  std::shared_ptr<SheetLink> sheet_ = std::make_shared<SheetLink>();
 };
 
 TEST_F(PageWidgetTest, LoggingPage) {
@@ -96,7 +97,8 @@ TEST_F(PageWidgetTest, LoggingPage) {
   EXPECT_EQ(config_.Config.Style, 0);
   EXPECT_EQ(config_.Config.Directory, "/srv/qvnx/logs");
   EXPECT_EQ(config_.Config.MaximumSize, 250);
-  EXPECT_TRUE(warned_);
+  sheet_->Saved(true, true);  // the node's save of the change
+  EXPECT_TRUE(sheet_->NoticeShown()) << "the changed page made the restart warning due";
 }
 
 TEST_F(PageWidgetTest, ModemsPage) {
@@ -204,6 +206,91 @@ TEST_F(PageWidgetTest, AddressSpacePage) {
   EXPECT_EQ(config_.Space.Addresses, (std::vector<std::string>{"*", "555*", "212*"}));
   EXPECT_EQ(config_.Space.Costs, (std::vector<int32_t>{1, 5, 1}));
   EXPECT_EQ(config_.Space.Scope, 1);
+}
+
+// After a save that failed the node holds what the directory stores, and the page's widget shows it:
+// a row added before the Apply is gone again.
+TEST_F(PageWidgetTest, AfterAFailedSaveTheAddressSpaceShowsWhatIsStored) {
+  config_.Space.Addresses = {"*"};
+  config_.Space.Costs = {1};
+  const AddressSpace stored = config_.Space;
+  CPropPageAddressSpace page(Context(), config_);
+  testing::ScriptedAddressDialog dialogs;
+  dialogs.address = "555*";
+  page.SetDialogRunner(&dialogs);
+  auto w = Show(page);
+  auto* rows = Find<QTreeWidget>(w.get(), IDC_AS_LIST);
+  Find<QAbstractButton>(w.get(), IDC_AS_ADD)->click();
+  Find<QAbstractButton>(w.get(), IDC_AS_ROUTINGGROUP)->click();
+  ASSERT_EQ(rows->topLevelItemCount(), 2);
+  ASSERT_TRUE(Apply(page));
+  config_.Space = stored;  // the node read the directory again
+  sheet_->Saved(false, false);
+  ASSERT_EQ(rows->topLevelItemCount(), 1);
+  EXPECT_EQ(rows->topLevelItem(0)->text(0), "*");
+  EXPECT_TRUE(Find<QAbstractButton>(w.get(), IDC_AS_ORGANIZATION)->isChecked());
+  EXPECT_FALSE(sheet_->NoticeShown()) << "nothing was written";
+}
+
+// A click or a double click at `at` in the list's viewport, as the window system delivers them (the
+// widget sees press, release, double click, release).
+void Mouse(QAbstractItemView* list, QPoint at, bool twice) {
+  QWidget* top = list->window();
+  const QPoint in_window = list->viewport()->mapTo(top, at);
+  if (twice) {
+    QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, in_window);
+  } else {
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, in_window);
+  }
+}
+
+// A double click opens Change on any row, selected or not, in either column: the first click selects
+// the row (the widget shows the new selection), and the second still meets the row the first pressed.
+TEST_F(PageWidgetTest, DoubleClickOnAnyRowOpensChange) {
+  std::filesystem::create_directories(root_.path() / "program");
+  ASSERT_EQ(qvnx::share::AddShare("QuorvaneEX", root_.path() / "program"), ERROR_SUCCESS);
+  config_.Config.ModemTypeList = "Hayes Compatible~Hayes Compatible";
+  config_.Config.PortList = "COM1~COM2";
+  config_.Config.InitStringList = "AT&F~AT&F";
+  config_.Space.Addresses = {"*", "555*"};
+  config_.Space.Costs = {1, 5};
+  const struct {
+    int selected;  // the row selected before (-1: none)
+    int row, column;
+  } cases[] = {{-1, 1, 0}, {-1, 1, 1}, {0, 1, 1}, {1, 1, 1}, {1, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "selected " << c.selected << ", row " << c.row << ", column " << c.column);
+    {
+      CPropPageAddressSpace page(Context(), config_);
+      testing::ScriptedAddressDialog dialogs;
+      dialogs.ok = false;
+      page.SetDialogRunner(&dialogs);
+      auto w = Show(page);
+      auto* rows = Find<QTreeWidget>(w.get(), IDC_AS_LIST);
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+      if (c.selected >= 0) Mouse(rows, rows->visualItemRect(rows->topLevelItem(c.selected)).center(), false);
+      const QModelIndex cell = rows->model()->index(c.row, c.column);
+      Mouse(rows, rows->visualRect(cell).center(), true);
+      EXPECT_EQ(dialogs.runs, 1) << "Address Space";
+      EXPECT_EQ(dialogs.seen_address, config_.Space.Addresses[static_cast<size_t>(c.row)]);
+    }
+    if (c.column != 0) continue;  // the modems list has one column
+    CPropPageModems page(Context(), config_);
+    testing::ScriptedModemDialog dialogs;
+    std::string port;
+    dialogs.script = [&port](ModemDialogLogic& d) {
+      port = d.controls().Text(IDC_MODEM_PORT);
+      return false;
+    };
+    page.SetDialogRunner(&dialogs);
+    auto w = Show(page);
+    auto* list = Find<QListWidget>(w.get(), IDC_MODEMS_LIST);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    if (c.selected >= 0) Mouse(list, list->visualItemRect(list->item(c.selected)).center(), false);
+    Mouse(list, list->visualItemRect(list->item(c.row)).center(), true);
+    EXPECT_EQ(dialogs.runs, 1) << "Modems";
+    EXPECT_EQ(port, c.row == 0 ? "COM1" : "COM2");
+  }
 }
 
 }  // namespace

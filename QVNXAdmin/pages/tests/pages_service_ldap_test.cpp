@@ -71,11 +71,11 @@ class PagesServiceTest : public qvnx::testing::SlapdFixture {
     node_->SaveConfig();
     return Changed(before, StoredLines());
   }
-  PageContext Context() { return {&warned_, 0, 1}; }
+  PageContext Context() { return {sheet_, 0, 1}; }
 
   qvnx::console::ScriptedPrompter prompter_;
   std::unique_ptr<CGWNode> node_;
-  bool warned_ = false;
+  std::shared_ptr<SheetLink> sheet_ = std::make_shared<SheetLink>();
 };
 
 void Type(qvnx::console::ControlSet& c, ConnectorPageLogic& logic, int id, const std::string& text) {

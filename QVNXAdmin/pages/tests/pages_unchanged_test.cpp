@@ -51,9 +51,9 @@ TEST(ConnectorPagesUnchanged, ApplyingPagesThatWereOnlyShownKeepsEveryValue) {
   qvnx::console::ScriptedPrompter prompter;
   GatewayConfig config = Unusual();
   const GatewayConfig before = config;
-  bool warned = false;
+  auto sheet = std::make_shared<SheetLink>();
   std::vector<std::unique_ptr<ConnectorPage>> pages;
-  for (PageFactory make : ConnectorPageFactories()) pages.push_back(make({&warned, 0, 1}, config));
+  for (PageFactory make : ConnectorPageFactories()) pages.push_back(make({sheet, 0, 1}, config));
   for (auto& page : pages) ASSERT_TRUE(page->OnInitDialog());
   for (auto& page : pages) {
     ASSERT_TRUE(page->OnKillActive()) << page->Title();
@@ -65,7 +65,8 @@ TEST(ConnectorPagesUnchanged, ApplyingPagesThatWereOnlyShownKeepsEveryValue) {
   EXPECT_EQ(config.Space.Addresses, before.Space.Addresses);
   EXPECT_EQ(config.Space.Costs, before.Space.Costs);
   EXPECT_EQ(config.Space.Scope, before.Space.Scope);
-  EXPECT_FALSE(warned) << "nothing changed, nothing to warn about";
+  sheet->Saved(true, true);
+  EXPECT_FALSE(sheet->NoticeShown()) << "nothing changed, nothing to warn about";
 }
 
 }  // namespace

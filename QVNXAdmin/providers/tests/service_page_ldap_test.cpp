@@ -63,7 +63,7 @@ class ServicePageTest : public qvnx::testing::SlapdFixture {
     config_.Config.ServerName = "SRV1";
     config_.Space.AddressType = "PAGE";
     sheet_ = std::make_unique<qvnx::console::PropertySheetModel>("Connector", [this](LPARAM p) { saves_.push_back(p); });
-    const PageContext context{&restartWarningShown_, sheet_->notify_handle(), kNode};
+    const PageContext context{std::make_shared<SheetLink>(), sheet_->notify_handle(), kNode};
     for (PageFactory make : ConnectorPageFactories()) sheet_->AddPage(make(context, config_));
     sheet_->Start();
     ASSERT_TRUE(sheet_->SetActive(1));
@@ -82,7 +82,6 @@ class ServicePageTest : public qvnx::testing::SlapdFixture {
 
   qvnx::console::ScriptedPrompter prompter_;
   GatewayConfig config_;
-  bool restartWarningShown_ = false;
   std::vector<LPARAM> saves_;
   std::unique_ptr<qvnx::console::PropertySheetModel> sheet_;
 };

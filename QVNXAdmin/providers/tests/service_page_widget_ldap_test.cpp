@@ -60,7 +60,7 @@ class ServicePageWidgetTest : public qvnx::testing::SlapdFixture {
   void Open(const std::string& server) {
     config_.Config.ServerName = server;
     sheet_ = std::make_unique<qvnx::console::PropertySheetModel>("Connector", [](LPARAM) {});
-    const PageContext context{&restartWarningShown_, sheet_->notify_handle(), 5};
+    const PageContext context{std::make_shared<SheetLink>(), sheet_->notify_handle(), 5};
     for (PageFactory make : ConnectorPageFactories()) sheet_->AddPage(make(context, config_));
     sheet_->Start();
     widget_.reset(Page().CreateWidget(nullptr));
@@ -78,7 +78,6 @@ class ServicePageWidgetTest : public qvnx::testing::SlapdFixture {
 
   qvnx::console::ScriptedPrompter prompter_;
   GatewayConfig config_;
-  bool restartWarningShown_ = false;
   std::unique_ptr<qvnx::console::PropertySheetModel> sheet_;
   std::unique_ptr<QWidget> widget_;
 };

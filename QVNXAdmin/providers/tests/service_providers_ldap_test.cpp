@@ -221,14 +221,41 @@ TEST_F(ServiceProvidersTest, RemovingAProviderSetsNoneInTheRecordOnly) {
   EXPECT_EQ(readBack.GetAt(0)->Name, "Other");
 }
 
-TEST_F(ServiceProvidersTest, RenamingLeavesTheDevicesOnTheOldName) {
+// A device names its provider by name: after a rename every device of the provider carries the new
+// name (and the provider's values), those of the former name as those that already had the new one.
+TEST_F(ServiceProvidersTest, RenamingCarriesTheNewNameToEveryDeviceOfTheProvider) {
+  AddEntries(Device("D5", "PAGE:A/x/5///0/0/0/ffffff/ffffff",
+                    "QVNXRD:5/x/1/300//0/8/2/*/Alphanumeric/Acme Two/0/0/ffffff/ffffff/0/0/", {}, ""));
   providers::ServiceProvidersLogic logic(server_, addressType_, site_);
   logic.Initialize();
-  const std::vector<std::string> before = Values("D1", "extensionData");
-  site_.dialog = [](access_ui::ProviderDialogModel& m) { m.SetName("Acme2"); };
+  const std::vector<std::string> d3 = Values("D3", "extensionData");
+  const std::vector<std::string> d4 = Values("D4", "extensionData");
+  site_.dialog = [](access_ui::ProviderDialogModel& m) { m.SetName("Acme Two"); };
   logic.Edit(Named(logic, "Acme"));
-  EXPECT_EQ(Values("D1", "extensionData"), before);
-  EXPECT_EQ(logic.Items()[0]->Name, "Acme2");
+  const std::string list = "SNPP:old:444:0:0:::230";
+  EXPECT_EQ(Values("D1", "extensionData"),
+            (std::vector<std::string>{
+                "QVNXRD:123/" + list + "/7/1200//150/8/2/*/Alphanumeric/Acme Two/9/3/ffffff/ff/1/0/", "OTHER:1"}));
+  EXPECT_EQ(Values("D2", "extensionData"),
+            std::vector<std::string>{"QVNXRD:456/" + list + "/1/1200//150/8/2/*/Numeric/Acme Two/0/3/ff/0/0/0/"});
+  EXPECT_EQ(Values("D5", "extensionData"),
+            std::vector<std::string>{"QVNXRD:5/" + list + "/1/1200//150/8/2/*/Alphanumeric/Acme Two/0/3/ffffff/ffffff/0/0/"});
+  EXPECT_EQ(Values("D5", "targetAddress"), std::vector<std::string>{"PAGE:A/" + list + "/5///150/0/3/ffffff/ffffff"});
+  EXPECT_EQ(Values("D3", "extensionData"), d3);
+  EXPECT_EQ(Values("D4", "extensionData"), d4) << "\"acme\" is another name";
+  EXPECT_TRUE(prompter_.boxes.empty());
+  EXPECT_EQ(logic.Items()[0]->Name, "Acme Two");
+}
+
+// While another provider of the list still goes by the former name, its devices stay its own.
+TEST_F(ServiceProvidersTest, ARenameLeavesTheDevicesOfAProviderThatKeepsTheFormerName) {
+  providers::ServiceProvidersLogic logic(server_, addressType_, site_);
+  logic.Initialize();
+  logic.List().AddNewEntry()->Name = "Acme";
+  const std::vector<std::string> d1 = Values("D1", "extensionData");
+  site_.dialog = [](access_ui::ProviderDialogModel& m) { m.SetName("Acme Two"); };
+  logic.Edit(Named(logic, "Acme"));
+  EXPECT_EQ(Values("D1", "extensionData"), d1);
 }
 
 TEST_F(ServiceProvidersTest, AddCancelledGivesItsIdBackAndTouchesNoDevice) {

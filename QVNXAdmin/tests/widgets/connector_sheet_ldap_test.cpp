@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -36,6 +37,7 @@
 #include "QVNXConsole/host/console_window.h"
 #include "QVNXConsole/host/property_sheet_dialog.h"
 #include "QVNXConsole/tools/regsvr.h"
+#include "platform/console/qt/qt_prompter.h"
 #include "platform/console/runtime/scripted_prompter.h"
 #include "platform/console/tests/qt_test_env.h"
 #include "tests/support/provider_share.h"
@@ -345,6 +347,7 @@ class OpenSheet {
     if (sheet_ && sheet_->isVisible()) sheet_->close();
   }
   PropertySheetDialog* sheet() const { return sheet_; }
+  ConsoleWindow& window() { return window_; }
   QTabWidget* tabs() const { return sheet_->findChild<QTabWidget*>(); }
   QPushButton* Button(QDialogButtonBox::StandardButton which) const {
     return sheet_->findChild<QDialogButtonBox*>()->button(which);
@@ -446,6 +449,45 @@ TEST_F(ConnectorSheetWindow, AddressSpaceRefusesARowItAlreadyHolds) {
   EXPECT_EQ(AttributeValues(kConnectorDn, "routingList"), (std::vector<std::string>{"PAGE:*;1", "PAGE:*;2"}));
 }
 
+// The directory compares routingList values without regard to case and with a run of blanks as one:
+// a row it would take for another is refused when it is added, so that the Apply that follows stores
+// every row the list shows. The restart notice comes after that write.
+TEST_F(ConnectorSheetWindow, AddressSpaceShowsTheRowsTheDirectoryStores) {
+  AddEntries(std::string("dn: ") + kConnectorDn + "\nchangetype: modify\nreplace: routingList\nroutingList: PAGE:A B;1\n");
+  ScriptedPrompter prompter;
+  ExtensionManager manager;
+  ConsoleCore core(manager);
+  {
+    OpenSheet open(core);
+    ASSERT_NE(open.sheet(), nullptr);
+    QWidget* page = open.ShowTab("Address Space");
+    auto* list = page->findChild<QTreeWidget*>(Id(IDC_AS_LIST));
+    ASSERT_NE(list, nullptr);
+    for (const char* same : {"A  B", " a b"}) {
+      AnswerNextDialog({{IDC_EA_ADDRESS, same}, {IDC_EA_COST, "1"}});
+      Click(page, IDC_AS_ADD);
+      EXPECT_EQ(list->topLevelItemCount(), 1) << same;
+    }
+    ASSERT_EQ(prompter.boxes.size(), 2u);
+    EXPECT_EQ(prompter.boxes[0].text, "The address A  B with cost 1 is already in the address space.");
+    AnswerNextDialog({{IDC_EA_ADDRESS, "C  D"}, {IDC_EA_COST, "2"}});
+    Click(page, IDC_AS_ADD);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    prompter.boxes.clear();
+    QTest::mouseClick(open.Button(QDialogButtonBox::Apply), Qt::LeftButton);
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text, kRestartWarning) << "after the write, which succeeded";
+    std::vector<std::string> shown;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      shown.push_back("PAGE:" + list->topLevelItem(i)->text(0).toStdString() + ";" +
+                      list->topLevelItem(i)->text(1).toStdString());
+    }
+    EXPECT_EQ(AttributeValues(kConnectorDn, "routingList"), shown);
+  }
+  core.Shutdown();
+  EXPECT_EQ(AttributeValues(kConnectorDn, "routingList"), (std::vector<std::string>{"PAGE:A B;1", "PAGE:C  D;2"}));
+}
+
 // OK is the sheet's default button: after a tab switch the focus is in the page, and Return applies and
 // closes the sheet (it never opens Help). A refused value puts the focus into its field.
 TEST_F(ConnectorSheetWindow, ReturnPressesOkAndARefusedValueTakesTheFocus) {
@@ -477,6 +519,101 @@ TEST_F(ConnectorSheetWindow, ReturnPressesOkAndARefusedValueTakesTheFocus) {
   }
   core.Shutdown();
   EXPECT_EQ(StoredLines().at(24), "7") << "OK applied the heartbeat";
+}
+
+// The program's own boxes, as qvnx-console installs them: each box that comes is answered with
+// Return, and the window it belonged to is recorded.
+class AnsweredBoxes {
+ public:
+  explicit AnsweredBoxes(ConsoleWindow& window) : prompter_(&window) {
+    previous_ = qvnx::console::SetPrompter(&prompter_);
+    Watch();
+  }
+  ~AnsweredBoxes() {
+    stop_ = true;
+    qvnx::console::SetPrompter(previous_);
+  }
+  struct Box {
+    std::string text;
+    QPointer<QWidget> owner;
+  };
+  std::vector<Box> boxes;
+
+ private:
+  void Watch() {
+    QTimer::singleShot(20, [this, alive = QPointer<QObject>(&guard_)] {
+      if (alive.isNull() || stop_) return;
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        boxes.push_back({box->text().toStdString(), box->parentWidget()});
+        QTest::keyClick(box, Qt::Key_Return);
+      }
+      Watch();
+    });
+  }
+  qvnx::console::QtPrompter prompter_;
+  qvnx::console::Prompter* previous_ = nullptr;
+  QObject guard_;
+  bool stop_ = false;
+};
+
+// Keys sent to no widget go where the keyboard is: the focus widget of the active window.
+QWidget* const kKeyboard = nullptr;
+
+// After a box the keyboard is back in the sheet it came from: the refused value's field takes the
+// next keys, and after Apply's restart notice Return presses the sheet's OK.
+TEST_F(ConnectorSheetWindow, AfterItsBoxesTheKeyboardIsInTheSheet) {
+  ExtensionManager manager;
+  ConsoleCore core(manager);
+  {
+    OpenSheet open(core);
+    ASSERT_NE(open.sheet(), nullptr);
+    AnsweredBoxes answered(open.window());
+    auto* heartbeat = open.sheet()->findChild<QLineEdit*>(Id(IDC_HEARTBEAT));
+    ASSERT_NE(heartbeat, nullptr);
+    heartbeat->setFocus();
+    heartbeat->selectAll();
+    QTest::keyClick(kKeyboard, Qt::Key_Backspace);
+    open.ShowTab("Logging");
+    ASSERT_EQ(answered.boxes.size(), 1u);
+    EXPECT_EQ(answered.boxes[0].text, "Please enter an unsigned integer.");
+    EXPECT_EQ(answered.boxes[0].owner, open.sheet()) << "the box belongs to the sheet";
+    ASSERT_EQ(QApplication::activeWindow(), open.sheet());
+    QTest::keyClicks(kKeyboard, "7");
+    EXPECT_EQ(heartbeat->text().toStdString(), "7") << "the keys land in the refused field";
+
+    QTest::mouseClick(open.Button(QDialogButtonBox::Apply), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(answered.boxes.size(), 2u);
+    EXPECT_EQ(answered.boxes[1].text, kRestartWarning);
+    EXPECT_EQ(answered.boxes[1].owner, open.sheet());
+    ASSERT_EQ(QApplication::activeWindow(), open.sheet());
+    QTest::keyClick(kKeyboard, Qt::Key_Return);
+    EXPECT_TRUE(open.sheet() == nullptr || !open.sheet()->isVisible()) << "Return pressed OK";
+  }
+  core.Shutdown();
+  EXPECT_EQ(StoredLines().at(24), "7");
+}
+
+// A box raised right after a dialog of the sheet closed (the refusal of a row the Edit Addressing
+// dialog gave), while no window is active yet, belongs to the sheet all the same.
+TEST_F(ConnectorSheetWindow, ABoxRightAfterADialogBelongsToTheSheet) {
+  qvnx::console::TrackWindowActivation();  // as the program does before its first window
+  ExtensionManager manager;
+  ConsoleCore core(manager);
+  {
+    OpenSheet open(core);
+    ASSERT_NE(open.sheet(), nullptr);
+    AnsweredBoxes answered(open.window());
+    QWidget* page = open.ShowTab("Address Space");
+    AnswerNextDialog({{IDC_EA_ADDRESS, "*"}, {IDC_EA_COST, "1"}});
+    Click(page, IDC_AS_ADD);
+    QApplication::processEvents();
+    ASSERT_EQ(answered.boxes.size(), 1u);
+    EXPECT_EQ(answered.boxes[0].text, "The address * with cost 1 is already in the address space.");
+    EXPECT_EQ(answered.boxes[0].owner, open.sheet());
+    EXPECT_EQ(QApplication::activeWindow(), open.sheet());
+  }
+  core.Shutdown();
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST_F(ConsoleWindowTest, ExpandsTheConnectorsContainerThroughTheRegisteredPlugi
   EXPECT_EQ(prompter.boxes[0].text.rfind("Unable to determine state of the QuorvaneEX service on SRV1.", 0), 0u);
 }
 
-// A container clicked while the directory is down shows nothing and the status bar says why; once the
+// A container clicked while the directory is down shows nothing and the status bar says why in words; once the
 // directory answers again, the next click reads it (no F5 needed). A pane without an item shows no
 // column header.
 TEST_F(ConsoleWindowTest, AContainerReadWhileTheDirectoryIsDownIsReadAgainAtTheNextSelect) {
@@ -91,7 +91,8 @@ TEST_F(ConsoleWindowTest, AContainerReadWhileTheDirectoryIsDownIsReadAgainAtTheN
     window.scope_tree()->setCurrentItem(domain);
     EXPECT_EQ(domain->childCount(), 0);
     EXPECT_EQ(window.result_list()->topLevelItemCount(), 0);
-    EXPECT_NE(window.statusBar()->currentMessage().toStdString().find("cannot read below DC=quorvane,DC=test"),
+    EXPECT_NE(window.statusBar()->currentMessage().toStdString().find(
+                  "cannot read below DC=quorvane,DC=test: the directory did not answer (0x"),
               std::string::npos)
         << window.statusBar()->currentMessage().toStdString();
 

@@ -4,6 +4,7 @@
 
 #include "platform/base/cp1252.h"
 #include "platform/console/mmc.h"
+#include "platform/console/qt/window_owner.h"
 
 namespace qvnx::console {
 
@@ -12,7 +13,9 @@ QString ToQString(const std::string& ansi) { return QString::fromStdString(base:
 std::string FromQString(const QString& text) { return base::Utf8ToAnsi(text.toStdString()); }
 
 int QtPrompter::Show(const std::string& caption, const std::string& text, uint32_t style) {
-  QMessageBox box(parent_);
+  QWidget* owner = OwnerWindow(parent_);
+  const KeyboardReturn back(owner);
+  QMessageBox box(owner);
   box.setWindowTitle(ToQString(caption));
   box.setText(ToQString(text));
   switch (style & 0xF0) {
