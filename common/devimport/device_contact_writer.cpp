@@ -205,13 +205,6 @@ void DeviceContactWriter::RefuseLine(int lineNumber, const std::string& why) {
          "");
 }
 
-bool DeviceContactWriter::ImportRow(const DeviceImportRow& row) {
-  bool ok = false;
-  QueueRow(row, {}, [&ok](bool done) { ok = done; });
-  Flush();
-  return ok;
-}
-
 void DeviceContactWriter::RefuseRow(int line, const std::string& displayName, const std::string& why) {
   std::string what = line > 0 ? "import line " + std::to_string(line) + " of the import file" : "import a device";
   if (!displayName.empty()) what += " (the device object " + displayName + ")";
