@@ -37,7 +37,7 @@ std::string SupplementaryText(int32_t status, const MessageRecord& message, int3
   }
 }
 
-HRESULT WriteDeliveryReports(const MessageRecord& message, const OutOfHoursText& outOfHoursText) {
+[[nodiscard]] HRESULT WriteDeliveryReports(const MessageRecord& message, const OutOfHoursText& outOfHoursText) {
   Trace("NDR1");
   mapi::Message* envelope = message.SourceMessage.get();
   if (envelope == nullptr) return S_OK;

@@ -32,7 +32,7 @@ constexpr mapi::PropTag kPrProfileConnectFlags = 0x66190003;
 constexpr mapi::PropTag kPrProfileRpcTimeout = 0x661B0003;
 
 // A Parameters value of type REG_SZ; a missing or mistyped one is noted for the start-up's event.
-HRESULT ReadParameter(const std::string& service, const char* name, std::string& out) {
+[[nodiscard]] HRESULT ReadParameter(const std::string& service, const char* name, std::string& out) {
   HRESULT hr = ReadServiceRegistryValue(service, kParametersKeyFormat, name, qvnx::registry::REG_SZ, out);
   if (FAILED(hr)) {
     return FailStartup(E_FAIL, std::string("the Parameters value ") + name + " (REG_SZ) of the service is " +

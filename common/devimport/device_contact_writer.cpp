@@ -25,7 +25,7 @@ namespace dir = qvnx::directory;
 constexpr std::string_view kLdapPrefix = "LDAP://";
 const std::string kEncountered = "An error was encountered when attempting to ";
 
-HRESULT NotADeviceContact() { return HRESULT_FROM_WIN32(dir::ERROR_DS_OBJ_CLASS_VIOLATION); }
+[[nodiscard]] HRESULT NotADeviceContact() { return HRESULT_FROM_WIN32(dir::ERROR_DS_OBJ_CLASS_VIOLATION); }
 
 // The path of a container: "LDAP://" + the name, or "" when the name would be read as another server
 // or does not parse.
@@ -36,7 +36,7 @@ std::string ContainerPath(const std::string& container) {
   return path;
 }
 
-HRESULT OpenContainer(const std::string& container, std::unique_ptr<dir::DirectoryObject>& out) {
+[[nodiscard]] HRESULT OpenContainer(const std::string& container, std::unique_ptr<dir::DirectoryObject>& out) {
   std::string path = ContainerPath(container);
   if (path.empty()) return dir::E_ADS_BAD_PATHNAME;
   return dir::OpenObject(path, out);
@@ -44,7 +44,7 @@ HRESULT OpenContainer(const std::string& container, std::unique_ptr<dir::Directo
 
 // S_OK when the bound object is a device contact (its compared attributes in `attributes`), else the
 // failing read or NotADeviceContact().
-HRESULT CheckDeviceContact(dir::DirectoryObject& object, std::vector<dir::Attribute>& attributes) {
+[[nodiscard]] HRESULT CheckDeviceContact(dir::DirectoryObject& object, std::vector<dir::Attribute>& attributes) {
   HRESULT hr = object.GetObjectAttributes(DeviceContactStateAttributes(), attributes);
   if (FAILED(hr)) return hr;
   return IsDeviceContact(attributes) ? S_OK : NotADeviceContact();
@@ -64,7 +64,7 @@ bool ReadExistingRow(dir::SearchResult& rows, const std::vector<std::string>& na
   return true;
 }
 
-HRESULT CheckDeviceContact(dir::DirectoryObject& object) {
+[[nodiscard]] HRESULT CheckDeviceContact(dir::DirectoryObject& object) {
   std::vector<dir::Attribute> attributes;
   return CheckDeviceContact(object, attributes);
 }

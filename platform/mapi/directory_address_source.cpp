@@ -19,7 +19,7 @@ const std::vector<std::string>& Attributes() {
   return names;
 }
 
-HRESULT MapFailure(HRESULT hr) {
+[[nodiscard]] HRESULT MapFailure(HRESULT hr) {
   if (HRESULT_FACILITY(hr) == FACILITY_WIN32 &&
       (HRESULT_CODE(hr) == dir::ERROR_DS_SERVER_DOWN || HRESULT_CODE(hr) == dir::ERROR_CONNECTION_REFUSED ||
        HRESULT_CODE(hr) == dir::ERROR_DS_UNAVAILABLE || HRESULT_CODE(hr) == dir::ERROR_DS_BUSY))
