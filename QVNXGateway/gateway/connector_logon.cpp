@@ -19,6 +19,7 @@
 #include "platform/base/strings.h"
 #include "platform/base/win32_error.h"
 #include "platform/registry/registry.h"
+#include "platform/service/service_control.h"
 
 namespace {
 
@@ -34,8 +35,7 @@ void Trace(const std::string& text) { TraceEvent(kTraceService, text); }
     return FailStartup(E_ACCESSDENIED, "the root directory " + root.string() + " cannot be used");
   }
   qvnx::registry::RegKey key;
-  uint32_t err = key.Open(qvnx::registry::Hive::kLocalMachine,
-                          ServiceRegistryKey(kServiceKeyFormat, mode.ServiceName));
+  uint32_t err = key.Open(qvnx::registry::Hive::kLocalMachine, qvnx::service::ServiceKeyPath(mode.ServiceName));
   if (err != ERROR_SUCCESS && err != ERROR_FILE_NOT_FOUND) {
     return FailStartup(HRESULT_FROM_WIN32(err), qvnx::base::Format("the registry under %s cannot be read (error %u)",
                                                                    root.c_str(), err));
