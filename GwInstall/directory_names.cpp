@@ -1,6 +1,7 @@
 #include "GwInstall/directory_names.h"
 
 #include "platform/directory/directory.h"
+#include "platform/directory/dn.h"
 
 namespace gwinstall {
 
@@ -98,7 +99,8 @@ std::string TemplateContainerPath(const std::string& root, const std::string& or
 
 std::string AddressTemplatePath(const std::string& root, const std::string& organization, const std::string& locale,
                                 const std::string& address_type) {
-  return "LDAP://" + Cn(address_type) + "," + TemplateContainerPath(root, organization, locale).substr(7);
+  const std::string container = qvnx::directory::DnOfPath(TemplateContainerPath(root, organization, locale));
+  return "LDAP://" + Cn(address_type) + "," + container;
 }
 
 }  // namespace gwinstall
