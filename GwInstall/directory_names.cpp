@@ -1,5 +1,6 @@
 #include "GwInstall/directory_names.h"
 
+#include "common/config/product_names.h"
 #include "platform/directory/directory.h"
 #include "platform/directory/dn.h"
 
@@ -59,7 +60,7 @@ std::string RoutingGroupSearchPath(const std::string& root, const std::string& o
   return "LDAP://CN=Routing Groups," + Cn(admin_group) + AdminGroupsOf(root, organization);
 }
 
-std::string ConnectorObjectName(const std::string& server) { return "QuorvaneEX" + server; }
+std::string ConnectorObjectName(const std::string& server) { return product::kExchangeServiceName + server; }
 
 std::string ConnectionsContainerPath(const ExchangeNames& n) { return "LDAP://" + ConnectionsDn(n); }
 

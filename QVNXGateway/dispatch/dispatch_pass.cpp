@@ -10,7 +10,7 @@
 #include "QVNXGateway/flow/message_list.h"
 #include "QVNXGateway/modem/modem_events.h"
 #include "QVNXGateway/modem/modem_list.h"
-#include "QVNXGateway/process/product.h"
+#include "common/config/product_names.h"
 #include "common/statistics/message_statistics.h"
 #include "platform/sync/clock.h"
 

@@ -12,7 +12,7 @@
 #include "QVNXGateway/gateway/gateway_startup.h"
 #include "QVNXGateway/gateway/service_parameters.h"
 #include "QVNXGateway/gateway/x400_address.h"
-#include "QVNXGateway/process/product.h"
+#include "common/config/product_names.h"
 #include "QVNXGateway/process/service_process.h"
 #include "common/device/pin_scramble_table.h"
 #include "platform/base/root.h"

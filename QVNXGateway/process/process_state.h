@@ -132,7 +132,7 @@
 
 #include "QVNXGateway/process/counted_thread.h"
 #include "QVNXGateway/process/message_loop.h"
-#include "QVNXGateway/process/product.h"
+#include "common/config/product_names.h"
 #include "platform/base/hresult.h"
 #include "platform/service/service_host.h"
 #include "platform/sync/critical_section.h"

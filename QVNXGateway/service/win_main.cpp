@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "QVNXGateway/events/event_writers.h"
-#include "QVNXGateway/process/product.h"
+#include "common/config/product_names.h"
 #include "QVNXGateway/service/gateway_hooks.h"
 #include "QVNXGateway/service/server_registration.h"
 #include "QVNXGateway/process/service_process.h"
