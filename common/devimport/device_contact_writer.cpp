@@ -559,7 +559,7 @@ bool DeviceContactWriter::SetDeviceProxyAddresses(const std::string& rawPath, co
            advice::kProviderChangeNotReflected);
     return false;
   }
-  object->GetInfo();
+  (void)object->GetInfo();  // a read that failed shows in the GetEx below
   std::vector<dir::Value> values;
   std::string failure;
   if (SUCCEEDED(object->GetEx("proxyAddresses", values)) && !values.empty()) {

@@ -28,7 +28,7 @@ using HPROPSHEETPAGE = PropertyPage*;
 inline LPOLESTR const MMC_CALLBACK = reinterpret_cast<LPOLESTR>(static_cast<intptr_t>(-1));
 
 // Data objects the console passes that belong to no snap-in (the values -10 to -1).
-constexpr bool IsMmcSpecialDataObject(const void* p) {
+inline bool IsMmcSpecialDataObject(const void* p) {
   const intptr_t v = reinterpret_cast<intptr_t>(p);
   return v >= -10 && v <= -1;
 }
