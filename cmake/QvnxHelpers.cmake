@@ -110,8 +110,8 @@ endfunction()
 # or shared folder, with the include root of its FOLDERS (default: the current source folder). DEPS are
 # the libraries whose headers and code it uses. A dependency is linked PRIVATE, so what links the layer
 # does not see its headers, unless one of the layer's own headers (*.h directly in its FOLDERS) includes
-# a header the dependency publishes (its own folders and those it exposes in turn): then it is linked
-# PUBLIC. Outside libraries (no include root of ours) are linked PUBLIC. Which is which is decided once
+# a header of the dependency's own folders (or one that no named dependency owns and this one passes on
+# in turn): then it is linked PUBLIC. Outside libraries (no include root of ours) are linked PUBLIC. Which is which is decided once
 # every folder is read (qvnx_link_layers), since a dependency may be defined after the layer.
 function(qvnx_add_layer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;FOLDERS" ${ARGN})
