@@ -1,6 +1,8 @@
 #include "GwInstall/directory_names.h"
 
+#include "common/config/product_names.h"
 #include "platform/directory/directory.h"
+#include "platform/directory/dn.h"
 
 namespace gwinstall {
 
@@ -58,7 +60,7 @@ std::string RoutingGroupSearchPath(const std::string& root, const std::string& o
   return "LDAP://CN=Routing Groups," + Cn(admin_group) + AdminGroupsOf(root, organization);
 }
 
-std::string ConnectorObjectName(const std::string& server) { return "QuorvaneEX" + server; }
+std::string ConnectorObjectName(const std::string& server) { return product::kExchangeServiceName + server; }
 
 std::string ConnectionsContainerPath(const ExchangeNames& n) { return "LDAP://" + ConnectionsDn(n); }
 
@@ -98,7 +100,8 @@ std::string TemplateContainerPath(const std::string& root, const std::string& or
 
 std::string AddressTemplatePath(const std::string& root, const std::string& organization, const std::string& locale,
                                 const std::string& address_type) {
-  return "LDAP://" + Cn(address_type) + "," + TemplateContainerPath(root, organization, locale).substr(7);
+  const std::string container = qvnx::directory::DnOfPath(TemplateContainerPath(root, organization, locale));
+  return "LDAP://" + Cn(address_type) + "," + container;
 }
 
 }  // namespace gwinstall

@@ -16,9 +16,9 @@ namespace dir = qvnx::directory;
 
 namespace {
 
-HRESULT WithRoot(ExchangeNames& n) { return GetRootDomainName(n.root); }
+[[nodiscard]] HRESULT WithRoot(ExchangeNames& n) { return GetRootDomainName(n.root); }
 
-HRESULT OpenConnections(ExchangeNames& n, std::unique_ptr<dir::DirectoryObject>& out) {
+[[nodiscard]] HRESULT OpenConnections(ExchangeNames& n, std::unique_ptr<dir::DirectoryObject>& out) {
   HRESULT hr = WithRoot(n);
   return FAILED(hr) ? hr : dir::OpenObject(ConnectionsContainerPath(n), out);
 }
@@ -41,7 +41,7 @@ constexpr StoreSearch kMailboxStoreSearch{"LDAP Path for Mailbox Store Enum", "E
                                           "(objectClass=msExchPrivateMDB)", "Found Store"};
 
 // The names below `path` that the search finds; a path that cannot be bound shows the failure box.
-HRESULT FindStoreNames(const std::string& path, const StoreSearch& s, std::vector<std::string>& names) {
+[[nodiscard]] HRESULT FindStoreNames(const std::string& path, const StoreSearch& s, std::vector<std::string>& names) {
   Diagnostic(s.path_label, path);
   std::unique_ptr<dir::DirectorySearch> probe;
   HRESULT hr = dir::OpenSearch(path, probe);
@@ -57,11 +57,11 @@ HRESULT FindStoreNames(const std::string& path, const StoreSearch& s, std::vecto
 }
 
 // The storage groups of the server (names), and the bind failure box.
-HRESULT FindStorageGroups(const ExchangeNames& n, std::vector<std::string>& groups) {
+[[nodiscard]] HRESULT FindStorageGroups(const ExchangeNames& n, std::vector<std::string>& groups) {
   return FindStoreNames(InformationStorePath(n), kStorageGroupSearch, groups);
 }
 
-HRESULT FindMailboxStores(const ExchangeNames& n, const std::string& group, std::vector<std::string>& stores) {
+[[nodiscard]] HRESULT FindMailboxStores(const ExchangeNames& n, const std::string& group, std::vector<std::string>& stores) {
   return FindStoreNames(StorageGroupPath(n, group), kMailboxStoreSearch, stores);
 }
 

@@ -6,7 +6,6 @@
 #include "GwInstall/gwinstall.h"
 #include "common/directory/naming_context.h"
 #include "platform/base/win32_error.h"
-#include "platform/console/mmc.h"
 #include "platform/console/runtime/console_runtime.h"
 #include "platform/mapi/session.h"
 #include "platform/registry/registry.h"

@@ -7,11 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/config/product_names.h"
 #include "platform/base/hresult.h"
 
 namespace gwinstall {
 
-inline constexpr const char* kServiceName = "QuorvaneEX";
+inline constexpr const char* kServiceName = product::kExchangeServiceName;
 inline constexpr const char* kSetupFailure = "Setup Failure";
 inline constexpr const char* kSetupWarning = "Setup Warning";
 inline constexpr const char* kSetupError = "Setup Error";

@@ -89,8 +89,7 @@ bool GetObjectParentAndName(const std::string& dn, std::string& parent, std::str
   std::unique_ptr<dir::DirectoryObject> object;
   dir::ObjectInfo info;
   if (FAILED(dir::OpenObject(dir::AdsPathOf(dn), object)) || FAILED(object->GetObjectInformation(info))) return false;
-  parent = info.parent_path.size() >= 8 && info.parent_path.compare(0, 7, "LDAP://") == 0 ? info.parent_path.substr(7)
-                                                                                          : info.parent_path;
+  parent = dir::DnOfPath(info.parent_path);
   rdn = info.rdn;
   return true;
 }

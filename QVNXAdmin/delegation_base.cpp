@@ -27,7 +27,6 @@ HRESULT CDelegationBase::GetResultViewType(LPOLESTR*, LONG*) { return S_FALSE; }
 HRESULT CDelegationBase::OnExpand(IConsoleNameSpace*, IConsole*, HSCOPEITEM) { return S_FALSE; }
 HRESULT CDelegationBase::OnShow(IConsole*, BOOL, HSCOPEITEM) { return S_FALSE; }
 HRESULT CDelegationBase::OnAddImages(IImageList* images, HSCOPEITEM) { return SetImageStrips(images); }
-HRESULT CDelegationBase::OnUnused(LPARAM, LPARAM) { return S_FALSE; }
 HRESULT CDelegationBase::OnAddMenuItems(IContextMenuCallback*, LONG*) { return S_FALSE; }
 HRESULT CDelegationBase::OnMenuCommand(IConsole*, LONG) { return S_FALSE; }
 HRESULT CDelegationBase::OnSelect(IConsole*, BOOL, BOOL) { return S_FALSE; }

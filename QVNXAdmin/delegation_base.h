@@ -1,6 +1,6 @@
 #pragma once
-// The base of every node of the snap-in: 24 node operations with their default answers (S_FALSE: not
-// handled). The console objects find the node behind a call and delegate to it.
+// The base of every node of the snap-in: the node operations, numbered 0 to 23 (11, which nothing called,
+// is gone), with their default answers (S_FALSE: not handled). The console objects find the node behind a call and delegate to it.
 //
 // A node's cookie is its id in the table of live nodes (never its address): the id is what goes to the
 // console, into task group texts and into data objects, and FromCookie finds the node only while it
@@ -30,7 +30,6 @@ class CDelegationBase {
   [[nodiscard]] virtual HRESULT OnExpand(IConsoleNameSpace* name_space, IConsole* console, HSCOPEITEM parent);  // 8
   [[nodiscard]] virtual HRESULT OnShow(IConsole* console, BOOL selecting, HSCOPEITEM item);            // 9
   [[nodiscard]] virtual HRESULT OnAddImages(IImageList* images, HSCOPEITEM item);                      // 10
-  [[nodiscard]] virtual HRESULT OnUnused(LPARAM a, LPARAM b);                                          // 11
   [[nodiscard]] virtual HRESULT OnAddMenuItems(IContextMenuCallback* menu, LONG* insertion_allowed);   // 12
   [[nodiscard]] virtual HRESULT OnMenuCommand(IConsole* console, LONG command_id);                     // 13
   [[nodiscard]] virtual HRESULT OnSelect(IConsole* console, BOOL scope, BOOL select);                  // 14

@@ -17,7 +17,7 @@ qvnx::rpc::Destination Where(const std::string& computer) {
 }
 
 template <class Proxy, class Interface>
-HRESULT Open(const std::string& computer, std::unique_ptr<Interface>& out) {
+[[nodiscard]] HRESULT Open(const std::string& computer, std::unique_ptr<Interface>& out) {
   std::unique_ptr<Proxy> proxy;
   const HRESULT hr = Proxy::Create(Where(computer), proxy);
   out = std::move(proxy);

@@ -1,6 +1,7 @@
 #pragma once
 // Identifiers and resource texts of the administration snap-in library.
 
+#include "common/config/product_names.h"
 #include "platform/com/guid.h"
 
 namespace qvnxadmin {
@@ -21,11 +22,11 @@ inline constexpr const char* IDS_DESCRIPTION =
 inline constexpr const char* IDS_SNAPIN_NAME = "Quorvane/ex Connector Administrator";                 // 3
 inline constexpr const char* IDS_EXTENSION_NAME = "Exchange Quorvane/ex Text Messaging Connector";      // 6
 inline constexpr const char* IDS_ABOUT_NAME = "Quorvane/ex Connector Administrator Snap-In About";     // 9
-inline constexpr const char* IDS_VERSION = "7.0 Build 001";                                            // 10
-inline constexpr const char* kProviderText = "Quorvane";
+inline constexpr const char* IDS_VERSION = product::kSnapinVersion;  // 10
+inline constexpr const char* kProviderText = product::kSnapinProvider;
 
 // The service name a connector's cn begins with, and the caption of the snap-in's boxes.
-inline constexpr const char* kServiceName = "QuorvaneEX";
+inline constexpr const char* kServiceName = product::kExchangeServiceName;
 inline constexpr const char* kAdminCaption = "Quorvane/ex Administrator";
 
 }  // namespace qvnxadmin

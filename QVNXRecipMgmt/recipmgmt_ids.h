@@ -1,6 +1,7 @@
 #pragma once
 // Identifiers and resource texts of the recipient management snap-in library.
 
+#include "common/config/product_names.h"
 #include "common/snapin/directory_ids.h"
 #include "platform/com/guid.h"
 
@@ -20,8 +21,8 @@ inline constexpr const char* IDS_SNAPIN_NAME = "Quorvane/ex Text Messaging Recip
 inline constexpr const char* IDS_NAME_STRING =
     "Exchange Quorvane/ex Text Messaging Connector Recipient Creator";                                 // 6
 inline constexpr const char* IDS_ABOUT_NAME = "Quorvane/ex Text Messaging Recipient Creator Snap-In About";  // 9
-inline constexpr const char* IDS_VERSION = "7.0 Build 001";                                          // 11
-inline constexpr const char* kProviderText = "Quorvane";
+inline constexpr const char* IDS_VERSION = product::kSnapinVersion;  // 11
+inline constexpr const char* kProviderText = product::kSnapinProvider;
 inline constexpr const char* kExtensionName = "Quorvane/ex Pager Recipient Management Extension";
 
 inline constexpr const char* kEventSource = "QVNXRecipMgmt";

@@ -26,6 +26,7 @@ function(qvnx_include_root target)
     endif()
   endif()
   set(root ${CMAKE_BINARY_DIR}/include/${target})
+  set(rel_folders)
   foreach(folder IN LISTS ARG_FOLDERS)
     get_filename_component(folder ${folder} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     # A folder of generated files is published under its path in the build tree.
@@ -39,8 +40,10 @@ function(qvnx_include_root target)
     get_filename_component(parent ${root}/${rel} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
     file(CREATE_LINK ${folder} ${root}/${rel} SYMBOLIC)
+    list(APPEND rel_folders ${rel})
   endforeach()
   target_include_directories(${target} ${ARG_SCOPE} ${root})
+  set_property(TARGET ${target} APPEND PROPERTY QVNX_FOLDERS ${rel_folders})
 endfunction()
 
 # qvnx_check_include_roots(): fails the configuration when a target has the source root itself on its
@@ -62,34 +65,232 @@ function(qvnx_check_include_roots dir)
   endforeach()
 endfunction()
 
-# qvnx_check_relative_includes(dir...): fails the configuration when a source or header below the
-# folders includes a path that climbs out of its own folder ("../"): the compiler looks beside the
-# including file first, so such an include would reach a folder the target does not link.
+# qvnx_check_relative_includes(dir...): refuses a source or header below the folders that includes a
+# path climbing out of its own folder ("../"): the compiler looks beside the including file first, so such
+# an include would reach a folder the target does not link. Checked when configuring, and again in every
+# build in which a file below the folders changed (the target qvnx_relative_includes, which every
+# compiled target waits for): cmake/check_relative_includes.cmake.
 function(qvnx_check_relative_includes)
   set(files)
   foreach(dir IN LISTS ARGN)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.hpp ${dir}/*.cc)
     list(APPEND files ${found})
   endforeach()
-  foreach(f IN LISTS files)
-    file(STRINGS ${f} climbing REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*\\.\\./")
-    if(climbing)
-      list(GET climbing 0 first)
-      message(FATAL_ERROR "${f}: ${first}: include paths start at the source root, never with \"..\" "
-                          "(cmake/QvnxHelpers.cmake)")
+  set(QVNX_CHECK_FILES ${files})
+  include(${QVNX_HELPERS_DIR}/check_relative_includes.cmake)
+  list(JOIN files "\n" listed)
+  file(WRITE ${CMAKE_BINARY_DIR}/relative_includes.files "${listed}\n")
+  set(stamp ${CMAKE_BINARY_DIR}/relative_includes.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DQVNX_CHECK_LIST=${CMAKE_BINARY_DIR}/relative_includes.files
+            -P ${QVNX_HELPERS_DIR}/check_relative_includes.cmake
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${files} ${QVNX_HELPERS_DIR}/check_relative_includes.cmake
+    COMMENT "Checking that no include climbs out of its folder" VERBATIM)
+  add_custom_target(qvnx_relative_includes DEPENDS ${stamp})
+  qvnx_wait_for_check(${CMAKE_SOURCE_DIR})
+endfunction()
+
+# Every compiled target below `dir` waits for qvnx_relative_includes.
+function(qvnx_wait_for_check dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      add_dependencies(${t} qvnx_relative_includes)
     endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    qvnx_wait_for_check(${sub})
   endforeach()
 endfunction()
 
 # qvnx_add_layer(NAME SOURCES... [DEPS ...] [FOLDERS folder...]): one static library per platform layer
 # or shared folder, with the include root of its FOLDERS (default: the current source folder). DEPS are
-# the libraries whose headers and code it uses.
+# the libraries whose headers and code it uses. A dependency is linked PRIVATE, so what links the layer
+# does not see its headers, unless one of the layer's own headers (*.h directly in its FOLDERS) includes
+# a header of the dependency's own folders (or one that no named dependency owns and this one passes on
+# in turn): then it is linked PUBLIC. Outside libraries (no include root of ours) are linked PUBLIC. Which is which is decided once
+# every folder is read (qvnx_link_layers), since a dependency may be defined after the layer.
 function(qvnx_add_layer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;FOLDERS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   qvnx_include_root(${name} FOLDERS ${ARG_FOLDERS})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
+  target_link_libraries(${name} PUBLIC Threads::Threads)
+  if(NOT ARG_FOLDERS)
+    set(ARG_FOLDERS ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(headers)
+  foreach(folder IN LISTS ARG_FOLDERS)
+    get_filename_component(folder ${folder} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    file(GLOB found ${folder}/*.h)
+    list(APPEND headers ${found})
+  endforeach()
+  # Outside libraries now (their imported targets are seen only in the folder that found them).
+  set(ours)
+  foreach(dep IN LISTS ARG_DEPS)
+    if(dep MATCHES "^qvnx")
+      list(APPEND ours ${dep})
+    else()
+      target_link_libraries(${name} PUBLIC ${dep})
+    endif()
+  endforeach()
+  set_target_properties(${name} PROPERTIES QVNX_LAYER_DEPS "${ours}" QVNX_LAYER_HEADERS "${headers}")
+  set_property(GLOBAL APPEND PROPERTY QVNX_LAYERS ${name})
 endfunction()
+
+# qvnx_sees_below(TARGET...): TARGET (a test program, its helpers, a fuzz library) sees the headers of
+# everything it links, however deep (a layer's private dependencies too): tests reach below the area
+# they test. Linked once every folder is read (qvnx_link_layers).
+function(qvnx_sees_below)
+  set_property(GLOBAL APPEND PROPERTY QVNX_SEES_BELOW ${ARGN})
+endfunction()
+
+# The folders whose headers a target publishes to what links it: its own and those of the libraries it
+# links PUBLIC, however deep (layers are linked first). Result in QVNX_PUBLISHED of the target.
+function(qvnx_published_folders target out)
+  get_target_property(done ${target} QVNX_PUBLISHED_DONE)
+  if(done)
+    get_target_property(published ${target} QVNX_PUBLISHED)
+    set(${out} ${published} PARENT_SCOPE)
+    return()
+  endif()
+  get_property(layers GLOBAL PROPERTY QVNX_LAYERS)
+  if(target IN_LIST layers)
+    qvnx_link_layer(${target})
+  endif()
+  get_target_property(published ${target} QVNX_FOLDERS)
+  if(NOT published)
+    set(published)
+  endif()
+  get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+  foreach(lib IN LISTS links)
+    if(TARGET ${lib} AND NOT lib MATCHES "::")
+      qvnx_published_folders(${lib} more)
+      list(APPEND published ${more})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES published)
+  set_target_properties(${target} PROPERTIES QVNX_PUBLISHED "${published}" QVNX_PUBLISHED_DONE TRUE)
+  set(${out} ${published} PARENT_SCOPE)
+endfunction()
+
+# Whether PATH lies in one of the FOLDERS: TRUE or FALSE in OUT.
+function(qvnx_path_in path folders out)
+  foreach(folder IN LISTS folders)
+    string(FIND "${path}" "${folder}/" at)
+    if(at EQUAL 0)
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+# Links one layer's dependencies: PUBLIC those whose own headers its headers include (or, for a header
+# that none of them owns, those that publish it in turn), PRIVATE the others.
+function(qvnx_link_layer name)
+  get_target_property(linked ${name} QVNX_LAYER_LINKED)
+  if(linked)
+    return()
+  endif()
+  set_target_properties(${name} PROPERTIES QVNX_LAYER_LINKED TRUE)
+  get_target_property(deps ${name} QVNX_LAYER_DEPS)
+  get_target_property(headers ${name} QVNX_LAYER_HEADERS)
+  get_target_property(mine ${name} QVNX_FOLDERS)
+  set(included)
+  foreach(h IN LISTS headers)
+    file(STRINGS ${h} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" path "${line}")
+      qvnx_path_in("${path}" "${mine}" own_header)
+      if(NOT own_header)
+        list(APPEND included ${path})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES included)
+  set(public)
+  foreach(path IN LISTS included)
+    set(owners)
+    foreach(dep IN LISTS deps)
+      get_target_property(own ${dep} QVNX_FOLDERS)
+      qvnx_path_in("${path}" "${own}" hit)
+      if(hit)
+        list(APPEND owners ${dep})
+      endif()
+    endforeach()
+    if(NOT owners)
+      foreach(dep IN LISTS deps)
+        qvnx_published_folders(${dep} folders)
+        qvnx_path_in("${path}" "${folders}" hit)
+        if(hit)
+          list(APPEND owners ${dep})
+        endif()
+      endforeach()
+    endif()
+    list(APPEND public ${owners})
+  endforeach()
+  foreach(dep IN LISTS deps)
+    if(dep IN_LIST public)
+      target_link_libraries(${name} PUBLIC ${dep})
+    else()
+      target_link_libraries(${name} PRIVATE ${dep})
+    endif()
+  endforeach()
+endfunction()
+
+# Every target that TARGET links, however deep, with the private dependencies of static libraries.
+function(qvnx_all_linked target out)
+  set(seen)
+  set(todo ${target})
+  while(todo)
+    list(POP_FRONT todo t)
+    foreach(prop IN ITEMS LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(links ${t} ${prop})
+      foreach(lib IN LISTS links)
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
+        if(TARGET ${lib} AND NOT lib IN_LIST seen)
+          list(APPEND seen ${lib})
+          list(APPEND todo ${lib})
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# Called once every folder is read: links the layers, then gives the targets of qvnx_sees_below the
+# include roots of all they link.
+function(qvnx_link_layers)
+  get_property(layers GLOBAL PROPERTY QVNX_LAYERS)
+  foreach(layer IN LISTS layers)
+    qvnx_link_layer(${layer})
+  endforeach()
+  get_property(below GLOBAL PROPERTY QVNX_SEES_BELOW)
+  foreach(t IN LISTS below)
+    if(NOT TARGET ${t})
+      continue()
+    endif()
+    qvnx_all_linked(${t} linked)
+    foreach(lib IN LISTS linked)
+      set(own)
+      if(NOT lib MATCHES "::")
+        get_target_property(own ${lib} QVNX_FOLDERS)
+      endif()
+      if(own)
+        target_include_directories(${t} PRIVATE ${CMAKE_BINARY_DIR}/include/${lib})
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+get_property(deferred GLOBAL PROPERTY QVNX_LINK_LAYERS_DEFERRED)
+if(NOT deferred)
+  set_property(GLOBAL PROPERTY QVNX_LINK_LAYERS_DEFERRED TRUE)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL qvnx_link_layers)
+endif()
+set(QVNX_HELPERS_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # The test framework and the standard headers every test file reads, precompiled once per build folder
 # (QVNX_TEST_PCH, default ON) by the small program qvnx_test_pch and reused by every test program: most
@@ -159,6 +360,7 @@ function(qvnx_add_tests name)
   list(REMOVE_DUPLICATES folders)
   qvnx_include_root(${name} FOLDERS ${folders})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main)
+  qvnx_sees_below(${name})
   qvnx_test_target_settings(${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
@@ -197,6 +399,7 @@ function(qvnx_glob_tests prefix dir)
     add_library(${prefix}_test_helpers OBJECT EXCLUDE_FROM_ALL ${helpers})
     qvnx_include_root(${prefix}_test_helpers FOLDERS ${dir})
     target_link_libraries(${prefix}_test_helpers PUBLIC ${deps})
+    qvnx_sees_below(${prefix}_test_helpers)
     qvnx_test_target_settings(${prefix}_test_helpers)
     list(APPEND deps ${prefix}_test_helpers)
   endif()
@@ -212,7 +415,8 @@ function(qvnx_glob_tests prefix dir)
 endfunction()
 
 # qvnx_add_snapin(NAME [SOURCE_DIRS dir...] [DEPS ...]): a snap-in library over the shared snap-in frame
-# (common/snapin) and the DEPS it uses. NAME_core is a static
+# (common/snapin), the console's interfaces and runtime (qvnx_console, qvnx_console_runtime) and the DEPS
+# it uses: the shared topics and the platform layers it names, no others. NAME_core is a static
 # library of the folder's *.cpp (and those of the SOURCE_DIRS below it) but plugin_exports.cpp, tested
 # in-process; the plugin libNAME.so is plugin_exports.cpp over it and exports only the four in-process
 # server functions (everything else is hidden, so the console's and the plugin's copies of the shared code
@@ -227,7 +431,7 @@ function(qvnx_add_snapin name)
   list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/plugin_exports.cpp)
   add_library(${name}_core STATIC ${sources})
   qvnx_include_root(${name}_core)
-  target_link_libraries(${name}_core PUBLIC ${ARG_DEPS} qvnx_common_snapin qvnx_platform qvnx_console_runtime
+  target_link_libraries(${name}_core PUBLIC ${ARG_DEPS} qvnx_common_snapin qvnx_console qvnx_console_runtime
                         ${CMAKE_DL_LIBS})
   set_target_properties(${name}_core PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 

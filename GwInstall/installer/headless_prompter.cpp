@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/console/mmc.h"
+#include "platform/console/runtime/message_box.h"
 
 namespace gwinstall {
 

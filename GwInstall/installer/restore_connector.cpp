@@ -8,6 +8,7 @@
 #include "platform/base/strings.h"
 #include "platform/base/win32_error.h"
 #include "platform/directory/directory.h"
+#include "platform/directory/dn.h"
 
 namespace gwinstall {
 
@@ -33,7 +34,9 @@ bool SameConfig(const svc::ServiceConfig& a, const svc::ServiceConfig& b) {
   return fields(a) == fields(b);
 }
 
-std::string ObjectPath(const SavedObject& o) { return "LDAP://" + o.rdn + "," + o.container.substr(7); }
+std::string ObjectPath(const SavedObject& o) {
+  return "LDAP://" + o.rdn + "," + dir::DnOfPath(o.container);
+}
 
 bool CaptureObject(const ExchangeNames& n, SavedConnector& out, std::string& error) {
   const std::string name = ConnectorObjectName(n.server);

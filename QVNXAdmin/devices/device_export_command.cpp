@@ -41,7 +41,7 @@ void FindContainer(DeviceCommandWindows& windows, qvnx::console::Prompter& promp
 }
 
 // Writes the list into `out` off the windows' thread; the result of csv::ExportDeviceList.
-HRESULT WriteList(const ConnectorDeviceContext& connector, const std::string& basePath, ReplacementFile& out,
+[[nodiscard]] HRESULT WriteList(const ConnectorDeviceContext& connector, const std::string& basePath, ReplacementFile& out,
                   DeviceCommandWindows& windows, qvnx::console::Prompter& prompter) {
   csv::DeviceListExportHooks hooks;
   hooks.Write = [&out](const std::string& bytes) { return out.Append(bytes); };

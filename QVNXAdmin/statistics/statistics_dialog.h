@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/config/product_names.h"
 #include "common/statistics/message_statistics.h"
 #include "platform/service/service_state.h"
 
@@ -28,7 +29,7 @@ inline constexpr int kUpdateButton = 4;
 inline constexpr int kServerList = 1020;
 
 inline constexpr const char* kStatisticsHelpTopic = "QuorvaneEX.chm::View Statistics (Connector Tasks Menu).htm";
-inline constexpr const char* kConnectorServiceName = "QuorvaneEX";
+inline constexpr const char* kConnectorServiceName = product::kExchangeServiceName;
 
 struct StatisticsColumn {
   const char* Heading;

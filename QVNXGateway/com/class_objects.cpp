@@ -79,7 +79,7 @@ void ReleaseFactories(LocalServer& l) {
 
 // Opens the listeners when they are wanted and the classes registered. A failure is said in an error
 // event: the service cannot run without them.
-HRESULT OpenWhenWanted(LocalServer& l) {
+[[nodiscard]] HRESULT OpenWhenWanted(LocalServer& l) {
   if (!l.wanted || !l.server || l.open) return S_OK;
   HRESULT hr = l.server->Start(l.options);
   if (FAILED(hr)) {

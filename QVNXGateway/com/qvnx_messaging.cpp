@@ -15,7 +15,7 @@ bool HoldsAny(const std::string& text, const char* separators) {
   return text.find_first_of(separators) != std::string::npos;
 }
 
-HRESULT SendOneOff(const std::string& from_name, const std::string& to_name, const std::string& protocol,
+[[nodiscard]] HRESULT SendOneOff(const std::string& from_name, const std::string& to_name, const std::string& protocol,
                    const std::vector<std::string>& fields, const std::string& pin, int32_t characters_per_message,
                    const std::string& message, std::string* id_list) {
   if (id_list == nullptr) return E_POINTER;

@@ -6,7 +6,7 @@
 #include "QVNXGateway/config/registry_readers.h"
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/process/process_state.h"
-#include "QVNXGateway/process/product.h"
+#include "common/config/product_names.h"
 #include "common/config/connector_config_table.h"
 #include "common/config/reminder_password.h"
 #include "platform/base/root.h"

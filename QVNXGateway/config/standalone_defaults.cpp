@@ -1,7 +1,7 @@
 #include <string_view>
 
 #include "QVNXGateway/config/registry_readers.h"
-#include "QVNXGateway/process/product.h"
+#include "common/config/product_names.h"
 #include "common/config/connector_config_table.h"
 #include "platform/base/root.h"
 #include "platform/base/win32_error.h"

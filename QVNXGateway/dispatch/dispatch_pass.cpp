@@ -10,8 +10,8 @@
 #include "QVNXGateway/flow/message_list.h"
 #include "QVNXGateway/modem/modem_events.h"
 #include "QVNXGateway/modem/modem_list.h"
-#include "QVNXGateway/process/product.h"
 #include "QVNXGateway/process/service_process.h"
+#include "common/config/product_names.h"
 #include "common/statistics/message_statistics.h"
 #include "platform/sync/clock.h"
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-// The makers and the callback set in place of the built-in ones.
+// The makers set in place of the built-in ones.
 EngineState& State() { return Process().engines; }
 
 template <typename Engine>
@@ -73,14 +73,7 @@ std::unique_ptr<ModemPageEngine> MakeModemEngine(const ModemEngineArgs& args) {
                                           args.Retries, args.Log);
 }
 
-qvnx::smsc::SxCallback SmppKitCallback() {
-  {
-    EngineState& s = State();
-    std::lock_guard<std::mutex> lock(s.lock);
-    if (s.smpp_callback != nullptr) return s.smpp_callback;
-  }
-  return &CPageEngineSMPP::Callback;
-}
+qvnx::smsc::SxCallback SmppKitCallback() { return &CPageEngineSMPP::Callback; }
 
 void SetEngineMaker(EngineProtocol protocol, EngineMaker maker) {
   EngineState& s = State();
@@ -92,10 +85,4 @@ void SetModemEngineMaker(ModemEngineMaker maker) {
   EngineState& s = State();
   std::lock_guard<std::mutex> lock(s.lock);
   s.modem_maker = std::move(maker);
-}
-
-void SetSmppKitCallback(qvnx::smsc::SxCallback callback) {
-  EngineState& s = State();
-  std::lock_guard<std::mutex> lock(s.lock);
-  s.smpp_callback = callback;
 }

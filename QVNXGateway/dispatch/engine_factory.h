@@ -12,11 +12,11 @@
 //
 // The four network classes derive from PageEngine (normally through PageEngineBase), CPageEngineTAP from
 // ModemPageEngine; CPageEngineSMPP also has `static int Callback(qvnx::smsc::SxEvent*)`, the kit's event
-// callback. A maker set with SetEngineMaker / SetModemEngineMaker / SetSmppKitCallback replaces the
+// callback. A maker set with SetEngineMaker / SetModemEngineMaker replaces the
 // built-in one (tests install scripted engines this way); an empty one restores it.
 //
 // A maker that gives nullptr makes the call thread fail that entry's pages.
-// All functions may be called from any thread. The makers and the callback live in the process-wide state
+// All functions may be called from any thread. The makers live in the process-wide state
 // (section `engines` of process/process_state.h).
 
 #include <cstdint>
@@ -42,9 +42,8 @@ std::unique_ptr<PageEngine> MakePageEngine(EngineProtocol protocol, const std::s
                                            MessageLog* log);
 // A new TAP and DTMF engine (nullptr only from a maker that gives none).
 std::unique_ptr<ModemPageEngine> MakeModemEngine(const ModemEngineArgs& args);
-// The callback the dispatcher hands to sx_init: the SMPP engine's unless one was set.
+// The callback the dispatcher hands to sx_init: the SMPP engine's.
 qvnx::smsc::SxCallback SmppKitCallback();
 
 void SetEngineMaker(EngineProtocol protocol, EngineMaker maker);
 void SetModemEngineMaker(ModemEngineMaker maker);
-void SetSmppKitCallback(qvnx::smsc::SxCallback callback);

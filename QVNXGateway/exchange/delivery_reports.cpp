@@ -37,8 +37,8 @@ std::string SupplementaryText(int32_t status, const MessageRecord& message, int3
   }
 }
 
-HRESULT WriteDeliveryReports(const MessageRecord& message, const OutOfHoursText& outOfHoursText,
-                             const RecipientStatusOf& statusOf) {
+[[nodiscard]] HRESULT WriteDeliveryReports(const MessageRecord& message, const OutOfHoursText& outOfHoursText,
+                                           const RecipientStatusOf& statusOf) {
   Trace("NDR1");
   mapi::Message* envelope = message.SourceMessage.get();
   if (envelope == nullptr) return S_OK;

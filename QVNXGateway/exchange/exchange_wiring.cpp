@@ -21,7 +21,7 @@
 namespace {
 
 // Before the intake starts, MTS-IN is emptied: reports and mails that could not be submitted before.
-HRESULT StartIntake(const std::string& addressType) {
+[[nodiscard]] HRESULT StartIntake(const std::string& addressType) {
   std::shared_ptr<qvnx::mapi::Folder> mtsIn = GetMtsInFolder();
   if (!mtsIn) return E_UNEXPECTED;
   HRESULT hr = mtsIn->EmptyFolder(0);

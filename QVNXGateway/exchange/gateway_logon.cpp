@@ -38,11 +38,11 @@ struct LogonState {
   GatewayMapiObjects objects;
 };
 
-HRESULT Fail(HRESULT hr, const std::string& why) { return FailStartup(hr, why); }
+[[nodiscard]] HRESULT Fail(HRESULT hr, const std::string& why) { return FailStartup(hr, why); }
 
 // The connector object of the service must be in the directory: it holds the settings and the address
 // type, without which the gateway would take mail for the wrong type on defaults.
-HRESULT CheckConnectorObject(const std::string& service) {
+[[nodiscard]] HRESULT CheckConnectorObject(const std::string& service) {
   std::string adPath;
   if (FAILED(ReadADPath(service, adPath)) || adPath.empty()) {
     return Fail(E_FAIL, "the Parameters value ADPath (the connector object) of the service is missing");
@@ -54,7 +54,7 @@ HRESULT CheckConnectorObject(const std::string& service) {
 }
 
 // The store property `tag` must come back with exactly that tag.
-HRESULT ReadFolderId(mapi::MsgStore& store, mapi::PropTag tag, mapi::EntryId& out) {
+[[nodiscard]] HRESULT ReadFolderId(mapi::MsgStore& store, mapi::PropTag tag, mapi::EntryId& out) {
   mapi::PropList props;
   HRESULT hr = store.GetProps({tag}, 0, props);
   if (FAILED(hr) || props.size() != 1 || props[0].tag != tag) return E_FAIL;
@@ -62,7 +62,7 @@ HRESULT ReadFolderId(mapi::MsgStore& store, mapi::PropTag tag, mapi::EntryId& ou
   return S_OK;
 }
 
-HRESULT OpenFolder(mapi::Folder& root, const mapi::EntryId& id, std::shared_ptr<mapi::Folder>& out) {
+[[nodiscard]] HRESULT OpenFolder(mapi::Folder& root, const mapi::EntryId& id, std::shared_ptr<mapi::Folder>& out) {
   uint32_t type = 0;
   std::shared_ptr<mapi::MapiObject> object;
   HRESULT hr = root.OpenEntry(id, kOpenFlags, type, object);
@@ -73,7 +73,7 @@ HRESULT OpenFolder(mapi::Folder& root, const mapi::EntryId& id, std::shared_ptr<
 }
 
 // Initialises MAPI and creates the temporary gateway profile.
-HRESULT PrepareProfile(const std::string& service, LogonState& s) {
+[[nodiscard]] HRESULT PrepareProfile(const std::string& service, LogonState& s) {
   HRESULT hr = mapi::MAPIInitialize(IsServiceMode() ? mapi::MAPI_NT_SERVICE : 0);
   if (FAILED(hr)) return Fail(hr, "MAPI could not be initialised");
   Trace("HrInternalGatewayLogon LOC6");
@@ -99,7 +99,7 @@ HRESULT PrepareProfile(const std::string& service, LogonState& s) {
 }
 
 // Logs on with the profile and opens the store, its root folder, MTS-IN and MTS-OUT.
-HRESULT OpenStore(LogonState& s, mapi::EntryId& mtsOutId) {
+[[nodiscard]] HRESULT OpenStore(LogonState& s, mapi::EntryId& mtsOutId) {
   GatewayMapiObjects& o = s.objects;
   HRESULT hr = mapi::MAPILogonEx(s.profile, "", kLogonFlags, o.Session);
   if (FAILED(hr)) return Fail(hr, "the MAPI logon with the gateway profile failed");
@@ -140,7 +140,7 @@ HRESULT OpenStore(LogonState& s, mapi::EntryId& mtsOutId) {
 }
 
 // Opens the address book and the global address list and asks for new-mail notices on MTS-OUT.
-HRESULT OpenAddressing(LogonState& s, const mapi::EntryId& mtsOutId) {
+[[nodiscard]] HRESULT OpenAddressing(LogonState& s, const mapi::EntryId& mtsOutId) {
   GatewayMapiObjects& o = s.objects;
   HRESULT hr = o.Session->OpenAddressBook(mapi::AB_NO_DIALOG, o.AddressBook);
   if (SUCCEEDED(hr)) hr = FindGlobalAddressList(*o.AddressBook, o.GlobalAddressListEntryId);

@@ -16,6 +16,7 @@
 #include "platform/mapi/prop_tags.h"
 #include "platform/mapi/session.h"
 #include "platform/registry/registry.h"
+#include "platform/service/service_control.h"
 
 namespace mapi = qvnx::mapi;
 
@@ -32,8 +33,8 @@ constexpr mapi::PropTag kPrProfileConnectFlags = 0x66190003;
 constexpr mapi::PropTag kPrProfileRpcTimeout = 0x661B0003;
 
 // A Parameters value of type REG_SZ; a missing or mistyped one is noted for the start-up's event.
-HRESULT ReadParameter(const std::string& service, const char* name, std::string& out) {
-  HRESULT hr = ReadServiceRegistryValue(service, kParametersKeyFormat, name, qvnx::registry::REG_SZ, out);
+[[nodiscard]] HRESULT ReadParameter(const std::string& service, const char* name, std::string& out) {
+  HRESULT hr = ReadServiceRegistryValue(service, "Parameters", name, qvnx::registry::REG_SZ, out);
   if (FAILED(hr)) {
     return FailStartup(E_FAIL, std::string("the Parameters value ") + name + " (REG_SZ) of the service is " +
                                    (hr == E_FAIL ? "not of type REG_SZ" : "missing"));
@@ -105,7 +106,7 @@ HRESULT ProfileExists(mapi::ProfAdmin& admin, const std::string& name) {
 
 HRESULT HrCreateGatewayProfile(const std::string& serviceName, const std::string& profileName) {
   Trace("In HrCreateGatewayProfile");
-  if (ServiceRegistryKey(kParametersKeyFormat, serviceName).size() > 260) return E_FAIL;
+  if (qvnx::service::ServiceKeyPath(serviceName, "Parameters").size() > 260) return E_FAIL;
   Trace("HrCreateGatewayProfile LOC1");
   std::string homeDsa, siteDn, objectGuid, commonName;
   Trace("HrCreateGatewayProfile LOC2");

@@ -48,7 +48,7 @@ struct MailSender {
   std::string address;
 };
 
-HRESULT SenderOfDevice(const std::string& deviceAddress, const std::string& connectorType, MailSender& out) {
+[[nodiscard]] HRESULT SenderOfDevice(const std::string& deviceAddress, const std::string& connectorType, MailSender& out) {
   mapi::AdrList found;
   const HRESULT hr = ResolveAddress(connectorType + ":" + deviceAddress, found);
   if (FAILED(hr) && hr != mapi::MAPI_E_NOT_FOUND && hr != mapi::MAPI_E_AMBIGUOUS_RECIP) return hr;
@@ -73,7 +73,7 @@ struct Submission {
 };
 
 // Creates the envelope in MTS-IN, its attachment and the content message inside it.
-HRESULT BuildMessages(mapi::Folder& mtsIn, const MailTexts& t, Submission& s) {
+[[nodiscard]] HRESULT BuildMessages(mapi::Folder& mtsIn, const MailTexts& t, Submission& s) {
   HRESULT hr = mtsIn.CreateMessage(mapi::MAPI_DEFERRED_ERRORS, s.envelope);
   if (FAILED(hr)) return hr;
   Trace("SM3");
@@ -103,7 +103,7 @@ HRESULT BuildMessages(mapi::Folder& mtsIn, const MailTexts& t, Submission& s) {
 
 // The recipient as one resolved entry: a sender known by a directory address is looked up by that
 // address in the global address list; any other text is an exact display name.
-HRESULT ResolveRecipient(mapi::AddrBook& addressBook, const std::string& toName, mapi::AdrList& recipients) {
+[[nodiscard]] HRESULT ResolveRecipient(mapi::AddrBook& addressBook, const std::string& toName, mapi::AdrList& recipients) {
   const std::string dn = DirectoryAddress(toName);
   if (dn.empty()) {
     recipients = {RecipientProps("=" + toName)};
@@ -113,7 +113,7 @@ HRESULT ResolveRecipient(mapi::AddrBook& addressBook, const std::string& toName,
 }
 
 // Resolves the recipient, addresses both messages, saves them and submits the envelope.
-HRESULT AddressAndSubmit(mapi::AddrBook& addressBook, const MailTexts& t, Submission& s) {
+[[nodiscard]] HRESULT AddressAndSubmit(mapi::AddrBook& addressBook, const MailTexts& t, Submission& s) {
   Trace("SM5");
   Trace("SM6");
   Trace(t.toName);

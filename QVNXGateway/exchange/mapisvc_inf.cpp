@@ -72,7 +72,7 @@ size_t FindKey(const std::vector<std::string>& lines, size_t begin, size_t end, 
   return std::string::npos;
 }
 
-HRESULT WriteLines(const fs::path& file, const std::vector<std::string>& lines) {
+[[nodiscard]] HRESULT WriteLines(const fs::path& file, const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& l : lines) text += l + "\n";
   std::error_code ec;

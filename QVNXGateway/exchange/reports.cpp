@@ -19,7 +19,7 @@ bool ContentReturn(mapi::PropList& props) {
   return false;
 }
 
-HRESULT FillReport(mapi::Message& report, mapi::Message* original, bool embed, const mapi::AdrList& recipients,
+[[nodiscard]] HRESULT FillReport(mapi::Message& report, mapi::Message* original, bool embed, const mapi::AdrList& recipients,
                    const mapi::PropList& props) {
   std::shared_ptr<mapi::Attach> attachment;
   std::shared_ptr<mapi::Message> embedded;
@@ -46,7 +46,7 @@ HRESULT FillReport(mapi::Message& report, mapi::Message* original, bool embed, c
 }
 
 // The original message of an envelope: the message embedded in attachment 0, or the envelope.
-HRESULT OpenOriginal(mapi::Message& envelope, std::shared_ptr<mapi::Attach>& attachment,
+[[nodiscard]] HRESULT OpenOriginal(mapi::Message& envelope, std::shared_ptr<mapi::Attach>& attachment,
                      std::shared_ptr<mapi::Message>& original) {
   HRESULT hr = envelope.OpenAttach(0, mapi::MAPI_MODIFY, attachment);
   if (hr == mapi::MAPI_E_NOT_FOUND) {

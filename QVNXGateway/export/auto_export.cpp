@@ -23,7 +23,7 @@ constexpr unsigned kFileMode = 0640;
 
 void ReportFailure(const std::string& text) { ReportErrorEvent(kEventText, text.c_str()); }
 
-HRESULT WriteFailure(int error) {
+[[nodiscard]] HRESULT WriteFailure(int error) {
   switch (error) {
     case ENOENT:
     case ENOTDIR: return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);

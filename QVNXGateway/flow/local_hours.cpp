@@ -13,12 +13,6 @@ bool HourBit(uint32_t mask, int hour) { return hour >= 0 && hour < 24 && ((mask 
 
 }  // namespace
 
-uint32_t MaskFor(time_t t, uint32_t weekdayMask, uint32_t weekendMask) {
-  std::tm tm{};
-  if (localtime_r(&t, &tm) == nullptr) return weekdayMask;
-  return IsWeekend(tm) ? weekendMask : weekdayMask;
-}
-
 bool IsAllowed(time_t t, uint32_t weekdayMask, uint32_t weekendMask) {
   std::tm tm{};
   if (localtime_r(&t, &tm) == nullptr) return true;

@@ -8,10 +8,8 @@
 
 namespace local_hours {
 
-// The mask that serves the local day of `t`: the weekend mask on Saturday and Sunday.
-uint32_t MaskFor(time_t t, uint32_t weekdayMask, uint32_t weekendMask);
-
-// Whether the local hour of `t` is allowed by the mask of its day.
+// Whether the local hour of `t` is allowed by the mask of its day (the weekend mask on Saturday and
+// Sunday).
 bool IsAllowed(time_t t, uint32_t weekdayMask, uint32_t weekendMask);
 
 // Looks from `from` hour by hour (t, t + 3600, ...; at most 200 steps) for the first t whose local

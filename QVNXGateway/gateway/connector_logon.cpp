@@ -12,13 +12,14 @@
 #include "QVNXGateway/gateway/gateway_startup.h"
 #include "QVNXGateway/gateway/service_parameters.h"
 #include "QVNXGateway/gateway/x400_address.h"
-#include "QVNXGateway/process/product.h"
+#include "common/config/product_names.h"
 #include "QVNXGateway/process/service_process.h"
 #include "common/device/pin_scramble_table.h"
 #include "platform/base/root.h"
 #include "platform/base/strings.h"
 #include "platform/base/win32_error.h"
 #include "platform/registry/registry.h"
+#include "platform/service/service_control.h"
 
 namespace {
 
@@ -27,15 +28,14 @@ void Trace(const std::string& text) { TraceEvent(kTraceService, text); }
 // The service keeps all its state under the root: settings (registry), program directory, logs, run
 // files. A root that cannot be used would leave the service running on defaults and losing its
 // counters, so the start-up refuses it. A service key that does not exist yet is fine (defaults).
-HRESULT CheckServiceRoot(const GatewayMode& mode) {
+[[nodiscard]] HRESULT CheckServiceRoot(const GatewayMode& mode) {
   const std::filesystem::path root = qvnx::base::RootDirectory();
   std::error_code ec;
   if (!std::filesystem::is_directory(root, ec) || ::access(root.c_str(), R_OK | W_OK | X_OK) != 0) {
     return FailStartup(E_ACCESSDENIED, "the root directory " + root.string() + " cannot be used");
   }
   qvnx::registry::RegKey key;
-  uint32_t err = key.Open(qvnx::registry::Hive::kLocalMachine,
-                          ServiceRegistryKey(kServiceKeyFormat, mode.ServiceName));
+  uint32_t err = key.Open(qvnx::registry::Hive::kLocalMachine, qvnx::service::ServiceKeyPath(mode.ServiceName));
   if (err != ERROR_SUCCESS && err != ERROR_FILE_NOT_FOUND) {
     return FailStartup(HRESULT_FROM_WIN32(err), qvnx::base::Format("the registry under %s cannot be read (error %u)",
                                                                    root.c_str(), err));
@@ -44,7 +44,7 @@ HRESULT CheckServiceRoot(const GatewayMode& mode) {
 }
 
 // A failure of the logon: stop the service with 1359, undo what the logon made, and return `hr`.
-HRESULT FailLogon(HRESULT hr, const std::string& why) {
+[[nodiscard]] HRESULT FailLogon(HRESULT hr, const std::string& why) {
   (void)FailStartup(hr, why);  // it answers `hr` again, returned below
   SetServiceExitCode(kExitInternalError, 0);
   SignalServiceStop();
@@ -62,7 +62,7 @@ HRESULT FailLogon(HRESULT hr, const std::string& why) {
   return hr;
 }
 
-HRESULT ExchangeLogonSteps() {
+[[nodiscard]] HRESULT ExchangeLogonSteps() {
   const ExchangeLink& link = GetExchangeLink();
   HRESULT hr = link.create_reminder_manager ? link.create_reminder_manager() : S_OK;
   if (FAILED(hr)) return FailLogon(hr, "the reminder manager could not be created");

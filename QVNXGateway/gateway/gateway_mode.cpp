@@ -1,7 +1,7 @@
 #include "QVNXGateway/gateway/gateway_mode.h"
 
 #include "QVNXGateway/process/process_state.h"
-#include "QVNXGateway/process/product.h"
+#include "common/config/product_names.h"
 #include "platform/base/strings.h"
 #include "platform/service/service_control.h"
 

@@ -11,7 +11,7 @@
 #include "QVNXGateway/gateway/main_worker.h"
 #include "QVNXGateway/process/process_state.h"
 #include "QVNXGateway/process/service_process.h"
-#include "QVNXGateway/process/product.h"
+#include "common/config/product_names.h"
 #include "platform/base/strings.h"
 
 namespace {

@@ -2,23 +2,17 @@
 
 #include "platform/base/win32_error.h"
 #include "platform/registry/registry.h"
+#include "platform/service/service_control.h"
 
 using qvnx::registry::Hive;
 using qvnx::registry::RegKey;
 using qvnx::registry::RegValue;
 
-std::string ServiceRegistryKey(std::string_view keyFormat, std::string_view serviceName) {
-  std::string key(keyFormat);
-  size_t at = key.find("%s");
-  if (at != std::string::npos) key.replace(at, 2, serviceName);
-  return key;
-}
-
-HRESULT ReadServiceRegistryValue(std::string_view serviceName, std::string_view keyFormat,
+HRESULT ReadServiceRegistryValue(std::string_view serviceName, std::string_view subkey,
                                  std::string_view valueName, uint32_t expectedType, std::string& out) {
   out.clear();
   RegKey key;
-  uint32_t err = key.Open(Hive::kLocalMachine, ServiceRegistryKey(keyFormat, serviceName));
+  uint32_t err = key.Open(Hive::kLocalMachine, qvnx::service::ServiceKeyPath(serviceName, subkey));
   RegValue value;
   if (err == ERROR_SUCCESS) err = key.QueryValue(valueName, value);
   if (err != ERROR_SUCCESS) return HRESULT_FROM_WIN32(err);
@@ -32,9 +26,9 @@ HRESULT ReadServiceRegistryValue(std::string_view serviceName, std::string_view 
 }
 
 HRESULT GetServiceImagePath(std::string_view serviceName, std::string& out) {
-  return ReadServiceRegistryValue(serviceName, kServiceKeyFormat, "ImagePath", qvnx::registry::REG_EXPAND_SZ, out);
+  return ReadServiceRegistryValue(serviceName, "", "ImagePath", qvnx::registry::REG_EXPAND_SZ, out);
 }
 
 HRESULT GetHomeDSA(std::string_view serviceName, std::string& out) {
-  return ReadServiceRegistryValue(serviceName, kParametersKeyFormat, "HomeDSA", qvnx::registry::REG_SZ, out);
+  return ReadServiceRegistryValue(serviceName, "Parameters", "HomeDSA", qvnx::registry::REG_SZ, out);
 }

@@ -12,15 +12,11 @@
 
 #include "platform/base/hresult.h"
 
-inline constexpr const char* kServiceKeyFormat = "SYSTEM\\CurrentControlSet\\Services\\%s";
-inline constexpr const char* kParametersKeyFormat = "SYSTEM\\CurrentControlSet\\Services\\%s\\Parameters";
-
-// The key `keyFormat` with its "%s" replaced by `serviceName`.
-std::string ServiceRegistryKey(std::string_view keyFormat, std::string_view serviceName);
-
-// Reads value `valueName` of type `expectedType` (a qvnx::registry::ValueType) from that key.
-[[nodiscard]] HRESULT ReadServiceRegistryValue(std::string_view serviceName, std::string_view keyFormat,
-                                 std::string_view valueName, uint32_t expectedType, std::string& out);
+// Reads value `valueName` of type `expectedType` (a qvnx::registry::ValueType) from the service's key
+// (`subkey` empty) or its subkey `subkey` (qvnx::service::ServiceKeyPath).
+[[nodiscard]] HRESULT ReadServiceRegistryValue(std::string_view serviceName, std::string_view subkey,
+                                               std::string_view valueName, uint32_t expectedType,
+                                               std::string& out);
 
 // "ImagePath" of the service's own key; REG_EXPAND_SZ required. The text as stored (quoted program path).
 [[nodiscard]] HRESULT GetServiceImagePath(std::string_view serviceName, std::string& out);

@@ -28,7 +28,7 @@ HRESULT OrganizationFromSiteDN(std::string_view siteDn, std::string& out) {
 
 HRESULT ReadOrganizationName(std::string& out) {
   std::string siteDn;
-  HRESULT hr = ReadServiceRegistryValue(GetGatewayMode().ServiceName, kParametersKeyFormat, "SiteDN",
+  HRESULT hr = ReadServiceRegistryValue(GetGatewayMode().ServiceName, "Parameters", "SiteDN",
                                         qvnx::registry::REG_SZ, siteDn);
   if (FAILED(hr)) return hr;
   return OrganizationFromSiteDN(siteDn, out);

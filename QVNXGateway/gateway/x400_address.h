@@ -25,4 +25,4 @@ std::string DefaultPolicyPath(std::string_view organization, std::string_view fo
 
 // The first "gatewayProxy" value of the default recipient policy that begins with "X400:" (compared
 // with case), whole. Needs "HomeDSA" of the service, "SiteDN" and the directory.
-HRESULT GetGatewayX400Address(std::string& out);
+[[nodiscard]] HRESULT GetGatewayX400Address(std::string& out);

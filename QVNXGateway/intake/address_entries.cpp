@@ -179,7 +179,7 @@ void ReplaceFirstFive(PropList& e, PropList firstFive) {
 
 // Chooses the address type and address of a prepared entry (empty when unknown). E_FAIL for a proxy
 // address without a type.
-HRESULT ChooseAddress(const PropList& e, const std::string& addressType, std::string& type, std::string& address) {
+[[nodiscard]] HRESULT ChooseAddress(const PropList& e, const std::string& addressType, std::string& type, std::string& address) {
   if (e[kAddrType].tag == mapi::PR_ADDRTYPE && e[kEmail].tag == mapi::PR_EMAIL_ADDRESS &&
       qvnx::base::EqualsNoCase(e[kAddrType].s, addressType)) {
     type = e[kAddrType].s;

@@ -62,7 +62,7 @@ void WaitForCounter(const std::atomic<int32_t>& counter, int32_t base, int32_t c
 }
 
 // Starts the workers; the number started in `started`.
-HRESULT StartWorkers(const NewMailHandlerBlock& block, int32_t& started) {
+[[nodiscard]] HRESULT StartWorkers(const NewMailHandlerBlock& block, int32_t& started) {
   started = 0;
   for (int32_t i = 0; i < block.workerCount; ++i) {
     auto copy = std::make_unique<NewMailHandlerBlock>(block);

@@ -20,7 +20,7 @@ constexpr uint32_t kNotifyWaitMs = 60000;
 constexpr uint32_t kPollMs = 3000;
 
 // Waits for the stop or the new mail. S_OK to read again, GW_E_END_OF_LIST for the stop.
-HRESULT WaitForNewMail(uint32_t& waitMs) {
+[[nodiscard]] HRESULT WaitForNewMail(uint32_t& waitMs) {
   qvnx::sync::Event* newMail = GetNewMailEvent();
   qvnx::sync::Event* stop = GetStopEvent();
   if (waitMs == kInfinite && newMail != nullptr && stop != nullptr) {

@@ -105,7 +105,7 @@ HRESULT PrepareEnvelopeForReports(mapi::AddrBook& addressBook, mapi::ABContainer
   if (kept.empty()) return E_FAIL;
   Trace("HIM8");
   StripRowIds(kept);
-  envelope.SetProps(written.props);
+  (void)envelope.SetProps(written.props);  // the report goes on without a property the store refuses
   if (FAILED(envelope.SetProps({PropValue::Bool(mapi::PR_DELETE_AFTER_SUBMIT, true)}))) return E_FAIL;
   Trace("HIM9");
   if (FAILED(envelope.ModifyRecipients(0, kept))) return E_FAIL;

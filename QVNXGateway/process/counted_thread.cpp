@@ -8,7 +8,6 @@
 
 namespace {
 
-thread_local uint32_t t_last_fault = 0;
 std::atomic<uint32_t> g_next_id{0x10000};
 
 struct CountedBlock {
@@ -21,20 +20,18 @@ struct CountedBlock {
 
 void CountedThreadStart(std::unique_ptr<CountedBlock> block) {
   if (block->start_counter != nullptr) block->start_counter->fetch_add(1);
-  t_last_fault = qvnx::service::RunGuarded([&] { block->routine(block->argument); });
+  // A fault ends only the routine; the counters and the done event still follow.
+  (void)qvnx::service::RunGuarded([&] { block->routine(block->argument); });
   if (block->end_counter != nullptr) block->end_counter->fetch_add(1);
   block->done->Set();
 }
 
 }  // namespace
 
-uint32_t LastCountedThreadFault() { return t_last_fault; }
-
 std::unique_ptr<CountedThreadHandle> CreateCountedThread(std::atomic<int32_t>* start_counter,
                                                          std::atomic<int32_t>* end_counter,
                                                          uint32_t (*routine)(void*), void* argument,
                                                          uint32_t* thread_id) {
-  t_last_fault = 0;
   std::unique_ptr<CountedThreadHandle> handle(new (std::nothrow) CountedThreadHandle());
   std::unique_ptr<CountedBlock> block(new (std::nothrow) CountedBlock{start_counter, end_counter, routine, argument, {}});
   if (!handle || !block || routine == nullptr) return nullptr;

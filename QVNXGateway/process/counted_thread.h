@@ -25,13 +25,9 @@ class CountedThreadHandle {
 };
 
 // Starts `routine(argument)` on a new thread between the two counter increments (each optional). A fault
-// in the routine (see platform/service/fault_guard.h) ends only the routine; its code becomes the
-// thread's last fault (LastCountedThreadFault in that thread). Returns the handle (and the thread id in
-// `thread_id`), or nullptr when no thread could be started (the counters are then untouched).
+// in the routine (see platform/service/fault_guard.h) ends only the routine. Returns the handle (and the
+// thread id in `thread_id`), or nullptr when no thread could be started (the counters are then untouched).
 std::unique_ptr<CountedThreadHandle> CreateCountedThread(std::atomic<int32_t>* start_counter,
                                                          std::atomic<int32_t>* end_counter,
                                                          uint32_t (*routine)(void*), void* argument,
                                                          uint32_t* thread_id);
-
-// The fault code recorded for the calling counted thread (0: none).
-uint32_t LastCountedThreadFault();

@@ -133,7 +133,7 @@ HRESULT CheckPauseOrStop() {
 namespace {
 
 // Waits for the first of `events` (given in the order stop, pause, continue) and maps it to its code.
-HRESULT WaitForEvents(std::initializer_list<std::pair<Event*, uint32_t>> events, uint32_t timeout_ms,
+[[nodiscard]] HRESULT WaitForEvents(std::initializer_list<std::pair<Event*, uint32_t>> events, uint32_t timeout_ms,
                       uint32_t* code) {
   if (!Process().events_exist.load()) {
     *code = kWaitCodeStop;

@@ -77,7 +77,7 @@
 //                     trace. Atomic.
 //
 // engines (EngineState; dispatch/engine_factory.h, smtp/page_engine_smtp.h)
-//   makers, modem_maker, smpp_callback   tests' engine makers, any time; empty: the built-in engines. Read
+//   makers, modem_maker   tests' engine makers, any time; empty: the built-in engines. Read
 //                     by the call threads. `engines.lock`.
 //   smtp_lookup       SetSmtpAddressLookup, the worker's wiring of the Exchange link (start-up of GWMain).
 //                     Read by the SMTP engines on the call threads. `engines.smtp_lookup_lock`.
@@ -134,10 +134,9 @@
 
 #include "QVNXGateway/process/counted_thread.h"
 #include "QVNXGateway/process/message_loop.h"
-#include "QVNXGateway/process/product.h"
+#include "common/config/product_names.h"
 #include "platform/base/hresult.h"
 #include "platform/service/service_host.h"
-#include "platform/smsc/smsc.h"
 #include "platform/sync/critical_section.h"
 #include "platform/sync/event.h"
 #include "platform/sync/thread.h"
@@ -262,10 +261,9 @@ struct EngineState {
   using ModemEngineMaker = std::function<std::unique_ptr<ModemPageEngine>(const ModemEngineArgs& args)>;
   using SmtpAddressLookup = std::function<HRESULT(const std::string& name, std::string& address)>;
 
-  std::mutex lock;  // guards the makers and the callback
+  std::mutex lock;  // guards the makers
   std::array<EngineMaker, 4> makers;
   ModemEngineMaker modem_maker;
-  qvnx::smsc::SxCallback smpp_callback = nullptr;
 
   std::mutex smtp_lookup_lock;
   SmtpAddressLookup smtp_lookup;

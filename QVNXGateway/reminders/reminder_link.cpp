@@ -17,7 +17,7 @@ namespace {
 // destroyed outside it, so a rescan asked for during the teardown returns at once.
 ReminderState& State() { return Process().reminders; }
 
-HRESULT CreateReminderManager() {
+[[nodiscard]] HRESULT CreateReminderManager() {
   ReminderFlow flow{GetDispatchLock(), GetMessageList(), GetCallThread()};
   if (flow.DispatchLock == nullptr || flow.Messages == nullptr || flow.Calls == nullptr) return E_UNEXPECTED;
   ReminderState& s = State();

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "QVNXGateway/events/event_writers.h"
-#include "QVNXGateway/process/product.h"
+#include "common/config/product_names.h"
 #include "QVNXGateway/service/gateway_hooks.h"
 #include "QVNXGateway/service/server_registration.h"
 #include "QVNXGateway/process/service_process.h"
@@ -39,8 +39,8 @@ int RegEXService() {
   return classes != 0 ? classes : entry;
 }
 
-// The standalone verbs end with 0 whatever their steps gave (setup runs them and goes on); a step that
-// failed says so on stderr.
+// The standalone install verb ends with 0 whatever its steps gave (setup runs it and goes on); a step
+// that failed says so on stderr.
 int RegSVService() {
   HRESULT hr = RegisterServer(product::kStandaloneServiceName);
   if (FAILED(hr)) std::fprintf(stderr, "Registration Failed\n%x\n", static_cast<uint32_t>(hr));
@@ -52,10 +52,11 @@ int RegSVService() {
   return 0;
 }
 
+// The standalone remove verb: a service entry already gone is only noted on stderr; the exit status is
+// that of removing the classes (1 when nothing was registered).
 int UnregSVService() {
   if (RemoveServiceEntry(product::kStandaloneServiceName) != 0) std::fprintf(stderr, "Service entry not removed\n");
-  (void)ExitStatusOf("UnregServer", UnregisterServer());
-  return 0;
+  return ExitStatusOf("UnregServer", UnregisterServer());
 }
 
 struct Verb {

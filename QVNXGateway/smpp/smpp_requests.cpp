@@ -17,32 +17,18 @@ using namespace qvnx::smsc;
 // ---- the templates: the defaults beside the kit's key tables (platform/smsc/pdu_keys.h) ----
 // (unbind keeps a status of the Integer type.)
 
-constexpr SxDefault kEnquireLinkDefaults[] = {{kEnquireLink, nullptr}, {0, nullptr}};
-
-// Interface version 0x33, as the SMSCs this engine talks to expect.
-constexpr SxDefault kBindTransmitterDefaults[] = {{kBindTransmitter, nullptr}, {0, nullptr}, {0, ""}, {0, ""},
-                                                  {0, "PC"}, {0x33, nullptr}, {1, nullptr}, {1, nullptr}, {0, ""}};
-constexpr SxDefault kBindReceiverDefaults[] = {{kBindReceiver, nullptr}, {0, nullptr}, {0, ""}, {0, ""},
-                                               {0, "PC"}, {0x33, nullptr}, {1, nullptr}, {1, nullptr}, {0, ""}};
+constexpr auto kEnquireLinkDefaults = HeaderDefaults(kEnquireLink);
+constexpr auto kBindTransmitterDefaults = BindDefaults(kBindTransmitter);
+constexpr auto kBindReceiverDefaults = BindDefaults(kBindReceiver);
 
 constexpr SxKeyDef kUnbindKeys[] = {{"COMMAND_ID", 0, kSxTypeLong}, {"COMMAND_STATUS", 0, kSxTypeInteger}};
-constexpr SxDefault kUnbindDefaults[] = {{kUnbind, nullptr}, {0, nullptr}};
+constexpr auto kUnbindDefaults = HeaderDefaults(kUnbind);
 
-constexpr SxDefault kSubmitDefaults[] = {
-    {kSubmitSm, nullptr}, {0, nullptr}, {0, nullptr}, {1, nullptr}, {0, ""},      {1, nullptr},
-    {1, nullptr},         {0, ""},      {0, nullptr}, {0, nullptr}, {0, ""},      {0, ""},
-    {0, nullptr},         {0, nullptr}, {0, nullptr}, {0, ""},
-};
+constexpr auto kSubmitDefaults = SubmitSmDefaults(kSubmitSm);
 
-constexpr SxDefault kDeliverSmRespDefaults[] = {{kDeliverSm | kResponse, nullptr}, {0, nullptr}, {1, nullptr}, {0, ""}};
-constexpr SxDefault kSubmitSmRespDefaults[] = {{kSubmitSm | kResponse, nullptr}, {0, nullptr}, {1, nullptr}, {0, ""}};
-constexpr SxDefault kEnquireLinkRespDefaults[] = {
-    {kEnquireLink | kResponse, nullptr}, {0, nullptr}, {1, nullptr}, {0, ""}};
-
-static_assert(std::size(kBindKeys) == std::size(kBindTransmitterDefaults));
-static_assert(std::size(kBindKeys) == std::size(kBindReceiverDefaults));
-static_assert(std::size(kSubmitSmKeys) == std::size(kSubmitDefaults));
-static_assert(std::size(kResponseKeys) == std::size(kDeliverSmRespDefaults));
+constexpr auto kDeliverSmRespDefaults = ResponseDefaults(kDeliverSm | kResponse);
+constexpr auto kSubmitSmRespDefaults = ResponseDefaults(kSubmitSm | kResponse);
+constexpr auto kEnquireLinkRespDefaults = ResponseDefaults(kEnquireLink | kResponse);
 
 // Adds the engine's keys on top of a template, each call one key; the first that fails stops the rest.
 class Keys {

@@ -48,7 +48,7 @@ void ApplyText(const ConfigLine& field, const std::string& line, const std::stri
 }
 
 // The text of line 34 as it is to be stored.
-HRESULT StoredPassword(const ConnectorConfig& config, std::string& out) {
+[[nodiscard]] HRESULT StoredPassword(const ConnectorConfig& config, std::string& out) {
   if (config.RemindersPassword.empty()) {
     out = WithoutLineBreaks(config.RemindersPasswordUnreadable);
     return S_OK;

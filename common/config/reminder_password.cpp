@@ -40,13 +40,13 @@ struct CipherCtxFree {
 };
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
-HRESULT FromErrno(int err) {
+[[nodiscard]] HRESULT FromErrno(int err) {
   if (err == ENOENT || err == ENOTDIR) return kNoKey;
   if (err == EACCES || err == EPERM || err == ELOOP) return E_ACCESSDENIED;
   return E_FAIL;
 }
 
-HRESULT LoadKey(Key& key) {
+[[nodiscard]] HRESULT LoadKey(Key& key) {
   int fd = ::open(ReminderKeyPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return FromErrno(errno);
   struct stat st = {};
@@ -61,7 +61,7 @@ HRESULT LoadKey(Key& key) {
 
 // Writes a fresh key to a private temp file and links it into place; when another process linked its
 // key first, that one stands.
-HRESULT CreateKey() {
+[[nodiscard]] HRESULT CreateKey() {
   std::filesystem::path dir = qvnx::base::RootSubdirectory("keys", true);
   std::string tmpl = (dir / "reminders.key.XXXXXX").string();
   int fd = ::mkstemp(tmpl.data());
@@ -123,7 +123,7 @@ bool Decrypt(const Key& key, std::string_view sealed, std::string& plain) {
   return ok;
 }
 
-HRESULT LoadOrCreateKey(Key& key) {
+[[nodiscard]] HRESULT LoadOrCreateKey(Key& key) {
   HRESULT hr = LoadKey(key);
   if (hr != kNoKey) return hr;
   hr = CreateKey();

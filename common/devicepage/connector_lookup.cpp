@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/config/connector_config.h"
+#include "common/config/product_names.h"
 #include "common/directory/naming_context.h"
 #include "common/errors/error_text.h"
 #include "platform/directory/directory.h"
@@ -16,7 +17,7 @@ using qvnx::directory::DirectorySearch;
 using qvnx::directory::SearchResult;
 using qvnx::directory::Value;
 
-constexpr const char* kServicePrefix = "QuorvaneEX";
+constexpr const char* kServicePrefix = product::kExchangeServiceName;
 
 // Only a cn that is longer than the service name and begins with it exactly names a connector.
 bool IsConnectorName(const std::string& cn) {
@@ -63,7 +64,7 @@ int FindGatewayConfig(std::string& config, const ReportSink& report) {
         advice::kProviderListUnavailable);
   } else {
     std::unique_ptr<SearchResult> rows;
-    hr = search->ExecuteSearch("(&(objectClass=mailGateway)(cn=QuorvaneEX*))",
+    hr = search->ExecuteSearch("(&(objectClass=mailGateway)(cn=" + std::string(kServicePrefix) + "*))",
                                {"objectClass", "extensionName", "cn", "delivEITs"}, rows);
     if (FAILED(hr)) {
       say(static_cast<uint32_t>(hr),
@@ -110,7 +111,7 @@ void FindConnectorServer(std::string& server_name, const ReportSink& report) {
 }
 
 std::string ServiceFilePath(const std::string& server_name) {
-  return "\\\\" + server_name + "\\QuorvaneEX\\SERVICES.DAT";
+  return "\\\\" + server_name + "\\" + kServicePrefix + "\\SERVICES.DAT";
 }
 
 uint32_t LoadServiceProviders(const std::string& server_name, CServiceList& services, const ReportSink& report,

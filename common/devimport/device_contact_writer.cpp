@@ -27,7 +27,7 @@ namespace dir = qvnx::directory;
 constexpr std::string_view kLdapPrefix = "LDAP://";
 const std::string kEncountered = "An error was encountered when attempting to ";
 
-HRESULT NotADeviceContact() { return HRESULT_FROM_WIN32(dir::ERROR_DS_OBJ_CLASS_VIOLATION); }
+[[nodiscard]] HRESULT NotADeviceContact() { return HRESULT_FROM_WIN32(dir::ERROR_DS_OBJ_CLASS_VIOLATION); }
 
 // The path of a container: "LDAP://" + the name, or "" when the name would be read as another server
 // or does not parse.
@@ -38,7 +38,7 @@ std::string ContainerPath(const std::string& container) {
   return path;
 }
 
-HRESULT OpenContainer(const std::string& container, std::unique_ptr<dir::DirectoryObject>& out) {
+[[nodiscard]] HRESULT OpenContainer(const std::string& container, std::unique_ptr<dir::DirectoryObject>& out) {
   std::string path = ContainerPath(container);
   if (path.empty()) return dir::E_ADS_BAD_PATHNAME;
   return dir::OpenObject(path, out);
@@ -46,7 +46,7 @@ HRESULT OpenContainer(const std::string& container, std::unique_ptr<dir::Directo
 
 // S_OK when the bound object is a device contact (its compared attributes in `attributes`), else the
 // failing read or NotADeviceContact().
-HRESULT CheckDeviceContact(dir::DirectoryObject& object, std::vector<dir::Attribute>& attributes) {
+[[nodiscard]] HRESULT CheckDeviceContact(dir::DirectoryObject& object, std::vector<dir::Attribute>& attributes) {
   HRESULT hr = object.GetObjectAttributes(DeviceContactStateAttributes(), attributes);
   if (FAILED(hr)) return hr;
   return IsDeviceContact(attributes) ? S_OK : NotADeviceContact();
@@ -66,7 +66,7 @@ bool ReadExistingRow(dir::SearchResult& rows, const std::vector<std::string>& na
   return true;
 }
 
-HRESULT CheckDeviceContact(dir::DirectoryObject& object) {
+[[nodiscard]] HRESULT CheckDeviceContact(dir::DirectoryObject& object) {
   std::vector<dir::Attribute> attributes;
   return CheckDeviceContact(object, attributes);
 }
@@ -210,13 +210,6 @@ void DeviceContactWriter::RefuseLine(int lineNumber, const std::string& why) {
          kEncountered + "read line " + std::to_string(lineNumber) + " of the import file.  " + why +
              "; no device was created or changed from it.",
          "");
-}
-
-bool DeviceContactWriter::ImportRow(const DeviceImportRow& row) {
-  bool ok = false;
-  QueueRow(row, {}, [&ok](bool done) { ok = done; });
-  Flush();
-  return ok;
 }
 
 void DeviceContactWriter::RefuseRow(int line, const std::string& displayName, const std::string& why) {
@@ -612,7 +605,7 @@ bool DeviceContactWriter::SetDeviceProxyAddresses(const std::string& rawPath, co
            advice::kProviderChangeNotReflected);
     return false;
   }
-  object->GetInfo();
+  (void)object->GetInfo();  // a read that failed shows in the GetEx below
   std::vector<dir::Value> values;
   std::string failure;
   if (SUCCEEDED(object->GetEx("proxyAddresses", values)) && !values.empty()) {

@@ -62,12 +62,9 @@ class DeviceContactWriter {
  public:
   DeviceContactWriter(std::string addressType, DirectoryErrorSink report);
 
-  // Deletes or creates/updates the row's contact. True when nothing was reported.
-  bool ImportRow(const DeviceImportRow& row);
-
-  // ImportRow with the row's requests sent at once and its outcome taken later, in row order: when the
-  // row is finished `before` (optional) is called, then its failures go to the sink, then `done`
-  // (optional) receives what ImportRow would return. Rows still queued when the writer is destroyed
+  // Deletes or creates/updates the row's contact, with the row's requests sent at once and its outcome
+  // taken later, in row order: when the row is finished `before` (optional) is called, then its failures
+  // go to the sink, then `done` (optional) receives true when nothing was reported. Rows still queued when the writer is destroyed
   // are neither reported nor counted: Flush first.
   void QueueRow(const DeviceImportRow& row, std::function<void()> before, std::function<void(bool ok)> done);
   // Finishes every queued row, in order.
@@ -129,7 +126,7 @@ class DeviceContactWriter {
     int line = 0;  // DeviceImportRow::LineNumber
   };
   // A row's request sent: `then` finishes the row with its answer (more requests and the reports the
-  // row's writing goes on with) and returns ImportRow's result.
+  // row's writing goes on with) and returns the row's result (true: nothing reported).
   struct StartedRow {
     std::shared_ptr<qvnx::directory::PendingRequest> request;
     std::function<bool(HRESULT)> then;

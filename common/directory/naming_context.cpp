@@ -8,7 +8,7 @@
 namespace {
 
 // Binds the root entry, reads `attribute` and drops a leading "CN=Configuration,".
-HRESULT ReadRootNamingContext(const char* attribute, std::string& text) {
+[[nodiscard]] HRESULT ReadRootNamingContext(const char* attribute, std::string& text) {
   std::unique_ptr<qvnx::directory::DirectoryObject> root;
   HRESULT hr = qvnx::directory::OpenObject("LDAP://rootDSE", root);
   if (FAILED(hr)) return hr;

@@ -53,9 +53,7 @@ HRESULT GetParentContainerDN(const std::string& dn, std::string& container, Cont
     if (failedStep != nullptr) *failedStep = ContainerLookupStep::kInformation;
     return hr;
   }
-  std::string parent = info.parent_path;
-  if (parent.size() >= 8 && parent.starts_with(kLdapPrefix)) parent.erase(0, kLdapPrefix.size());
-  container = parent;
+  container = dir::DnOfPath(info.parent_path);
   return hr;
 }
 

@@ -11,7 +11,7 @@ using qvnx::rpc::Values;
 namespace {
 
 template <typename Proxy, typename Interface>
-HRESULT CreateProxy(const Destination& where, std::unique_ptr<Proxy>& out,
+[[nodiscard]] HRESULT CreateProxy(const Destination& where, std::unique_ptr<Proxy>& out,
                     Proxy* (*make)(std::unique_ptr<RemoteObject>)) {
   const InterfaceInfo& info = InterfaceOf<Interface>();
   std::unique_ptr<RemoteObject> remote;
@@ -23,7 +23,7 @@ HRESULT CreateProxy(const Destination& where, std::unique_ptr<Proxy>& out,
 
 // Calls the method `Fn` on the remote object with the proxy method's own arguments, in their order.
 template <auto Fn, typename... A>
-HRESULT Forward(RemoteObject& remote, A&&... args) {
+[[nodiscard]] HRESULT Forward(RemoteObject& remote, A&&... args) {
   return qvnx::rpc_binding::Binding<Fn>::Forward(
       [&remote](const MethodInfo& m, const Values& in, Values& out) { return CallByTable(remote, m, in, out); },
       std::forward<A>(args)...);

@@ -9,7 +9,7 @@ namespace {
 
 // Checks the call against the interface's table entry and runs it there.
 template <typename Interface>
-HRESULT Dispatch(Interface& target, std::string_view method, const Values& in, Values& out) {
+[[nodiscard]] HRESULT Dispatch(Interface& target, std::string_view method, const Values& in, Values& out) {
   const MethodInfo* m = FindMethod(InterfaceOf<Interface>(), method);
   if (m == nullptr) return qvnx::rpc::DISP_E_UNKNOWNNAME;
   HRESULT hr = CheckValues(m->in, in);

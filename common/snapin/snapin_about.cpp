@@ -6,7 +6,7 @@ namespace snapin {
 
 namespace {
 
-HRESULT NewText(const char* text, LPOLESTR* out) {
+[[nodiscard]] HRESULT NewText(const char* text, LPOLESTR* out) {
   if (out == nullptr) return E_POINTER;
   *out = qvnx::console::NewWideString(std::string_view(text));
   return *out == nullptr ? E_OUTOFMEMORY : S_OK;

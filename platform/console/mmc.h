@@ -14,6 +14,7 @@
 
 #include "platform/console/bitmap.h"
 #include "platform/console/data_object.h"
+#include "platform/console/runtime/message_box.h"
 #include "platform/console/unknown.h"
 
 class PropertyPage;  // platform/console/property_page.h
@@ -27,7 +28,7 @@ using HPROPSHEETPAGE = PropertyPage*;
 inline LPOLESTR const MMC_CALLBACK = reinterpret_cast<LPOLESTR>(static_cast<intptr_t>(-1));
 
 // Data objects the console passes that belong to no snap-in (the values -10 to -1).
-constexpr bool IsMmcSpecialDataObject(const void* p) {
+inline bool IsMmcSpecialDataObject(const void* p) {
   const intptr_t v = reinterpret_cast<intptr_t>(p);
   return v >= -10 && v <= -1;
 }
@@ -106,12 +107,6 @@ enum MMC_CONSOLE_VERB : int32_t { MMC_VERB_NONE = 0xFFFF, MMC_VERB_OPEN = 0x8000
                                   MMC_VERB_REFRESH = 0x8006 };
 enum MMC_BUTTON_STATE : int32_t { ENABLED = 0x1, CHECKED = 0x2, HIDDEN = 0x4 };
 
-// Message boxes (IConsole::MessageBox and the prompter).
-inline constexpr UINT MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_YESNOCANCEL = 0x3, MB_YESNO = 0x4, MB_ICONERROR = 0x10,
-                      MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30, MB_ICONINFORMATION = 0x40;
-inline constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
-inline constexpr UINT MB_ABORTRETRYIGNORE = 0x2;
-inline constexpr int IDABORT = 3, IDRETRY = 4, IDIGNORE = 5;
 
 // Taskpads.
 enum MMC_TASK_DISPLAY_TYPE : int32_t { MMC_TASK_DISPLAY_UNINITIALIZED = 0, MMC_TASK_DISPLAY_TYPE_SYMBOL = 1,

@@ -18,8 +18,6 @@ std::u16string_view WideView(LPCOLESTR text) {
   return std::u16string_view(text, n);
 }
 
-std::string Utf8ToAnsiText(std::string_view utf8) { return base::Utf8ToAnsi(utf8); }
-
 LPOLESTR NewWideString(std::u16string_view wide) {
   auto* p = static_cast<LPOLESTR>(CoTaskMemAlloc((wide.size() + 1) * sizeof(OLECHAR)));
   if (p == nullptr) return nullptr;

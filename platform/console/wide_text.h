@@ -17,8 +17,6 @@ std::string WideToAnsi(std::u16string_view wide);
 // The text up to its terminator (an empty text for null).
 std::u16string_view WideView(LPCOLESTR text);
 
-std::string Utf8ToAnsiText(std::string_view utf8);
-
 }  // namespace qvnx::console
 
 void* CoTaskMemAlloc(size_t bytes);

@@ -26,7 +26,7 @@ std::shared_ptr<Provider> CurrentProvider() {
 enum class Probe { kObjectMustExist, kNone };
 
 // Parses the path, connects, and (kObjectMustExist) checks that the object exists.
-HRESULT Bind(std::string_view path, Probe check, AdsPath& parsed, std::shared_ptr<Session>& session) {
+[[nodiscard]] HRESULT Bind(std::string_view path, Probe check, AdsPath& parsed, std::shared_ptr<Session>& session) {
   ClearExtendedError();
   HRESULT hr = ParseAdsPath(path, parsed);
   if (FAILED(hr)) return hr;
@@ -43,7 +43,7 @@ HRESULT Bind(std::string_view path, Probe check, AdsPath& parsed, std::shared_pt
   return hr;
 }
 
-HRESULT OpenSearchBound(std::string_view path, Probe check, std::unique_ptr<DirectorySearch>& out) {
+[[nodiscard]] HRESULT OpenSearchBound(std::string_view path, Probe check, std::unique_ptr<DirectorySearch>& out) {
   AdsPath parsed;
   std::shared_ptr<Session> session;
   HRESULT hr = Bind(path, check, parsed, session);

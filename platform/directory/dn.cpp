@@ -254,6 +254,12 @@ std::string AdsPathOf(std::string_view name) {
   return "LDAP://" + std::string(name);
 }
 
+std::string DnOfPath(std::string_view path) {
+  constexpr std::string_view kPrefix = "LDAP://";
+  if (path.size() > kPrefix.size() && path.starts_with(kPrefix)) path.remove_prefix(kPrefix.size());
+  return std::string(path);
+}
+
 std::string CanonicalName(const Dn& dn) {
   std::string domain;
   size_t first_dc = dn.size();

@@ -51,6 +51,9 @@ struct AdsPath {
 std::string FormatAdsPath(const std::string& server, const std::string& dn);
 // `name` as a path to bind: itself when it is one already ("LDAP:..."), else "LDAP://" + name.
 std::string AdsPathOf(std::string_view name);
+// The DN of a path: what follows "LDAP://" when something does (a parent path as the directory gives
+// it), else `path` as it is.
+std::string DnOfPath(std::string_view path);
 
 // The domain part of a DN ("DC=quorvane,DC=test" -> "quorvane.test") followed by the other RDN
 // values from the top down, joined by "/": "quorvane.test/Users/Pager One".

@@ -57,7 +57,7 @@ const PropValue* NameOf(const PropList& entry, std::string& name) {
   return v;
 }
 
-HRESULT FindByResolveName(AddressSource& source, const std::string& name, std::vector<AbEntry>& out) {
+[[nodiscard]] HRESULT FindByResolveName(AddressSource& source, const std::string& name, std::vector<AbEntry>& out) {
   bool exact = !name.empty() && name[0] == '=';
   HRESULT hr = source.FindByName(exact ? std::string_view(name).substr(1) : std::string_view(name), exact, out);
   DropUnaddressable(out);
@@ -65,7 +65,7 @@ HRESULT FindByResolveName(AddressSource& source, const std::string& name, std::v
 }
 
 // The properties the address book has for `id` (empty when it does not know it), and its type.
-HRESULT EntryProps(AddressSource& source, const EntryId& id, PropList& props, uint32_t& object_type) {
+[[nodiscard]] HRESULT EntryProps(AddressSource& source, const EntryId& id, PropList& props, uint32_t& object_type) {
   props.clear();
   OneOffAddress one_off;
   if (ParseOneOffEntryId(id, one_off)) {

@@ -23,7 +23,7 @@ const std::vector<std::string>& Attributes() {
 
 thread_local std::string t_unanswered;
 
-bool NotAnswered(HRESULT hr) {
+[[nodiscard]] bool NotAnswered(HRESULT hr) {
   if (HRESULT_FACILITY(hr) != FACILITY_WIN32) return false;
   const uint32_t code = HRESULT_CODE(hr);
   return code == dir::ERROR_DS_SERVER_DOWN || code == dir::ERROR_CONNECTION_REFUSED ||
@@ -32,7 +32,7 @@ bool NotAnswered(HRESULT hr) {
 
 // The address book's code for a failed look-up; a directory that does not answer is remembered, with
 // the server and the directory layer's own text for the error, for LastUnansweredDirectory.
-HRESULT MapFailure(HRESULT hr) {
+[[nodiscard]] HRESULT MapFailure(HRESULT hr) {
   if (!NotAnswered(hr)) return E_FAIL;
   uint32_t code = 0;
   std::string text, provider;

@@ -95,20 +95,20 @@ bool Decode(std::string_view text, ProfileData& out) {
 }
 
 // Reads a profile: MAPI_E_NOT_FOUND when missing, MAPI_E_CORRUPT_DATA when unreadable.
-HRESULT Load(const std::string& name, ProfileData& out) {
+[[nodiscard]] HRESULT Load(const std::string& name, ProfileData& out) {
   if (!ValidName(name)) return MAPI_E_NOT_FOUND;
   std::string text;
   if (!base::ReadWholeFile(ProfilePath(name), text)) return errno == ENOENT ? MAPI_E_NOT_FOUND : MAPI_E_CORRUPT_DATA;
   return Decode(text, out) ? S_OK : MAPI_E_CORRUPT_DATA;
 }
 
-HRESULT Save(const ProfileData& p) {
+[[nodiscard]] HRESULT Save(const ProfileData& p) {
   return base::WriteFileAtomic(ProfilePath(p.name), Encode(p), 0600) ? S_OK : E_FAIL;
 }
 
 // Loads, changes and saves a profile under the profiles lock.
 template <typename Change>
-HRESULT Update(const std::string& name, Change change) {
+[[nodiscard]] HRESULT Update(const std::string& name, Change change) {
   FileLock lock(ProfileDirectory() / ".lock");
   if (!lock.held()) return E_FAIL;
   ProfileData p;

@@ -19,7 +19,7 @@ namespace {
 
 constexpr uint32_t kConnectTimeoutMs = 10000;
 
-HRESULT ConnectLocal(const std::string& service, std::unique_ptr<Channel>& channel) {
+[[nodiscard]] HRESULT ConnectLocal(const std::string& service, std::unique_ptr<Channel>& channel) {
   if (!IsValidServiceName(service)) return E_INVALIDARG;
   int fd = ConnectUnix(ServiceSocketPath(service));
   // The socket's mode (or its directory's) keeps this account out: that is a refusal, not a missing server.
@@ -28,7 +28,7 @@ HRESULT ConnectLocal(const std::string& service, std::unique_ptr<Channel>& chann
   return S_OK;
 }
 
-HRESULT ConnectRemote(const std::string& where, std::unique_ptr<Channel>& channel) {
+[[nodiscard]] HRESULT ConnectRemote(const std::string& where, std::unique_ptr<Channel>& channel) {
   std::string host;
   uint16_t port = 0;
   if (!ParseHostPort(where, kDefaultRemotePort, host, port) || host.empty()) return E_INVALIDARG;

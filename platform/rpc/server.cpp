@@ -34,7 +34,7 @@
 namespace qvnx::rpc {
 namespace {
 
-HRESULT ErrnoResult(int err) {
+[[nodiscard]] HRESULT ErrnoResult(int err) {
   return err == EACCES || err == EPERM ? E_ACCESSDENIED : HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
 }
 
@@ -44,7 +44,7 @@ std::string HostPortText(const std::string& address, uint16_t port) {
 }
 
 // The failure of a system call for Start's account of it, with the call's errno.
-HRESULT SystemFailure(std::string& failure) {
+[[nodiscard]] HRESULT SystemFailure(std::string& failure) {
   int err = errno;
   failure = std::strerror(err);
   return ErrnoResult(err);

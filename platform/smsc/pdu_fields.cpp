@@ -91,8 +91,6 @@ const PduSpec* FindPdu(uint32_t command_id) {
   return nullptr;
 }
 
-std::span<const PduSpec> AllPdus() { return kPdus; }
-
 const TlvSpec* FindTlv(uint16_t tag) {
   for (const TlvSpec& t : kTlvs) {
     if (t.tag == tag) return &t;

@@ -55,7 +55,6 @@ constexpr uint32_t kStatusInvalidCommandId = 0x00000003;      // ESME_RINVCMDID
 constexpr uint32_t kStatusSystemError = 0x00000008;           // ESME_RSYSERR
 
 const PduSpec* FindPdu(uint32_t command_id);
-std::span<const PduSpec> AllPdus();
 
 const TlvSpec* FindTlv(uint16_t tag);
 const TlvSpec* FindTlv(std::string_view key);

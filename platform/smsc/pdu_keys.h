@@ -3,6 +3,9 @@
 // the order of its fields, with the kit's type of each. A sender pairs one of these with a default
 // value per key, then adds its own values on top.
 
+#include <array>
+#include <cstdint>
+
 #include "platform/smsc/smsc.h"
 
 namespace qvnx::smsc {
@@ -33,5 +36,24 @@ inline constexpr SxKeyDef kResponseKeys[] = {{"COMMAND_ID", 0, kSxTypeLong},
                                              {"COMMAND_STATUS", 0, kSxTypeLong},
                                              {"SEQUENCE_NUMBER", 0, kSxTypeLong},
                                              {"MESSAGE_ID", 0, kSxTypeString}};
+
+// The defaults a client sends with those keys, for the PDU `command_id` (the first value).
+inline constexpr std::array<SxDefault, std::size(kHeaderKeys)> HeaderDefaults(uint32_t command_id) {
+  return {{{command_id, nullptr}, {0, nullptr}}};
+}
+// System type "PC" and interface version 0x33, as the SMSCs this system talks to expect; TON and NPI 1.
+inline constexpr std::array<SxDefault, std::size(kBindKeys)> BindDefaults(uint32_t command_id) {
+  return {{{command_id, nullptr}, {0, nullptr}, {0, ""}, {0, ""}, {0, "PC"}, {0x33, nullptr}, {1, nullptr},
+           {1, nullptr}, {0, ""}}};
+}
+// Source NPI, destination TON and NPI 1; every other number 0 and every text empty.
+inline constexpr std::array<SxDefault, std::size(kSubmitSmKeys)> SubmitSmDefaults(uint32_t command_id) {
+  return {{{command_id, nullptr}, {0, nullptr}, {0, nullptr}, {1, nullptr}, {0, ""}, {1, nullptr}, {1, nullptr},
+           {0, ""}, {0, nullptr}, {0, nullptr}, {0, ""}, {0, ""}, {0, nullptr}, {0, nullptr}, {0, nullptr}, {0, ""}}};
+}
+// Status 0, sequence number 1 (the sender sets its own), no message id.
+inline constexpr std::array<SxDefault, std::size(kResponseKeys)> ResponseDefaults(uint32_t command_id) {
+  return {{{command_id, nullptr}, {0, nullptr}, {1, nullptr}, {0, ""}}};
+}
 
 }  // namespace qvnx::smsc

@@ -574,11 +574,15 @@ TEST_F(Dispatcher, StopWhileCallsAreInFlightJoinsEveryWorker) {
   qvnx::sync::ScopedClock useFast(&fast);
   for (const char* entry : {kSnpp1, kWctp1, kSmtp1, kSmpp1}) engines_.Set(entry, Held());
   Make({}, true);
+  SetDebugMask(kTraceDispatcher);
   for (const char* entry : {kSnpp1, kWctp1, kSmtp1, kSmpp1}) Submit(Alpha(entry), std::string("stop ") + entry);
-  for (int i = 0; i < 2000 && engines_.Sending() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_EQ(engines_.Sending(), 4);
+  ASSERT_TRUE(qvnx::testing::WaitUntil(30000, [this] { return engines_.Sending() == 4; }));
+  // The engines let go once the stop is under way: the dispatcher's destructor has begun.
   std::thread opener([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(qvnx::testing::WaitUntil(30000, [this] {
+      const std::vector<std::string> lines = TraceLines();
+      return std::find(lines.begin(), lines.end(), "CallThread: Destructor") != lines.end();
+    }));
     engines_.OpenAll();
   });
   calls_.reset();

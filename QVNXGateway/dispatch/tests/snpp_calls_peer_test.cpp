@@ -84,7 +84,7 @@ class SnppCallTest : public ::testing::Test {
       for (int w = 0; w < 4000 && calls_->WorkerCount() > 0; ++w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       calls_->ReapThreads(true);
       if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // one second of the scaled clock
+      qvnx::sync::SleepMs(1000);  // a second of the test's clock between passes, as the dispatch thread keeps
     }
     return false;
   }

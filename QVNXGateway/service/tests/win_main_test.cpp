@@ -156,7 +156,7 @@ TEST_F(ShellTest, RegistrationVerbsInstallAndRemove) {
                                  "Interface\\" + CLSIDToString(IID_IClient)}) {
     EXPECT_FALSE(KeyExists(Hive::kClassesRoot, key)) << key;
   }
-  EXPECT_EQ(WinMain({"UnregSVService"}), 0) << "always 0";
+  EXPECT_EQ(WinMain({"UnregSVService"}), 1) << "the classes were removed already";
   EXPECT_EQ(WinMain({"/UnregServer"}), 1) << "nothing registered any more";
 }
 

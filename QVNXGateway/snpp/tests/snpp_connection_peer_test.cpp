@@ -4,19 +4,50 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "QVNXGateway/snpp/ssl_socket.h"
 #include "platform/sync/clock.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/temp_root.h"
 
 namespace {
 
 using qvnx::testing::LoopbackServer;
 using qvnx::testing::PeerConnection;
+
+// Whether the one loopback connection to `serverPort` has carried everything the server wrote and the
+// client has read it all: the server's socket holds nothing unacknowledged and the client's socket
+// nothing unread (their send and receive queues, as /proc/net/tcp lists them).
+bool ClientHasReadAll(uint16_t serverPort) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  bool serverSeen = false, clientSeen = false;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues;
+    if (!(fields >> slot >> local >> remote >> state >> queues) || state != "01") continue;  // established only
+    const auto port = [](const std::string& address) {
+      return std::stoul(address.substr(address.find(':') + 1), nullptr, 16);
+    };
+    const unsigned long sendQueue = std::stoul(queues.substr(0, queues.find(':')), nullptr, 16);
+    const unsigned long receiveQueue = std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16);
+    if (port(local) == serverPort) {
+      if (sendQueue != 0) return false;
+      serverSeen = true;
+    } else if (port(remote) == serverPort) {
+      if (receiveQueue != 0) return false;
+      clientSeen = true;
+    }
+  }
+  return serverSeen && clientSeen;
+}
 
 TEST(SnppConnectionTest, ReadsALineUpToItsCapWhateverPiecesItComesIn) {
   qvnx::testing::TempRoot root;
@@ -38,13 +69,19 @@ TEST(SnppConnectionTest, ReadsALineUpToItsCapWhateverPiecesItComesIn) {
       {"no line end at all", {std::string(3 * kCap, 'x')}, std::string(kCap, 'x'), true, false, ""},
   };
   for (const Case& c : cases) {
-    LoopbackServer server([&c](PeerConnection& peer) {
+    std::atomic<uint16_t> port{0};
+    LoopbackServer server([&c, &port](PeerConnection& peer) {
       for (const std::string& piece : c.pieces) {
         if (!peer.Write(piece)) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        // The next piece goes out once the client has read this one, so each comes in a read of its own.
+        if (&piece == &c.pieces.back()) break;
+        if (!qvnx::testing::WaitUntil(5000, [&port] { return ClientHasReadAll(port.load()); })) {
+          ADD_FAILURE() << c.label << ": the client did not read a piece";
+        }
       }
       peer.WaitForClient(5000);
     });
+    port = server.port();
     CSslSocket tls;
     SnppConnection connection(tls);
     sockaddr_in address{};

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/console/runtime/message_box.h"
 #include "platform/console/unknown.h"
 
 extern "C" {

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/directory/directory.h"
 #include "platform/directory/directory_errors.h"
 #include "platform/directory/dn.h"
@@ -132,6 +136,14 @@ TEST(Dn, PathsAndCanonicalNames) {
     EXPECT_EQ(p.server, c.server) << c.path;
     EXPECT_EQ(p.dn, c.dn) << c.path;
     EXPECT_EQ(p.root_dse, c.root) << c.path;
+  }
+  for (const auto& [path, dn] : std::vector<std::pair<std::string, std::string>>{
+           {"LDAP://CN=Users,DC=quorvane,DC=test", "CN=Users,DC=quorvane,DC=test"},
+           {"CN=Users,DC=quorvane,DC=test", "CN=Users,DC=quorvane,DC=test"},
+           {"LDAP://", "LDAP://"},  // nothing after the prefix: left as it is
+           {"LDAP:CN=x", "LDAP:CN=x"},
+           {"", ""}}) {
+    EXPECT_EQ(DnOfPath(path), dn) << path;
   }
   Dn dn;
   ASSERT_TRUE(ParseDn("CN=Pager One,CN=Users,DC=quorvane,DC=test", dn));

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <ctime>
+#include <iterator>
+#include <mutex>
+#include <vector>
 
 #include "platform/base/win32_error.h"
 #include "platform/net/net_errors.h"
@@ -140,20 +144,28 @@ TEST_F(TlsClientTest, HandshakeFailuresHaveDistinctResults) {
 
 TEST_F(TlsClientTest, SendsTheServerNameOnlyForHostNames) {
   const auto& certs = GetTestCertificates();
-  std::string seen = "unset";
+  // The server name of each session, in order, as the server's thread saw it.
+  std::mutex lock;
+  std::condition_variable arrived;
+  std::vector<std::string> seen;
   LoopbackServer server(
-      [&seen](PeerConnection& peer) {
-        seen = peer.ServerName();
+      [&](PeerConnection& peer) {
+        {
+          std::lock_guard<std::mutex> hold(lock);
+          seen.push_back(peer.ServerName());
+        }
+        arrived.notify_all();
         Idle(peer);
       },
       Tls(certs.server));
-  for (const char* name : {"localhost", "127.0.0.1"}) {
-    ASSERT_EQ(Connect(server, name), 0u);
+  const char* names[] = {"localhost", "127.0.0.1"};
+  for (size_t i = 0; i < std::size(names); ++i) {
+    ASSERT_EQ(Connect(server, names[i]), 0u);
     tls.Shutdown(500);
     tcp.Close();
-    for (int i = 0; i < 100 && server.accepted() > 0 && seen == "unset"; ++i) usleep(10000);
-    EXPECT_EQ(seen, std::string(name) == "localhost" ? "localhost" : "") << name;
-    seen = "unset";
+    std::unique_lock<std::mutex> hold(lock);
+    ASSERT_TRUE(arrived.wait_for(hold, std::chrono::seconds(10), [&] { return seen.size() > i; })) << names[i];
+    EXPECT_EQ(seen[i], std::string(names[i]) == "localhost" ? "localhost" : "") << names[i];
   }
 }
 

@@ -1,7 +1,9 @@
 #include "platform/smsc/tests/kit_test_support.h"
 
+#include <array>
 #include <chrono>
 
+#include "platform/smsc/pdu_fields.h"
 #include "platform/smsc/pdu_keys.h"
 
 namespace qvnx::smsc::testing {
@@ -15,30 +17,15 @@ constexpr const char* kTextKeys[] = {"SYSTEM_ID",        "MESSAGE_ID", "SHORT_ME
                                      "SOURCE_ADDR",      "DESTINATION_ADDR", "RECEIPTED_MESSAGE_ID"};
 constexpr const char* kNumberKeys[] = {"ESM_CLASS", "DATA_CODING", "MESSAGE_STATE", "REGISTERED_DELIVERY"};
 
-// The defaults beside the kit's PDU templates (platform/smsc/pdu_keys.h), as the engine sends them.
-constexpr SxDefault kBindDefaults[] = {{0, nullptr}, {0, nullptr}, {0, ""},  {0, ""}, {0, "PC"},
-                                       {0x33, nullptr}, {1, nullptr}, {1, nullptr}, {0, ""}};
-
-constexpr SxDefault kSubmitDefaults[] = {
-    {0, nullptr}, {0, nullptr}, {0, nullptr}, {1, nullptr}, {0, ""},      {1, nullptr},
-    {1, nullptr},             {0, ""},      {0, nullptr}, {0, nullptr}, {0, ""},      {0, ""},
-    {0, nullptr},             {0, nullptr}, {0, nullptr}, {0, ""},
-};
-
-constexpr SxDefault kPlainDefaults[] = {{0, nullptr}, {0, nullptr}};
-
-constexpr SxDefault kResponseDefaults[] = {{0, nullptr}, {0, nullptr}, {1, nullptr}, {0, ""}};
-
-// Sends a dictionary filled by `fill` (which adds the keys on top of the template) and releases it.
+// Sends a dictionary of the template (the engine's defaults, platform/smsc/pdu_keys.h) filled by `fill`
+// (which adds the keys on top of it) and releases it.
 template <size_t N>
-bool SendFrom(SxHandle handle, const SxKeyDef (&keys)[N], const SxDefault (&defaults)[N], uint32_t command_id,
+bool SendFrom(SxHandle handle, const SxKeyDef (&keys)[N], const std::array<SxDefault, N>& defaults,
               const std::function<bool(SxDictio, uint32_t*)>& fill, uint32_t* sequence, uint32_t* result) {
   uint32_t rc = 0;
   SxDictio d = sx_dictio_create();
   if (d == 0) return false;
-  bool ok = sx_dictio_add_list(d, keys, defaults, &rc) &&
-            sx_dictio_add(d, "COMMAND_ID", &command_id, 0, kSxTypeLong, &rc) && fill(d, &rc) &&
-            sx_send(handle, d, &rc);
+  bool ok = sx_dictio_add_list(d, keys, defaults, &rc) && fill(d, &rc) && sx_send(handle, d, &rc);
   if (ok && sequence != nullptr) {
     ok = sx_dictio_inquire(d, "SEQUENCE_NUMBER", kSxTypeLong, sequence, 4, &rc);
   }
@@ -172,7 +159,7 @@ SxHandle ConnectAndWait(EventRecorder& rec, const std::string& host, uint16_t po
 
 bool SendBind(SxHandle handle, const BindArgs& args, uint32_t* sequence, uint32_t* result) {
   return SendFrom(
-      handle, kBindKeys, kBindDefaults, args.command_id,
+      handle, kBindKeys, BindDefaults(args.command_id),
       [&](SxDictio d, uint32_t* rc) {
         return AddText(d, "SYSTEM_ID", args.system_id, rc) && AddText(d, "PASSWORD", args.password, rc) &&
                AddText(d, "SYSTEM_TYPE", args.system_type, rc) &&
@@ -184,7 +171,7 @@ bool SendBind(SxHandle handle, const BindArgs& args, uint32_t* sequence, uint32_
 
 bool SendSubmit(SxHandle handle, const SubmitArgs& args, uint32_t* sequence, uint32_t* result) {
   return SendFrom(
-      handle, kSubmitSmKeys, kSubmitDefaults, 0x00000004,
+      handle, kSubmitSmKeys, SubmitSmDefaults(kSubmitSm),
       [&](SxDictio d, uint32_t* rc) {
         return AddText(d, "DESTINATION_ADDR", args.destination, rc) && AddText(d, "SOURCE_ADDR", args.source, rc) &&
                AddChar(d, "REGISTERED_DELIVERY", args.registered_delivery, rc) &&
@@ -199,12 +186,12 @@ bool SendSubmit(SxHandle handle, const SubmitArgs& args, uint32_t* sequence, uin
 
 bool SendPlain(SxHandle handle, uint32_t command_id, uint32_t* sequence, uint32_t* result) {
   return SendFrom(
-      handle, kHeaderKeys, kPlainDefaults, command_id, [](SxDictio, uint32_t*) { return true; }, sequence, result);
+      handle, kHeaderKeys, HeaderDefaults(command_id), [](SxDictio, uint32_t*) { return true; }, sequence, result);
 }
 
 bool SendResponse(SxHandle handle, uint32_t command_id, uint32_t sequence, uint32_t* result) {
   return SendFrom(
-      handle, kResponseKeys, kResponseDefaults, command_id,
+      handle, kResponseKeys, ResponseDefaults(command_id),
       [&](SxDictio d, uint32_t* rc) { return sx_dictio_add(d, "SEQUENCE_NUMBER", &sequence, 4, kSxTypeLong, rc); },
       nullptr, result);
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 namespace qvnx::sync {
@@ -43,13 +47,35 @@ TEST(Event, WaitForAnyReturnsLowestSetIndex) {
   EXPECT_EQ(WaitForAny({&a, &b}, 10), kWaitTimeout);
 }
 
+// The system clock, counting the waits that have begun: another thread can act once a waiter waits.
+class WaitCountingClock final : public Clock {
+ public:
+  uint64_t MonotonicMs() override { return system_.MonotonicMs(); }
+  time_t Now() override { return system_.Now(); }
+  void SleepMs(uint32_t ms) override { system_.SleepMs(ms); }
+  bool WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint32_t ms,
+               const std::function<bool()>& ready) override {
+    waits_.fetch_add(1);
+    waits_.notify_all();
+    return system_.WaitFor(cv, lock, ms, ready);
+  }
+  // Returns once a wait has begun.
+  void WaitForAWaiter() { waits_.wait(0); }
+
+ private:
+  SystemClock system_;
+  std::atomic<int> waits_{0};
+};
+
 TEST(Event, SetFromAnotherThreadWakesWaiter) {
+  WaitCountingClock clock;
+  ScopedClock scoped(&clock);
   Event e;
   std::thread t([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    clock.WaitForAWaiter();  // the main thread waits on the event (its lock is taken only once it waits)
     e.Set();
   });
-  EXPECT_TRUE(e.Wait(kInfinite));
+  EXPECT_TRUE(e.Wait(60000));
   t.join();
 }
 
