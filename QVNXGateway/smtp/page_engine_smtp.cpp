@@ -122,10 +122,12 @@ int CPageEngineSMTP::TrySendPage(const std::string& pin, const std::string& text
   TraceSelf("From: " + logtext::MaskAddressText(senderName) +
             " FromAddress: " + logtext::MaskAddressText(senderAddress));
   std::string sender = SenderSmtpAddress(senderName, senderAddress);
-  // No address of the sender's own: the service's, with the sender's name to show who it is.
+  // No address of the sender's own: the service's, with the sender's name to show who it is (masked like
+  // the name in the page text, when it is itself an address).
   const bool named = sender.empty();
   if (named) sender = ServiceSenderAddress();
-  const int32_t result = SendMail(sender, recipient, text, named ? senderName : std::string());
+  const int32_t result =
+      SendMail(sender, recipient, text, named ? logtext::MaskAddressText(senderName) : std::string());
   if (result != 0) {
     m_lastSendResult = result;
     SetErrorCode(kEventSmtpSendFailed);
