@@ -7,6 +7,7 @@
 #include "QVNXGateway/dispatch/call_thread.h"
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/flow/claim_check_list.h"
+#include "QVNXGateway/log/address_mask.h"
 #include "common/device/access_entry.h"
 
 namespace {
@@ -51,7 +52,7 @@ void CallThread::ClaimThread(ClaimProvider* provider, EngineProtocol protocol,
       (void)engine->QueryClaim(claim->ClaimId, claim->Pin, delivered, replied, replyText);
       if (delivered && claim->ReportFlag.exchange(0) != 0) {
         SubmitMail(claim->SentTo, claim->DeviceAddress, claim->SenderAddress, kReceiptSubject,
-                   "Your message has been received by " + claim->SentTo + ".");
+                   "Your message has been received by " + logtext::MaskAddressText(claim->SentTo) + ".");
       }
       if (replied) {
         SubmitMail(claim->SentTo, claim->DeviceAddress, claim->SenderAddress, kReplySubject, replyText);

@@ -7,6 +7,7 @@
 #include "QVNXGateway/events/message_ids.h"
 #include "QVNXGateway/events/trace_categories.h"
 #include "QVNXGateway/exchange/gateway_mapi_objects.h"
+#include "QVNXGateway/log/address_mask.h"
 #include "common/device/device_address.h"
 #include "platform/base/strings.h"
 #include "platform/mapi/prop_tags.h"
@@ -116,7 +117,7 @@ struct Submission {
 [[nodiscard]] HRESULT AddressAndSubmit(mapi::AddrBook& addressBook, const MailTexts& t, Submission& s) {
   Trace("SM5");
   Trace("SM6");
-  Trace(t.toName);
+  Trace(logtext::MaskAddressText(t.toName));
   Trace("SM6a");
   // The resolved entry keeps the recipient type and number after the address book's own properties.
   HRESULT hr = ResolveRecipient(addressBook, t.toName, s.recipients);
@@ -179,13 +180,17 @@ HRESULT ResolveDisplayName(mapi::AddrBook& addressBook, const std::string& displ
 HRESULT SubmitMailToExchange(const std::string& fromName, const std::string& fromAddress, const std::string& toName,
                              const std::string& subject, const std::string& body) {
   Trace("SM1");
-  // The from-address is a device address: its access-entry secrets are masked.
+  // The from-address is a device address: its access-entry secrets are masked. The names may be device
+  // addresses too (a one-off recipient is named by its address): masked as well, in the traces, the
+  // event and the mail's sender name, which the gateway store keeps.
   const std::string maskedFrom = device::MaskDeviceAddress(fromAddress);
-  for (const std::string* text : {&fromName, &maskedFrom, &toName, &subject, &body}) Trace(*text);
+  const std::string shownFrom = logtext::MaskAddressText(fromName);
+  const std::string shownTo = logtext::MaskAddressText(toName);
+  for (const std::string* text : {&shownFrom, &maskedFrom, &shownTo, &subject, &body}) Trace(*text);
   Trace("SM2");
 
   MailSender sender;
-  const MailTexts texts{fromName, sender.address, toName, subject, body, sender.addressType};
+  const MailTexts texts{shownFrom, sender.address, toName, subject, body, sender.addressType};
   std::shared_ptr<mapi::Folder> mtsIn = GetMtsInFolder();
   std::shared_ptr<mapi::AddrBook> addressBook = GetGatewayAddressBook();
   HRESULT hr = E_UNEXPECTED;
@@ -200,7 +205,7 @@ HRESULT SubmitMailToExchange(const std::string& fromName, const std::string& fro
   } else {
     const std::string text = qvnx::base::Format(
         "The mail \"%s\" from %s (%s) to %s could not be submitted to Exchange (error 0x%08lx).", subject.c_str(),
-        fromName.c_str(), maskedFrom.c_str(), toName.c_str(), static_cast<unsigned long>(static_cast<uint32_t>(hr)));
+        shownFrom.c_str(), maskedFrom.c_str(), shownTo.c_str(), static_cast<unsigned long>(static_cast<uint32_t>(hr)));
     ReportErrorEvent(kEventText, text.c_str());
   }
   // The envelope, attachment and content message are released with `s`.

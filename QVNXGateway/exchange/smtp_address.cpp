@@ -7,6 +7,7 @@
 #include "QVNXGateway/events/trace_categories.h"
 #include "QVNXGateway/exchange/gateway_mapi_objects.h"
 #include "QVNXGateway/exchange/mail_submission.h"
+#include "QVNXGateway/log/address_mask.h"
 #include "common/device/device_address.h"
 #include "platform/base/strings.h"
 #include "platform/mapi/prop_tags.h"
@@ -43,7 +44,7 @@ std::string MaskedProxy(const std::string& proxy) {
 
 HRESULT MAPI_GetSMTPAddress(const std::string& displayName, std::string& result) {
   Trace("POPWEASEL1");
-  Trace(displayName);
+  Trace(logtext::MaskAddressText(displayName));
   std::shared_ptr<mapi::AddrBook> addressBook = GetGatewayAddressBook();
   mapi::AdrList resolved;
   // An Exchange sender comes as its directory address ("[EX:dn]"), which no display name matches.

@@ -194,11 +194,11 @@ void MessageList::BuildMessage(MessageRecord& message, const EnvelopeContent& co
       case EnvelopeTextCase::kFull: {
         Trace("RE4");
         message.From = content.SenderName;
-        message.SenderName = content.SenderName;
+        message.SenderName = logtext::MaskAddressText(content.SenderName);
         message.Subject = content.Subject;
         std::string text = content.Subject == kBodyOnlySubject
                                ? std::string("%m")
-                               : ApplyFormatCodes(m_messageFormat, content.SenderName, content.Subject,
+                               : ApplyFormatCodes(m_messageFormat, message.SenderName, content.Subject,
                                                   qvnx::sync::Now());
         DropControlBytes(text);
         // The part of the text before the body is what a PIN list ending in "M" leaves out.
@@ -215,10 +215,10 @@ void MessageList::BuildMessage(MessageRecord& message, const EnvelopeContent& co
       case EnvelopeTextCase::kNoBody: {
         Trace("RE4a");
         message.From = content.SenderName;
-        message.SenderName = content.SenderName;
+        message.SenderName = logtext::MaskAddressText(content.SenderName);
         message.Subject = content.Subject;
         std::string text =
-            ApplyFormatCodes(m_messageFormat, content.SenderName, content.Subject, qvnx::sync::Now());
+            ApplyFormatCodes(m_messageFormat, message.SenderName, content.Subject, qvnx::sync::Now());
         ReplaceAll(text, "%m", "");
         DropControlBytes(text);
         message.SkipLength = static_cast<int32_t>(text.size());

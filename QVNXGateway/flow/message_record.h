@@ -50,7 +50,7 @@ struct MessageRecord {
   int64_t HoldUntil = 0;           // seconds since 1970: when a held message may be retried
   std::string Text;                // alpha text for alphanumeric devices
   std::string NumericText;         // digits, "*" and "#" for numeric devices
-  std::string SenderName;
+  std::string SenderName;          // sender's name as the page text shows it: an address in it masked
   std::string Subject;             // normalized subject
   std::string Body;                // body after the forwarding cut
   std::string From;                // sender's display name, or the one-recipient form's from name

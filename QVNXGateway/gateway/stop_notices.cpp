@@ -19,8 +19,8 @@ std::string Counted(int32_t n, const char* one, const char* many) {
 // One open claim: whose page it was, the device it went to, the provider and the provider's tag.
 std::string ClaimText(const OpenClaim& open) {
   const ClaimCheck& c = *open.Claim;
-  const std::string from = c.SenderAddress.empty() ? "" : " from " + c.SenderAddress;
-  return "the page" + from + " to " + c.SentTo + " (device " +
+  const std::string from = c.SenderAddress.empty() ? "" : " from " + logtext::MaskAddressText(c.SenderAddress);
+  return "the page" + from + " to " + logtext::MaskAddressText(c.SentTo) + " (device " +
          logtext::MaskAddressText(c.DeviceAddress) + ", provider " + device::MaskAccessEntry(open.AccessEntry) +
          ", claim " + c.ClaimId + ")";
 }

@@ -15,6 +15,7 @@
 #include "QVNXGateway/intake/envelopes_in_flight.h"
 #include "QVNXGateway/intake/outbound_recipients.h"
 #include "QVNXGateway/intake/page_outcomes.h"
+#include "QVNXGateway/log/address_mask.h"
 #include "QVNXGateway/process/process_state.h"
 #include "platform/base/strings.h"
 #include "platform/mapi/entry_ids.h"
@@ -106,7 +107,8 @@ void RefuseEnvelope(BatchContext& c, std::shared_ptr<mapi::Message> envelope, co
                     HRESULT why) {
   EnvelopeContent content;
   ReadEnvelope(*envelope, content, Trace);
-  const std::string from = content.SenderName.empty() ? std::string() : " from " + content.SenderName;
+  const std::string from =
+      content.SenderName.empty() ? std::string() : " from " + logtext::MaskAddressText(content.SenderName);
   const std::string about =
       "The envelope \"" + content.Subject + "\"" + from + " cannot be paged: " + UnprocessableReason(content, why);
   const HRESULT hr = NdrAllRecipients(kNdrDiagUnprocessable, *envelope);

@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "QVNXGateway/events/event_writers.h"
+#include "QVNXGateway/log/address_mask.h"
 #include "QVNXGateway/log/log_text.h"
 #include "QVNXGateway/log/message_log.h"
 #include "platform/base/files.h"
@@ -58,8 +59,8 @@ bool MessageLog::LogGroupSend(std::string_view from_name, std::string_view group
   }
   time_t now = qvnx::sync::Now();
   std::string base = logtext::JoinDirectory(m_settings.Directory, group_name);
-  std::string line = logtext::LineStamp(now) + "\"" + logtext::CleanLineValue(from_name) + "\",\"" +
-                     logtext::CleanLineValue(message) + "\"\r\n";
+  std::string line = logtext::LineStamp(now) + "\"" + logtext::CleanLineValue(logtext::MaskAddressText(from_name)) +
+                     "\",\"" + logtext::CleanLineValue(message) + "\"\r\n";
   // The lock on the group's ".log" file makes each send's line and count one step against every other
   // caller, in this process or another. The count file is replaced whole, so a crash never leaves it
   // cut short.

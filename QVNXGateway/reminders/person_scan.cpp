@@ -2,6 +2,7 @@
 // the calendars due for a look.
 
 #include "QVNXGateway/events/event_writers.h"
+#include "QVNXGateway/log/address_mask.h"
 #include "QVNXGateway/reminders/reminder_manager.h"
 #include "common/device/reminder_settings.h"
 #include "common/directory/naming_context.h"
@@ -70,7 +71,7 @@ void ReminderManager::AddPerson(std::string displayName, std::string deviceAddre
                                 int32_t interval, bool onlyWhenOutOfOffice) {
   if (IsTraceOn(kTraceReminders)) {
     TraceEvent(kTraceReminders, qvnx::base::Format("Found device configured for reminders: %s (forward from %s)",
-                                                   displayName.c_str(), userDn.c_str()));
+                                                   logtext::MaskAddressText(displayName).c_str(), userDn.c_str()));
   }
   auto person = std::make_unique<ReminderPerson>(*this, std::move(displayName), std::move(deviceAddress),
                                                  std::move(userDn), interval, onlyWhenOutOfOffice);

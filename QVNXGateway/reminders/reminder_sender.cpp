@@ -4,6 +4,7 @@
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/flow/call_list.h"
 #include "QVNXGateway/flow/message_list.h"
+#include "QVNXGateway/log/address_mask.h"
 #include "QVNXGateway/reminders/reminder_manager.h"
 #include "common/device/device_address.h"
 #include "platform/base/strings.h"
@@ -34,7 +35,8 @@ void ReminderManager::SendReminder(ReminderPerson& person, const CalendarReminde
   if (IsTraceOn(kTraceReminders)) {
     TraceEvent(kTraceReminders,
                qvnx::base::Format("Sending outlook reminder to %s (%s).  The message is \"%s\".",
-                                  person.DisplayName.c_str(), device::MaskDeviceAddress(person.DeviceAddress).c_str(),
+                                  logtext::MaskAddressText(person.DisplayName).c_str(),
+                                  device::MaskDeviceAddress(person.DeviceAddress).c_str(),
                                   text.c_str()));
   }
   if (m_flow.DispatchLock == nullptr || m_flow.Messages == nullptr || m_flow.Calls == nullptr) {

@@ -7,6 +7,7 @@
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/events/peer_text.h"
 #include "QVNXGateway/flow/claim_check_list.h"
+#include "QVNXGateway/log/address_mask.h"
 #include "QVNXGateway/log/message_log.h"
 #include "QVNXGateway/smpp/page_engine_smpp.h"
 #include "QVNXGateway/smpp/smpp_receipt.h"
@@ -216,7 +217,7 @@ void CPageEngineSMPP::HandleDeliveryReceipt(const std::string& text) {
   }
   if (claim->ReportFlag.exchange(0) == 0) return;  // not asked for, or answered before
   claim->Done.store(1);
-  const std::string body = "Your message has been received by " + claim->SentTo + ".";
+  const std::string body = "Your message has been received by " + logtext::MaskAddressText(claim->SentTo) + ".";
   MailSubmitter mail;
   {
     std::lock_guard<std::mutex> lock(m_mailMutex);

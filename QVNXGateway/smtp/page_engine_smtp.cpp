@@ -9,6 +9,7 @@
 #include "QVNXGateway/config/configuration.h"
 #include "QVNXGateway/events/event_writers.h"
 #include "QVNXGateway/events/trace_categories.h"
+#include "QVNXGateway/log/address_mask.h"
 #include "QVNXGateway/process/process_state.h"
 #include "QVNXGateway/process/service_process.h"
 #include "common/device/entry_fields.h"
@@ -92,7 +93,7 @@ std::string CPageEngineSMTP::SenderSmtpAddress(const std::string& senderName, co
   }
   // A display name (or anything else that is no address) would give "MAIL FROM:<me>" or a refused page.
   if (!sender.empty() && !IsMailAddress(sender)) {
-    Trace(kTraceSmtp, "Sender >" + sender + "< is not a mail address.");
+    Trace(kTraceSmtp, "Sender >" + logtext::MaskAddressText(sender) + "< is not a mail address.");
     sender.clear();
   }
   return sender;
@@ -118,12 +119,15 @@ int CPageEngineSMTP::TrySendPage(const std::string& pin, const std::string& text
                                  const std::string& senderAddress) {
   const std::string recipient = RecipientAddress(m_addressTemplate, pin);
   TraceSelf("Modifying SMTP address.  Original is >" + m_addressTemplate + "<.  Modified is >" + recipient + "<.");
-  TraceSelf("From: " + senderName + " FromAddress: " + senderAddress);
+  TraceSelf("From: " + logtext::MaskAddressText(senderName) +
+            " FromAddress: " + logtext::MaskAddressText(senderAddress));
   std::string sender = SenderSmtpAddress(senderName, senderAddress);
-  // No address of the sender's own: the service's, with the sender's name to show who it is.
+  // No address of the sender's own: the service's, with the sender's name to show who it is (masked like
+  // the name in the page text, when it is itself an address).
   const bool named = sender.empty();
   if (named) sender = ServiceSenderAddress();
-  const int32_t result = SendMail(sender, recipient, text, named ? senderName : std::string());
+  const int32_t result =
+      SendMail(sender, recipient, text, named ? logtext::MaskAddressText(senderName) : std::string());
   if (result != 0) {
     m_lastSendResult = result;
     SetErrorCode(kEventSmtpSendFailed);

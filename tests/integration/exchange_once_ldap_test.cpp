@@ -53,6 +53,21 @@ std::string WholeStore() {
   return all;
 }
 
+// Where under the root, but in the programs installed there, `secret` is written: "path: text around it"
+// for each file that holds it.
+std::string FilesHolding(const std::string& secret) {
+  std::string found;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(ex::Root())) {
+    if (!e.is_regular_file() || (e.status().permissions() & fs::perms::owner_exec) != fs::perms::none) continue;
+    const std::string text = qvnx::testing::ReadText(e.path());
+    const size_t at = text.find(secret);
+    if (at != std::string::npos) {
+      found += e.path().string() + ": " + text.substr(at - std::min<size_t>(at, 200), 400) + "\n";
+    }
+  }
+  return found;
+}
+
 class ExchangeOnce : public ex::ConnectorFixture {
  protected:
   void SetUp() override {
@@ -142,6 +157,44 @@ TEST_F(ExchangeOnce, TheMailsOfATwoWayDeviceCarryNoSecretOfItsProvider) {
   EXPECT_NE(reply.find(kRecipients + "alice"), std::string::npos) << "to the sender:\n" << reply;
   const std::string store = WholeStore();
   EXPECT_EQ(store.find(password), std::string::npos) << store;
+}
+
+// One-off recipients are named by their device address, and a sender's name may be one too: in any
+// spelling (a kind in lower case, after a blank, an entry with no protocol word) every trace, event,
+// log, work file and mail the connector writes under the root shows such a name without its secrets,
+// the reply mail of a two-way device included.
+TEST_F(ExchangeOnce, NamesThatAreAddressesLeaveNoSecretInAnyFileUnderTheRoot) {
+  RegKey params;
+  ASSERT_EQ(params.Create(Hive::kLocalMachine, ex::kParameters), 0u);
+  ASSERT_EQ(params.SetDword("Debug", 0xFFFFFFFF), 0u);
+  SnppTestServer peer;
+  peer.Script("SEND", {"960 77 88 OK, Message Queued for Delivery"});
+  peer.Script("MSTA", {"889 77 88 See you at noon"});
+  // The secrets are in the names only: the devices' own addresses hold none of them.
+  const std::vector<std::string> secrets = {"NameSecret1", "NameSecret2", "NameSecret3"};
+  const std::string sender = "x/" + secrets[2] + ":5551234/1 <EX:" + kRecipients + "alice>";
+  std::string envelope = "[envelope]\nsender = " + sender + "\n";
+  for (const auto& [name, device] : std::vector<std::pair<std::string, std::string>>{
+           {"PAGE:a/SMPP:h:1:usr:" + secrets[0] + "::/1", "A/SMTP:%p@sms.example/5550011///80/0/0/ffffff/ffffff"},
+           {"\\t A/SNPP:h:444:0:1:u:" + secrets[1] + ":80/1",
+            "T/" + peer.PlainEntry() + ":user7:pw7/1234///80/0/0/ffffff/ffffff"}}) {
+    envelope += "[recipient]\nname = " + name + "\naddress = PAGE:" + device + "\nPR_RESPONSIBILITY = yes\n";
+  }
+  envelope += "[content]\nsubject = Names\nbody = Names\nsender = " + sender + "\n";
+  ex::RunConnectorUntil(
+      [&] {
+        ex::Drop(envelope);
+        fs::remove(ex::Root() / "envelope.txt");  // the description the test wrote
+      },
+      [&] {
+        return Pages("Names").size() == 1 && MtsOutEmpty() &&
+               RunProgram(kMta, {"list", "submitted"}).output.find("Reply from Text Message Device") !=
+                   std::string::npos;
+      },
+      180000);
+
+  EXPECT_NE(ex::EventLog().find("Expanded recipient"), std::string::npos) << "the traces are on";
+  for (const std::string& secret : secrets) EXPECT_EQ(FilesHolding(secret), "") << secret;
 }
 
 }  // namespace

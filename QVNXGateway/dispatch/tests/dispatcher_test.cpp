@@ -541,6 +541,33 @@ TEST_F(Dispatcher, ClaimChecksMailOneReceiptAndTheReply) {
   calls_->SetClaimCheckList(nullptr);
 }
 
+// The receipt for a page to a recipient named by an address names it masked.
+TEST_F(Dispatcher, AReceiptNamesARecipientNamedByAnAddressMasked) {
+  Make();
+  ClaimCheckList claims;
+  calls_->SetClaimCheckList(&claims);
+  std::mutex mailMutex;
+  std::vector<std::string> bodies;
+  calls_->SetMailSubmitter([&](const std::string&, const std::string&, const std::string&, const std::string&,
+                               const std::string& body) {
+    std::lock_guard<std::mutex> l(mailMutex);
+    bodies.push_back(body);
+  });
+  claims.AddClaim("c1", "1234", kSnpp1, "ann@example.com", "PAGE:a/SNPP:h:444:0:1:u:PW:80/1", "A/SNPP:s1:444/1234", 1);
+  EntryScript delivered;
+  delivered.delivered = 1;
+  engines_.Set(kSnpp1, delivered);
+  for (int visit = 0; visit < 2; ++visit) {
+    clock_.AdvanceMs(61000);
+    Pass();
+    WaitForWorkers();
+  }
+  std::lock_guard<std::mutex> l(mailMutex);
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_EQ(bodies[0], "Your message has been received by PAGE:/SNPP:h:444:0:1:u::80/.");
+  calls_->SetClaimCheckList(nullptr);
+}
+
 TEST_F(Dispatcher, TheKeptSmppEngineGetsTheClaimListAndALiveMailLink) {
   Make();
   ClaimCheckList claims;

@@ -211,6 +211,19 @@ TEST_F(MessageListTest, ExpandedRecipientsAreTracedWithTheirNamesMasked) {
   EXPECT_TRUE(expanded[3].ends_with(" Pager One")) << "a plain name is shown as it is: " << expanded[3];
 }
 
+// A sender may be named by a device address too: the page text, which devices, logs and traces show,
+// carries the name masked; the name itself stays for the look-up of the sender's mail address.
+TEST_F(MessageListTest, ASenderNamedByAnAddressIsMaskedInThePageText) {
+  for (const std::string body : {"body = Call\n", ""}) {
+    MessageRecord* m = AddFromEnvelope(Envelope("[content]\nsender = x/PW:5551234/1 <EX:/o=Org/cn=x>\nsubject = Hi\n" +
+                                                body + "[recipient]\nname = A\n"));
+    ASSERT_NE(m, nullptr) << body;
+    EXPECT_TRUE(m->Text.starts_with("From /:/ Sub:Hi Msg:")) << m->Text;
+    EXPECT_EQ(m->SenderName, "/:/");
+    EXPECT_EQ(m->From, "x/PW:5551234/1");
+  }
+}
+
 TEST_F(MessageListTest, SetDnListFailures) {
   auto noAddress = MakeEnvelope("[envelope]\n[recipient]\nname = A\naddress = EX:/o=a\n[recipient]\nname = B\n");
   EXPECT_EQ(list_.SetDNList(*noAddress), -1);

@@ -42,11 +42,11 @@ void SetParameter(const std::string& service, const char* name, const std::strin
   ASSERT_EQ(params.SetString(name, value), ERROR_SUCCESS);
 }
 
-void Submit(const std::string& device, const std::string& text) {
+void Submit(const std::string& device, const std::string& text, const std::string& toName = "pager1") {
   ComFlowUse use;
   ASSERT_NE(use.flow(), nullptr);
   std::string ids;
-  ASSERT_EQ(use.flow()->SubmitMessage("me", "pager1", device, text, ids), S_OK);
+  ASSERT_EQ(use.flow()->SubmitMessage("me", toName, device, text, ids), S_OK);
 }
 
 // The recipients counted in memory and not yet stored.
@@ -171,7 +171,7 @@ TEST_F(StopNotices, CountsThatCannotBeStoredAreNamedAtTheStop) {
 // with the secrets of the device address and the provider's entry written empty. A stop with no claim
 // open says nothing of claims.
 TEST_F(StopNotices, OpenClaimsAreNamedAtTheStop) {
-  server_.Script("SEND", {"960 77 88 OK, Message Queued for Delivery"});
+  server_.Script("SEND", {"960 77 88 OK, Message Queued for Delivery", "960 77 89 OK, Message Queued for Delivery"});
   server_.Script("MSTA", {"960 77 88 Still Queued"});
   const std::string entry = server_.PlainEntry() + ":ann:s3cret";
   {
@@ -179,16 +179,21 @@ TEST_F(StopNotices, OpenClaimsAreNamedAtTheStop) {
     Start(run);
     Submit("T/" + entry + "/1234///80/0/0/ffffff/ffffff", "Lunch?");
     ASSERT_TRUE(WaitUntil(10000, [&] { return GetClaimCheckList()->FindClaim(entry, "77 88") != nullptr; }));
+    // A page whose to-name is itself an address, with a secret of its own.
+    Submit("T/" + entry + "/1235///80/0/0/ffffff/ffffff", "Dinner?", "PAGE:a/SNPP:h:444:0:1:u:n4me:80/1");
+    ASSERT_TRUE(WaitUntil(10000, [&] { return GetClaimCheckList()->FindClaim(entry, "77 89") != nullptr; }));
     run.Stop();
     const std::vector<std::string> open = ErrorTexts(run, "two-way");
     ASSERT_EQ(open.size(), 1u);
     const std::string masked = server_.PlainEntry() + ":ann:";
-    EXPECT_NE(open[0].find("1 two-way page "), std::string::npos) << open[0];
+    EXPECT_NE(open[0].find("2 two-way pages "), std::string::npos) << open[0];
     EXPECT_NE(open[0].find("to pager1 (device T/" + masked + "/1234///80/0/0/ffffff/ffffff, provider " + masked +
                            ", claim 77 88)"),
               std::string::npos)
         << open[0];
-    EXPECT_EQ(open[0].find("s3cret"), std::string::npos) << open[0];
+    EXPECT_NE(open[0].find("to PAGE:/SNPP:h:444:0:1:u::80/ (device T/" + masked + "/1235///"), std::string::npos)
+        << open[0];
+    for (const char* secret : {"s3cret", "n4me"}) EXPECT_EQ(open[0].find(secret), std::string::npos) << open[0];
   }
   GatewayRun again;
   Start(again);

@@ -31,6 +31,15 @@ TEST_F(GroupLogTest, RefusedGroupNamesWriteNothing) {
   EXPECT_TRUE(log_.LogGroupSend("Pat", "..Sales..", "hi")) << "dots among other characters are fine";
 }
 
+TEST_F(GroupLogTest, ASenderNamedByAnAddressInAnySpellingIsLoggedWithoutItsSecrets) {
+  for (const char* from : {"PAGE:a/SMPP:h:1:usr:PW::/1", " A/SNPP:h:444:0:1:u:PW:80/1", "x/PW:5551234/1"}) {
+    ASSERT_TRUE(log_.LogGroupSend(from, "Sales", "hi")) << from;
+  }
+  const std::string log = ReadFile(log_dir_ / "Sales.log");
+  EXPECT_EQ(log.find("PW"), std::string::npos) << log;
+  EXPECT_NE(log.find("\"PAGE:/SMPP:h:1:usr:::/\""), std::string::npos) << log;
+}
+
 TEST_F(GroupLogTest, CountReadsTheFirstLine) {
   struct Case {
     const char* label;

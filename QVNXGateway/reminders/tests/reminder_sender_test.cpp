@@ -35,6 +35,14 @@ targetAddress: PAGE:A/SNPP:paging.example.com:444:0:1:user1:S3cretPW:80/7000002/
 extensionName: QVNX
 extensionAttribute1: 0,CN=Alice Admin,CN=Users,DC=quorvane,DC=test
 
+dn: CN=Pager Named,CN=Users,DC=quorvane,DC=test
+objectClass: contact
+cn: Pager Named
+displayName: x/N4meSecret:5551234/1
+targetAddress: PAGE:A/TAP:5551213/1234568///80/1/5/ffffff/ffffff
+extensionName: QVNX
+extensionAttribute1: 0,CN=Alice Admin,CN=Users,DC=quorvane,DC=test
+
 dn: CN=Pager Broken,CN=Users,DC=quorvane,DC=test
 objectClass: contact
 cn: Pager Broken
@@ -95,7 +103,7 @@ class ReminderSenderTest : public ::testing::Test {
 };
 
 TEST_F(ReminderSenderTest, DueRemindersGoOutOnePerPassInDueOrder) {
-  ASSERT_EQ(manager_.PersonCount(), 4u);
+  ASSERT_EQ(manager_.PersonCount(), 5u);
   const time_t now = clock_.Now();
   Remind("Pager One", now + 600, "Later");  // due in 10 minutes
   Remind("Pager One", now, "Standup");       // two due at the same second:
@@ -150,10 +158,14 @@ TEST_F(ReminderSenderTest, RemindersThatCannotGoOutAreDroppedWithoutLeftovers) {
   EXPECT_EQ(RemindersLeft("Pager One"), 0u);
 }
 
-TEST_F(ReminderSenderTest, TheReminderTraceMasksTheDevicePassword) {
+// The device address and a display name that is itself an address (here an entry with no protocol word)
+// show no secret in the traces.
+TEST_F(ReminderSenderTest, TheReminderTracesMaskTheDevicePasswordAndAnAddressName) {
   const uint32_t mask = GetDebugMask();
   SetDebugMask(0xFFFFFFFF);
+  manager_.ScanAD();
   Remind("Pager Secret", clock_.Now(), "Board meeting");
+  Remind("x/N4meSecret:5551234/1", clock_.Now(), "Named meeting");
   manager_.SendRemindersPass();
   SetDebugMask(mask);
   std::string events;
@@ -161,7 +173,9 @@ TEST_F(ReminderSenderTest, TheReminderTraceMasksTheDevicePassword) {
   EXPECT_NE(events.find("Sending outlook reminder to Pager Secret (A/SNPP:paging.example.com:444:0:1:user1::80/"),
             std::string::npos)
       << events;
-  EXPECT_EQ(events.find("S3cretPW"), std::string::npos) << events;
+  EXPECT_NE(events.find("Found device configured for reminders: /:/ (forward from"), std::string::npos) << events;
+  EXPECT_NE(events.find("Sending outlook reminder to /:/ (A/TAP:5551213"), std::string::npos) << events;
+  for (const char* secret : {"S3cretPW", "N4meSecret"}) EXPECT_EQ(events.find(secret), std::string::npos) << events;
 }
 
 TEST_F(ReminderSenderTest, WithoutAMessageFlowNothingIsSent) {

@@ -330,7 +330,8 @@ TEST_F(SmppEnginePeerTest, RejectedBindGivesItsEventAndPagesFailOverToTheNextEnt
 TEST_F(SmppEnginePeerTest, DeliveryReceiptOnTheReceiverBindIsMatchedToItsClaim) {
   Make(Entry());
   ASSERT_EQ(Send(501, "5551234", "Two-way one", 1, 1), kPageSent);  // claim 5a000001
-  ASSERT_EQ(Send(502, "5551234", "Two-way two", 1, 1, "Carol"), kPageSent);  // claim 5a000002
+  // The second page's recipient is named by an address: its receipt names it masked.
+  ASSERT_EQ(Send(502, "5551234", "Two-way two", 1, 1, "PAGE:a/SNPP:h:444:0:1:u:PW:80/1"), kPageSent);  // 5a000002
   struct Step {
     const char* label;
     const char* to;
@@ -362,7 +363,8 @@ TEST_F(SmppEnginePeerTest, DeliveryReceiptOnTheReceiverBindIsMatchedToItsClaim) 
     EXPECT_EQ(mails_.size(), step.wantMails);
   }
   ASSERT_EQ(mails_.size(), 2u);
-  EXPECT_EQ(mails_[1].body, "Your message has been received by Carol.") << "each claim answered once, in order";
+  EXPECT_EQ(mails_[1].body, "Your message has been received by PAGE:/SNPP:h:444:0:1:u::80/.")
+      << "each claim answered once, in order";
   EXPECT_EQ(mails_[0].fromName, kSentTo);
   EXPECT_EQ(mails_[0].fromAddress, kDevice);
   EXPECT_EQ(mails_[0].to, kSender);

@@ -163,6 +163,8 @@ TEST_F(SmtpEnginePeerTest, SenderAddressRules) {
       {"no sender address: the sender name", "ops@example.org", "", "ops@example.org", "ops@example.org"},
       {"a name that is no address", "Help Desk", "", kSetting, "\"Help Desk\" <pager-gateway@example.org>"},
       {"a word that is no address", "me", "", kSetting, "\"me\" <pager-gateway@example.org>"},
+      {"a name that is a device address: masked", "PAGE:a/SNPP:h:444:0:1:u:PW:80/1", "", kSetting,
+       "\"PAGE:/SNPP:h:444:0:1:u::80/\" <pager-gateway@example.org>"},
       {"no name at all", "", "", kSetting, kSetting},
       {"line breaks in the address", "x", "[SMTP:a@b.example>\r\nRCPT TO:<evil@example.org]", kSetting,
        "\"x\" <pager-gateway@example.org>"},
