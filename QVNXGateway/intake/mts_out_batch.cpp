@@ -62,8 +62,8 @@ bool ReportKnownOutcomes(BatchContext& c, const std::shared_ptr<mapi::Message>& 
 // reports on, the envelope stays in MTS-OUT (passed over as taken) until its reports are written. Rows
 // whose page has an outcome kept from an earlier take are not paged again. MAPI_E_END_OF_SESSION when
 // such an envelope's reports found the directory not answering (it waits for a later pass), else S_OK.
-HRESULT TakeEnvelope(BatchContext& c, std::shared_ptr<mapi::Message> envelope, const mapi::EntryId& id,
-                     const std::string& messageClass) {
+[[nodiscard]] HRESULT TakeEnvelope(BatchContext& c, std::shared_ptr<mapi::Message> envelope,
+                                  const mapi::EntryId& id, const std::string& messageClass) {
   Trace("MTSOUT5");
   const PageOutcomes outcomes = ReadPageOutcomes(*envelope);
   HRESULT reported = S_OK;

@@ -10,7 +10,7 @@ namespace mapi = qvnx::mapi;
 
 namespace {
 
-HRESULT ReadRows(mapi::Message& envelope, mapi::RowSet& rows) {
+[[nodiscard]] HRESULT ReadRows(mapi::Message& envelope, mapi::RowSet& rows) {
   std::shared_ptr<mapi::Table> table;
   HRESULT hr = envelope.GetRecipientTable(mapi::MAPI_DEFERRED_ERRORS, table);
   if (SUCCEEDED(hr)) hr = mapi::HrQueryAllRows(*table, nullptr, nullptr, 0, rows);
@@ -19,7 +19,8 @@ HRESULT ReadRows(mapi::Message& envelope, mapi::RowSet& rows) {
 
 // The envelope `entryId` of MTS-OUT, opened on its own (not the message list's copy, which the reports
 // change without saving).
-HRESULT OpenKeptEnvelope(const std::string& entryId, uint32_t flags, std::shared_ptr<mapi::Message>& out) {
+[[nodiscard]] HRESULT OpenKeptEnvelope(const std::string& entryId, uint32_t flags,
+                                       std::shared_ptr<mapi::Message>& out) {
   std::shared_ptr<mapi::Folder> mtsOut = GetMtsOutFolder();
   if (!mtsOut) return E_FAIL;
   uint32_t type = 0;
