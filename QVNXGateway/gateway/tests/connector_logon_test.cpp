@@ -99,7 +99,8 @@ TEST(ConnectorLogon, StandaloneServiceRunsItsObjectsWithTheSettingsAndStopsInOrd
     ASSERT_EQ(use.flow()->SnapshotCalls(rows), S_OK);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]->AccessEntry.rfind("TAP:5551234", 0), 0u) << rows[0]->AccessEntry;
-    EXPECT_EQ(rows[0]->Port, "") << "waits for a modem";
+    // It waits for a modem, or a pass has just lent it one of the configured ports to try.
+    EXPECT_TRUE(rows[0]->Port.empty() || rows[0]->Port == "COM1:" || rows[0]->Port == "COM2:") << rows[0]->Port;
   }
 
   run.Stop();
