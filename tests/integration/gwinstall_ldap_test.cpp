@@ -24,6 +24,7 @@
 #include "platform/registry/registry.h"
 #include "platform/service/service_control.h"
 #include "platform/service/service_status.h"
+#include "tests/support/exchange_connector.h"
 #include "tests/support/ldap_cut_proxy.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/program_runner.h"
@@ -163,12 +164,17 @@ class Gwinstall : public qvnx::testing::SlapdFixture {
     return settings;
   }
 
-  // The connector runs (started by the service control manager, without the start delay).
+  // The connector runs (started by the service control manager, without the start delay) and has
+  // finished its start. The service reports running as soon as its service thread is up, before that
+  // thread has logged on to the directory; only the start's event (1034) says the logon is done, so
+  // the directory settings the test changes next are no longer read by this start.
   void StartConnector() {
+    const size_t starts = qvnx::testing::exchange::StartCount();
     StartDelay delay("0");
     ProgramResult start = RunProgram(kSc, {"start", "QuorvaneEX"});
     ASSERT_EQ(start.exit_code, 0) << start.output;
-    ASSERT_TRUE(WaitUntil(60000, [&] { return RunningPid() > 0; })) << ReadText(Root() / "run" / "QuorvaneEX.out");
+    ASSERT_TRUE(WaitUntil(60000, [&] { return RunningPid() > 0 && qvnx::testing::exchange::StartCount() > starts; }))
+        << ReadText(Root() / "run" / "QuorvaneEX.out") << qvnx::testing::exchange::EventLog();
   }
 
   // The administrator's edits of the connector: its configuration and its address space.
